@@ -25,7 +25,7 @@ namespace {
 bool levelCardRequestInFlight = false;
 
 // The cache folder's location for replaceUserFile.
-constexpr int kLevelCardCacheLocation = 2;
+constexpr UserFileLocation kLevelCardCacheLocation = userFileInCache;
 
 bool isJpegBytes(const unsigned char* bytes, uint32_t length) {
     return bytes && length > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;

@@ -35,7 +35,7 @@
 
 namespace {
 
-std::optional<std::vector<uint8_t>> readUserFile(const std::string& name, int location) {
+std::optional<std::vector<uint8_t>> readUserFile(const std::string& name, UserFileLocation location) {
     const std::string path = userFilePath(name, location);
     if (path.empty()) {
         return std::nullopt;
@@ -47,13 +47,13 @@ std::optional<std::vector<uint8_t>> readUserFile(const std::string& name, int lo
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool writeUserFile(const std::string& name, int location, const uint8_t* bytes, size_t size) {
+bool writeUserFile(const std::string& name, UserFileLocation location, const uint8_t* bytes, size_t size) {
     return replaceUserFile(name, location, std::span<const unsigned char>(bytes, size));
 }
 
 // Writes the image as a PNG (alpha kept) to the cache file through a scratch file, so that the file
 // itself is only ever replaced whole.
-bool saveImageAsUserFile(engine::Image* image, const std::string& name, int location) {
+bool saveImageAsUserFile(engine::Image* image, const std::string& name, UserFileLocation location) {
     const std::string scratch = name + ".part.png";
     const std::string scratchPath = userFilePath(scratch, userFileInCache);
     if (scratchPath.empty() || !image->saveToFile(scratchPath, false)) {

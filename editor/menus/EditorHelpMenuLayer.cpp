@@ -1,5 +1,6 @@
 #include "editor/menus/EditorHelpMenuLayer.h"
 
+#include "editor/menus/BackIconTags.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorPopupFrame.h"
@@ -112,7 +113,7 @@ Node* EditorHelpMenuLayer::button(int32_t tag) const {
 engine::LabelBMFont* EditorHelpMenuLayer::hintLabel() const {
     Node* panel = m_root ? m_root->findChildByTag(kHintPanelTag) : nullptr;
     Node* text = panel ? panel->findChildByTag(kHintTextTag) : nullptr;
-    return text ? dynamic_cast<engine::LabelBMFont*>(text->findChildByTag(0)) : nullptr;
+    return text ? dynamic_cast<engine::LabelBMFont*>(text->findChildByTag(kHintLabelTag)) : nullptr;
 }
 
 void EditorHelpMenuLayer::styleButton(int32_t tag) {
@@ -134,7 +135,7 @@ void EditorHelpMenuLayer::styleButton(int32_t tag) {
         }
     }
     Node* menu = node->findChildByTag(kButtonMenuTag);
-    auto* item = menu ? dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)) : nullptr;
+    auto* item = menu ? dynamic_cast<engine::MenuItem*>(menu->findChildByTag(kButtonItemTag)) : nullptr;
     if (!item) {
         return;
     }

@@ -42,9 +42,11 @@ public:
     static constexpr int32_t kRestartButtonTag = 203;
     static constexpr int32_t kButtonLabelTag = 102;
     static constexpr int32_t kButtonMenuTag = 101;
+    static constexpr int32_t kButtonItemTag = 0; // in the button's menu
     static constexpr int32_t kHintPanelTag = 1000;
     static constexpr int32_t kHintTitleTag = 100;
     static constexpr int32_t kHintTextTag = 200;
+    static constexpr int32_t kHintLabelTag = 0; // in the hint text
     static constexpr int32_t kBackMenuTouchPriority = -328;
     // Where the panel is in the editor menu, and the tag the level list gets there.
     static constexpr int32_t kMenuZ = 5;

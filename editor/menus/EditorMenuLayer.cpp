@@ -1,5 +1,6 @@
 #include "editor/menus/EditorMenuLayer.h"
 
+#include "editor/menus/BackIconTags.h"
 #include "editor/menus/EditorMenuStandIns.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorRestorePointLayer.h"
@@ -139,12 +140,12 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     // 4. The back icon in the top-left corner.
     if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
         back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0)))
+        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(BackIconTags::kMenu)))
             menu->setTouchPriority(kMenuTouchPriority);
         back->setPosition(
             Point(kMenuBackIconInset - window.width / 2, window.height / 2 - kMenuBackIconInset));
         m_root->addChildWithZ(back, 10);
-        if (Node* hint = back->findChildByTag(1))
+        if (Node* hint = back->findChildByTag(BackIconTags::kControllerIcon))
             hint->setVisible(false);
     }
 
@@ -152,8 +153,8 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     Node* nameArea = m_root->findChildByTag(kNameAreaTag);
     if (nameArea) {
         m_nameButton = nameArea->findChildByTag(kNameButtonTag);
-        if (auto* menu =
-                dynamic_cast<engine::Menu*>(m_nameButton ? m_nameButton->findChildByTag(0) : nullptr))
+        if (auto* menu = dynamic_cast<engine::Menu*>(
+                m_nameButton ? m_nameButton->findChildByTag(kNameButtonMenuTag) : nullptr))
             menu->setTouchPriority(kMenuTouchPriority);
         m_nameField = engine::ui::TTFInputLabel::create(level ? level->name() : std::string(),
                                                         engine::ui::TTFInputLabel::AlignCentre,
@@ -777,8 +778,8 @@ engine::Rect EditorMenuLayer::clipRectInWorld() const {
 }
 
 engine::Rect EditorMenuLayer::nameButtonRectInWorld() const {
-    Node* menu = m_nameButton ? m_nameButton->findChildByTag(0) : nullptr;
-    auto* item = dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(0) : nullptr);
+    Node* menu = m_nameButton ? m_nameButton->findChildByTag(kNameButtonMenuTag) : nullptr;
+    auto* item = dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(kNameButtonItemTag) : nullptr);
     if (!item)
         return engine::Rect(0.0f, 0.0f, 0.0f, 0.0f);
     return menuWorldRectOf(item, item->getHitRect());

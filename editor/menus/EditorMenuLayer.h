@@ -52,6 +52,8 @@ public:
     // Children of the name area.
     static constexpr int32_t kNameFieldPlaceTag = 10;
     static constexpr int32_t kNameButtonTag = 20;
+    static constexpr int32_t kNameButtonMenuTag = 0; // in the name button
+    static constexpr int32_t kNameButtonItemTag = 0; // in its menu
     static constexpr int32_t kValidMarkerTag = 30;
     static constexpr int32_t kInvalidMarkerTag = 40;
     // Children of the column and of its cards.

@@ -20,6 +20,7 @@ class World;
 // checkpoints strip (1), 38 the touch layer (2000), 40 a warning (10000).
 class EditorScene : public engine::Scene, public WorldScreens {
 public:
+    static constexpr int32_t kPlayHudTag = 2;
     static constexpr int32_t kEditorLayerTag = 7;
     static constexpr int32_t kRenderLayerTag = 8;
     static constexpr int32_t kMenuTag = 9;

@@ -351,7 +351,7 @@ engine::Image* EditorController::thumbnailImage() const {
         return nullptr;
     }
     auto* image = new engine::Image;
-    if (!image->initWithImageFile(userFilePath(name, 1), engine::ImageType::Jpeg)) {
+    if (!image->initWithImageFile(userFilePath(name, userFileInData), engine::ImageType::Jpeg)) {
         image->release();
         return nullptr;
     }

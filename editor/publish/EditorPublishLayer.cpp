@@ -1,9 +1,11 @@
 #include "editor/publish/EditorPublishLayer.h"
 
+#include "editor/menus/BackIconTags.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/popups/EditorPopupText.h"
+#include "editor/publish/PublishLayoutTags.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
@@ -60,8 +62,6 @@ constexpr float kPublishSlideOffset = 800.0f;
 constexpr float kPublishHiddenBackY = 960.0f;
 constexpr int32_t kPublishScreenZ = 10;
 constexpr int32_t kPublishPopupZ = 100;
-constexpr int32_t kPublishFieldTag = 1000;
-constexpr int32_t kPublishEditIconTag = 1337;
 constexpr float kPublishKeyboardSeconds = 0.3f;
 // The picture file read back for the upload is our own; anything larger is not ours.
 constexpr std::streamoff kPublishPictureLimit = 8 * 1024 * 1024;
@@ -195,11 +195,12 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
     // 4. The back icon.
     if ((m_backIcon = loadLayoutFile("back-icon.ccbi", this))) {
         m_backIcon->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* item = dynamic_cast<engine::MenuItem*>(childOf(m_backIcon, {0, 0})))
+        if (auto* item = dynamic_cast<engine::MenuItem*>(
+                childOf(m_backIcon, {BackIconTags::kMenu, BackIconTags::kItem})))
             item->enlargeHitRect(0.25f);
         m_backIcon->setPosition(Point(7.0f, 800.0f));
         addChildWithZAndTag(m_backIcon, 10, -1);
-        setShown(m_backIcon->findChildByTag(1), false);
+        setShown(m_backIcon->findChildByTag(BackIconTags::kControllerIcon), false);
     }
     m_backIconTargetY = window.height - 7.0f;
 
@@ -220,7 +221,7 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
     }
 
     // 6. The connection check; every frame from now on.
-    setState(5);
+    setState(PublishConnectionCheck);
     scheduleUpdate();
     return true;
 }
@@ -240,64 +241,64 @@ bool EditorPublishLayer::busyShown() const {
 
 // ---- States ----
 
-void EditorPublishLayer::setState(int32_t state) {
+void EditorPublishLayer::setState(PublishState state) {
     if (state == m_state)
         return;
     m_state = state;
     switch (state) {
-    case 0:
-    case 5:
+    case PublishLeaving:
+    case PublishConnectionCheck:
         m_dimFollowsAnimation = false;
-        if (state == 5)
+        if (state == PublishConnectionCheck)
             WebServiceClient::instance().checkConnection(this);
         break;
-    case 10:
+    case PublishStartScreen:
         setHudTouchEnabled(false);
         m_dimFollowsAnimation = false;
         buildStartScreen();
         break;
-    case 20:
+    case PublishValidationPlay:
         startValidationPlay();
         break;
-    case 21:
+    case PublishLowFrameRate:
         buildLowPerfScreen();
         break;
-    case 30:
+    case PublishPictures:
         buildThumbnailsScreen();
         break;
-    case 40:
+    case PublishToCapture:
         m_dimFollowsAnimation = true;
         pauseWorld();
         startOut();
         break;
-    case 41:
+    case PublishCapture:
         buildCaptureScreen();
         break;
-    case 42:
+    case PublishAccount:
         setHudTouchEnabled(false);
         removeChildByTagWithCleanup(kCaptureTag, true);
         removeChildByTagWithCleanup(kScreensTag, true);
         beginAccountStep();
         break;
-    case 44:
+    case PublishNickname:
         buildNicknameScreen();
         break;
-    case 49:
-        removeChildByTagWithCleanup(110, true);
+    case PublishPictureFile:
+        removeChildByTagWithCleanup(kSpareTag, true);
         removeChildByTagWithCleanup(kNickTag, true);
         m_nicknameField = nullptr; // went with its screen
         saveChosenThumbnail();
         break;
-    case 50:
+    case PublishConfirm:
         m_backIconTargetY = safeAreaTop() - 7.0f;
         buildConfirmScreen();
         break;
-    case 60:
+    case PublishUpload:
         removeChildByTagWithCleanup(kConfirmTag, true);
         m_levelNameField = nullptr; // went with its screen
         uploadLevel();
         break;
-    case 70:
+    case PublishShare:
         openShareScreen();
         break;
     default:
@@ -327,11 +328,11 @@ engine::Node* EditorPublishLayer::addScreen(const std::string& file, int32_t tag
 void EditorPublishLayer::buildStartScreen() {
     Node* screen = addScreen("editor-publish-start.ccbi", kStartTag, 0.0f);
     if (screen) {
-        Node* title = childOf(screen, {1000, 1337});
+        Node* title = childOf(screen, {PublishScreenTags::kContinueButton, PublishScreenTags::kButtonText});
         setLabelText(title, localizedText("EDITOR_PLAY_LEVEL"));
         fitPublishLabel(title, 140.0f);
-        Node* panel = screen->findChildByTag(2);
-        Node* message = childOf(panel, {101});
+        Node* panel = screen->findChildByTag(PublishScreenTags::kPanel);
+        Node* message = childOf(panel, {PublishScreenTags::kPanelMessage});
         setLabelText(message, localizedText(m_isUpdate ? "EDITOR_PLAYTHROUGH_MESSAGE_UPDATE"
                                                        : "EDITOR_PLAYTHROUGH_MESSAGE_PUBLISH"));
         if (panel)
@@ -361,7 +362,7 @@ void EditorPublishLayer::startValidationPlay() {
 
 void EditorPublishLayer::watchValidationPlay() {
     World* world = m_controller->m_world;
-    if (!world || m_controller->mode() != 4 || world->m_state != 3)
+    if (!world || m_controller->mode() != EditorValidationPlay || world->m_state != 3)
         return;
     const float average = averageFrameRate();
     if (average >= 0.0f) {
@@ -391,20 +392,24 @@ void EditorPublishLayer::watchValidationPlay() {
 void EditorPublishLayer::buildLowPerfScreen() {
     Node* screen = addScreen("editor-publish-low-perf.ccbi", kLowPerfTag, 0.0f);
     if (screen) {
-        Node* label = childOf(screen, {1000, 1337});
+        Node* label = childOf(screen, {PublishScreenTags::kContinueButton, PublishScreenTags::kButtonText});
         setLabelText(label, localizedText("EDITOR_CONTINUE_EDIT"));
-        engine::ui::fitButtonToLabel(childOf(screen, {1000, 100, 0}), label, 1000.0f);
-        Node* panel = screen->findChildByTag(2);
-        fitPublishLabel(childOf(panel, {101}), contentWidth(panel));
-        Node* box = screen->findChildByTag(42);
+        engine::ui::fitButtonToLabel(
+            childOf(screen, {PublishScreenTags::kContinueButton, PublishScreenTags::kButtonMenu,
+                             PublishScreenTags::kButtonItem}),
+            label, 1000.0f);
+        Node* panel = screen->findChildByTag(PublishScreenTags::kPanel);
+        fitPublishLabel(childOf(panel, {PublishScreenTags::kPanelMessage}), contentWidth(panel));
+        Node* box = screen->findChildByTag(PublishScreenTags::kTextBox);
         if (box) {
             // What was measured is this computer's drawing speed, which the window's size sets as
             // much as the level does: the text says so.
-            setLabelText(box->findChildByTag(42),
+            setLabelText(box->findChildByTag(PublishScreenTags::kText),
                          localizedTextWithNumber(
                              "EDITOR_PUBLISH_LOW_FRAME_RATE",
                              static_cast<int32_t>(std::lround(std::max(m_lowestFrameRate, 0.0f)))));
-            wrapPublishLabel(box->findChildByTag(42), box, 0.9f * box->getContentSize().height);
+            wrapPublishLabel(box->findChildByTag(PublishScreenTags::kText), box,
+                             0.9f * box->getContentSize().height);
         }
     }
     startInAnimation();
@@ -414,7 +419,7 @@ void EditorPublishLayer::buildThumbnailsScreen() {
     if (m_selectedThumbnail < 0)
         m_selectedThumbnail = 0;
     setHudTouchEnabled(false);
-    for (int32_t tag : {102, 103, 110, 105})
+    for (int32_t tag : {kCaptureTag, kConfirmTag, kSpareTag, kNickTag})
         removeChildByTagWithCleanup(tag, true);
     m_backIconTargetY = safeAreaTop() - 7.0f;
     m_thumbnailSprites = {};
@@ -422,11 +427,12 @@ void EditorPublishLayer::buildThumbnailsScreen() {
 
     Node* screen = addScreen("editor-publish-screens.ccbi", kScreensTag, 0.0f);
     if (screen) {
-        Node* box = screen->findChildByTag(42);
-        fitPublishLabel(childOf(box, {42}), contentWidth(box));
-        fitPublishLabel(childOf(screen, {1000, 1337}), 140.0f);
-        m_captureButton = screen->findChildByTag(4);
-        fitPublishLabel(childOf(m_captureButton, {10}), 320.0f);
+        Node* box = screen->findChildByTag(PublishScreenTags::kTextBox);
+        fitPublishLabel(childOf(box, {PublishScreenTags::kText}), contentWidth(box));
+        fitPublishLabel(childOf(screen, {PublishScreenTags::kContinueButton, PublishScreenTags::kButtonText}),
+                        140.0f);
+        m_captureButton = screen->findChildByTag(PublishPicturesTags::kCaptureButton);
+        fitPublishLabel(childOf(m_captureButton, {PublishPicturesTags::kCaptureText}), 320.0f);
     }
     // A lone picture of the start moves to the middle and is chosen.
     const int pairs = static_cast<int>(std::count_if(m_small.begin(), m_small.end(),
@@ -438,7 +444,7 @@ void EditorPublishLayer::buildThumbnailsScreen() {
     if (pairs == 1 && m_small[1] && m_large[1])
         m_selectedThumbnail = 1;
     for (size_t i = 0; i < 3 && screen; ++i) {
-        Node* frame = screen->findChildByTag(static_cast<int32_t>(i));
+        Node* frame = screen->findChildByTag(PublishPicturesTags::kFirstFrame + static_cast<int32_t>(i));
         if (!frame)
             continue;
         if (!m_large[i]) {
@@ -446,7 +452,8 @@ void EditorPublishLayer::buildThumbnailsScreen() {
             continue;
         }
         m_thumbnailSprites[i] = showPictureIn(frame, m_large[i]);
-        setShown(frame->findChildByTag(0), static_cast<int32_t>(i) == m_selectedThumbnail);
+        setShown(frame->findChildByTag(PublishPicturesTags::kSelectionMarker),
+                 static_cast<int32_t>(i) == m_selectedThumbnail);
     }
     startInAnimation();
 }
@@ -477,12 +484,12 @@ void EditorPublishLayer::buildCaptureScreen() {
         return;
     const engine::Size window = engine::engineWindowSize();
     screen->setPosition(Point(window.width / 2, window.height / 2));
-    if (Node* frame = screen->findChildByTag(1)) {
+    if (Node* frame = screen->findChildByTag(kPreviewFrameTag)) {
         if (Node* holder = Node::create())
-            frame->addChildWithZAndTag(holder, 50, 555);
+            frame->addChildWithZAndTag(holder, 50, kPictureHolderTag);
     }
-    Node* box = screen->findChildByTag(42);
-    fitPublishLabel(childOf(box, {42}), contentWidth(box));
+    Node* box = screen->findChildByTag(PublishScreenTags::kTextBox);
+    fitPublishLabel(childOf(box, {PublishScreenTags::kText}), contentWidth(box));
     addChildWithZAndTag(screen, kPublishScreenZ, kCaptureTag);
     // It waits outside the window until a screenshot is taken.
     addAnimatedNode(screen, 0.0f, kPublishSlideOffset);
@@ -509,25 +516,25 @@ void EditorPublishLayer::beginAccountStep() {
 }
 
 void EditorPublishLayer::onUserRegistered() {
-    if (m_state == 42) {
+    if (m_state == PublishAccount) {
         const std::string& name = WebServiceClient::instance().identity().userName;
         if (name.empty()) {
-            setState(43);
+            setState(PublishToNickname);
         } else {
             m_nickname = name;
-            setState(49);
+            setState(PublishPictureFile);
         }
-    } else if (m_state == 50) {
-        setState(60);
+    } else if (m_state == PublishConfirm) {
+        setState(PublishUpload);
     }
 }
 
 void EditorPublishLayer::showNickWarning(const char* key) {
     Node* screen = findChildByTag(kNickTag);
-    Node* warning = childOf(screen, {20, 40});
+    Node* warning = childOf(screen, {PublishNicknameTags::kFieldGroup, PublishNicknameTags::kWarning});
     setShown(warning, true);
     m_nickWarningShown = true;
-    if (Node* label = childOf(warning, {10})) {
+    if (Node* label = childOf(warning, {PublishNicknameTags::kWarningText})) {
         label->setScale(0.48f);
         setLabelText(label, localizedText(key));
         fitPublishLabel(label, contentWidth(warning));
@@ -536,11 +543,11 @@ void EditorPublishLayer::showNickWarning(const char* key) {
 
 void EditorPublishLayer::setNickMarkers() {
     Node* screen = findChildByTag(kNickTag);
-    Node* group = childOf(screen, {20});
-    setShown(childOf(group, {30}), m_nameAvailable);
-    setShown(childOf(group, {50}), m_nickWarningShown);
-    setShown(childOf(group, {20}), m_nameCheckPending);
-    setShown(childOf(screen, {10}), m_nameAvailable);
+    Node* group = childOf(screen, {PublishNicknameTags::kFieldGroup});
+    setShown(childOf(group, {PublishNicknameTags::kAvailableMarker}), m_nameAvailable);
+    setShown(childOf(group, {PublishNicknameTags::kWarningMarker}), m_nickWarningShown);
+    setShown(childOf(group, {PublishNicknameTags::kSpinner}), m_nameCheckPending);
+    setShown(childOf(screen, {PublishNicknameTags::kContinueButton}), m_nameAvailable);
 }
 
 namespace {
@@ -563,10 +570,10 @@ void EditorPublishLayer::buildNicknameScreen() {
         startInAnimation();
         return;
     }
-    Node* title = screen->findChildByTag(30);
-    fitPublishLabel(childOf(title, {10}), contentWidth(title));
-    Node* group = screen->findChildByTag(20);
-    Node* container = childOf(group, {10});
+    Node* title = screen->findChildByTag(PublishNicknameTags::kTitle);
+    fitPublishLabel(childOf(title, {PublishNicknameTags::kTitleText}), contentWidth(title));
+    Node* group = screen->findChildByTag(PublishNicknameTags::kFieldGroup);
+    Node* container = childOf(group, {PublishNicknameTags::kFieldBox});
     std::string suggestion =
         theSocialPlatform && theSocialPlatform->isSignedIn() ? theSocialPlatform->userName() : std::string();
     if (publish_rules::nicknameLengthAccepted(suggestion)) {
@@ -575,8 +582,8 @@ void EditorPublishLayer::buildNicknameScreen() {
         suggestion.clear();
     }
     m_nickname = suggestion;
-    Node* warning = childOf(group, {40});
-    fitPublishLabel(childOf(warning, {10}), contentWidth(warning));
+    Node* warning = childOf(group, {PublishNicknameTags::kWarning});
+    fitPublishLabel(childOf(warning, {PublishNicknameTags::kWarningText}), contentWidth(warning));
     if (utf8Length(suggestion.c_str()) < publish_rules::kNameMinimum) {
         showNickWarning("EDITOR_MIN_NICK_LENGTH");
     } else {
@@ -592,12 +599,13 @@ void EditorPublishLayer::buildNicknameScreen() {
             m_nicknameField->setMaximumLength(publish_rules::kNameMaximum);
             listenToNameField(m_nicknameField, &EditorPublishLayer::onNicknameEditingEnded,
                               &EditorPublishLayer::onNicknameChanged);
-            container->addChildWithZAndTag(m_nicknameField, 10, kPublishFieldTag);
+            container->addChildWithZAndTag(m_nicknameField, 10, PublishNicknameTags::kField);
         }
     }
-    engine::ui::BusySpinner::turnForever(childOf(group, {20}));
+    engine::ui::BusySpinner::turnForever(childOf(group, {PublishNicknameTags::kSpinner}));
     setNickMarkers();
-    fitPublishLabel(childOf(screen, {10, 1337}), 140.0f);
+    fitPublishLabel(childOf(screen, {PublishNicknameTags::kContinueButton, PublishScreenTags::kButtonText}),
+                    140.0f);
     startInAnimation();
 }
 
@@ -618,11 +626,13 @@ void EditorPublishLayer::onNicknameChanged(engine::Object*, uint32_t) {
     m_nameAvailable = false;
     m_nickWarningShown = false;
     m_nickname = m_nicknameField->getText();
-    setShown(childOf(findChildByTag(kNickTag), {10}), false);
+    setShown(childOf(findChildByTag(kNickTag), {PublishNicknameTags::kContinueButton}), false);
     if (utf8Length(m_nickname.c_str()) < publish_rules::kNameMinimum)
         showNickWarning("EDITOR_MIN_NICK_LENGTH");
     else
-        setShown(childOf(findChildByTag(kNickTag), {20, 40}), false);
+        setShown(childOf(findChildByTag(kNickTag),
+                         {PublishNicknameTags::kFieldGroup, PublishNicknameTags::kWarning}),
+                 false);
 }
 
 void EditorPublishLayer::onNicknameEditingEnded(engine::Object*, uint32_t) {
@@ -634,7 +644,7 @@ void EditorPublishLayer::onNicknameEditingEnded(engine::Object*, uint32_t) {
     // which ends the typing before the button sees it, then goes on at once.
     if (m_nickname == m_checkedNickname && (m_nameAvailable || m_nameCheckPending))
         return;
-    setShown(childOf(findChildByTag(kNickTag), {10}), false);
+    setShown(childOf(findChildByTag(kNickTag), {PublishNicknameTags::kContinueButton}), false);
     m_nameAvailable = false;
     if (!m_nickname.empty() && publish_rules::nicknameLengthAccepted(m_nickname))
         checkNickname(m_nickname);
@@ -666,9 +676,10 @@ void EditorPublishLayer::onUserNameChecked(bool available) {
 
 void EditorPublishLayer::nicknameContinuePressed(engine::Object*) {
     if (auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(
-            childOf(findChildByTag(kNickTag), {20, 10, kPublishFieldTag})))
+            childOf(findChildByTag(kNickTag), {PublishNicknameTags::kFieldGroup,
+                                               PublishNicknameTags::kFieldBox, PublishNicknameTags::kField})))
         m_nickname = field->getText();
-    setState(45);
+    setState(PublishNicknameSend);
     startOut();
 }
 
@@ -677,8 +688,8 @@ void EditorPublishLayer::sendNickname() {
 }
 
 void EditorPublishLayer::onUserNameUpdated() {
-    if (m_state == 45)
-        setState(49);
+    if (m_state == PublishNicknameSend)
+        setState(PublishPictureFile);
 }
 
 // ---- Picture file, confirmation and the level name ----
@@ -699,7 +710,7 @@ void EditorPublishLayer::saveChosenThumbnail() {
     engine::Image* image = chosenSmallCapture();
     if (!image)
         return;
-    if (!image->saveToFile(userFilePath("publish_screen.jpg", 2), true, 0.5f))
+    if (!image->saveToFile(userFilePath("publish_screen.jpg", userFileInCache), true, 0.5f))
         showFailure("EDITOR_PUBLISH_FAIL_THUMBNAIL");
 }
 
@@ -709,41 +720,42 @@ void EditorPublishLayer::buildConfirmScreen() {
         startInAnimation();
         return;
     }
-    Node* button = childOf(screen, {1000, 1337});
+    Node* button = childOf(screen, {PublishConfirmTags::kPublishButton, PublishScreenTags::kButtonText});
     setLabelText(button, localizedText(m_isUpdate ? "EDITOR_UPDATE_LEVEL" : "EDITOR_PUBLISH_LEVEL"));
     fitPublishLabel(button, 140.0f);
-    Node* header = screen->findChildByTag(100);
-    Node* headerLabel = childOf(header, {101});
+    Node* header = screen->findChildByTag(PublishConfirmTags::kHeader);
+    Node* headerLabel = childOf(header, {PublishConfirmTags::kHeaderText});
     setLabelText(headerLabel,
                  localizedText(m_isUpdate ? "EDITOR_CONFIRM_AND_UPDATE" : "EDITOR_CONFIRM_AND_PUBLISH"));
     fitPublishLabel(headerLabel, contentWidth(header));
-    showPictureIn(screen->findChildByTag(0), chosenLargeCapture());
+    showPictureIn(screen->findChildByTag(PublishConfirmTags::kPictureFrame), chosenLargeCapture());
 
-    Node* panel = screen->findChildByTag(1);
+    Node* panel = screen->findChildByTag(PublishConfirmTags::kPanel);
     if (panel) {
-        Node* row = panel->findChildByTag(1000);
-        fitPublishLabel(childOf(row, {10}), contentWidth(row));
+        Node* row = panel->findChildByTag(PublishConfirmTags::kAuthorCaption);
+        fitPublishLabel(childOf(row, {PublishConfirmTags::kRowText}), contentWidth(row));
         if (m_nickname.empty())
             m_nickname = localizedText("NO NAME");
-        row = panel->findChildByTag(1001);
-        setLabelText(childOf(row, {10}), m_nickname);
-        fitPublishLabel(childOf(row, {10}), contentWidth(row));
-        row = panel->findChildByTag(1002);
-        fitPublishLabel(childOf(row, {10}), contentWidth(row));
+        row = panel->findChildByTag(PublishConfirmTags::kAuthorName);
+        setLabelText(childOf(row, {PublishConfirmTags::kRowText}), m_nickname);
+        fitPublishLabel(childOf(row, {PublishConfirmTags::kRowText}), contentWidth(row));
+        row = panel->findChildByTag(PublishConfirmTags::kLevelNameCaption);
+        fitPublishLabel(childOf(row, {PublishConfirmTags::kRowText}), contentWidth(row));
         m_levelName = m_controller->m_level ? m_controller->m_level->name() : std::string();
 
         // The edit icon and the level-name field.
-        if (Node* place = panel->findChildByTag(30)) {
+        if (Node* place = panel->findChildByTag(PublishConfirmTags::kNameValidMarker)) {
             if (Node* icon = loadLayoutFile("edit-icon.ccbi", this)) {
                 icon->setScale(0.5f);
                 icon->setPosition(place->getPosition());
-                if (auto* item = dynamic_cast<engine::MenuItem*>(childOf(icon, {0, 0})))
+                if (auto* item = dynamic_cast<engine::MenuItem*>(
+                        childOf(icon, {PublishIconTags::kMenu, PublishIconTags::kItem})))
                     item->setTarget(this,
                                     static_cast<engine::MenuSelector>(&EditorPublishLayer::editIconPressed));
-                panel->addChildWithZAndTag(icon, 1, kPublishEditIconTag);
+                panel->addChildWithZAndTag(icon, 1, PublishConfirmTags::kEditIcon);
             }
         }
-        if (Node* area = panel->findChildByTag(1003)) {
+        if (Node* area = panel->findChildByTag(PublishConfirmTags::kLevelNameArea)) {
             m_levelNameField = engine::ui::TTFInputLabel::create(
                 m_levelName, engine::ui::TTFInputLabel::AlignLeft, area->getContentSize());
             if (m_levelNameField) {
@@ -769,11 +781,11 @@ void EditorPublishLayer::validateLevelName(const std::string& name, bool markers
     const int32_t problem = publish_rules::levelNameProblem(name);
     m_levelNameValid = problem == publish_rules::kNameValid;
     Node* screen = findChildByTag(kConfirmTag);
-    Node* panel = childOf(screen, {1});
-    setShown(childOf(panel, {30}), m_levelNameValid);
-    setShown(childOf(panel, {40}), !m_levelNameValid);
-    Node* reason = childOf(panel, {50});
-    if (Node* label = childOf(reason, {10})) {
+    Node* panel = childOf(screen, {PublishConfirmTags::kPanel});
+    setShown(childOf(panel, {PublishConfirmTags::kNameValidMarker}), m_levelNameValid);
+    setShown(childOf(panel, {PublishConfirmTags::kNameInvalidMarker}), !m_levelNameValid);
+    Node* reason = childOf(panel, {PublishConfirmTags::kNameProblem});
+    if (Node* label = childOf(reason, {PublishConfirmTags::kNameProblemText})) {
         label->setScale(0.39f);
         if (problem == 0 || problem == 1)
             setLabelText(label, localizedText("EDITOR_MIN_NICK_LENGHT"));
@@ -783,8 +795,8 @@ void EditorPublishLayer::validateLevelName(const std::string& name, bool markers
     }
     setShown(reason, !m_levelNameValid);
     if (!markersOnly) {
-        setShown(childOf(screen, {1000}), m_levelNameValid);
-        setShown(childOf(screen, {999}), m_levelNameValid);
+        setShown(childOf(screen, {PublishConfirmTags::kPublishButton}), m_levelNameValid);
+        setShown(childOf(screen, {PublishConfirmTags::kPublishArrow}), m_levelNameValid);
     }
 }
 
@@ -796,7 +808,9 @@ void EditorPublishLayer::editIconPressed(engine::Object*) {
 void EditorPublishLayer::onLevelNameChanged(engine::Object*, uint32_t) {
     if (!m_levelNameField || !m_levelNameField->isAttached())
         return;
-    setShown(childOf(findChildByTag(kConfirmTag), {1, kPublishEditIconTag}), false);
+    setShown(
+        childOf(findChildByTag(kConfirmTag), {PublishConfirmTags::kPanel, PublishConfirmTags::kEditIcon}),
+        false);
     validateLevelName(m_levelNameField->getText(), true);
 }
 
@@ -826,7 +840,9 @@ void EditorPublishLayer::onLevelNameEdited(engine::Object*, uint32_t) {
             m_controller->pushUndoSnapshot();
         }
     }
-    setShown(childOf(findChildByTag(kConfirmTag), {1, kPublishEditIconTag}), true);
+    setShown(
+        childOf(findChildByTag(kConfirmTag), {PublishConfirmTags::kPanel, PublishConfirmTags::kEditIcon}),
+        true);
 }
 
 void EditorPublishLayer::onKeyboardShown(engine::Object* sender, uint32_t) {
@@ -873,7 +889,7 @@ void EditorPublishLayer::uploadLevel() {
     OnlineContent& content = OnlineContent::instance();
     OnlineLevel copy = content.currentLevel();
     std::vector<unsigned char> picture;
-    if (!readWholeFile(userFilePath("publish_screen.jpg", 2), picture)) {
+    if (!readWholeFile(userFilePath("publish_screen.jpg", userFileInCache), picture)) {
         showFailure("EDITOR_PUBLISH_FAIL_THUMBNAIL");
         return;
     }
@@ -926,8 +942,9 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
             if (level)
                 level->autoThumbnails = false;
             m_controller->setThumbnailImage(copy);
-            copy->saveToFile(userFilePath(publish_rules::publishedPictureName(m_published.gameMode), 2), true,
-                             1.0f);
+            copy->saveToFile(
+                userFilePath(publish_rules::publishedPictureName(m_published.gameMode), userFileInCache),
+                true, 1.0f);
         }
         copy->release();
     }
@@ -945,7 +962,7 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
     progress.saveCommunityProgress(false);
     // The service has the level: the picture bytes go.
     freeThumbnailBytes();
-    setState(70);
+    setState(PublishShare);
 }
 
 void EditorPublishLayer::openShareScreen() {
@@ -1027,9 +1044,9 @@ void EditorPublishLayer::releaseCaptures() {
 // ---- Replies, frames and animation ----
 
 void EditorPublishLayer::onConnectionAvailable() {
-    if (m_state != 5)
+    if (m_state != PublishConnectionCheck)
         return;
-    setState(10);
+    setState(PublishStartScreen);
 }
 
 void EditorPublishLayer::onPlayFinished() {
@@ -1037,22 +1054,22 @@ void EditorPublishLayer::onPlayFinished() {
     if (world && world->replay().playing() && world->replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
-    if (m_state == 20) {
-        setState(m_lowPerformance ? 21 : 30);
-    } else if (m_state == kShareState) {
+    if (m_state == PublishValidationPlay) {
+        setState(m_lowPerformance ? PublishLowFrameRate : PublishPictures);
+    } else if (m_state == PublishShare) {
         auto* screen = dynamic_cast<CommunityShareScreen*>(findChildByTag(kShareTag));
         if (screen)
             screen->returnFromReplay();
         else
             leaveFlow();
     } else {
-        setState(m_selectedThumbnail >= 3 ? 42 : 30);
+        setState(m_selectedThumbnail >= 3 ? PublishAccount : PublishPictures);
     }
 }
 
 GameHudLayer* EditorPublishLayer::playHud() const {
     Node* scene = getParent();
-    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
+    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(EditorScene::kPlayHudTag)) : nullptr;
 }
 
 void EditorPublishLayer::setHudTouchEnabled(bool on) {
@@ -1083,34 +1100,34 @@ void EditorPublishLayer::update(float rawDt) {
 
     const bool idle = animatorIdle();
     switch (m_state) {
-    case 20:
+    case PublishValidationPlay:
         watchValidationPlay();
         break;
-    case 25:
+    case PublishBackToPictures:
         if (idle) {
             m_selectedThumbnail = 0;
-            setState(30);
+            setState(PublishPictures);
         }
         break;
-    case 43:
+    case PublishToNickname:
         if (idle)
-            setState(44);
+            setState(PublishNickname);
         break;
-    case 44:
+    case PublishNickname:
         setNickMarkers();
         break;
-    case 49:
+    case PublishPictureFile:
         if (idle)
-            setState(50);
+            setState(PublishConfirm);
         break;
-    case 60:
+    case PublishUpload:
         if (!m_uploadStarted && idle && getParent()) {
             leaveFlow();
             release();
             return;
         }
         break;
-    case 70: {
+    case PublishShare: {
         auto* screen = dynamic_cast<CommunityShareScreen*>(findChildByTag(kShareTag));
         if (screen && screen->dimRequested()) {
             shown = screen->dimFraction();
@@ -1137,9 +1154,9 @@ void EditorPublishLayer::update(float rawDt) {
 }
 
 void EditorPublishLayer::onMenuAnimationStarted(int direction) {
-    if (direction == kIn && m_state == 41)
+    if (direction == kIn && m_state == PublishCapture)
         setHudTouchEnabled(false);
-    if (direction == kOut && (m_state == 10 || m_state == 70))
+    if (direction == kOut && (m_state == PublishStartScreen || m_state == PublishShare))
         m_dimFollowsAnimation = true;
 }
 
@@ -1147,26 +1164,26 @@ void EditorPublishLayer::onMenuAnimationFinished(int direction) {
     const bool cancelled = m_cancelRequested;
     m_cancelRequested = false;
     if (direction == kIn) {
-        if (m_state == 44 && m_nicknameField)
+        if (m_state == PublishNickname && m_nicknameField)
             m_nicknameField->attachWithIME();
         return;
     }
     if (direction != kOut)
         return;
     switch (m_state) {
-    case 0:
+    case PublishLeaving:
         leaveFlow();
         break;
-    case 10:
-        setState(20);
+    case PublishStartScreen:
+        setState(PublishValidationPlay);
         break;
-    case 30:
-        setState(42);
+    case PublishPictures:
+        setState(PublishAccount);
         break;
-    case 40:
-        setState(41);
+    case PublishToCapture:
+        setState(PublishCapture);
         break;
-    case 41:
+    case PublishCapture:
         if (m_selectedThumbnail >= 3) {
             if (GameHudLayer* hud = playHud())
                 hud->exitReplay();
@@ -1175,15 +1192,15 @@ void EditorPublishLayer::onMenuAnimationFinished(int direction) {
             setHudTouchEnabled(true);
         }
         break;
-    case 44:
+    case PublishNickname:
         if (cancelled)
-            setState(25);
+            setState(PublishBackToPictures);
         break;
-    case 45:
+    case PublishNicknameSend:
         sendNickname();
         break;
-    case 50:
-        setState(cancelled ? 25 : 60);
+    case PublishConfirm:
+        setState(cancelled ? PublishBackToPictures : PublishUpload);
         break;
     default:
         break;
@@ -1195,14 +1212,14 @@ void EditorPublishLayer::onMenuAnimationFinished(int direction) {
 void EditorPublishLayer::backPressed(engine::Object*) {
     if (!animatorIdle())
         return;
-    if (m_state == 44 || m_state == 50)
+    if (m_state == PublishNickname || m_state == PublishConfirm)
         m_cancelRequested = true;
     else
-        setState(0);
+        setState(PublishLeaving);
     m_backIconTargetY = kPublishHiddenBackY;
     startOut();
     // A screen that never slid in leaves at once.
-    if (animatorIdle() && m_state == 0)
+    if (animatorIdle() && m_state == PublishLeaving)
         leaveFlow();
 }
 
@@ -1241,13 +1258,13 @@ engine::MenuSelector EditorPublishLayer::resolveMenuItemSelector(engine::Object*
     if (name == "continuePressed:") {
         // Bound by the state in which the screen is built.
         switch (m_state) {
-        case 10:
+        case PublishStartScreen:
             return static_cast<MenuSelector>(&EditorPublishLayer::continuePressed);
-        case 30:
+        case PublishPictures:
             return static_cast<MenuSelector>(&EditorPublishLayer::thumbnailsContinuePressed);
-        case 44:
+        case PublishNickname:
             return static_cast<MenuSelector>(&EditorPublishLayer::nicknameContinuePressed);
-        case 50:
+        case PublishConfirm:
             return static_cast<MenuSelector>(&EditorPublishLayer::confirmPressed);
         default:
             return static_cast<MenuSelector>(&EditorPublishLayer::backPressed);
@@ -1285,7 +1302,7 @@ void EditorPublishLayer::onExit() {
 }
 
 bool EditorPublishLayer::onTouchBegan(engine::Touch* touch, void*) {
-    if (m_state != 30 || !animatorIdle() || m_trackedTouch)
+    if (m_state != PublishPictures || !animatorIdle() || m_trackedTouch)
         return false;
     m_trackedTouch = touch;
     m_touchStartThumbnail = thumbnailIndexAt(touch->getLocation());
@@ -1293,7 +1310,7 @@ bool EditorPublishLayer::onTouchBegan(engine::Touch* touch, void*) {
 }
 
 void EditorPublishLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (m_state != 30 || touch != m_trackedTouch) {
+    if (m_state != PublishPictures || touch != m_trackedTouch) {
         if (touch == m_trackedTouch) {
             m_trackedTouch = nullptr;
             m_touchStartThumbnail = -1;
@@ -1306,9 +1323,10 @@ void EditorPublishLayer::onTouchEnded(engine::Touch* touch, void*) {
             m_selectedThumbnail = index;
             for (size_t i = 0; i < 3; ++i)
                 if (Node* sprite = m_thumbnailSprites[i])
-                    setShown(childOf(sprite->getParent(), {0}), static_cast<int32_t>(i) == index);
+                    setShown(childOf(sprite->getParent(), {PublishPicturesTags::kSelectionMarker}),
+                             static_cast<int32_t>(i) == index);
         } else {
-            setState(40);
+            setState(PublishToCapture);
         }
     }
     m_trackedTouch = nullptr;

@@ -35,9 +35,27 @@ class Touch;
 // of the account and its nickname, confirms the level's name, uploads the level with its statistics
 // and opens the share screen. Every way out ends in the controller's returnToEditing.
 //
-// States: 0 leaving, 5 connection check, 10 start screen, 20 validation play, 21 low frame rate,
-// 25 back to the pictures, 30 pictures, 40/41 the screenshot replay, 42 account, 43/44/45
-// nickname, 49 picture file, 50 confirmation, 60 upload, 70 share screen.
+// The flow's states (publishState); before the first one the state is -1.
+enum PublishState : int32_t {
+    PublishLeaving = 0,
+    PublishConnectionCheck = 5,
+    PublishStartScreen = 10,
+    PublishValidationPlay = 20,
+    PublishLowFrameRate = 21,
+    PublishBackToPictures = 25, // waits for the screens to slide out, then shows the pictures
+    PublishPictures = 30,
+    PublishToCapture = 40, // the pictures slide out, the world pauses
+    PublishCapture = 41,   // the screenshot replay
+    PublishAccount = 42,
+    PublishToNickname = 43, // waits for the screens to slide out
+    PublishNickname = 44,
+    PublishNicknameSend = 45,
+    PublishPictureFile = 49,
+    PublishConfirm = 50,
+    PublishUpload = 60,
+    PublishShare = EditorPublishFlow::kShareState,
+};
+
 class EditorPublishLayer : public engine::Layer,
                            public ServerCallbackListener,
                            public engine::ui::MenuAnimator,
@@ -50,11 +68,13 @@ public:
     static constexpr int32_t kStartTag = 100;
     static constexpr int32_t kPopupTag = 100;
     static constexpr int32_t kScreensTag = 101;
-    static constexpr int32_t kCaptureTag = 102;
+    static constexpr int32_t kCaptureTag = kCaptureScreenTag;
     static constexpr int32_t kConfirmTag = 103;
     static constexpr int32_t kShareTag = 104;
     static constexpr int32_t kNickTag = 105;
     static constexpr int32_t kLowPerfTag = 106;
+    // Removed with the screens; no child carries it.
+    static constexpr int32_t kSpareTag = 110;
     static constexpr int32_t kTouchPriority = -128;
     static constexpr int32_t kBackButton = 15;
 
@@ -62,7 +82,7 @@ public:
     ~EditorPublishLayer() override;
 
     // The flow.
-    void setState(int32_t state);
+    void setState(PublishState state);
     int32_t state() const { return m_state; }
     int32_t publishState() const override { return m_state; }
     void onPlayFinished() override;
@@ -112,8 +132,8 @@ public:
     void onMenuAnimationStarted(int direction) override;
     bool animatorIdle() const override { return menuAnimationDirection() == kIdle; }
 
-    // The play HUD's screenshot button (state 41).
-    bool captureStepActive() const override { return m_state == 41 && m_hudTouch; }
+    // The play HUD's screenshot button (PublishCapture).
+    bool captureStepActive() const override { return m_state == PublishCapture && m_hudTouch; }
     void setCaptures(engine::Image* normal, engine::Image* large) override;
     engine::Node* node() override { return this; }
     void startInAnimation() override;

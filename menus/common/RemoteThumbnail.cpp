@@ -18,7 +18,7 @@
 namespace {
 
 // The cache folder's location for UserFile and replaceUserFile.
-constexpr int cacheLocation = 2;
+constexpr UserFileLocation cacheLocation = userFileInCache;
 
 // Tells RemoteThumbnail::pictureWatch that a picture is taken in, for as long as it lives.
 struct PictureWatched {

@@ -27,6 +27,8 @@ namespace {
 
 constexpr float kAwayOffset = 640.0f;
 constexpr int32_t kButtonMenuTag = 1;
+constexpr int32_t kButtonItemTag = 0;  // in the button's menu
+constexpr int32_t kButtonLabelTag = 0; // in the button
 constexpr int32_t kTouchPriority = -129;
 
 // A node scaled down so that its box is no wider than the width; never wrapped.
@@ -78,7 +80,9 @@ bool ContinueOrMainMenuPopup::init() {
             continue;
         }
         if (auto* item = dynamic_cast<engine::MenuItem*>(
-                button->findChildByTag(1) ? button->findChildByTag(1)->findChildByTag(0) : nullptr)) {
+                button->findChildByTag(kButtonMenuTag)
+                    ? button->findChildByTag(kButtonMenuTag)->findChildByTag(kButtonItemTag)
+                    : nullptr)) {
             item->enlargeHitRect(1.0f);
         }
     }
@@ -119,7 +123,7 @@ bool ContinueOrMainMenuPopup::init() {
 }
 
 void ContinueOrMainMenuPopup::makeLabelTappable(engine::Node* button, engine::MenuSelector handler) {
-    engine::Node* label = button->findChildByTag(0);
+    engine::Node* label = button->findChildByTag(kButtonLabelTag);
     auto* font = dynamic_cast<engine::LabelBMFont*>(label);
     if (!font) {
         return;

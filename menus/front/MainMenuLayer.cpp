@@ -16,6 +16,7 @@
 #include "menus/common/RemoteThumbnail.h"
 #include "menus/common/ThumbnailDownloads.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/front/MainMenuTags.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineLoader.h"
 #include "online/service/WebServiceClient.h"
@@ -43,7 +44,8 @@ constexpr const char* kCoopCloneIcon = "UI Assets/clone-coop-icon.png";
 constexpr const char* kBadgeFrame = "UI Assets/red-apple-ball.png";
 constexpr float kStatsCaptionWidth = 110.0f;
 // The statistics monitor's labels: clones, eggs, achievements, levels.
-constexpr int32_t kStatsLabelTags[4] = {3, 2, 1, 4};
+constexpr int32_t kStatsLabelTags[4] = {MainMenuStatsTags::kClones, MainMenuStatsTags::kEggs,
+                                        MainMenuStatsTags::kAchievements, MainMenuStatsTags::kLevels};
 
 engine::Node* childPath(engine::Node* node, std::initializer_list<int32_t> tags) {
     for (int32_t tag : tags) {
@@ -70,7 +72,7 @@ void showItemFrame(engine::Node* node, const char* frameName) {
 
 // A button's label no wider than 0.8 of the button.
 void fitButtonLabel(engine::Node* button) {
-    engine::Node* label = button->findChildByTag(102);
+    engine::Node* label = button->findChildByTag(MainMenuButtonTags::kLabel);
     if (!label) {
         return;
     }
@@ -142,8 +144,9 @@ bool MainMenuLayer::initWithMode(int32_t mode) {
         }
     }
     engine::Node* stats = findChildByTag(kStatsTag);
-    for (int32_t tag : {10, 11, 12}) {
-        enlargeItem(childPath(stats, {tag, 0}), 0.5f);
+    for (int32_t tag : {MainMenuStatsTags::kClonesMenu, MainMenuStatsTags::kEggsMenu,
+                        MainMenuStatsTags::kAchievementsMenu}) {
+        enlargeItem(childPath(stats, {tag, MainMenuStatsTags::kItem}), 0.5f);
     }
     m_pendingAction = 0;
     prepareSlideIn();
@@ -164,21 +167,22 @@ bool MainMenuLayer::loadMainPanel() {
     }
     const engine::Size window = engine::engineWindowSize();
     panel->setPosition(engine::Point(safeAreaLeft(), window.height * 0.5f));
-    engine::Node* holder = panel->findChildByTag(200);
-    if (engine::Node* other = childPath(holder, {100})) {
+    engine::Node* holder = panel->findChildByTag(MainMenuPanelTags::kHolder);
+    if (engine::Node* other = childPath(holder, {MainMenuPanelTags::kOtherButtons})) {
         other->setVisible(false);
     }
-    engine::Node* buttons = childPath(holder, {200});
+    engine::Node* buttons = childPath(holder, {MainMenuPanelTags::kButtons});
     if (buttons) {
         buttons->setVisible(true);
     }
     for (int32_t i = 0; i < kModeButtons; ++i) {
-        engine::Node* button = childPath(buttons, {101 + i});
+        engine::Node* button = childPath(buttons, {MainMenuPanelTags::kFirstMode + i});
         m_modeButtons[i] = button;
         if (!button) {
             continue;
         }
-        m_modeItems[i] = dynamic_cast<engine::MenuItem*>(childPath(button, {101, 101}));
+        m_modeItems[i] = dynamic_cast<engine::MenuItem*>(
+            childPath(button, {MainMenuButtonTags::kMenu, MainMenuButtonTags::kItem}));
         fitButtonLabel(button);
         if (m_modeItems[i]) {
             m_pressZoom[m_modeItems[i]] = button;
@@ -196,30 +200,33 @@ void MainMenuLayer::loadEditorPanel() {
     }
     const engine::Size window = engine::engineWindowSize();
     panel->setPosition(engine::Point(safeAreaRight(), window.height * 0.5f));
-    engine::Node* buttons = childPath(panel, {200, 200});
-    m_editorButton = childPath(buttons, {101});
+    engine::Node* buttons =
+        childPath(panel, {MainMenuEditorPanelTags::kHolder, MainMenuEditorPanelTags::kButtons});
+    m_editorButton = childPath(buttons, {MainMenuEditorPanelTags::kEditor});
     if (m_editorButton) {
-        m_editorItem = dynamic_cast<engine::MenuItem*>(childPath(m_editorButton, {101, 101}));
+        m_editorItem = dynamic_cast<engine::MenuItem*>(
+            childPath(m_editorButton, {MainMenuButtonTags::kMenu, MainMenuButtonTags::kItem}));
         fitButtonLabel(m_editorButton);
         if (m_editorItem) {
             m_pressZoom[m_editorItem] = m_editorButton;
         }
     }
     // Under it, the community's feeds: the pointer and the keys reach both.
-    m_communityButton = childPath(buttons, {102});
+    m_communityButton = childPath(buttons, {MainMenuEditorPanelTags::kCommunity});
     if (m_communityButton) {
         fitButtonLabel(m_communityButton);
-        if (auto* item = dynamic_cast<engine::MenuItem*>(childPath(m_communityButton, {101, 101}))) {
+        if (auto* item = dynamic_cast<engine::MenuItem*>(
+                childPath(m_communityButton, {MainMenuButtonTags::kMenu, MainMenuButtonTags::kItem}))) {
             m_pressZoom[item] = m_communityButton;
         }
     }
-    if (engine::Node* hidden = panel->findChildByTag(10)) {
+    if (engine::Node* hidden = panel->findChildByTag(MainMenuEditorPanelTags::kHidden)) {
         hidden->setVisible(false);
     }
-    if (engine::Node* shown = panel->findChildByTag(200)) {
+    if (engine::Node* shown = panel->findChildByTag(MainMenuEditorPanelTags::kHolder)) {
         shown->setVisible(true);
     }
-    if (engine::Node* featured = panel->findChildByTag(30)) {
+    if (engine::Node* featured = panel->findChildByTag(kFeaturedPanelTag)) {
         if (m_editorButton) {
             m_editorButton->setPosition(m_editorButton->getPosition() + engine::Point(0.0f, -40.0f));
             if (m_communityButton) {
@@ -271,8 +278,9 @@ void MainMenuLayer::loadIcons() {
         icon->setAnchorPoint(engine::Point(0.5f, 0.5f));
         icon->setPosition(engine::Point(safeAreaLeft() + 50.0f, safeAreaTop() - 47.0f));
         addChildWithZAndTag(icon, 0, kOptionsIconTag);
-        enlargeItem(childPath(icon, {0, 0}), 0.25f);
-        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(icon->findChildByTag(1)), 3);
+        enlargeItem(childPath(icon, {MainMenuIconTags::kMenu, MainMenuIconTags::kItem}), 0.25f);
+        setControllerButtonIcon(
+            dynamic_cast<engine::Sprite*>(icon->findChildByTag(MainMenuIconTags::kControllerIcon)), 3);
         m_optionsIcon = icon;
     }
     if (engine::Node* icon = loadLayoutFile("social-icon.ccbi", this)) {
@@ -280,8 +288,9 @@ void MainMenuLayer::loadIcons() {
         icon->setAnchorPoint(engine::Point(0.5f, 0.5f));
         icon->setPosition(engine::Point(safeAreaRight() - 50.0f, safeAreaTop() - 50.0f));
         addChildWithZAndTag(icon, 0, kSocialIconTag);
-        enlargeItem(childPath(icon, {0, 0}), 0.1f);
-        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(icon->findChildByTag(1)), 4);
+        enlargeItem(childPath(icon, {MainMenuIconTags::kMenu, MainMenuIconTags::kItem}), 0.1f);
+        setControllerButtonIcon(
+            dynamic_cast<engine::Sprite*>(icon->findChildByTag(MainMenuIconTags::kControllerIcon)), 4);
         m_socialIcon = icon;
     }
 }
@@ -294,8 +303,9 @@ void MainMenuLayer::loadStatsMonitor() {
     const engine::Size window = engine::engineWindowSize();
     stats->setPosition(engine::Point(window.width * 0.5f, safeAreaBottom()));
     addChildWithZAndTag(stats, 0, kStatsTag);
-    showItemFrame(childPath(stats, {10, 0}), kCoopCloneIcon);
-    for (int32_t tag = 700; tag <= 703; ++tag) {
+    showItemFrame(childPath(stats, {MainMenuStatsTags::kClonesMenu, MainMenuStatsTags::kItem}),
+                  kCoopCloneIcon);
+    for (int32_t tag = MainMenuStatsTags::kFirstCaption; tag <= MainMenuStatsTags::kLastCaption; ++tag) {
         if (engine::Node* caption = stats->findChildByTag(tag)) {
             shrinkToWidth(caption, false, kStatsCaptionWidth);
         }
@@ -321,7 +331,9 @@ void MainMenuLayer::refreshStats(bool coop) {
         }
     }
     m_coopStats = coop;
-    showItemFrame(childPath(findChildByTag(kStatsTag), {10, 0}), coop ? kCoopCloneIcon : kCloneIcon);
+    showItemFrame(
+        childPath(findChildByTag(kStatsTag), {MainMenuStatsTags::kClonesMenu, MainMenuStatsTags::kItem}),
+        coop ? kCoopCloneIcon : kCloneIcon);
 }
 
 std::string MainMenuLayer::statsText(int32_t index) const {

@@ -12,6 +12,7 @@
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "platform/Clock.h"
 #include "play/render/WorldRenderState.h"
+#include "play/screens/ControllerSelectionTags.h"
 #include "services/audio/SoundEvents.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/config/DesktopConfig.h"
@@ -193,11 +194,11 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
         m_controllerSelection->setAnchorPoint(engine::Point(1.0f, 0.0f));
         const DesktopConfig* config = DesktopConfig::instance();
         const std::string name = config ? config->keyNameForAction(m_slot * 5 + 1) : std::string();
-        engine::Node* wide = m_controllerSelection->findChildByTag(0);
-        engine::Node* narrow = m_controllerSelection->findChildByTag(1);
+        engine::Node* wide = m_controllerSelection->findChildByTag(ControllerSelectionTags::kWideKey);
+        engine::Node* narrow = m_controllerSelection->findChildByTag(ControllerSelectionTags::kNarrowKey);
         if (name.size() == 1) {
-            if (auto* label =
-                    dynamic_cast<engine::LabelProtocol*>(narrow ? narrow->findChildByTag(0) : nullptr)) {
+            if (auto* label = dynamic_cast<engine::LabelProtocol*>(
+                    narrow ? narrow->findChildByTag(ControllerSelectionTags::kKeyName) : nullptr)) {
                 label->setText(name);
             }
             if (wide) {
@@ -205,7 +206,8 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
             }
             m_controllerSelection->setPosition(engine::Point(size.width, 40.0f));
         } else {
-            engine::Node* labelNode = wide ? wide->findChildByTag(0) : nullptr;
+            engine::Node* labelNode =
+                wide ? wide->findChildByTag(ControllerSelectionTags::kKeyName) : nullptr;
             if (auto* label = dynamic_cast<engine::LabelProtocol*>(labelNode)) {
                 label->setText(name);
                 const float width = labelNode->getContentSize().width * labelNode->getScaleX();
@@ -260,17 +262,18 @@ void MultiplayerCharacterSelectLayer::setDeviceImage(const char* frameName) {
     if (!m_deviceBox) {
         return;
     }
-    if (engine::Node* old = m_deviceBox->findChildByTag(0)) {
+    if (engine::Node* old = m_deviceBox->findChildByTag(kDeviceImageTag)) {
         old->removeFromParentWithCleanup(true);
     }
     engine::Sprite* image = frameSprite(frameName);
     const engine::Size box = m_deviceBox->getContentSize();
     image->setPosition(engine::Point(box.width * -0.45f, box.height * 0.42f));
-    m_deviceBox->addChildWithZAndTag(image, 1, 0);
+    m_deviceBox->addChildWithZAndTag(image, 1, kDeviceImageTag);
 }
 
 engine::Sprite* MultiplayerCharacterSelectLayer::deviceImage() const {
-    return m_deviceBox ? dynamic_cast<engine::Sprite*>(m_deviceBox->findChildByTag(0)) : nullptr;
+    return m_deviceBox ? dynamic_cast<engine::Sprite*>(m_deviceBox->findChildByTag(kDeviceImageTag))
+                       : nullptr;
 }
 
 void MultiplayerCharacterSelectLayer::buildCharacters() {

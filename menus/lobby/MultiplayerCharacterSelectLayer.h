@@ -30,6 +30,8 @@ class ScissorClipNode;
 class MultiplayerCharacterSelectLayer : public engine::Layer {
 public:
     static constexpr int32_t kControllerSelectionTag = 233;
+    // The device box's picture.
+    static constexpr int32_t kDeviceImageTag = 0;
     static constexpr int32_t kEmpty = 0;
     static constexpr int32_t kJoined = 1;
     static constexpr int32_t kReady = 2;

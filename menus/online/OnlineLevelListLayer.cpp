@@ -10,10 +10,12 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/common/ListLayoutTags.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuLock.h"
 #include "menus/common/ThumbnailDownloads.h"
 #include "menus/online/MonitorAtPoint.h"
+#include "menus/online/OnlineIntroTags.h"
 #include "menus/online/OnlineLevelListScene.h"
 #include "menus/online/OnlineLevelMonitor.h"
 #include "menus/packs/PackTitles.h"
@@ -51,7 +53,7 @@ constexpr uint8_t kPlaceholderOpacities[OnlineLevelListLayer::kPlaceholderCount]
 
 // Scales a button's label down until it is neither taller nor wider than the button.
 void fitLabelIntoButton(engine::Node* button) {
-    engine::Node* label = button ? button->findChildByTag(30) : nullptr;
+    engine::Node* label = button ? button->findChildByTag(OnlineIntroTags::kButtonLabel) : nullptr;
     if (!label) {
         return;
     }
@@ -169,15 +171,18 @@ void OnlineLevelListLayer::buildList() {
         }
     }
     if (engine::Node* monitor = loadLayoutFile("total-clones-monitor.ccbi", this)) {
-        m_monitorButton = monitor->findChildByTag(1);
+        m_monitorButton = monitor->findChildByTag(TotalClonesMonitorTags::kLeaderboardsButton);
         if (m_monitorButton) {
             refreshAchievementBadge(m_monitorButton);
-            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_monitorButton->findChildByTag(1)), 4);
+            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_monitorButton->findChildByTag(
+                                        TotalClonesMonitorTags::kControllerIcon)),
+                                    4);
         }
         monitor->setPosition(engine::Point(window.width - 115.0f, window.height - 60.0f));
         addChildWithZAndTag(monitor, 0, kMonitorTag);
         addAnimatedNode(monitor, 250.0f, 0.0f);
-        if (auto* count = dynamic_cast<engine::LabelBMFont*>(monitor->findChildByTag(0))) {
+        if (auto* count =
+                dynamic_cast<engine::LabelBMFont*>(monitor->findChildByTag(TotalClonesMonitorTags::kCount))) {
             const float before = count->getBoundingBox().size.width;
             count->setText(std::to_string(SaveManager::instance().clonesSavedInPack(m_packId, m_setup.coop)));
             const float width = count->getContentSize().width;
@@ -188,7 +193,7 @@ void OnlineLevelListLayer::buildList() {
     }
     if ((m_title = loadLayoutFile("levellist-title.ccbi", this))) {
         m_title->setPosition(engine::Point(window.width * 0.5f, window.height * 0.5f + 332.8f));
-        if (engine::Node* label = m_title->findChildByTag(22)) {
+        if (engine::Node* label = m_title->findChildByTag(LevelListTitleTags::kTitle)) {
             engine::ui::replaceLabelWithBMFont(label, localizedText(packTitleKey(m_packId)), 0.0f);
         }
         addChild(m_title);
@@ -325,17 +330,17 @@ bool OnlineLevelListLayer::showIntroPage() {
         if (!m_introPage) {
             return false;
         }
-        if (engine::Node* panel = m_introPage->findChildByTag(40)) {
-            if (engine::Node* text = panel->findChildByTag(10)) {
+        if (engine::Node* panel = m_introPage->findChildByTag(OnlineIntroTags::kPanel)) {
+            if (engine::Node* text = panel->findChildByTag(OnlineIntroTags::kText)) {
                 text->setPositionY(0.0f);
             }
-            if (engine::Node* picture = panel->findChildByTag(20)) {
+            if (engine::Node* picture = panel->findChildByTag(OnlineIntroTags::kPicture)) {
                 picture->setVisible(false);
             }
         }
-        if (engine::Node* row = m_introPage->findChildByTag(10)) {
-            engine::Node* create = row->findChildByTag(10);
-            engine::Node* next = row->findChildByTag(20);
+        if (engine::Node* row = m_introPage->findChildByTag(OnlineIntroTags::kButtons)) {
+            engine::Node* create = row->findChildByTag(OnlineIntroTags::kCreateLevels);
+            engine::Node* next = row->findChildByTag(OnlineIntroTags::kContinue);
             if (create) {
                 create->setVisible(false);
             }
@@ -345,11 +350,11 @@ bool OnlineLevelListLayer::showIntroPage() {
             fitLabelIntoButton(create);
             fitLabelIntoButton(next);
         }
-        if (engine::Node* extraRow = m_introPage->findChildByTag(313)) {
-            if (engine::Node* extraButton = extraRow->findChildByTag(313)) {
+        if (engine::Node* extraRow = m_introPage->findChildByTag(OnlineIntroTags::kExtraRow)) {
+            if (engine::Node* extraButton = extraRow->findChildByTag(OnlineIntroTags::kExtraButton)) {
                 extraButton->setVisible(false);
             }
-            if (engine::Node* other = extraRow->findChildByTag(3001)) {
+            if (engine::Node* other = extraRow->findChildByTag(OnlineIntroTags::kExtraOther)) {
                 other->setPositionX(5.0f);
             }
         }
@@ -363,8 +368,8 @@ bool OnlineLevelListLayer::showIntroPage() {
 }
 
 void OnlineLevelListLayer::focusIntroContinue() {
-    engine::Node* row = m_introPage ? m_introPage->findChildByTag(10) : nullptr;
-    engine::Node* next = row ? row->findChildByTag(20) : nullptr;
+    engine::Node* row = m_introPage ? m_introPage->findChildByTag(OnlineIntroTags::kButtons) : nullptr;
+    engine::Node* next = row ? row->findChildByTag(OnlineIntroTags::kContinue) : nullptr;
     if (!next) {
         return;
     }

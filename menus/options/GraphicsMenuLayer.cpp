@@ -9,6 +9,7 @@
 #include "engine/scene/menus/MenuItemLabel.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "menus/common/MenuTitleTags.h"
 #include "services/audio/SoundEvents.h"
 #include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"
@@ -56,10 +57,10 @@ bool GraphicsMenuLayer::init() {
     }
     if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
         title->setPosition(engine::Point(w * 0.5f, h));
-        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(22))) {
+        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(MenuTitleTags::kTitle))) {
             label->setTextUTF8(localizedText("GRAPHICS"), true);
         }
-        if (engine::Node* counter = title->findChildByTag(521)) {
+        if (engine::Node* counter = title->findChildByTag(MenuTitleTags::kCounter)) {
             counter->setVisible(false);
         }
         addChildWithZAndTag(title, 0, kTitleTag);

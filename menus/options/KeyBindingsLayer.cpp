@@ -5,6 +5,7 @@
 #include "engine/core/input/PadFocus.h"
 #include "engine/core/input/Touch.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "menus/common/MenuTitleTags.h"
 #include "services/audio/SoundEvents.h"
 #include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"
@@ -82,14 +83,14 @@ bool KeyBindingsLayer::init() {
     }
     if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
         title->setPosition(engine::Point(w * 0.5f, h));
-        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(22))) {
+        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(MenuTitleTags::kTitle))) {
             label->setTextUTF8(localizedText("KEYBOARD_BINDINGS"), true);
             const float width = label->getBoundingBox().size.width;
             if (width > 380.0f) {
                 label->setScale(label->getScale() * 380.0f / width);
             }
         }
-        if (engine::Node* counter = title->findChildByTag(521)) {
+        if (engine::Node* counter = title->findChildByTag(MenuTitleTags::kCounter)) {
             counter->setVisible(false);
         }
         addChildWithZAndTag(title, 0, kTitleTag);

@@ -9,6 +9,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/TextureCache.h"
+#include "menus/common/MenuTitleTags.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
 #include "services/localisation/Localisation.h"
@@ -60,10 +61,10 @@ bool LanguageMenuLayer::init() {
     }
     if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
         title->setPosition(engine::Point(w * 0.5f, h));
-        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(22))) {
+        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(MenuTitleTags::kTitle))) {
             label->setTextUTF8(localizedText("LANGUAGE"), true);
         }
-        if (engine::Node* counter = title->findChildByTag(521)) {
+        if (engine::Node* counter = title->findChildByTag(MenuTitleTags::kCounter)) {
             counter->setVisible(false);
         }
         addChildWithZAndTag(title, 0, kTitleTag);

@@ -14,6 +14,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuTitleTags.h"
 #include "menus/options/DeveloperMenuLayer.h"
 #include "menus/options/GraphicsMenuLayer.h"
 #include "menus/options/KeyBindingsLayer.h"
@@ -65,10 +66,10 @@ bool OptionsMenuLayer::init(int32_t returnTag) {
     // The screen's title with its back button, as on the option screens it leads to.
     if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
         title->setPosition(engine::Point(w * 0.5f, h));
-        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(22))) {
+        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(MenuTitleTags::kTitle))) {
             label->setTextUTF8(localizedText("OPTIONS"), true);
         }
-        if (engine::Node* counter = title->findChildByTag(521)) {
+        if (engine::Node* counter = title->findChildByTag(MenuTitleTags::kCounter)) {
             counter->setVisible(false);
         }
         addChildWithZAndTag(title, 0, kTitleTag);

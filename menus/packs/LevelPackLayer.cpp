@@ -12,11 +12,13 @@
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
+#include "menus/common/ListLayoutTags.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuLock.h"
 #include "menus/common/MenuPopups.h"
 #include "menus/packs/LevelPackMonitor.h"
 #include "menus/packs/LevelPackScene.h"
+#include "menus/packs/LevelPackTags.h"
 #include "menus/packs/PackTitles.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
@@ -108,10 +110,12 @@ bool LevelPackLayer::initWith(int32_t packId, const GameSetup& setup) {
     const engine::Size window = packWindowSize();
     const float extra = packExtraDesignHeight();
     if (engine::Node* monitor = loadLayoutFile("total-clones-monitor.ccbi", this)) {
-        m_leaderboardButton = monitor->findChildByTag(1);
+        m_leaderboardButton = monitor->findChildByTag(TotalClonesMonitorTags::kLeaderboardsButton);
         if (m_leaderboardButton) {
             refreshAchievementBadge(m_leaderboardButton);
-            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardButton->findChildByTag(1)), 4);
+            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardButton->findChildByTag(
+                                        TotalClonesMonitorTags::kControllerIcon)),
+                                    4);
         }
         // Placed by the window's size in points: the frame's pixels would put it off screen on any
         // window larger than the design size.
@@ -120,7 +124,7 @@ bool LevelPackLayer::initWith(int32_t packId, const GameSetup& setup) {
         // It slides out with the screen, as on the level selection: the social menu puts its own
         // links in this corner.
         addAnimatedNode(monitor, 250.0f, 0.0f);
-        if (engine::Node* value = monitor->findChildByTag(0)) {
+        if (engine::Node* value = monitor->findChildByTag(TotalClonesMonitorTags::kCount)) {
             engine::ui::replaceLabelWithBMFont(
                 value, std::to_string(SaveManager::instance().totalClonesSaved(m_setup.coop)), 0.0f);
         }
@@ -276,8 +280,8 @@ void LevelPackLayer::placeCards() {
                 const float half = separator->getContentSize().width * 0.5f;
                 separator->setPosition(engine::Point(cursor + half, 0.0f));
                 m_container->addChildWithZAndTag(separator, 0, kSeparatorTag);
-                shrinkToWidth(separator->findChildByTag(2), false, 110.0f);
-                shrinkToWidth(separator->findChildByTag(3), false, 110.0f);
+                shrinkToWidth(separator->findChildByTag(StorySeparatorTags::kMorePacks), false, 110.0f);
+                shrinkToWidth(separator->findChildByTag(StorySeparatorTags::kStoryPacks), false, 110.0f);
                 cursor = cursor + half + half + kCardGap;
             }
         }
@@ -295,7 +299,7 @@ void LevelPackLayer::updatePackPage() {
     m_currentIndex = std::clamp(m_currentIndex, 0, static_cast<int32_t>(m_cards.size()) - 1);
     LevelPackMonitor* current = m_cards[static_cast<size_t>(m_currentIndex)];
     if (m_header) {
-        if (engine::Node* title = m_header->findChildByTag(22)) {
+        if (engine::Node* title = m_header->findChildByTag(LevelPackHeaderTags::kTitle)) {
             engine::ui::replaceLabelWithBMFont(title, localizedText(packTitleKey(current->packId())), 0.0f);
         }
         for (engine::Sprite* dot : m_dots) {
@@ -305,7 +309,7 @@ void LevelPackLayer::updatePackPage() {
         engine::SpriteFrameCache* frames = engine::SpriteFrameCache::instance();
         engine::SpriteFrame* off = frames->findFrame("UI Assets/apple-ball-off.png");
         engine::SpriteFrame* on = frames->findFrame("UI Assets/apple-ball-on.png");
-        engine::Node* anchor = m_header->findChildByTag(23);
+        engine::Node* anchor = m_header->findChildByTag(LevelPackHeaderTags::kPageDots);
         if (off && on && anchor) {
             const auto count = static_cast<int32_t>(m_cards.size());
             const float d = off->getUntrimmedSize().width;
@@ -645,7 +649,7 @@ void LevelPackLayer::onMenuAnimationStarted(int direction) {
     }
     m_container->setVisible(true);
     if (engine::Node* monitor = findChildByTag(kMonitorTag)) {
-        refreshAchievementBadge(monitor->findChildByTag(1));
+        refreshAchievementBadge(monitor->findChildByTag(TotalClonesMonitorTags::kLeaderboardsButton));
     }
     // While the layer runs; its entering registers it too.
     engine::TouchDispatcher* touches = engine::Director::instance()->getTouchDispatcher();

@@ -7,6 +7,7 @@
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
+#include "menus/packs/LevelPackMonitorTags.h"
 #include "save/progress/SaveManager.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/levels/LevelDatabase.h"
@@ -92,7 +93,7 @@ bool LevelPackMonitor::initWith(int32_t packId, int32_t completedLevels, int32_t
     if (!m_picture) {
         return false;
     }
-    if (engine::Node* marker = layout->findChildByTag(0)) {
+    if (engine::Node* marker = layout->findChildByTag(LevelPackMonitorTags::kPictureMarker)) {
         m_picture->setPosition(marker->getPosition());
         marker->removeFromParentWithCleanup(true);
     }
@@ -112,34 +113,35 @@ bool LevelPackMonitor::initWith(int32_t packId, int32_t completedLevels, int32_t
         }
     }
 
-    engine::Node* levels = layout->findChildByTag(1);
-    engine::Node* missions = layout->findChildByTag(2);
-    engine::Node* clones = layout->findChildByTag(3);
+    engine::Node* levels = layout->findChildByTag(LevelPackMonitorTags::kLevels);
+    engine::Node* missions = layout->findChildByTag(LevelPackMonitorTags::kMissions);
+    engine::Node* clones = layout->findChildByTag(LevelPackMonitorTags::kClones);
     if (levels) {
         engine::ui::replaceLabelWithBMFont(levels, formatCount("%d/%d", completedLevels, levelCount), 0.0f);
     }
-    shrinkToWidth(layout->findChildByTag(6), false, 120.0f);
+    shrinkToWidth(layout->findChildByTag(LevelPackMonitorTags::kLevelsCaption), false, 120.0f);
     if (missions) {
         engine::ui::replaceLabelWithBMFont(missions, formatCount("%d/%d", completedMissions, missionCount),
                                            0.0f);
     }
-    shrinkToWidth(layout->findChildByTag(7), false, 110.0f);
+    shrinkToWidth(layout->findChildByTag(LevelPackMonitorTags::kMissionsCaption), false, 110.0f);
     if (clones) {
         engine::ui::replaceLabelWithBMFont(clones, formatCount("%d", clonesSaved), 0.0f);
     }
-    shrinkToWidth(layout->findChildByTag(8), false, 110.0f);
+    shrinkToWidth(layout->findChildByTag(LevelPackMonitorTags::kClonesCaption), false, 110.0f);
 
     m_parts = {m_picture,
-               layout->findChildByTag(4),
-               layout->findChildByTag(5),
-               layout->findChildByTag(6),
-               layout->findChildByTag(7),
-               layout->findChildByTag(8),
+               layout->findChildByTag(LevelPackMonitorTags::kMissionsIcon),
+               layout->findChildByTag(LevelPackMonitorTags::kClonesIcon),
+               layout->findChildByTag(LevelPackMonitorTags::kLevelsCaption),
+               layout->findChildByTag(LevelPackMonitorTags::kMissionsCaption),
+               layout->findChildByTag(LevelPackMonitorTags::kClonesCaption),
                levels,
                missions,
                clones};
 
-    if (auto* icon = dynamic_cast<engine::Sprite*>(layout->findChildByTag(5))) {
+    if (auto* icon =
+            dynamic_cast<engine::Sprite*>(layout->findChildByTag(LevelPackMonitorTags::kClonesIcon))) {
         if (engine::SpriteFrame* iconFrame =
                 frames->findFrame(coop ? "UI Assets/clone-coop-icon.png" : "UI Assets/clone-icon.png")) {
             icon->setDisplayFrame(iconFrame);
@@ -147,7 +149,8 @@ bool LevelPackMonitor::initWith(int32_t packId, int32_t completedLevels, int32_t
     }
     // A pack without local levels shows only its picture.
     if (packId == kSharedPicturePack || levelCountInPack(packId, coop) < 1) {
-        for (int32_t tag = 1; tag <= 8; ++tag) {
+        for (int32_t tag = LevelPackMonitorTags::kLevels; tag <= LevelPackMonitorTags::kClonesCaption;
+             ++tag) {
             if (engine::Node* child = layout->findChildByTag(tag)) {
                 child->setVisible(false);
             }

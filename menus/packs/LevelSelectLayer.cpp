@@ -12,6 +12,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/common/ListLayoutTags.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuLock.h"
 #include "menus/common/MenuPopups.h"
@@ -183,10 +184,12 @@ bool LevelSelectLayer::initWith(int32_t packId, int32_t requestedGroup, const Ga
     addAnimatedNode(m_slide, 0.0f, -600.0f - 0.5f * extra);
 
     if (engine::Node* monitor = loadLayoutFile("total-clones-monitor.ccbi", this)) {
-        m_leaderboardButton = monitor->findChildByTag(1);
+        m_leaderboardButton = monitor->findChildByTag(TotalClonesMonitorTags::kLeaderboardsButton);
         if (m_leaderboardButton) {
             refreshAchievementBadge(m_leaderboardButton);
-            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardButton->findChildByTag(1)), 4);
+            setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardButton->findChildByTag(
+                                        TotalClonesMonitorTags::kControllerIcon)),
+                                    4);
         }
         monitor->setPosition(engine::Point(window.width - 115.0f, window.height - 60.0f));
         addChildWithZAndTag(monitor, 10, kMonitorTag);
@@ -411,7 +414,7 @@ void LevelSelectLayer::updateGroupPage(int32_t group) {
     const int32_t timeOfDay = timeOfDayOfGroup(g);
     m_setup.extraValue = timeOfDay;
     if (m_title) {
-        if (engine::Node* label = m_title->findChildByTag(22)) {
+        if (engine::Node* label = m_title->findChildByTag(LevelListTitleTags::kTitle)) {
             const std::string pack = localizedText(packTitleKey(m_packId));
             if (isStoryExtraPack(m_packId)) {
                 engine::ui::replaceLabelWithBMFont(label, pack, 0.0f);
@@ -422,7 +425,7 @@ void LevelSelectLayer::updateGroupPage(int32_t group) {
         }
     }
     if (engine::Node* monitor = findChildByTag(kMonitorTag)) {
-        if (engine::Node* value = monitor->findChildByTag(0)) {
+        if (engine::Node* value = monitor->findChildByTag(TotalClonesMonitorTags::kCount)) {
             engine::ui::replaceLabelWithBMFont(
                 value,
                 std::to_string(SaveManager::instance().clonesSavedInStage(m_packId, timeOfDay, m_setup.coop)),
@@ -791,7 +794,7 @@ void LevelSelectLayer::onMenuAnimationStarted(int direction) {
     }
     m_container->setVisible(true);
     if (engine::Node* monitor = findChildByTag(kMonitorTag)) {
-        refreshAchievementBadge(monitor->findChildByTag(1));
+        refreshAchievementBadge(monitor->findChildByTag(TotalClonesMonitorTags::kLeaderboardsButton));
     }
 }
 

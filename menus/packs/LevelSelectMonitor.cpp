@@ -5,6 +5,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/GreyShader.h"
+#include "menus/packs/LevelPackTags.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"
 #include "services/layout/ScreenLayout.h"
@@ -101,7 +102,7 @@ bool LevelSelectMonitor::initWith(int32_t levelId, int32_t group, const std::str
     SaveLevelRecord record;
     SaveManager::instance().levelRecord(levelId, record);
     if (record.flags & levelOneTry) {
-        if (engine::Node* mark = layout->findChildByTag(23)) {
+        if (engine::Node* mark = layout->findChildByTag(LevelSelectMonitorTags::kOneTryMark)) {
             mark->setZOrder(2);
             mark->setVisible(true);
         }
@@ -128,13 +129,13 @@ bool LevelSelectMonitor::initWith(int32_t levelId, int32_t group, const std::str
             addChild(skipped);
         }
     }
-    if (engine::Node* clones = layout->findChildByTag(1)) {
+    if (engine::Node* clones = layout->findChildByTag(LevelSelectMonitorTags::kClones)) {
         clones->setVisible(state == kCompleted);
         if (state == kCompleted) {
-            if (engine::Node* value = clones->findChildByTag(2)) {
+            if (engine::Node* value = clones->findChildByTag(LevelSelectMonitorTags::kClonesValue)) {
                 engine::ui::replaceLabelWithBMFont(value, std::to_string(record.bestClones), 0.0f);
             }
-            shrinkToWidth(clones->findChildByTag(1), false, 60.0f);
+            shrinkToWidth(clones->findChildByTag(LevelSelectMonitorTags::kClonesIcon), false, 60.0f);
         }
     }
     m_pulseClock = 0.0f;

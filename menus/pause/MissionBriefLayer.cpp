@@ -8,6 +8,7 @@
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuTexts.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "play/render/WorldRenderLayer.h"
@@ -65,35 +66,38 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     m_highlightScale = 1.08f;
     m_normalScale = 1.0f;
 
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
-    PauseMenuTexts::enlargeItems(root->findChildByTag(402));
-    PauseMenuTexts::showControllerIcon(briefChild(root, {402, 1}), 3);
-    Node* social = briefChild(root, {452, 0});
-    const bool socialShown = social && root->findChildByTag(452)->isVisible();
+    using Tags = MissionBriefTags;
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(Tags::kLevelSelection), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(Tags::kResume), 200.0f);
+    PauseMenuTexts::enlargeItems(root->findChildByTag(Tags::kOptions));
+    PauseMenuTexts::showControllerIcon(
+        briefChild(root, {Tags::kOptions, PauseIconButtonTags::kControllerIcon}), 3);
+    Node* social = briefChild(root, {Tags::kSocial, PauseStoryTags::kSocialButton});
+    const bool socialShown = social && root->findChildByTag(Tags::kSocial)->isVisible();
     if (socialShown) {
         PauseMenuTexts::enlargeItems(social);
         refreshAchievementBadge(social);
-        PauseMenuTexts::showControllerIcon(social->findChildByTag(1), 4);
+        PauseMenuTexts::showControllerIcon(social->findChildByTag(PauseIconButtonTags::kControllerIcon), 4);
     }
     SaveManager& save = PauseMenuTexts::save(*world);
     const int32_t level = world->levelId();
     PauseMenuTexts::setColour(
-        PauseMenuTexts::setLabel(root, 7, formatString("%d", save.levelClones(level)), 0.0f),
+        PauseMenuTexts::setLabel(root, Tags::kBestClones, formatString("%d", save.levelClones(level)), 0.0f),
         PauseMenuTexts::warm);
-    PauseMenuTexts::setColour(root->findChildByTag(8), PauseMenuTexts::muted);
-    shrinkToWidth(root->findChildByTag(8), false, 137.0f);
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)), 0.0f);
-    PauseMenuTexts::showLevelTitle(root, 10, *world, 32.0f);
+    PauseMenuTexts::setColour(root->findChildByTag(Tags::kBestClonesCaption), PauseMenuTexts::muted);
+    shrinkToWidth(root->findChildByTag(Tags::kBestClonesCaption), false, 137.0f);
+    PauseMenuTexts::setLabel(root->findChildByTag(Tags::kBestTime), PauseRerunTags::kBestTimeLabel,
+                             bestTimeText(save.levelBestTicks(level)), 0.0f);
+    PauseMenuTexts::showLevelTitle(root, Tags::kTitle, *world, 32.0f);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
     if (world->m_levelInfo) {
         PauseMenuTexts::showMissions(root, *world->m_levelInfo, completed);
     }
 
-    Node* levelSelection = root->findChildByTag(400);
-    Node* resumeButton = root->findChildByTag(401);
-    Node* options = root->findChildByTag(402);
+    Node* levelSelection = root->findChildByTag(Tags::kLevelSelection);
+    Node* resumeButton = root->findChildByTag(Tags::kResume);
+    Node* options = root->findChildByTag(Tags::kOptions);
     const std::pair<Node*, int32_t> items[] = {
         {levelSelection, 0}, {resumeButton, 2}, {options, 1}, {socialShown ? social : nullptr, 3}};
     for (const auto& [node, tag] : items) {
@@ -288,7 +292,7 @@ void MissionBriefLayer::onButtonDown(int player, int button) {
     if (button == 6) {
         optionsPressed(this);
     } else if (button == 7) {
-        Node* social = briefChild(findChildByTag(TagLayout), {452});
+        Node* social = briefChild(findChildByTag(TagLayout), {MissionBriefTags::kSocial});
         if (social && social->isVisible()) {
             leaderboardsPressed(this);
             return;
@@ -332,7 +336,8 @@ void MissionBriefLayer::onPadItemActivated(int tag, int) {
 }
 
 void MissionBriefLayer::onMenuAnimationStarted(int direction) {
-    Node* social = briefChild(findChildByTag(TagLayout), {452, 0});
+    Node* social =
+        briefChild(findChildByTag(TagLayout), {MissionBriefTags::kSocial, PauseStoryTags::kSocialButton});
     if (direction == kIn && social && social->getParent()->isVisible()) {
         refreshAchievementBadge(social);
     }

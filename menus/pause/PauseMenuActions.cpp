@@ -9,6 +9,7 @@
 #include "menus/community/CommunityReportLevelLayer.h"
 #include "menus/community/CommunityShareLevelLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "online/content/OnlineContent.h"
@@ -142,7 +143,9 @@ void PauseMenuLayer::onButtonDown(int player, int button) {
         optionsPressed(this);
         break;
     case 7: {
-        Node* social = m_root && m_root->getTag() == TagLayout ? m_root->findChildByTag(452) : nullptr;
+        Node* social = m_root && m_root->getTag() == TagLayout
+                           ? m_root->findChildByTag(PauseStoryTags::kSocial)
+                           : nullptr;
         if (social && social->isVisible()) {
             leaderboardsPressed(this);
             return;
@@ -420,27 +423,33 @@ void PauseMenuLayer::showStandingsPressed(engine::Object*) {
 
 void PauseMenuLayer::showMultiplayerPage(bool standingsShown) {
     Node* root = findChildByTag(TagMultiplayerLayout);
-    Node* page = root ? root->findChildByTag(107) : nullptr;
+    Node* page = root ? root->findChildByTag(PauseCommunityTags::kPage) : nullptr;
     if (!page) {
         return;
     }
-    Node* standings = page->findChildByTag(100);
-    Node* statistics = page->findChildByTag(200);
+    Node* standings = page->findChildByTag(PauseCommunityTags::kShowStandings);
+    Node* statistics = page->findChildByTag(PauseCommunityTags::kShowStatistics);
     if (standings) {
         standings->setVisible(standingsShown);
     }
     if (statistics) {
         statistics->setVisible(!standingsShown);
     }
-    if (Node* panel = root->findChildByTag(10000)) {
+    if (Node* panel = root->findChildByTag(PauseCommunityTags::kInfo)) {
         panel->setVisible(standingsShown);
     }
-    if (Node* panel = root->findChildByTag(20000)) {
+    if (Node* panel = root->findChildByTag(PauseCommunityTags::kStandings)) {
         panel->setVisible(!standingsShown);
     }
     Node* shown = standingsShown ? standings : statistics;
-    Node* restart = root->findChildByTag(101) ? root->findChildByTag(101)->findChildByTag(10) : nullptr;
-    Node* resumeButton = root->findChildByTag(104) ? root->findChildByTag(104)->findChildByTag(10) : nullptr;
+    Node* restart = root->findChildByTag(PauseCommunityTags::kRestart)
+                        ? root->findChildByTag(PauseCommunityTags::kRestart)
+                              ->findChildByTag(PauseCommunityTags::kButtonPart)
+                        : nullptr;
+    Node* resumeButton = root->findChildByTag(PauseCommunityTags::kResume)
+                             ? root->findChildByTag(PauseCommunityTags::kResume)
+                                   ->findChildByTag(PauseCommunityTags::kButtonPart)
+                             : nullptr;
     if (restart && shown) {
         setLink(restart, kLinkMove, kKeyRight, shown);
         setLink(shown, kLinkMove, kKeyLeft, restart);

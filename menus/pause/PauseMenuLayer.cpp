@@ -17,6 +17,7 @@
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/community/CommunityNewsLayer.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "menus/result/MatchResultTexts.h"
@@ -47,7 +48,6 @@ namespace {
 
 constexpr float kSlideOffset = 800.0f;
 constexpr float kCloseTime = 0.25f;
-constexpr int32_t kTipAnchorTag = 20;
 constexpr int32_t kTipMenuTags[2] = {1010, 1011};
 
 Node* childPath(Node* node, const std::vector<int32_t>& tags) {
@@ -215,52 +215,59 @@ void PauseMenuLayer::link(Node* from, int key, Node* to) {
 
 void PauseMenuLayer::buildStory() {
     Node* root = m_root;
-    PauseMenuTexts::showLevelTitle(root, 469, *m_world, 32.0f);
+    PauseMenuTexts::showLevelTitle(root, PauseStoryTags::kTitle, *m_world, 32.0f);
     const bool atStart = m_world->m_state == 2 && m_world->checkpoints().index() == 0;
-    Node* restart = root->findChildByTag(0);
+    Node* restart = root->findChildByTag(PauseStoryTags::kRestart);
     if (restart) {
         restart->setVisible(!atStart);
     }
-    Node* restartCheckpoint = root->findChildByTag(7);
+    Node* restartCheckpoint = root->findChildByTag(PauseStoryTags::kRestartCheckpoint);
     if (restartCheckpoint) {
         restartCheckpoint->setVisible(m_world->canRestartFromCheckpoint());
         if (restartCheckpoint->isVisible()) {
             activateRestartCheckpointButton();
         }
     }
-    Node* skip = root->findChildByTag(3);
+    Node* skip = root->findChildByTag(PauseStoryTags::kSkipCheckpoint);
     if (skip) {
         skip->setVisible(m_world->shouldOfferCheckpointSkip(false));
         if (skip->isVisible()) {
             activateSkipCheckpointButton();
-            if (Node* label = childPath(skip, {0, 0})) {
+            if (Node* label = childPath(skip, {PauseItemButtonTags::kPart, PauseItemButtonTags::kLabel})) {
                 label->setAnchorPoint(Point(0.5f, 0.5f));
                 shrinkToWidth(label, false, 210.0f);
             }
         }
     }
-    hide(root->findChildByTag(427));
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(2), 200.0f);
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {0, 0}), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {7, 0}), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {3, 0}), 250.0f);
-    PauseMenuTexts::enlargeItems(root->findChildByTag(400));
-    PauseMenuTexts::showControllerIcon(childPath(root, {400, 1}), 3);
-    Node* socialButton = childPath(root, {452, 0});
+    hide(root->findChildByTag(PauseStoryTags::kSpareButton));
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseStoryTags::kLevelSelection), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseStoryTags::kResume), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {PauseStoryTags::kRestart, PauseItemButtonTags::kPart}),
+                                  200.0f);
+    PauseMenuTexts::fitItemButton(
+        childPath(root, {PauseStoryTags::kRestartCheckpoint, PauseItemButtonTags::kPart}), 200.0f);
+    PauseMenuTexts::fitItemButton(
+        childPath(root, {PauseStoryTags::kSkipCheckpoint, PauseItemButtonTags::kPart}), 250.0f);
+    PauseMenuTexts::enlargeItems(root->findChildByTag(PauseStoryTags::kOptions));
+    PauseMenuTexts::showControllerIcon(
+        childPath(root, {PauseStoryTags::kOptions, PauseIconButtonTags::kControllerIcon}), 3);
+    Node* socialButton = childPath(root, {PauseStoryTags::kSocial, PauseStoryTags::kSocialButton});
     if (socialButton && isShown(socialButton)) {
         PauseMenuTexts::enlargeItems(socialButton);
-        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(PauseIconButtonTags::kControllerIcon),
+                                           4);
         refreshAchievementBadge(socialButton);
     }
     buildTips();
 
-    Node* levelSelection = padItem(root->findChildByTag(2), 0);
-    Node* resumeButton = padItem(root->findChildByTag(401), 2);
-    Node* options = padItem(root->findChildByTag(400), 1);
-    Node* restartLevel = padItem(childPath(root, {0, 0}), 3);
-    Node* restartFromCheckpoint = padItem(childPath(root, {7, 0}), 4);
-    Node* skipButton = padItem(childPath(root, {3, 0}), 7);
+    Node* levelSelection = padItem(root->findChildByTag(PauseStoryTags::kLevelSelection), 0);
+    Node* resumeButton = padItem(root->findChildByTag(PauseStoryTags::kResume), 2);
+    Node* options = padItem(root->findChildByTag(PauseStoryTags::kOptions), 1);
+    Node* restartLevel = padItem(childPath(root, {PauseStoryTags::kRestart, PauseItemButtonTags::kPart}), 3);
+    Node* restartFromCheckpoint =
+        padItem(childPath(root, {PauseStoryTags::kRestartCheckpoint, PauseItemButtonTags::kPart}), 4);
+    Node* skipButton =
+        padItem(childPath(root, {PauseStoryTags::kSkipCheckpoint, PauseItemButtonTags::kPart}), 7);
     Node* social = padItem(socialButton, 9);
     Node* previousArrow = padItem(tipArrow(0), 5);
     Node* nextArrow = padItem(tipArrow(1), 6);
@@ -320,12 +327,12 @@ void PauseMenuLayer::buildStory() {
 void PauseMenuLayer::buildRerun() {
     Node* root = m_root;
     World& world = *m_world;
-    PauseMenuTexts::showLevelTitle(root, 536, world, 32.0f);
-    Node* restart = root->findChildByTag(6);
+    PauseMenuTexts::showLevelTitle(root, PauseRerunTags::kTitle, world, 32.0f);
+    Node* restart = root->findChildByTag(PauseRerunTags::kRestart);
     if (restart) {
         restart->setVisible(!(world.m_state == 2 && world.checkpoints().index() == 0));
     }
-    Node* restartCheckpoint = root->findChildByTag(7);
+    Node* restartCheckpoint = root->findChildByTag(PauseRerunTags::kRestartCheckpoint);
     if (restartCheckpoint) {
         const bool shown = world.checkpoints().index() > 0 && world.m_state != 2 && world.m_state != 9;
         restartCheckpoint->setVisible(shown);
@@ -333,43 +340,49 @@ void PauseMenuLayer::buildRerun() {
             activateRestartCheckpointButton();
         }
     }
-    hide(root->findChildByTag(427));
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {6, 0}), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {7, 0}), 200.0f);
-    PauseMenuTexts::enlargeItems(root->findChildByTag(402));
-    PauseMenuTexts::showControllerIcon(childPath(root, {402, 1}), 3);
-    Node* socialButton = childPath(root, {452, 0});
+    hide(root->findChildByTag(PauseRerunTags::kSpareButton));
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseRerunTags::kLevelSelection), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseRerunTags::kResume), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {PauseRerunTags::kRestart, PauseItemButtonTags::kPart}),
+                                  200.0f);
+    PauseMenuTexts::fitItemButton(
+        childPath(root, {PauseRerunTags::kRestartCheckpoint, PauseItemButtonTags::kPart}), 200.0f);
+    PauseMenuTexts::enlargeItems(root->findChildByTag(PauseRerunTags::kOptions));
+    PauseMenuTexts::showControllerIcon(
+        childPath(root, {PauseRerunTags::kOptions, PauseIconButtonTags::kControllerIcon}), 3);
+    Node* socialButton = childPath(root, {PauseRerunTags::kSocial, PauseStoryTags::kSocialButton});
     if (socialButton && isShown(socialButton)) {
         PauseMenuTexts::enlargeItems(socialButton);
-        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(PauseIconButtonTags::kControllerIcon),
+                                           4);
         refreshAchievementBadge(socialButton);
     }
     SaveManager& save = PauseMenuTexts::save(world);
     const int32_t level = world.levelId();
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)), 0.0f);
-    PauseMenuTexts::setColour(
-        PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
-        PauseMenuTexts::warm);
-    PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
-    shrinkToWidth(root->findChildByTag(15), false, 160.0f);
-    PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
-    shrinkToWidth(root->findChildByTag(14), false, 70.0f);
-    PauseMenuTexts::setColour(
-        PauseMenuTexts::setLabel(root, 13, formatString("%d", save.levelClones(level)), 30.0f),
-        PauseMenuTexts::muted);
+    PauseMenuTexts::setLabel(root->findChildByTag(PauseRerunTags::kBestTime), PauseRerunTags::kBestTimeLabel,
+                             bestTimeText(save.levelBestTicks(level)), 0.0f);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, PauseCloneTags::kLiving,
+                                                       formatString("%d", world.countLivingClones()), 0.0f),
+                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(root->findChildByTag(PauseCloneTags::kLivingCaption), PauseMenuTexts::warm);
+    shrinkToWidth(root->findChildByTag(PauseCloneTags::kLivingCaption), false, 160.0f);
+    PauseMenuTexts::setColour(root->findChildByTag(PauseCloneTags::kBestCaption), PauseMenuTexts::muted);
+    shrinkToWidth(root->findChildByTag(PauseCloneTags::kBestCaption), false, 70.0f);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, PauseCloneTags::kBest,
+                                                       formatString("%d", save.levelClones(level)), 30.0f),
+                              PauseMenuTexts::muted);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
     if (world.m_levelInfo) {
         PauseMenuTexts::showMissions(root, *world.m_levelInfo, completed);
     }
 
-    Node* levelSelection = padItem(root->findChildByTag(400), 0);
-    Node* resumeButton = padItem(root->findChildByTag(401), 2);
-    Node* options = padItem(root->findChildByTag(402), 1);
-    Node* restartLevel = padItem(childPath(root, {6, 0}), 3);
-    Node* restartFromCheckpoint = padItem(childPath(root, {7, 0}), 4);
+    Node* levelSelection = padItem(root->findChildByTag(PauseRerunTags::kLevelSelection), 0);
+    Node* resumeButton = padItem(root->findChildByTag(PauseRerunTags::kResume), 2);
+    Node* options = padItem(root->findChildByTag(PauseRerunTags::kOptions), 1);
+    Node* restartLevel = padItem(childPath(root, {PauseRerunTags::kRestart, PauseItemButtonTags::kPart}), 3);
+    Node* restartFromCheckpoint =
+        padItem(childPath(root, {PauseRerunTags::kRestartCheckpoint, PauseItemButtonTags::kPart}), 4);
     Node* social = padItem(socialButton, 9);
     m_defaultFocus = resumeButton;
     Node* row[] = {levelSelection, restartLevel, restartFromCheckpoint, resumeButton};
@@ -426,19 +439,21 @@ void PauseMenuLayer::showStandings(Node* panel, int32_t nameTag, int32_t nameSte
 void PauseMenuLayer::buildMultiplayer() {
     Node* root = m_root;
     World& world = *m_world;
-    PauseMenuTexts::showLevelTitle(root, 469, world, 42.0f);
-    hide(root->findChildByTag(427));
-    if (Node* restart = root->findChildByTag(44)) {
+    PauseMenuTexts::showLevelTitle(root, PauseMultiplayerTags::kTitle, world, 42.0f);
+    hide(root->findChildByTag(PauseMultiplayerTags::kSpareButton));
+    if (Node* restart = root->findChildByTag(PauseMultiplayerTags::kRestartRound)) {
         restart->setVisible(world.m_state != 2);
     }
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
-    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
-    PauseMenuTexts::fitItemButton(childPath(root, {44, 0}), 200.0f);
-    PauseMenuTexts::setLabel(root, 3, matchStandingsHeader(world), 0.0f);
-    showStandings(root, 4, 1, 8, 1);
-    Node* leave = padItem(root->findChildByTag(400), 0);
-    Node* resumeButton = padItem(root->findChildByTag(401), 2);
-    Node* restart = padItem(childPath(root, {44, 0}), 3);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kLeave), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kResume), 200.0f);
+    PauseMenuTexts::fitItemButton(
+        childPath(root, {PauseMultiplayerTags::kRestartRound, PauseItemButtonTags::kPart}), 200.0f);
+    PauseMenuTexts::setLabel(root, PauseMultiplayerTags::kStandingsHeader, matchStandingsHeader(world), 0.0f);
+    showStandings(root, PauseMultiplayerTags::kFirstStanding, 1, PauseMultiplayerTags::kFirstScore, 1);
+    Node* leave = padItem(root->findChildByTag(PauseMultiplayerTags::kLeave), 0);
+    Node* resumeButton = padItem(root->findChildByTag(PauseMultiplayerTags::kResume), 2);
+    Node* restart =
+        padItem(childPath(root, {PauseMultiplayerTags::kRestartRound, PauseItemButtonTags::kPart}), 3);
     m_defaultFocus = resumeButton;
     if (restart) {
         link(leave, kKeyRight, restart);
@@ -455,24 +470,27 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
     Node* root = m_root;
     World& world = *m_world;
     const OnlineLevel level = OnlineContent::instance().currentLevel();
-    if (Node* names = root->findChildByTag(100)) {
+    if (Node* names = root->findChildByTag(PauseCommunityTags::kNames)) {
         const float width = names->getContentSize().width;
-        for (int32_t tag : {100, 101}) {
+        for (int32_t tag : {PauseCommunityTags::kLevelName, PauseCommunityTags::kAuthor}) {
             if (auto* label = dynamic_cast<engine::LabelProtocol*>(names->findChildByTag(tag))) {
-                label->setText(tag == 100 ? level.levelName : level.authorName);
+                label->setText(tag == PauseCommunityTags::kLevelName ? level.levelName : level.authorName);
                 shrinkToWidth(names->findChildByTag(tag), false, width);
             }
         }
     }
-    if (Node* info = root->findChildByTag(10000)) {
+    if (Node* info = root->findChildByTag(PauseCommunityTags::kInfo)) {
         const float half = info->getContentSize().width * 0.5f;
-        shrinkToWidth(info->findChildByTag(100), false, half * 2.0f);
-        for (int32_t tag : {200, 300, 400, 600, 700}) {
+        shrinkToWidth(info->findChildByTag(PauseCommunityTags::kInfoHeader), false, half * 2.0f);
+        for (int32_t tag : {PauseCommunityTags::kDateCaption, PauseCommunityTags::kPlayedCaption,
+                            PauseCommunityTags::kLengthCaption, PauseCommunityTags::kFunCaption,
+                            PauseCommunityTags::kDifficultyCaption}) {
             shrinkToWidth(info->findChildByTag(tag), false, half);
         }
-        PauseMenuTexts::setLabel(info, 201, level.timestampText.substr(0, 10), half);
+        PauseMenuTexts::setLabel(info, PauseCommunityTags::kDate, level.timestampText.substr(0, 10), half);
         if (level.playedCount != 0) {
-            PauseMenuTexts::setLabel(info, 301, formatString("%i", level.playedCount), half);
+            PauseMenuTexts::setLabel(info, PauseCommunityTags::kPlayed, formatString("%i", level.playedCount),
+                                     half);
         }
         std::string length = "0 m";
         if (!world.checkpoints().list().empty() && world.checkpoints().endPoint()) {
@@ -481,41 +499,49 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
                                  12.0f;
             length = formatString("%.1f m", metres);
         }
-        PauseMenuTexts::setLabel(info, 401, length, half);
-        PauseMenuTexts::setLabel(info, 601, ratingText(level.funFactor), half);
-        PauseMenuTexts::setLabel(info, 701, ratingText(level.difficultyFactor), half);
+        PauseMenuTexts::setLabel(info, PauseCommunityTags::kLength, length, half);
+        PauseMenuTexts::setLabel(info, PauseCommunityTags::kFun, ratingText(level.funFactor), half);
+        PauseMenuTexts::setLabel(info, PauseCommunityTags::kDifficulty, ratingText(level.difficultyFactor),
+                                 half);
     }
-    const std::pair<int32_t, float> widths[] = {{101, 100.0f}, {102, 200.0f}, {103, 120.0f},
-                                                {104, 120.0f}, {106, 180.0f}, {108, 180.0f}};
+    using Tags = PauseCommunityTags;
+    const std::pair<int32_t, float> widths[] = {{Tags::kRestart, 100.0f}, {Tags::kRestartCheckpoint, 200.0f},
+                                                {Tags::kBack, 120.0f},    {Tags::kResume, 120.0f},
+                                                {Tags::kReport, 180.0f},  {Tags::kRecommend, 180.0f}};
     for (const auto& [tag, width] : widths) {
-        Node* button = childPath(root, {tag, 10});
+        Node* button = childPath(root, {tag, Tags::kButtonPart});
         if (button) {
-            shrinkToWidth(button->findChildByTag(tag == 101 || tag == 102 ? 0 : 1), false, width);
+            const bool restartButton = tag == Tags::kRestart || tag == Tags::kRestartCheckpoint;
+            shrinkToWidth(
+                button->findChildByTag(restartButton ? PauseItemButtonTags::kLabel : Tags::kButtonLabel),
+                false, width);
             PauseMenuTexts::enlargeItems(button);
         }
     }
-    shrinkToWidth(childPath(root, {10, 102}), false, 180.0f);
-    for (int32_t tag : {10, 3001, 3002}) {
+    shrinkToWidth(childPath(root, {Tags::kSpareGroup, Tags::kSpareGroupLabel}), false, 180.0f);
+    for (int32_t tag : {Tags::kSpareGroup, Tags::kSpareA, Tags::kSpareB}) {
         hide(root->findChildByTag(tag));
     }
-    Node* back = padItem(childPath(root, {103, 10}), 0);
-    Node* restart = padItem(childPath(root, {101, 10}), 3);
-    Node* resumeButton = padItem(childPath(root, {104, 10}), 2);
-    Node* report = padItem(childPath(root, {106, 10}), 11);
+    Node* back = padItem(childPath(root, {Tags::kBack, Tags::kButtonPart}), 0);
+    Node* restart = padItem(childPath(root, {Tags::kRestart, Tags::kButtonPart}), 3);
+    Node* resumeButton = padItem(childPath(root, {Tags::kResume, Tags::kButtonPart}), 2);
+    Node* report = padItem(childPath(root, {Tags::kReport, Tags::kButtonPart}), 11);
     m_defaultFocus = resumeButton;
     if (multiplayer) {
-        hide(root->findChildByTag(10000));
-        showStandings(root->findChildByTag(20000), 100, 100, 101, 100);
-        PauseMenuTexts::setLabel(root->findChildByTag(20000), 0, matchStandingsHeader(world), 0.0f);
-        hide(childPath(root, {107, 100}));
-        shrinkToWidth(childPath(root, {107, 100, 1}), false, 220.0f);
-        shrinkToWidth(childPath(root, {107, 200, 1}), false, 140.0f);
-        Node* standingsButton = childPath(root, {107, 100});
+        hide(root->findChildByTag(Tags::kInfo));
+        showStandings(root->findChildByTag(Tags::kStandings), Tags::kFirstStandingName, Tags::kStandingStep,
+                      Tags::kFirstStandingScore, Tags::kStandingStep);
+        PauseMenuTexts::setLabel(root->findChildByTag(Tags::kStandings), Tags::kStandingsHeader,
+                                 matchStandingsHeader(world), 0.0f);
+        hide(childPath(root, {Tags::kPage, Tags::kShowStandings}));
+        shrinkToWidth(childPath(root, {Tags::kPage, Tags::kShowStandings, Tags::kPageLabel}), false, 220.0f);
+        shrinkToWidth(childPath(root, {Tags::kPage, Tags::kShowStatistics, Tags::kPageLabel}), false, 140.0f);
+        Node* standingsButton = childPath(root, {Tags::kPage, Tags::kShowStandings});
         if (standingsButton) {
             addItem(standingsButton, 13, 0.0f, 1.0f);
             addLink(standingsButton, kLinkActivate, kKeyActivate, standingsButton);
         }
-        Node* page = padItem(childPath(root, {107, 200}), 12);
+        Node* page = padItem(childPath(root, {Tags::kPage, Tags::kShowStatistics}), 12);
         link(report, kKeyDown, back);
         link(back, kKeyUp, report);
         link(back, kKeyRight, restart);
@@ -526,46 +552,49 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
         link(resumeButton, kKeyLeft, page);
         return;
     }
-    Node* skip = root->findChildByTag(105);
+    Node* skip = root->findChildByTag(Tags::kSkipCheckpoint);
     if (skip) {
         skip->setVisible(world.shouldOfferCheckpointSkip(false));
         if (skip->isVisible()) {
             activateSkipCheckpointButton();
-            if (Node* label = childPath(skip, {0, 0})) {
+            if (Node* label = childPath(skip, {PauseItemButtonTags::kPart, PauseItemButtonTags::kLabel})) {
                 label->setAnchorPoint(Point(0.5f, 0.5f));
                 shrinkToWidth(label, false, 210.0f);
             }
         }
     }
-    if (Node* restartCheckpoint = root->findChildByTag(102)) {
+    if (Node* restartCheckpoint = root->findChildByTag(Tags::kRestartCheckpoint)) {
         restartCheckpoint->setVisible(world.canRestartFromCheckpoint());
     }
-    PauseMenuTexts::enlargeItems(root->findChildByTag(402));
-    PauseMenuTexts::showControllerIcon(childPath(root, {402, 1}), 3);
-    Node* socialButton = childPath(root, {452, 0});
+    PauseMenuTexts::enlargeItems(root->findChildByTag(Tags::kOptions));
+    PauseMenuTexts::showControllerIcon(
+        childPath(root, {Tags::kOptions, PauseIconButtonTags::kControllerIcon}), 3);
+    Node* socialButton = childPath(root, {Tags::kSocial, PauseStoryTags::kSocialButton});
     if (socialButton && isShown(socialButton)) {
         PauseMenuTexts::enlargeItems(socialButton);
-        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(PauseIconButtonTags::kControllerIcon),
+                                           4);
         refreshAchievementBadge(socialButton);
     }
-    PauseMenuTexts::setColour(
-        PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
-        PauseMenuTexts::warm);
-    PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
-    shrinkToWidth(root->findChildByTag(15), false, 160.0f);
-    PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
-    shrinkToWidth(root->findChildByTag(14), false, 70.0f);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, PauseCloneTags::kLiving,
+                                                       formatString("%d", world.countLivingClones()), 0.0f),
+                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(root->findChildByTag(PauseCloneTags::kLivingCaption), PauseMenuTexts::warm);
+    shrinkToWidth(root->findChildByTag(PauseCloneTags::kLivingCaption), false, 160.0f);
+    PauseMenuTexts::setColour(root->findChildByTag(PauseCloneTags::kBestCaption), PauseMenuTexts::muted);
+    shrinkToWidth(root->findChildByTag(PauseCloneTags::kBestCaption), false, 70.0f);
     const int32_t clones =
         OnlineContent::instance().communityProgress().communityLevelClones(level.serviceLevelId);
-    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 13, formatString("%d", clones), 30.0f),
-                              PauseMenuTexts::muted);
+    PauseMenuTexts::setColour(
+        PauseMenuTexts::setLabel(root, PauseCloneTags::kBest, formatString("%d", clones), 30.0f),
+        PauseMenuTexts::muted);
 
-    Node* restartCheckpoint = padItem(childPath(root, {102, 10}), 4);
-    Node* options = padItem(root->findChildByTag(402), 1);
-    Node* skipButton = padItem(childPath(root, {105, 0}), 7);
+    Node* restartCheckpoint = padItem(childPath(root, {Tags::kRestartCheckpoint, Tags::kButtonPart}), 4);
+    Node* options = padItem(root->findChildByTag(Tags::kOptions), 1);
+    Node* skipButton = padItem(childPath(root, {Tags::kSkipCheckpoint, PauseItemButtonTags::kPart}), 7);
     Node* social = padItem(socialButton, 9);
     // The recommend button, when the layout has one, sits in the column between options and report.
-    Node* recommend = padItem(childPath(root, {108, 10}), 10);
+    Node* recommend = padItem(childPath(root, {Tags::kRecommend, Tags::kButtonPart}), 10);
     if (recommend) {
         link(options, kKeyDown, recommend);
         link(recommend, kKeyUp, options);
@@ -609,13 +638,19 @@ void PauseMenuLayer::buildEditor() {
     if (name.empty() && m_world->m_level) {
         name = m_world->m_level->name();
     }
-    if (auto* label = dynamic_cast<engine::LabelProtocol*>(root->findChildByTag(100))) {
+    using Tags = PauseEditorTags;
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(root->findChildByTag(Tags::kLevelName))) {
         label->setText(name);
-        shrinkToWidth(root->findChildByTag(100), false, 300.0f);
+        shrinkToWidth(root->findChildByTag(Tags::kLevelName), false, 300.0f);
     }
     const std::pair<std::vector<int32_t>, float> widths[] = {
-        {{202, 10, 0}, 110.0f}, {{203, 10, 0}, 190.0f},  {{200, 10, 0}, 190.0f}, {{201, 10, 1}, 120.0f},
-        {{204, 10, 1}, 130.0f}, {{205, 305, 1}, 110.0f}, {{206, 306, 1}, 120.0f}};
+        {{Tags::kRestart, Tags::kButtonPart, Tags::kItemLabel}, 110.0f},
+        {{Tags::kRestartCheckpoint, Tags::kButtonPart, Tags::kItemLabel}, 190.0f},
+        {{Tags::kEditLevel, Tags::kButtonPart, Tags::kItemLabel}, 190.0f},
+        {{Tags::kResume, Tags::kButtonPart, Tags::kLabel}, 120.0f},
+        {{Tags::kTakePicture, Tags::kButtonPart, Tags::kLabel}, 130.0f},
+        {{Tags::kHud, Tags::kHudPart, Tags::kLabel}, 110.0f},
+        {{Tags::kLayers, Tags::kLayersPart, Tags::kLabel}, 120.0f}};
     for (const auto& [path, width] : widths) {
         shrinkToWidth(childPath(root, path), false, width);
     }
@@ -632,8 +667,8 @@ void PauseMenuLayer::buildEditor() {
     m_layersIconOpen = eye("editor/hud-eye-on.png");
     m_layersIconClosed = eye("editor/hud-eye-closed.png");
     const std::pair<Node*, std::pair<engine::Sprite*, engine::Sprite*>> buttons[] = {
-        {childPath(root, {205, 305}), {m_hudIconOpen, m_hudIconClosed}},
-        {childPath(root, {206, 306}), {m_layersIconOpen, m_layersIconClosed}}};
+        {childPath(root, {Tags::kHud, Tags::kHudPart}), {m_hudIconOpen, m_hudIconClosed}},
+        {childPath(root, {Tags::kLayers, Tags::kLayersPart}), {m_layersIconOpen, m_layersIconClosed}}};
     for (const auto& [button, icons] : buttons) {
         for (engine::Sprite* icon : {icons.first, icons.second}) {
             if (button && icon) {
@@ -644,8 +679,8 @@ void PauseMenuLayer::buildEditor() {
         }
     }
     refreshEyeIcons();
-    m_thumbnailFrame = root->findChildByTag(207);
-    if (Node* cover = childPath(root, {207, 302})) {
+    m_thumbnailFrame = root->findChildByTag(Tags::kThumbnailFrame);
+    if (Node* cover = childPath(root, {Tags::kThumbnailFrame, Tags::kThumbnailCover})) {
         cover->setZOrder(100);
     }
     if (editor) {
@@ -693,7 +728,7 @@ void PauseMenuLayer::loadTipPicture() {
         engine::TextureCache::instance()->loadTexture(plistTextureFileName(m_tipSheet));
     }
     const char* gfx = xmlTextAttribute(tip, "gfx");
-    Node* anchor = m_root->findChildByTag(kTipAnchorTag);
+    Node* anchor = m_root->findChildByTag(PauseStoryTags::kTipAnchor);
     engine::Sprite* picture = sheet && gfx && *gfx
                                   ? engine::Sprite::createWithFrameName(std::string("level tips/") + gfx)
                                   : nullptr;
@@ -727,7 +762,7 @@ Node* PauseMenuLayer::tipArrow(int32_t tag) const {
 }
 
 void PauseMenuLayer::addTipArrows() {
-    Node* anchor = m_root->findChildByTag(kTipAnchorTag);
+    Node* anchor = m_root->findChildByTag(PauseStoryTags::kTipAnchor);
     if (!m_tips->canStep() || !anchor) {
         return;
     }
@@ -814,22 +849,26 @@ void PauseMenuLayer::activateSkipCheckpointButton() {
         return;
     }
     Node* root = findChildByTag(TagLayout);
-    Node* item = childPath(root, {m_layout == Layout::Community ? 105 : 3, 0});
+    Node* item = childPath(root, {m_layout == Layout::Community ? PauseCommunityTags::kSkipCheckpoint
+                                                                : PauseStoryTags::kSkipCheckpoint,
+                                  PauseItemButtonTags::kPart});
     if (item) {
-        if (Node* pressable = item->findChildByTag(1)) {
+        if (Node* pressable = item->findChildByTag(PauseItemButtonTags::kPressable)) {
             pressable->setVisible(true);
         }
-        hide(item->findChildByTag(2));
+        hide(item->findChildByTag(PauseItemButtonTags::kInactive));
     }
 }
 
 void PauseMenuLayer::activateRestartCheckpointButton() {
-    Node* item = childPath(findChildByTag(TagLayout), {7, 0});
+    // The story and the rerun layouts' button.
+    Node* item = childPath(findChildByTag(TagLayout),
+                           {PauseStoryTags::kRestartCheckpoint, PauseItemButtonTags::kPart});
     if (item) {
-        if (Node* pressable = item->findChildByTag(1)) {
+        if (Node* pressable = item->findChildByTag(PauseItemButtonTags::kPressable)) {
             pressable->setVisible(true);
         }
-        hide(item->findChildByTag(2));
+        hide(item->findChildByTag(PauseItemButtonTags::kInactive));
     }
 }
 
@@ -992,7 +1031,7 @@ void PauseMenuLayer::onExit() {
 
 void PauseMenuLayer::onMenuAnimationStarted(int) {
     locked = true;
-    Node* social = childPath(m_root, {452, 0});
+    Node* social = childPath(m_root, {PauseStoryTags::kSocial, PauseStoryTags::kSocialButton});
     if (social && isShown(social)) {
         refreshAchievementBadge(social);
     }

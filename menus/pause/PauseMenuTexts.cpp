@@ -13,6 +13,7 @@
 #include "game/world/core/World.h"
 #include "menus/common/MenuColors.h"
 #include "menus/common/MenuTexts.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
@@ -36,7 +37,8 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
         return;
     }
     for (int32_t i = 0; i < 3; ++i) {
-        if (auto* egg = dynamic_cast<engine::Sprite*>(root->findChildByTag(i)); egg && completed[i]) {
+        if (auto* egg = dynamic_cast<engine::Sprite*>(root->findChildByTag(PauseMissionTags::kFirstEgg + i));
+            egg && completed[i]) {
             if (engine::SpriteFrame* frame =
                     engine::SpriteFrameCache::instance()->findFrame("UI Assets/egg.png")) {
                 egg->setDisplayFrame(frame);
@@ -45,7 +47,8 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
     }
     std::array<engine::Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
-        texts[static_cast<size_t>(i)] = setLabel(root, 3 + i, missionText(info, i), 0.0f);
+        texts[static_cast<size_t>(i)] =
+            setLabel(root, PauseMissionTags::kFirstText + i, missionText(info, i), 0.0f);
         if (engine::Node* text = texts[static_cast<size_t>(i)]) {
             text->setAnchorPoint(engine::Point(0.5f, 0.5f));
             setColour(text, completed[i] ? warm : muted);
@@ -96,9 +99,9 @@ void PauseMenuTexts::fitPlainButton(engine::Node* button, float maxWidth) {
     if (!button) {
         return;
     }
-    engine::Node* menu = button->findChildByTag(100);
-    engine::Node* background = menu ? menu->findChildByTag(0) : nullptr;
-    engine::ui::fitButtonToLabel(background, button->findChildByTag(1), maxWidth);
+    engine::Node* menu = button->findChildByTag(PausePlainButtonTags::kMenu);
+    engine::Node* background = menu ? menu->findChildByTag(PausePlainButtonTags::kBackground) : nullptr;
+    engine::ui::fitButtonToLabel(background, button->findChildByTag(PausePlainButtonTags::kLabel), maxWidth);
     enlargeItems(button);
 }
 
@@ -106,9 +109,9 @@ void PauseMenuTexts::fitItemButton(engine::Node* item, float maxWidth) {
     if (!item) {
         return;
     }
-    engine::Node* menu = item->findChildByTag(100);
-    engine::Node* background = menu ? menu->findChildByTag(0) : nullptr;
-    engine::ui::fitButtonToLabel(background, item->findChildByTag(0), maxWidth);
+    engine::Node* menu = item->findChildByTag(PauseItemButtonTags::kMenu);
+    engine::Node* background = menu ? menu->findChildByTag(PauseItemButtonTags::kBackground) : nullptr;
+    engine::ui::fitButtonToLabel(background, item->findChildByTag(PauseItemButtonTags::kLabel), maxWidth);
     enlargeItems(item);
 }
 

@@ -11,6 +11,7 @@
 #include "menus/common/PanelTouch.h"
 #include "menus/pause/MissionBriefLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
@@ -96,7 +97,7 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
         m_volumeSlider->addTargetWithActionForControlEvents(
             this, static_cast<engine::ui::ControlHandler>(&PauseOptionsLayer::onVolumeChanged),
             engine::ui::ControlEventValueChanged);
-        if (Node* place = root->findChildByTag(5)) {
+        if (Node* place = root->findChildByTag(PauseOptionsTags::kVolumePlace)) {
             m_volumeSlider->setPosition(place->getPosition());
         }
         root->addChild(m_volumeSlider);
@@ -105,8 +106,8 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
     const LevelInfo* info = world->m_levelInfo;
     const bool community = PauseMenuTexts::isCommunityLevel(*world);
     const bool testPlay = world->m_editor || (info && info->testPlay);
-    Node* caption = root->findChildByTag(8);
-    Node* explanation = root->findChildByTag(55);
+    Node* caption = root->findChildByTag(PauseOptionsTags::kStoryMenuCaption);
+    Node* explanation = root->findChildByTag(PauseOptionsTags::kStoryMenuExplanation);
     if (info && info->rerun && !community && !testPlay) {
         if (caption) {
             caption->setPosition(Point(caption->getPosition().x, caption->getPosition().y - 40.0f));
@@ -150,13 +151,13 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
             root->addChild(m_skipCheckpointToggle);
         }
     }
-    if (Node* spare = root->findChildByTag(765)) {
+    if (Node* spare = root->findChildByTag(PauseOptionsTags::kSpare)) {
         spare->setVisible(false);
     }
-    if (Node* back = root->findChildByTag(400)) {
+    if (Node* back = root->findChildByTag(PauseOptionsTags::kBack)) {
         back->setVisible(false);
         PauseMenuTexts::enlargeItems(back);
-        PauseMenuTexts::showControllerIcon(back->findChildByTag(1), 2);
+        PauseMenuTexts::showControllerIcon(back->findChildByTag(PauseIconButtonTags::kControllerIcon), 2);
     }
 
     Node* thumb = m_volumeSlider ? m_volumeSlider->getThumbSprite() : nullptr;

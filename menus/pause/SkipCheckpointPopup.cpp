@@ -8,6 +8,7 @@
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/World.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "play/screens/GameHudLayer.h"
 #include "save/progress/SaveManager.h"
@@ -57,17 +58,18 @@ bool SkipCheckpointPopup::initWithWorld(World* world) {
     root->setPosition(Point(window.width * 0.5f, window.height * 0.5f));
     addChildWithZAndTag(root, 0, 0);
     setContentSize(root->getContentSize());
-    shrinkToWidth(root->findChildByTag(545), false, window.width * 0.9f);
-    shrinkToWidth(root->findChildByTag(122), false, window.width * 0.9f);
+    shrinkToWidth(root->findChildByTag(SkipCheckpointTags::kTitle), false, window.width * 0.9f);
+    shrinkToWidth(root->findChildByTag(SkipCheckpointTags::kText), false, window.width * 0.9f);
 
-    Node* no = root->findChildByTag(0);
-    Node* yes = root->findChildByTag(1);
+    Node* no = root->findChildByTag(SkipCheckpointTags::kNo);
+    Node* yes = root->findChildByTag(SkipCheckpointTags::kYes);
     const std::pair<Node*, engine::Color3B> buttons[] = {{no, {38, 62, 0}}, {yes, {55, 0, 34}}};
     for (const auto& [button, colour] : buttons) {
-        Node* menu = button ? button->findChildByTag(0) : nullptr;
-        Node* item = menu ? menu->findChildByTag(0) : nullptr;
+        Node* menu = button ? button->findChildByTag(SkipCheckpointTags::kButtonMenu) : nullptr;
+        Node* item = menu ? menu->findChildByTag(SkipCheckpointTags::kButtonItem) : nullptr;
         tintItem(item, colour);
-        engine::ui::fitButtonToLabel(item, button ? button->findChildByTag(1) : nullptr, 250.0f);
+        engine::ui::fitButtonToLabel(
+            item, button ? button->findChildByTag(SkipCheckpointTags::kButtonLabel) : nullptr, 250.0f);
     }
 
     engine::Sprite* off = engine::Sprite::createWithFrameName("UI Assets/properties-off.png");
@@ -76,7 +78,7 @@ bool SkipCheckpointPopup::initWithWorld(World* world) {
     m_dontAskToggle =
         off && on ? engine::ui::ControlToggle::create(off, on, !save.checkpointSkip()) : nullptr;
     if (m_dontAskToggle) {
-        if (Node* place = root->findChildByTag(2)) {
+        if (Node* place = root->findChildByTag(SkipCheckpointTags::kDontAskPlace)) {
             m_dontAskToggle->setPosition(place->getPosition());
         }
         m_dontAskToggle->setTouchPriority(kToggleTouchPriority);

@@ -33,6 +33,7 @@
 #include "menus/result/EditorLevels.h"
 #include "menus/result/MatchResultPages.h"
 #include "menus/result/ResultCheers.h"
+#include "menus/result/ResultLayoutTags.h"
 #include "menus/result/ResultRating.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
@@ -66,7 +67,9 @@ namespace {
 constexpr float kSlideOffset = 800.0f;
 constexpr int32_t kPopupTag = 500;
 constexpr int32_t kMatchPopupTag = 1244;
-constexpr int32_t kRatingRows[2] = {10, 20};
+// Hidden and shown with the root while the end-of-match question is up; no child carries it.
+constexpr int32_t kSpareOverlayTag = 634;
+constexpr int32_t kRatingRows[2] = {ResultCommunityTags::kFunRow, ResultCommunityTags::kDifficultyRow};
 // The rating rows' parts inside each row of panel 20000 (our layouts): the track, its fill bar and
 // end cap, the stars 1 to 5, and in the fun row its face and the face's copy.
 constexpr int32_t kRowTrack = 1;
@@ -140,8 +143,8 @@ void fitButtonLabel(Node* node, float maxWidth) {
 
 // The menu item of a fitted button: the button's menu (tag 100), its item (tag 0).
 engine::MenuItem* buttonItem(Node* button) {
-    Node* menu = button ? button->findChildByTag(100) : nullptr;
-    return dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(0) : nullptr);
+    Node* menu = button ? button->findChildByTag(ResultButtonTags::kMenu) : nullptr;
+    return dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(ResultButtonTags::kItem) : nullptr);
 }
 
 OnlineContent& onlineContent() {
@@ -328,7 +331,7 @@ void LevelResultLayer::fitButton(Node* button, float maxWidth) {
         return;
     }
     if (engine::MenuItem* item = buttonItem(button)) {
-        engine::ui::fitButtonToLabel(item, button->findChildByTag(1), maxWidth);
+        engine::ui::fitButtonToLabel(item, button->findChildByTag(ResultButtonTags::kLabel), maxWidth);
         item->enlargeHitRect(0.5f);
     }
 }
@@ -346,8 +349,8 @@ bool LevelResultLayer::communityLevel() const {
 }
 
 Node* LevelResultLayer::leaderboardsButton() const {
-    Node* holder = findPath({452});
-    Node* button = holder ? holder->findChildByTag(0) : nullptr;
+    Node* holder = findPath({ResultStoryTags::kLeaderboards});
+    Node* button = holder ? holder->findChildByTag(ResultStoryTags::kLeaderboardsButton) : nullptr;
     return holder && button && holder->isVisible() && button->isVisible() ? button : nullptr;
 }
 
@@ -355,7 +358,8 @@ Node* LevelResultLayer::leaderboardsButton() const {
 void LevelResultLayer::refreshLeaderboardsButton() {
     if (Node* button = leaderboardsButton()) {
         refreshAchievementBadge(button);
-        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(button->findChildByTag(1)), 4);
+        setControllerButtonIcon(
+            dynamic_cast<engine::Sprite*>(button->findChildByTag(ResultStoryTags::kControllerIcon)), 4);
     }
 }
 
@@ -404,10 +408,10 @@ void LevelResultLayer::addHighlight(Highlight kind, Node* anchor) {
 // Single player -------------------------------------------------------------------------------
 
 void LevelResultLayer::buildStory() {
-    Node* levelSelection = findPath({400});
-    Node* restartButton = findPath({6});
-    Node* replay = findPath({432});
-    Node* next = findPath({402});
+    Node* levelSelection = findPath({ResultStoryTags::kLevelSelection});
+    Node* restartButton = findPath({ResultStoryTags::kRestart});
+    Node* replay = findPath({ResultStoryTags::kReplay});
+    Node* next = findPath({ResultStoryTags::kNext});
     for (Node* button : {levelSelection, restartButton, replay, next}) {
         fitButton(button, 200.0f);
     }
@@ -422,7 +426,7 @@ void LevelResultLayer::buildStory() {
             addLink(row[i + 1], kLinkMove, kKeyLeft, row[i]);
         }
     }
-    if (Node* group = findPath({845})) {
+    if (Node* group = findPath({ResultStoryTags::kShare})) {
         group->setVisible(false);
     }
     Node* leaderboards = leaderboardsButton();
@@ -443,16 +447,16 @@ void LevelResultLayer::buildStory() {
     readRunResults();
     const int32_t level = m_world->levelId();
     fillMissionTexts();
-    setNodeText(findPath({7}), std::to_string(static_cast<int32_t>(m_clonesShown)));
-    if (Node* best = findPath({8})) {
+    setNodeText(findPath({ResultStoryTags::kClones}), std::to_string(static_cast<int32_t>(m_clonesShown)));
+    if (Node* best = findPath({ResultStoryTags::kBest})) {
         setNodeText(best, std::to_string(m_bestClones));
         setNodeColor(best, kDim);
     }
-    if (Node* caption = findPath({9})) {
+    if (Node* caption = findPath({ResultStoryTags::kBestCaption})) {
         setNodeColor(caption, kDim);
         shrinkTo(caption, 70.0f);
     }
-    shrinkTo(findPath({354}), 160.0f);
+    shrinkTo(findPath({ResultStoryTags::kClonesCaption}), 160.0f);
     fillBestTime(readLevelRecord(level).bestTicks);
     const LevelInfo* info = m_world->m_levelInfo;
     setHeading(info && info->packId < 4 && level <= 999999);
@@ -486,7 +490,7 @@ void LevelResultLayer::readRunResults() {
         const bool now = (m_missionBits & (1 << i)) != 0;
         const bool isNew = now && !before.missions[static_cast<size_t>(i)] && !m_world->replay().playing();
         after[static_cast<size_t>(i)] = before.missions[static_cast<size_t>(i)] || now;
-        if (Node* icon = findPath({i})) {
+        if (Node* icon = findPath({ResultStoryTags::kFirstMissionEgg + i})) {
             m_missionIconPos[static_cast<size_t>(i)] = icon->getPosition();
             if (before.missions[static_cast<size_t>(i)]) {
                 if (auto* sprite = dynamic_cast<engine::Sprite*>(icon)) {
@@ -519,12 +523,12 @@ void LevelResultLayer::readRunResults() {
     // A new mission's icon sparkles twice: once for the news, once as every completed one does.
     for (int32_t i = 0; i < 3; ++i) {
         if (m_eggRevealTime[static_cast<size_t>(i)] >= 0.0f) {
-            addHighlight(MissionHighlight, findPath({i}));
+            addHighlight(MissionHighlight, findPath({ResultStoryTags::kFirstMissionEgg + i}));
         }
     }
     for (int32_t i = 0; i < 3; ++i) {
         if (after[static_cast<size_t>(i)]) {
-            addHighlight(MissionHighlight, findPath({i}));
+            addHighlight(MissionHighlight, findPath({ResultStoryTags::kFirstMissionEgg + i}));
         }
     }
     m_missionsDone = static_cast<int32_t>(std::count(after.begin(), after.end(), true));
@@ -539,7 +543,7 @@ void LevelResultLayer::readRunResults() {
                                                        0xffffffffu));
     // Colours of the mission rows.
     for (int32_t i = 0; i < 3; ++i) {
-        setNodeColor(findPath({3 + i}),
+        setNodeColor(findPath({ResultStoryTags::kFirstMissionText + i}),
                      after[static_cast<size_t>(i)] && m_eggRevealTime[static_cast<size_t>(i)] < 0.0f ? kBright
                                                                                                      : kDim);
     }
@@ -548,7 +552,7 @@ void LevelResultLayer::readRunResults() {
 void LevelResultLayer::fillMissionTexts() {
     std::array<Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
-        texts[static_cast<size_t>(i)] = findPath({3 + i});
+        texts[static_cast<size_t>(i)] = findPath({ResultStoryTags::kFirstMissionText + i});
         const std::string description =
             m_world->m_levelInfo ? missionText(*m_world->m_levelInfo, i) : std::string();
         if (texts[static_cast<size_t>(i)] && !description.empty()) {
@@ -560,7 +564,7 @@ void LevelResultLayer::fillMissionTexts() {
 }
 
 void LevelResultLayer::setHeading(bool storyLevel) {
-    Node* heading = findPath({10});
+    Node* heading = findPath({ResultStoryTags::kHeading});
     if (!heading) {
         return;
     }
@@ -587,14 +591,14 @@ void LevelResultLayer::setHeading(bool storyLevel) {
 }
 
 void LevelResultLayer::fillBestTime(uint32_t ticks) {
-    setNodeText(findPath({738, 0}), bestTimeText(ticks));
+    setNodeText(findPath({ResultStoryTags::kBestTime, ResultStoryTags::kBestTimeLabel}), bestTimeText(ticks));
 }
 
 // Multiplayer ---------------------------------------------------------------------------------
 
 void LevelResultLayer::buildMultiplayer() {
-    Node* levelSelection = findPath({400});
-    Node* replay = findPath({432});
+    Node* levelSelection = findPath({ResultStoryTags::kLevelSelection});
+    Node* replay = findPath({ResultStoryTags::kReplay});
     fitButton(levelSelection, 200.0f);
     fitButton(replay, 200.0f);
     addPadButton(levelSelection, 0);
@@ -603,7 +607,7 @@ void LevelResultLayer::buildMultiplayer() {
         addLink(levelSelection, kLinkMove, kKeyRight, replay);
         addLink(replay, kLinkMove, kKeyLeft, levelSelection);
     }
-    if (Node* group = findPath({845})) {
+    if (Node* group = findPath({ResultStoryTags::kShare})) {
         group->setVisible(false);
     }
     m_pages = std::make_unique<MatchResultPages>(*this);
@@ -619,45 +623,49 @@ void LevelResultLayer::buildCommunity() {
         return;
     }
     const bool multiplayer = m_kind == CommunityMultiplayerLayout;
-    if (Node* title = findPath({100})) {
+    if (Node* title = findPath({ResultCommunityTags::kNames})) {
         const float width = title->getContentSize().width;
-        setNodeText(title->findChildByTag(100), level.levelName);
-        setNodeText(title->findChildByTag(101), level.authorName);
+        setNodeText(title->findChildByTag(ResultCommunityTags::kLevelName), level.levelName);
+        setNodeText(title->findChildByTag(ResultCommunityTags::kAuthor), level.authorName);
         if (width > 0.0f) {
-            shrinkTo(title->findChildByTag(100), width);
-            shrinkTo(title->findChildByTag(101), width);
+            shrinkTo(title->findChildByTag(ResultCommunityTags::kLevelName), width);
+            shrinkTo(title->findChildByTag(ResultCommunityTags::kAuthor), width);
         }
     }
-    if (Node* group = findPath({600})) {
+    if (Node* group = findPath({ResultCommunityTags::kEditorGroup})) {
         group->setVisible(false);
         if (!multiplayer) {
-            if (Node* hidden = findPath({600, 400, 10})) {
+            if (Node* hidden =
+                    findPath({ResultCommunityTags::kEditorGroup, ResultCommunityTags::kOpenInEditor,
+                              ResultCommunityTags::kButtonPart})) {
                 hidden->setVisible(false);
             }
         }
     }
     const bool queued = !online.pendingShortIds.empty();
-    if (Node* next = findPath({201})) {
+    if (Node* next = findPath({ResultCommunityTags::kNext})) {
         next->setVisible(queued);
     }
-    if (Node* other = findPath({400})) {
+    if (Node* other = findPath({ResultCommunityTags::kCommunity})) {
         other->setVisible(!queued);
     }
-    for (int32_t tag : {3001, 3002}) {
+    for (int32_t tag : {ResultCommunityTags::kSpareA, ResultCommunityTags::kSpareB}) {
         if (Node* node = findPath({tag})) {
             node->setVisible(false);
         }
     }
-    Node* restartButton = findPath({101, 10});
-    Node* replay = findPath({102, 10});
-    Node* back = findPath({103, 10});
-    Node* report = findPath({106, 10});
+    Node* restartButton = findPath({ResultCommunityTags::kRestart, ResultCommunityTags::kButtonPart});
+    Node* replay = findPath({ResultCommunityTags::kReplay, ResultCommunityTags::kButtonPart});
+    Node* back = findPath({ResultCommunityTags::kBack, ResultCommunityTags::kButtonPart});
+    Node* report = findPath({ResultCommunityTags::kReport, ResultCommunityTags::kButtonPart});
     const std::array<std::pair<Node*, float>, 4> labels{std::pair{restartButton, 100.0f},
                                                         std::pair{replay, 190.0f}, std::pair{back, 120.0f},
                                                         std::pair{report, 180.0f}};
     for (const auto& [button, width] : labels) {
         if (button) {
-            fitButtonLabel(button->findChildByTag(0) ? button->findChildByTag(0) : button->findChildByTag(1),
+            fitButtonLabel(button->findChildByTag(ResultButtonTags::kItemLabel)
+                               ? button->findChildByTag(ResultButtonTags::kItemLabel)
+                               : button->findChildByTag(ResultButtonTags::kLabel),
                            width);
         }
     }
@@ -677,25 +685,25 @@ void LevelResultLayer::buildCommunity() {
         addLink(restartButton, kLinkMove, kKeyRight, replay);
         addLink(replay, kLinkMove, kKeyLeft, restartButton);
     }
-    Node* rate = findPath({300, 400});
-    Node* stats = findPath({300, 300});
+    Node* rate = findPath({ResultCommunityTags::kPanelButtons, ResultCommunityTags::kRate});
+    Node* stats = findPath({ResultCommunityTags::kPanelButtons, ResultCommunityTags::kStatistics});
     addPadButton(rate, 9);
     addPadButton(stats, 10);
-    addPadButton(findPath({600, 400}), 11);
+    addPadButton(findPath({ResultCommunityTags::kEditorGroup, ResultCommunityTags::kOpenInEditor}), 11);
     for (size_t r = 0; r < 2; ++r) {
-        if (Node* row = findPath({20000, kRatingRows[r]})) {
+        if (Node* row = findPath({ResultCommunityTags::kRating, kRatingRows[r]})) {
             addItem(row, 12 + static_cast<int32_t>(r), 0.0f, 1.0f);
         }
     }
-    Node* fun = findPath({20000, 10});
-    Node* difficulty = findPath({20000, 20});
+    Node* fun = findPath({ResultCommunityTags::kRating, ResultCommunityTags::kFunRow});
+    Node* difficulty = findPath({ResultCommunityTags::kRating, ResultCommunityTags::kDifficultyRow});
     if (fun && difficulty) {
         addLink(fun, kLinkMove, kKeyDown, difficulty);
         addLink(difficulty, kLinkMove, kKeyUp, fun);
     }
-    if (Node* leaderboards = findPath({452})) {
-        if (!multiplayer && leaderboards->findChildByTag(0)) {
-            leaderboards->findChildByTag(0)->setVisible(false);
+    if (Node* leaderboards = findPath({ResultStoryTags::kLeaderboards})) {
+        if (!multiplayer && leaderboards->findChildByTag(ResultStoryTags::kLeaderboardsButton)) {
+            leaderboards->findChildByTag(ResultStoryTags::kLeaderboardsButton)->setVisible(false);
         }
     }
     if (Node* leaderboards = leaderboardsButton()) {
@@ -707,7 +715,7 @@ void LevelResultLayer::buildCommunity() {
     // Rate first, unless the level has no id, was rated before or was a short round.
     const bool hasId = !level.serviceLevelId.empty();
     if (!hasId) {
-        if (Node* group = findPath({300})) {
+        if (Node* group = findPath({ResultCommunityTags::kPanelButtons})) {
             group->setVisible(false);
         }
         showLevelInfoPanel();
@@ -726,7 +734,7 @@ void LevelResultLayer::buildCommunity() {
         addLink(fun, kLinkMove, kKeyUp, replay);
     }
     if (hasId) {
-        linkPanelButton(shown(findPath({20000})));
+        linkPanelButton(shown(findPath({ResultCommunityTags::kRating})));
     }
     fillLevelInfo(level);
 
@@ -742,17 +750,18 @@ void LevelResultLayer::buildCommunity() {
                 online.communityProgress().setCommunityLevelClones(level.serviceLevelId, m_clonesSaved);
             }
         }
-        setNodeText(findPath({7}), std::to_string(static_cast<int32_t>(m_clonesShown)));
-        if (Node* best = findPath({8})) {
+        setNodeText(findPath({ResultStoryTags::kClones}),
+                    std::to_string(static_cast<int32_t>(m_clonesShown)));
+        if (Node* best = findPath({ResultStoryTags::kBest})) {
             setNodeText(best, std::to_string(m_bestClones));
             setNodeColor(best, kDim);
             shrinkTo(best, 30.0f);
         }
-        if (Node* caption = findPath({9})) {
+        if (Node* caption = findPath({ResultStoryTags::kBestCaption})) {
             setNodeColor(caption, kDim);
             shrinkTo(caption, 70.0f);
         }
-        shrinkTo(findPath({354}), 160.0f);
+        shrinkTo(findPath({ResultStoryTags::kClonesCaption}), 160.0f);
     }
     if (hasId && !m_world->replay().playing()) {
         online.communityProgress().markCommunityLevelCompleted(level.serviceLevelId);
@@ -761,7 +770,7 @@ void LevelResultLayer::buildCommunity() {
 }
 
 void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
-    Node* panel = findPath({10000});
+    Node* panel = findPath({ResultCommunityTags::kInfo});
     if (!panel) {
         return;
     }
@@ -774,33 +783,40 @@ void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
             }
         }
     };
-    set(201, level.timestampText.substr(0, 10));
+    set(ResultCommunityTags::kDate, level.timestampText.substr(0, 10));
     if (level.playedCount != 0) {
-        set(301, std::to_string(level.playedCount));
+        set(ResultCommunityTags::kPlayed, std::to_string(level.playedCount));
     }
     const float firstX =
         m_world->checkpoints().list().empty() ? 0.0f : m_world->checkpoints().list().front()->position().x;
-    set(401, m_world->checkpoints().list().empty() || !m_world->checkpoints().endPoint()
-                 ? std::string("0 m")
-                 : formatString("%.1f m",
-                                static_cast<double>(
-                                    (m_world->checkpoints().endPoint()->position().x - firstX) / 12.0f)));
-    set(601, ratingText(level.funFactor));
-    set(701, ratingText(level.difficultyFactor));
+    set(ResultCommunityTags::kLength,
+        m_world->checkpoints().list().empty() || !m_world->checkpoints().endPoint()
+            ? std::string("0 m")
+            : formatString(
+                  "%.1f m",
+                  static_cast<double>((m_world->checkpoints().endPoint()->position().x - firstX) / 12.0f)));
+    set(ResultCommunityTags::kFun, ratingText(level.funFactor));
+    set(ResultCommunityTags::kDifficulty, ratingText(level.difficultyFactor));
 }
 
 // Editor --------------------------------------------------------------------------------------
 
 void LevelResultLayer::buildEditor() {
-    if (Node* name = findPath({100})) {
+    if (Node* name = findPath({ResultEditorTags::kLevelName})) {
         setNodeText(name, m_world->m_level ? m_world->m_level->name() : std::string());
         shrinkTo(name, 300.0f);
     }
-    shrinkTo(findPath({202, 10, 0}), 110.0f);
-    shrinkTo(findPath({200, 10, 0}), 190.0f);
-    shrinkTo(findPath({201, 10, 1}), 120.0f);
-    shrinkTo(findPath({205, 305, 1}), 110.0f);
-    shrinkTo(findPath({206, 306, 1}), 120.0f);
+    shrinkTo(
+        findPath({ResultEditorTags::kRestart, ResultEditorTags::kButtonPart, ResultButtonTags::kItemLabel}),
+        110.0f);
+    shrinkTo(findPath({ResultEditorTags::kEdit, ResultEditorTags::kButtonPart, ResultButtonTags::kItemLabel}),
+             190.0f);
+    shrinkTo(findPath({ResultEditorTags::kReplay, ResultEditorTags::kButtonPart, ResultButtonTags::kLabel}),
+             120.0f);
+    shrinkTo(findPath({ResultEditorTags::kHud, ResultEditorTags::kHudPart, ResultButtonTags::kLabel}),
+             110.0f);
+    shrinkTo(findPath({ResultEditorTags::kLayers, ResultEditorTags::kLayersPart, ResultButtonTags::kLabel}),
+             120.0f);
 }
 
 // Per frame -----------------------------------------------------------------------------------
@@ -885,12 +901,12 @@ void LevelResultLayer::revealClones(float dt) {
         // Only a new number makes a new label.
         if (count != m_shownCount) {
             m_shownCount = count;
-            if (Node* counter = findPath({7})) {
+            if (Node* counter = findPath({ResultStoryTags::kClones})) {
                 engine::ui::replaceLabelWithBMFont(counter, std::to_string(count), 0.0f);
             }
         }
         // The counter's last frame: a new record sparkles on the count.
-        Node* counter = findPath({7});
+        Node* counter = findPath({ResultStoryTags::kClones});
         if (m_counterDone && m_clonesShown > static_cast<float>(m_bestClones) && counter &&
             !m_highlights.containsAnchor(counter)) {
             addHighlight(TextHighlight, counter);
@@ -899,7 +915,7 @@ void LevelResultLayer::revealClones(float dt) {
     if (m_clonesSaved > m_bestClones && m_clonesShown == static_cast<float>(m_clonesSaved)) {
         if (m_recordShown != m_clonesSaved) {
             m_recordShown = m_clonesSaved;
-            if (Node* best = findPath({8})) {
+            if (Node* best = findPath({ResultStoryTags::kBest})) {
                 setNodeText(best, std::to_string(m_clonesSaved));
                 best->setScale(1.0f);
                 shrinkTo(best, 30.0f);
@@ -907,8 +923,8 @@ void LevelResultLayer::revealClones(float dt) {
         }
         const float t = (1.0f - std::cos(5.0f * m_openTime)) / 2.0f;
         const engine::Color3B pulse = toEngine(blendColors(toData(kDim), toData(kBright), t));
-        setNodeColor(findPath({8}), pulse);
-        setNodeColor(findPath({9}), pulse);
+        setNodeColor(findPath({ResultStoryTags::kBest}), pulse);
+        setNodeColor(findPath({ResultStoryTags::kBestCaption}), pulse);
     }
 }
 
@@ -923,7 +939,7 @@ void LevelResultLayer::revealEggs() {
         egg->setPosition(m_eggStart[i] * (1.0f - p) + m_missionIconPos[i] * p);
         egg->setOpacity(static_cast<uint8_t>(255.0f * p));
         egg->setScale(6.0f * (1.0f - p) + p);
-        setNodeColor(findPath({3 + static_cast<int32_t>(i)}),
+        setNodeColor(findPath({ResultStoryTags::kFirstMissionText + static_cast<int32_t>(i)}),
                      toEngine(blendColors(toData(kDim), toData(kBright), p)));
         if (landing) {
             bool laterEgg = false;
@@ -1042,7 +1058,7 @@ void LevelResultLayer::onButtonDown(int player, int button) {
         return;
     }
     if (button == 7) {
-        Node* leaderboards = findPath({452});
+        Node* leaderboards = findPath({ResultStoryTags::kLeaderboards});
         if (leaderboards && leaderboards->isVisible()) {
             leaderboardsPressed(nullptr);
         }
@@ -1123,12 +1139,12 @@ bool LevelResultLayer::onTouchBegan(engine::Touch* touch, void*) {
     if (!communityLevel() || m_dragTouch) {
         return true;
     }
-    Node* panel = findPath({20000});
+    Node* panel = findPath({ResultCommunityTags::kRating});
     if (!panel || !panel->isVisible()) {
         return true;
     }
     for (int32_t r = 0; r < 2; ++r) {
-        Node* track = findPath({20000, kRatingRows[r], kRowTrack});
+        Node* track = findPath({ResultCommunityTags::kRating, kRatingRows[r], kRowTrack});
         if (!track) {
             continue;
         }
@@ -1148,7 +1164,7 @@ void LevelResultLayer::onTouchMoved(engine::Touch* touch, void*) {
     if (touch != m_dragTouch || m_draggedRow == 0) {
         return;
     }
-    Node* track = findPath({20000, kRatingRows[m_draggedRow - 1], kRowTrack});
+    Node* track = findPath({ResultCommunityTags::kRating, kRatingRows[m_draggedRow - 1], kRowTrack});
     if (!track) {
         return;
     }
@@ -1345,7 +1361,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
                 static_cast<engine::ui::LayoutControlSelector>(&LevelResultLayer::onEndMatchConfirmed))) {
             locked = true;
             m_root->setVisible(false);
-            if (Node* extra = findChildByTag(634)) {
+            if (Node* extra = findChildByTag(kSpareOverlayTag)) {
                 extra->setVisible(false);
             }
         }
@@ -1370,7 +1386,7 @@ void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
     if (!endOfMatchConfirmed(button)) {
         locked = false;
         m_root->setVisible(true);
-        if (Node* extra = findChildByTag(634)) {
+        if (Node* extra = findChildByTag(kSpareOverlayTag)) {
             extra->setVisible(true);
         }
         return;
@@ -1495,12 +1511,13 @@ void LevelResultLayer::showStatsPressed(Object*) {
 }
 
 Node* LevelResultLayer::linkPanelButton(bool ratingShown) {
-    Node* button = findPath({300, ratingShown ? 300 : 400});
+    Node* button = findPath({ResultCommunityTags::kPanelButtons,
+                             ratingShown ? ResultCommunityTags::kStatistics : ResultCommunityTags::kRate});
     if (!shown(button) || !isItem(button)) {
         return nullptr;
     }
-    Node* restartButton = findPath({101, 10});
-    Node* replay = findPath({102, 10});
+    Node* restartButton = findPath({ResultCommunityTags::kRestart, ResultCommunityTags::kButtonPart});
+    Node* replay = findPath({ResultCommunityTags::kReplay, ResultCommunityTags::kButtonPart});
     if (replay) {
         setLink(replay, 0, kKeyRight, button);
         setLink(button, 0, kKeyLeft, replay);
@@ -1512,12 +1529,12 @@ Node* LevelResultLayer::linkPanelButton(bool ratingShown) {
     if (ratingShown) {
         // Up from the buttons below the rows reaches the lower row, and down from it the restart;
         // down from replay the upper row, and up from it replay.
-        Node* fun = findPath({20000, 10});
+        Node* fun = findPath({ResultCommunityTags::kRating, ResultCommunityTags::kFunRow});
         if (replay && fun) {
             setLink(replay, 0, kKeyDown, fun);
             setLink(fun, 0, kKeyUp, replay);
         }
-        Node* difficulty = findPath({20000, 20});
+        Node* difficulty = findPath({ResultCommunityTags::kRating, ResultCommunityTags::kDifficultyRow});
         if (difficulty) {
             if (restartButton) {
                 setLink(restartButton, 0, kKeyUp, difficulty);
@@ -1550,10 +1567,10 @@ void LevelResultLayer::showRatingPanel() {
             node->setVisible(visible);
         }
     };
-    show({300, 300}, true);
-    show({10000}, false);
-    show({300, 400}, false);
-    show({20000}, true);
+    show({ResultCommunityTags::kPanelButtons, ResultCommunityTags::kStatistics}, true);
+    show({ResultCommunityTags::kInfo}, false);
+    show({ResultCommunityTags::kPanelButtons, ResultCommunityTags::kRate}, false);
+    show({ResultCommunityTags::kRating}, true);
     OnlineContent& online = onlineContent();
     const std::string& id = online.currentLevel().serviceLevelId;
     if (m_funRating < 0.0f && m_difficultyRating < 0.0f) {
@@ -1577,10 +1594,12 @@ void LevelResultLayer::showLevelInfoPanel() {
     if (!communityLevel() && m_kind != EditorLayout) {
         return;
     }
-    for (const auto& [path, visible] : {std::pair{std::array<int32_t, 2>{300, 300}, false},
-                                        std::pair{std::array<int32_t, 2>{10000, -1}, true},
-                                        std::pair{std::array<int32_t, 2>{300, 400}, true},
-                                        std::pair{std::array<int32_t, 2>{20000, -1}, false}}) {
+    using Tags = ResultCommunityTags;
+    for (const auto& [path, visible] :
+         {std::pair{std::array<int32_t, 2>{Tags::kPanelButtons, Tags::kStatistics}, false},
+          std::pair{std::array<int32_t, 2>{Tags::kInfo, -1}, true},
+          std::pair{std::array<int32_t, 2>{Tags::kPanelButtons, Tags::kRate}, true},
+          std::pair{std::array<int32_t, 2>{Tags::kRating, -1}, false}}) {
         Node* node = path[1] < 0 ? findPath({path[0]}) : findPath({path[0], path[1]});
         if (node) {
             node->setVisible(visible);
@@ -1591,7 +1610,7 @@ void LevelResultLayer::showLevelInfoPanel() {
 void LevelResultLayer::refreshRatingPanel(bool rated) {
     for (int32_t row : kRatingRows) {
         for (int32_t part : {kRowFill, kRowCap}) {
-            if (Node* node = findPath({20000, row, part})) {
+            if (Node* node = findPath({ResultCommunityTags::kRating, row, part})) {
                 node->setVisible(rated);
             }
         }
@@ -1618,10 +1637,10 @@ void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool r
     }
     if (input) {
         for (int32_t r : kRatingRows) {
-            if (Node* fill = findPath({20000, r, kRowFill})) {
+            if (Node* fill = findPath({ResultCommunityTags::kRating, r, kRowFill})) {
                 fill->setVisible(true);
             }
-            if (Node* cap = findPath({20000, r, kRowCap})) {
+            if (Node* cap = findPath({ResultCommunityTags::kRating, r, kRowCap})) {
                 cap->setVisible(true);
             }
         }
@@ -1630,7 +1649,7 @@ void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool r
         online.chosenRatings = {row == 0 ? value : m_funRating, row == 1 ? value : m_difficultyRating};
     }
     stored = value;
-    Node* rowNode = findPath({20000, kRatingRows[row]});
+    Node* rowNode = findPath({ResultCommunityTags::kRating, kRatingRows[row]});
     if (!rowNode) {
         return;
     }

@@ -25,6 +25,9 @@ constexpr int32_t kFirstBonusTag = 12;
 constexpr int32_t kWinnerNameTag = 0;
 constexpr int32_t kWinnerIconTag = 1;
 constexpr int32_t kRoundButtonsTag = 66;
+// In the round buttons: the next round's menu and the match end's.
+constexpr int32_t kNextRoundTag = 0;
+constexpr int32_t kEndMatchTag = 1;
 constexpr int32_t kReplayTag = 432;
 constexpr size_t kRowCount = 4;
 constexpr float kHeaderScale = 1.0f;
@@ -147,8 +150,8 @@ void MatchResultPages::start() {
     }
     if (Node* group = node(kRoundButtonsTag)) {
         group->setVisible(false);
-        showNode(group->findChildByTag(0), !m_lastRound);
-        showNode(group->findChildByTag(1), m_lastRound);
+        showNode(group->findChildByTag(kNextRoundTag), !m_lastRound);
+        showNode(group->findChildByTag(kEndMatchTag), m_lastRound);
     }
     if (m_world.m_state == 9) {
         m_layer.playResultSound(kRoundEndCue);
@@ -307,8 +310,8 @@ void MatchResultPages::showRoundButtons(double stampOffset) {
         return;
     }
     group->setVisible(true);
-    Node* next = group->findChildByTag(0);
-    Node* button = next && next->isVisible() ? next : group->findChildByTag(1);
+    Node* next = group->findChildByTag(kNextRoundTag);
+    Node* button = next && next->isVisible() ? next : group->findChildByTag(kEndMatchTag);
     if (button && !m_buttonsShown) {
         m_buttonsShown = true;
         // Next round goes on through the world; the end of the match asks first, like the level

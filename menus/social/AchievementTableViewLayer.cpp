@@ -6,6 +6,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuTitleTags.h"
 #include "menus/common/MomentumScroll.h"
 #include "menus/common/PanelTouch.h"
 #include "menus/social/BackdropTint.h"
@@ -96,11 +97,11 @@ bool AchievementTableViewLayer::initForm(bool small) {
     if (!small) {
         if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
             title->setPosition(engine::Point(w / 2, safeAreaTop()));
-            if (engine::Node* label = title->findChildByTag(22))
+            if (engine::Node* label = title->findChildByTag(MenuTitleTags::kTitle))
                 engine::ui::replaceLabelWithBMFont(label, localizedText("ACHIEVEMENTS"), 0.0f);
             addChildWithZAndTag(title, 0, kTitleTag);
-            if (engine::Node* counts = title->findChildByTag(521)) {
-                if (engine::Node* label = counts->findChildByTag(22)) {
+            if (engine::Node* counts = title->findChildByTag(MenuTitleTags::kCounter)) {
+                if (engine::Node* label = counts->findChildByTag(MenuTitleTags::kCounterLabel)) {
                     const int32_t total = std::max(achievementTotal, 0);
                     engine::ui::replaceLabelWithBMFont(
                         label, formatString("%u/%d", completedAchievementCount, total), 0.0f);

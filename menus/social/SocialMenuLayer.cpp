@@ -16,6 +16,7 @@
 #include "menus/social/AchievementTableViewLayer.h"
 #include "menus/social/BackdropTint.h"
 #include "menus/social/SocialMenuOpener.h"
+#include "menus/social/SocialMenuTags.h"
 #include "menus/social/SocialTexts.h"
 #include "online/http/HttpClient.h"
 #include "platform/UrlOpener.h"
@@ -104,7 +105,7 @@ engine::MenuItemLabel* turnIntoLink(engine::Node* label, engine::Object* target,
 }
 
 engine::MenuItem* firstItemOf(engine::Node* menu) {
-    engine::Node* item = menu ? menu->findChildByTag(0) : nullptr;
+    engine::Node* item = menu ? menu->findChildByTag(SocialIconsTags::kItem) : nullptr;
     return dynamic_cast<engine::MenuItem*>(item);
 }
 
@@ -204,21 +205,22 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
     if (icons) {
         icons->setPosition(engine::Point(w, h));
         addChildWithZAndTag(icons, 0, kIconsTag);
-        for (int32_t child : {0, 2, 3})
+        for (int32_t child :
+             {SocialIconsTags::kLeaderboards, SocialIconsTags::kPageA, SocialIconsTags::kPageB})
             if (engine::MenuItem* item = firstItemOf(icons->findChildByTag(child)))
                 item->enlargeHitRect(0.7f);
     }
     if (engine::Node* title = loadLayoutFile("menu-social-title.ccbi", this)) {
         title->setPosition(engine::Point(w / 2, h));
         addChildWithZAndTag(title, 0, kTitleTag);
-        m_titleLabel = title->findChildByTag(22);
+        m_titleLabel = title->findChildByTag(SocialTitleTags::kTitle);
     }
     engine::MenuItemLabel* ratingLink = nullptr;
     engine::Node* rating = loadLayoutFile("menu-social-rate.ccbi", this);
     if (rating) {
         rating->setPosition(engine::Point(w / 2, 0.0f));
         addChildWithZAndTag(rating, 0, kRatingTag);
-        if (engine::Node* label = rating->findChildByTag(0)) {
+        if (engine::Node* label = rating->findChildByTag(SocialRateTags::kLabel)) {
             const float wide = label->getBoundingBox().size.width;
             if (wide > 250.0f)
                 label->setScale(label->getScale() * 250.0f / wide);
@@ -227,12 +229,13 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
         }
     }
     engine::MenuItemLabel* webLink =
-        icons ? turnIntoLink(icons->findChildByTag(1), this,
+        icons ? turnIntoLink(icons->findChildByTag(SocialIconsTags::kWebSite), this,
                              static_cast<engine::MenuSelector>(&SocialMenuLayer::webSitePressed), false)
               : nullptr;
-    engine::MenuItem* boardIcon = icons ? firstItemOf(icons->findChildByTag(0)) : nullptr;
-    engine::MenuItem* pageA = icons ? firstItemOf(icons->findChildByTag(2)) : nullptr;
-    engine::MenuItem* pageB = icons ? firstItemOf(icons->findChildByTag(3)) : nullptr;
+    engine::MenuItem* boardIcon =
+        icons ? firstItemOf(icons->findChildByTag(SocialIconsTags::kLeaderboards)) : nullptr;
+    engine::MenuItem* pageA = icons ? firstItemOf(icons->findChildByTag(SocialIconsTags::kPageA)) : nullptr;
+    engine::MenuItem* pageB = icons ? firstItemOf(icons->findChildByTag(SocialIconsTags::kPageB)) : nullptr;
     if (pageA)
         pageA->setScale(1.0f);
     if (pageB)
@@ -279,7 +282,7 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
     box->addChildWithZAndTag(firstPanel, 0, kFirstPanelTag);
     m_pages.push_back(Page{firstPanel, opener ? kOpenerBoards : kSinglePlayerBoards, subtitle});
     x += (1.0f - firstPanel->getAnchorPoint().x) * kPanelStep + margin;
-    if (engine::Node* column = firstPanel->findChildByTag(0)) {
+    if (engine::Node* column = firstPanel->findChildByTag(SocialBoardTags::kFirstColumn)) {
         m_nameLimit = column->getContentSize().width * 0.6f * 2.0f;
         m_scoreLimit = column->getContentSize().width * 0.2f * 2.0f;
     }
@@ -444,7 +447,7 @@ void SocialMenuLayer::fillRow(engine::Node* column, int32_t nameTag, const Leade
                               uint32_t entry, const std::string& rankText, bool withPercentile, bool bestTime,
                               bool boundingWidth) {
     engine::Node* name = column->findChildByTag(nameTag);
-    engine::Node* score = column->findChildByTag(nameTag + 1);
+    engine::Node* score = column->findChildByTag(nameTag + SocialBoardTags::kScoreOffset);
     if (!name || !score || entry >= holder.count || !holder.rows)
         return;
     const LeaderboardRow& row = holder.rows[entry];
@@ -496,7 +499,7 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
             hideLeaderboardRows(panelFlag);
         }
         for (int32_t j = 0; j < columnCount() && panel; ++j) {
-            engine::Node* column = panel->findChildByTag(j);
+            engine::Node* column = panel->findChildByTag(SocialBoardTags::kFirstColumn + j);
             const int32_t index = boardOf(pass, j);
             const LeaderboardSlot& board = leaderboardTable(index);
             if (!column || board.name.empty())
@@ -511,7 +514,7 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
                 continue; // the column waits with its spinners
             removeLoadingSpinners(panelFlag, 2 * j);
             const bool bestTime = isBestTimeBoard(index);
-            if (engine::Node* header = column->findChildByTag(0)) {
+            if (engine::Node* header = column->findChildByTag(SocialBoardTags::kHeader)) {
                 header->setVisible(true);
                 if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(header))
                     rgba->setColor(kMenuMutedColour);
@@ -520,9 +523,10 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
                                     : formatOneNumber(localizedText("NUM_PLAYERS"), 'd', top->total, "%d");
                 engine::ui::replaceLabelWithBMFont(header, text, 0.0f);
             }
-            fillRow(column, 1, *top, 0, "1. ", false, bestTime, true);
+            fillRow(column, SocialBoardTags::kFirstTopRow, *top, 0, "1. ", false, bestTime, true);
             if (top->count >= 2)
-                fillRow(column, 3, *top, 1, formatString("%d. ", top->rows[1].rank), true, bestTime, false);
+                fillRow(column, SocialBoardTags::kSecondTopRow, *top, 1,
+                        formatString("%d. ", top->rows[1].rank), true, bestTime, false);
 
             LeaderboardResult* friends = heldResult(board.number, 3, 5);
             if (!friends) {
@@ -533,8 +537,10 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
             if (friends->count > 0)
                 removeLoadingSpinners(panelFlag, 2 * j + 1);
             for (uint32_t k = 0; k < std::min<uint32_t>(friends->count, 5); ++k)
-                fillRow(column, 5 + 2 * static_cast<int32_t>(k), *friends, k,
-                        formatString("%d. ", friends->rows[k].rank), false, bestTime, false);
+                fillRow(column,
+                        SocialBoardTags::kFirstFriendRow +
+                            SocialBoardTags::kRowStep * static_cast<int32_t>(k),
+                        *friends, k, formatString("%d. ", friends->rows[k].rank), false, bestTime, false);
         }
     }
 }
@@ -543,8 +549,8 @@ void SocialMenuLayer::hideLeaderboardRows(int32_t panels) {
     engine::Node* box = container();
     engine::Node* panel = box ? box->findChildByTag(panels == 2 ? kCoopPanelTag : kFirstPanelTag) : nullptr;
     for (int32_t j = 0; j < columnCount() && panel; ++j)
-        if (engine::Node* column = panel->findChildByTag(j))
-            for (int32_t child = 0; child <= 14; ++child)
+        if (engine::Node* column = panel->findChildByTag(SocialBoardTags::kFirstColumn + j))
+            for (int32_t child = SocialBoardTags::kHeader; child <= SocialBoardTags::kLastRowScore; ++child)
                 if (engine::Node* node = column->findChildByTag(child))
                     node->setVisible(false);
 }
@@ -561,8 +567,9 @@ void SocialMenuLayer::showLoadingSpinners(int32_t panels) {
         const int32_t n = pass == 0 ? (m_community ? 2 : m_eternalDay ? 4 : 6) : (m_eternalDay ? 4 : 6);
         for (int32_t s = 0; s < n; ++s) {
             const int32_t column = s < 2 ? 0 : s < 4 ? 1 : 2;
-            engine::Node* columnNode = panel->findChildByTag(column);
-            engine::Node* anchor = columnNode ? columnNode->findChildByTag(70 + s % 2) : nullptr;
+            engine::Node* columnNode = panel->findChildByTag(SocialBoardTags::kFirstColumn + column);
+            engine::Node* anchor =
+                columnNode ? columnNode->findChildByTag(SocialBoardTags::kTopSpinnerPlace + s % 2) : nullptr;
             engine::Sprite* spinner = engine::ui::BusySpinner::createShredder(0.5f);
             if (!anchor || !spinner)
                 continue;
@@ -629,7 +636,7 @@ void SocialMenuLayer::updatePageIndicator() {
         return;
     const size_t n = m_pages.size();
     if (n >= 2) {
-        engine::Node* anchor = title->findChildByTag(56);
+        engine::Node* anchor = title->findChildByTag(SocialTitleTags::kPageDots);
         const engine::Point origin = anchor ? anchor->getPosition() : engine::Point();
         for (size_t i = 0; i < n; ++i) {
             engine::Sprite* dot = engine::Sprite::createWithFrameName(static_cast<int32_t>(i) == m_currentPage
@@ -656,9 +663,9 @@ void SocialMenuLayer::updatePageIndicator() {
         if (width > room && width > 0.0f)
             m_titleLabel->setScale(0.8f * room / width);
     }
-    if (engine::Node* holder = title->findChildByTag(521)) {
+    if (engine::Node* holder = title->findChildByTag(SocialTitleTags::kSubtitleHolder)) {
         holder->setVisible(true);
-        if (engine::Node* subtitle = holder->findChildByTag(22)) {
+        if (engine::Node* subtitle = holder->findChildByTag(SocialTitleTags::kSubtitle)) {
             engine::ui::replaceLabelWithBMFont(subtitle, page.subtitle, 0.0f);
             subtitle->setScale(0.55f);
             const float wide = subtitle->getBoundingBox().size.width;
@@ -933,15 +940,18 @@ void SocialMenuLayer::update(float dt) {
         engine::Node* panel = box->findChildByTag(pass == 0 ? kFirstPanelTag : kCoopPanelTag);
         for (int32_t s = 0; s < 6 && panel; ++s) {
             engine::Sprite* spinner = m_spinners[static_cast<size_t>(s + 6 * pass)];
-            engine::Node* column = panel->findChildByTag(s < 2 ? 0 : s < 4 ? 1 : 2);
-            engine::Node* anchor = column ? column->findChildByTag(70 + s % 2) : nullptr;
+            engine::Node* column = panel->findChildByTag(SocialBoardTags::kFirstColumn + (s < 2   ? 0
+                                                                                          : s < 4 ? 1
+                                                                                                  : 2));
+            engine::Node* anchor =
+                column ? column->findChildByTag(SocialBoardTags::kTopSpinnerPlace + s % 2) : nullptr;
             if (!spinner || !anchor)
                 continue;
             spinner->setPosition(convertToNodeSpace(anchor->convertToWorldSpace(engine::Point(0.0f, 0.0f))));
             spinner->setRotation(m_spinnerAngle);
         }
     }
-    if (!findChildByTag(500) && m_slideFinished)
+    if (!findChildByTag(kMenuPopupTag) && m_slideFinished)
         locked = false;
     AchievementTableViewLayer* page = achievementsPage();
     if (page)

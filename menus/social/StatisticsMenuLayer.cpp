@@ -6,8 +6,10 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuTitleTags.h"
 #include "menus/common/PanelTouch.h"
 #include "menus/social/BackdropTint.h"
+#include "menus/social/SocialMenuTags.h"
 #include "menus/social/StatisticsFigures.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
@@ -76,15 +78,15 @@ bool StatisticsMenuLayer::initWithFigures(World* world, const StatisticsFigures&
 
     if (engine::Node* panel = loadLayoutFile("menu-stats.ccbi", this)) {
         panel->setPosition(engine::Point(w / 2, h / 2));
-        if (engine::Node* hidden = panel->findChildByTag(845))
+        if (engine::Node* hidden = panel->findChildByTag(StatisticsPanelTags::kHeading))
             hidden->setVisible(false);
         addChildWithZAndTag(panel, 0, kPanelTag);
     }
     if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
         title->setPosition(engine::Point(w / 2, safeAreaTop()));
-        if (engine::Node* label = title->findChildByTag(22))
+        if (engine::Node* label = title->findChildByTag(MenuTitleTags::kTitle))
             engine::ui::replaceLabelWithBMFont(label, localizedText("STATISTICS"), 0.0f);
-        if (engine::Node* counts = title->findChildByTag(521))
+        if (engine::Node* counts = title->findChildByTag(MenuTitleTags::kCounter))
             counts->setVisible(false);
         addChildWithZAndTag(title, 0, kTitleTag);
     }

@@ -19,13 +19,13 @@ namespace {
 constexpr int32_t kOnlineLevelsLifetime = 600;
 constexpr int32_t kContentTypePlainText = 2;
 
-bool canOpenUserFile(const std::string& name, int location) {
+bool canOpenUserFile(const std::string& name, UserFileLocation location) {
     UserFile file;
     return file.open(name, userFileRead, location);
 }
 
 // The whole file, or nothing when it cannot be read.
-bool readUserFile(const std::string& name, int location, std::string& out) {
+bool readUserFile(const std::string& name, UserFileLocation location, std::string& out) {
     UserFile file;
     if (!file.open(name, userFileRead, location) || file.size < 0)
         return false;

@@ -9,6 +9,7 @@
 #include "engine/scene/sprites/SpriteBatchNode.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "game/world/core/World.h"
+#include "play/screens/ControllerSelectionTags.h"
 #include "play/screens/GameInputLayer.h"
 #include "services/audio/SoundEvents.h"
 #include "services/config/DesktopConfig.h"
@@ -277,8 +278,8 @@ void GameHudLayer::buildJoinPanel(engine::Node* panel, Player* player) {
             keys->setAnchorPoint(engine::Point(0.5f, 0.5f));
             const DesktopConfig* config = DesktopConfig::instance();
             const std::string name = config ? config->keyNameForAction(5 * player->index + 1) : std::string();
-            engine::Node* wide = keys->findChildByTag(0);
-            engine::Node* narrow = keys->findChildByTag(1);
+            engine::Node* wide = keys->findChildByTag(ControllerSelectionTags::kWideKey);
+            engine::Node* narrow = keys->findChildByTag(ControllerSelectionTags::kNarrowKey);
             const bool longName = name.size() >= 2;
             showKeyName(longName ? wide : narrow, name);
             if (engine::Node* hidden = longName ? narrow : wide) {

@@ -43,6 +43,8 @@ constexpr int32_t kHintTag = 2147;
 constexpr int32_t kOverlayZ = 200;
 constexpr double kControllerHintMs = 6000.0;
 constexpr double kCheckpointInfoMs = 3000.0;
+// The controller button picture of restart-checkpoint-info.ccbi.
+constexpr int32_t kCheckpointInfoPictureTag = 1;
 constexpr float kCountdownGrowth = 9.003602f;
 
 double hudNowMs() {
@@ -464,7 +466,7 @@ void GameHudLayer::showRestartCheckpointInfo() {
         const char* frameName = isKeyboardDevice(m_world->m_lastInputPlayer)
                                     ? "UI Assets/controller-pc-r.png"
                                     : "UI Assets/controller-xbox-3.png";
-        auto* picture = dynamic_cast<engine::Sprite*>(info->findChildByTag(1));
+        auto* picture = dynamic_cast<engine::Sprite*>(info->findChildByTag(kCheckpointInfoPictureTag));
         engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(frameName);
         if (picture && frame) {
             picture->setDisplayFrame(frame);
@@ -518,10 +520,12 @@ void capturePublishPreview(EditorPublishPreview& layer, World& world) {
     }
     auto* texture = new engine::Texture2D();
     if (texture->initWithImage(normal)) {
-        engine::Node* holder = layer.node() ? layer.node()->findChildByTag(102) : nullptr;
+        engine::Node* holder =
+            layer.node() ? layer.node()->findChildByTag(EditorPublishPreview::kCaptureScreenTag) : nullptr;
         if (holder) {
-            engine::Node* frame = holder->findChildByTag(1);
-            engine::Node* pictures = frame ? frame->findChildByTag(555) : nullptr;
+            engine::Node* frame = holder->findChildByTag(EditorPublishPreview::kPreviewFrameTag);
+            engine::Node* pictures =
+                frame ? frame->findChildByTag(EditorPublishPreview::kPictureHolderTag) : nullptr;
             if (pictures) {
                 pictures->removeAllChildrenWithCleanup(true);
                 if (engine::Sprite* preview = engine::Sprite::createWithTexture(texture)) {

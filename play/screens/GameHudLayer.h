@@ -43,9 +43,11 @@ public:
     virtual bool animatorIdle() const = 0;
     // Releases the two previous captures and retains these (either may be null).
     virtual void setCaptures(engine::Image* normal, engine::Image* large) = 0;
-    // The layer's node, whose child 102 holds the preview frame (child 1) with the picture holder
-    // (its child 555).
+    // The layer's node, whose capture screen holds the preview frame with the picture holder.
     virtual engine::Node* node() = 0;
+    static constexpr int32_t kCaptureScreenTag = 102;
+    static constexpr int32_t kPreviewFrameTag = 1;    // in the capture screen
+    static constexpr int32_t kPictureHolderTag = 555; // in the preview frame
     virtual void startInAnimation() = 0;
 };
 

@@ -71,7 +71,7 @@ bool writeNewFile(const std::string& path, const std::string& bytes) {
     return false;
 }
 
-bool keep(const std::string& name, int location, uint64_t sizeLimit, std::string& copyName) {
+bool keep(const std::string& name, UserFileLocation location, uint64_t sizeLimit, std::string& copyName) {
     const std::string path =
         userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
@@ -116,8 +116,8 @@ bool keep(const std::string& name, int location, uint64_t sizeLimit, std::string
 
 } // namespace
 
-bool keepDamagedUserFile(const std::string& name, int location, uint64_t sizeLimit, const std::string& reason,
-                         std::string* copyName) {
+bool keepDamagedUserFile(const std::string& name, UserFileLocation location, uint64_t sizeLimit,
+                         const std::string& reason, std::string* copyName) {
     std::string made;
     if (!keep(name, location, sizeLimit, made)) {
         const int error = errno;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/user/UserFolder.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,10 +18,10 @@
 // unreadable) is moved aside whole. A file whose bytes equal the newest copy was kept by an earlier
 // run and is not copied again. The copy made is logged in one line with the reason.
 //
-// Location 1 is the "data/" sub-folder, any other the "cache/" one (UserFolder.h). True when the file
+// userFileInData is the "data/" sub-folder, any other the "cache/" one (UserFolder.h). True when the file
 // is kept, or when there is none any more; copyName then gets the name of the copy made now (empty
 // when none was made). False, with errno telling why, when it could not be kept: the file must not be
 // written over yet.
 inline constexpr int keptDamagedUserFileCopies = 4;
-bool keepDamagedUserFile(const std::string& name, int location, uint64_t sizeLimit, const std::string& reason,
-                         std::string* copyName = nullptr);
+bool keepDamagedUserFile(const std::string& name, UserFileLocation location, uint64_t sizeLimit,
+                         const std::string& reason, std::string* copyName = nullptr);

@@ -73,7 +73,8 @@ bool fail(const std::string& temporary) {
 // The path of the user file and a new temporary file beside it, open for writing; -1 with errno set
 // when there is none. Writes of the file handed to the writer thread may still be waiting: the caller
 // puts its rename after theirs.
-int openTemporaryFor(const std::string& name, int location, std::string& path, std::string& temporary) {
+int openTemporaryFor(const std::string& name, UserFileLocation location, std::string& path,
+                     std::string& temporary) {
     path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
@@ -275,7 +276,7 @@ std::atomic<bool> g_deferred{false};
 
 // Writes the bytes to a new temporary file of the path and flushes it to the disk; false (errno set,
 // the temporary file removed) on failure.
-bool writeFlushed(const std::string& name, int location, std::span<const unsigned char> bytes,
+bool writeFlushed(const std::string& name, UserFileLocation location, std::span<const unsigned char> bytes,
                   std::string& path, std::string& temporary) {
     const int descriptor = openTemporaryFor(name, location, path, temporary);
     if (descriptor < 0)
@@ -291,7 +292,7 @@ bool writeFlushed(const std::string& name, int location, std::span<const unsigne
     return written || fail(temporary);
 }
 
-bool replaceNow(const std::string& name, int location, std::span<const unsigned char> bytes,
+bool replaceNow(const std::string& name, UserFileLocation location, std::span<const unsigned char> bytes,
                 bool folderLater) {
     std::string path;
     std::string temporary;
@@ -312,11 +313,12 @@ bool replaceNow(const std::string& name, int location, std::span<const unsigned 
 
 } // namespace
 
-bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
+bool replaceUserFile(const std::string& name, UserFileLocation location,
+                     std::span<const unsigned char> bytes) {
     return replaceNow(name, location, bytes, false);
 }
 
-bool replaceUserFileFolderFlushLater(const std::string& name, int location,
+bool replaceUserFileFolderFlushLater(const std::string& name, UserFileLocation location,
                                      std::span<const unsigned char> bytes) {
     return replaceNow(name, location, bytes, true);
 }
@@ -327,7 +329,7 @@ void setUserFileFlushesDeferred(bool deferred) {
         finishUserFileFlushes();
 }
 
-bool replaceUserFileFlushingLater(const std::string& name, int location,
+bool replaceUserFileFlushingLater(const std::string& name, UserFileLocation location,
                                   std::span<const unsigned char> bytes) {
     if (!g_deferred.load())
         return replaceUserFile(name, location, bytes);

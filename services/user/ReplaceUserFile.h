@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/user/UserFolder.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -12,16 +14,17 @@
 // threads) replacing one file never write into each other's temporary file: the last rename wins.
 // Every writer of progress, caches and settings goes through it.
 //
-// Location 1 is the "data/" sub-folder, any other the "cache/" one (UserFolder.h); a name that is
+// userFileInData is the "data/" sub-folder, any other the "cache/" one (UserFolder.h); a name that is
 // not plain is refused. Returns true once the new file is in place. On any failure the old file (or
 // its absence) stays as it was, the temporary file is removed, and false is returned with errno
 // telling why.
-bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes);
+bool replaceUserFile(const std::string& name, UserFileLocation location,
+                     std::span<const unsigned char> bytes);
 // As replaceUserFile: the new file is whole on the disk and in place on return, but while flushes are
 // deferred the flush of the folder, which makes the rename outlast a power cut, is left to the writer
 // thread. For a record that must be in place before the next step while a power cut may find the
 // one before it (the editor's load flag: it tells a crashed process from a finished load).
-bool replaceUserFileFolderFlushLater(const std::string& name, int location,
+bool replaceUserFileFolderFlushLater(const std::string& name, UserFileLocation location,
                                      std::span<const unsigned char> bytes);
 
 // Replaces a file of the user data folder as replaceUserFile does, but while flushes are deferred
@@ -36,7 +39,7 @@ bool replaceUserFileFolderFlushLater(const std::string& name, int location,
 // temporary file cannot be written; a flush or rename that fails later keeps the old file and is
 // logged. Reading the file through UserFile waits for its rename first; the program's exit waits
 // for all, folders included.
-bool replaceUserFileFlushingLater(const std::string& name, int location,
+bool replaceUserFileFlushingLater(const std::string& name, UserFileLocation location,
                                   std::span<const unsigned char> bytes);
 // Whether replaceUserFileFlushingLater leaves the flush to the writer thread (the program turns it on;
 // a process that reads its files back at once, as the tests do, leaves it off). Turning it off waits

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-bool UserFile::open(const std::string& name, int mode, int location) {
+bool UserFile::open(const std::string& name, int mode, UserFileLocation location) {
     close();
     std::string path = name;
     if (location == userFileInData || location == userFileInCache) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/user/UserFolder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,10 +26,10 @@ public:
     UserFile(const UserFile&) = delete;
     UserFile& operator=(const UserFile&) = delete;
 
-    // Locations 1 and 2 go through userFilePath (a name that is not plain fails); any other
+    // userFileInData and userFileInCache go through userFilePath (a name that is not plain fails); any other
     // location takes the name as the path. Modes 0 and 2 measure the size and rewind; a failed
     // open leaves the size unchanged.
-    bool open(const std::string& name, int mode, int location);
+    bool open(const std::string& name, int mode, UserFileLocation location);
     // Safe to call twice.
     void close();
 

@@ -14,7 +14,7 @@ bool isPlainUserFileName(const std::string& name) {
            name.find("..") == std::string::npos && name != ".";
 }
 
-std::string userFilePath(const std::string& name, int location) {
+std::string userFilePath(const std::string& name, UserFileLocation location) {
     if (!isPlainUserFileName(name))
         return {};
     std::string folder = userDataFolder() + (location == userFileInData ? "data/" : "cache/");
@@ -26,7 +26,7 @@ bool createDirectoryIfMissing(const std::string& path) {
     return ::mkdir(path.c_str(), 0755) == 0;
 }
 
-void removeUserFile(const std::string& name, int location) {
+void removeUserFile(const std::string& name, UserFileLocation location) {
     std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (!path.empty())
         std::remove(path.c_str());

@@ -18,14 +18,14 @@ std::string userDataFolder();
 // A name that may be joined with "data/" or "cache/": not empty, no "/", "\\", ".." or NUL.
 bool isPlainUserFileName(const std::string& name);
 
-// The user data folder, then "data/" for location 1 and "cache/" for any other location, then the
+// The user data folder, then "data/" for userFileInData and "cache/" for any other location, then the
 // name; the sub-folder is created when missing. Empty for a name that is not plain.
-std::string userFilePath(const std::string& name, int location);
+std::string userFilePath(const std::string& name, UserFileLocation location);
 
 // Creates the directory (not its parents) and returns true; false when it already existed or
 // cannot be made.
 bool createDirectoryIfMissing(const std::string& path);
 
-// Deletes the name from "data/" (location 1) or "cache/" (any other location). A missing file or
+// Deletes the name from "data/" (userFileInData) or "cache/" (any other location). A missing file or
 // a name that is not plain is ignored.
-void removeUserFile(const std::string& name, int location);
+void removeUserFile(const std::string& name, UserFileLocation location);

@@ -20,6 +20,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/result/LevelResultLayer.h"
+#include "menus/result/ResultLayoutTags.h"
 #include "platform/Clock.h"
 #include "services/gamedata/GameData.h"
 
@@ -57,13 +58,13 @@ void revealFrames(benchmark::State& state) {
     for (auto _ : state) {
         LevelResultLayer* layer = LevelResultLayer::create(&world, true);
         scene->addChildWithZAndTag(layer, 3, 5);
-        engine::Node* counter = layer->root()->findChildByTag(7);
+        engine::Node* counter = layer->root()->findChildByTag(ResultStoryTags::kClones);
         float shown = layer->clonesShown();
         for (int i = 0; i < kFrames; ++i) {
             clock.now += 1000000000u / 60u;
             dt = kFrame;
             director->mainLoop(&dt);
-            engine::Node* now = layer->root()->findChildByTag(7);
+            engine::Node* now = layer->root()->findChildByTag(ResultStoryTags::kClones);
             rebuilds += now != counter ? 1 : 0;
             counterFrames += layer->clonesShown() != shown ? 1 : 0;
             counter = now;

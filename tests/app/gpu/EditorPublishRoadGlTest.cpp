@@ -9,6 +9,7 @@
 // it stored, and the user folder, tell what was sent and kept.
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
+#include "editor/publish/PublishLayoutTags.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
@@ -75,7 +76,8 @@ bool publishRoadAt(int32_t state) {
 engine::Node* publishRoadContinue(int32_t screenTag, int32_t groupTag) {
     EditorPublishLayer* flow = publishRoadFlow();
     engine::Node* item =
-        publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr, {groupTag, 100, 0});
+        publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr,
+                         {groupTag, PublishScreenTags::kButtonMenu, PublishScreenTags::kButtonItem});
     return item && item->isVisible() ? item : nullptr;
 }
 
@@ -209,19 +211,23 @@ protected:
                  logStart = service->log().size();
                  run.publishClicked = running::click(publishRoadCardItem(EditorMenuLayer::kPublishCardTag));
              }});
-        steps.push_back({"start screen", [] { return publishRoadAt(10); }, [] {}});
+        steps.push_back({"start screen", [] { return publishRoadAt(PublishStartScreen); }, [] {}});
         steps.push_back(wait("start screen in", 0.5f));
         steps.push_back({"continue on the start screen",
-                         [] { return publishRoadContinue(EditorPublishLayer::kStartTag, 1000) != nullptr; },
+                         [] {
+                             return publishRoadContinue(EditorPublishLayer::kStartTag,
+                                                        PublishScreenTags::kContinueButton) != nullptr;
+                         },
                          [&run] {
-                             run.startClicked =
-                                 running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000));
+                             run.startClicked = running::click(publishRoadContinue(
+                                 EditorPublishLayer::kStartTag, PublishScreenTags::kContinueButton));
                          }});
         // The validation play, in the editor's publishing play mode.
         steps.push_back({"validation play",
                          [] {
                              EditorPublishLayer* flow = publishRoadFlow();
-                             return flow && flow->state() == 20 && mode() == 4;
+                             return flow && flow->state() == PublishValidationPlay &&
+                                    mode() == EditorValidationPlay;
                          },
                          [&run] { run.playedInModeFour = true; }});
         // The player flies: the fly key held while the avatar is below the end point's mouth (or sinks
@@ -239,7 +245,7 @@ protected:
                          [&run, hold] {
                              EditorPublishLayer* flow = publishRoadFlow();
                              World* world = World::instance();
-                             if (!flow || flow->state() != 20 || !world) {
+                             if (!flow || flow->state() != PublishValidationPlay || !world) {
                                  // The level was won: every avatar went home.
                                  run.reachedTheEnd =
                                      world && world->m_state == 9 && !world->m_arrived.empty();
@@ -256,7 +262,7 @@ protected:
                              return false;
                          },
                          [hold] { hold(false, false); }});
-        steps.push_back({"pictures", [] { return publishRoadAt(30); },
+        steps.push_back({"pictures", [] { return publishRoadAt(PublishPictures); },
                          [&run] {
                              EditorPublishLayer* flow = publishRoadFlow();
                              run.pictures = 0;
@@ -266,26 +272,33 @@ protected:
                          }});
         steps.push_back(wait("pictures in", 0.5f));
         // A click on the middle picture chooses it.
-        steps.push_back(
-            {"the middle picture",
-             [] {
-                 EditorPublishLayer* flow = publishRoadFlow();
-                 engine::Node* screen =
-                     flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
-                 return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
-             },
-             [&run] {
-                 run.pictureClicked = running::click(
-                     publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
-             }});
+        steps.push_back({"the middle picture",
+                         [] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             engine::Node* screen =
+                                 flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
+                             engine::Node* middle =
+                                 screen ? screen->findChildByTag(PublishPicturesTags::kFirstFrame + 1)
+                                        : nullptr;
+                             return middle && middle->isVisible();
+                         },
+                         [&run] {
+                             run.pictureClicked =
+                                 running::click(publishRoadFlow()
+                                                    ->findChildByTag(EditorPublishLayer::kScreensTag)
+                                                    ->findChildByTag(PublishPicturesTags::kFirstFrame + 1));
+                         }});
         steps.push_back({"chosen",
                          [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
                          [&run] { run.chosen = publishRoadFlow()->selectedThumbnail(); }});
         steps.push_back({"continue on the pictures",
-                         [] { return publishRoadContinue(EditorPublishLayer::kScreensTag, 1000) != nullptr; },
+                         [] {
+                             return publishRoadContinue(EditorPublishLayer::kScreensTag,
+                                                        PublishScreenTags::kContinueButton) != nullptr;
+                         },
                          [&run] {
-                             run.picturesClicked =
-                                 running::click(publishRoadContinue(EditorPublishLayer::kScreensTag, 1000));
+                             run.picturesClicked = running::click(publishRoadContinue(
+                                 EditorPublishLayer::kScreensTag, PublishScreenTags::kContinueButton));
                          }});
         if (nicknameScreen) {
             // A new account: the nickname screen with its field open for typing; a typed name and Enter,
@@ -293,7 +306,7 @@ protected:
             steps.push_back({"nickname screen",
                              [] {
                                  EditorPublishLayer* flow = publishRoadFlow();
-                                 return publishRoadAt(44) && flow->nicknameField() &&
+                                 return publishRoadAt(PublishNickname) && flow->nicknameField() &&
                                         flow->nicknameField()->isAttached();
                              },
                              [&run] {
@@ -307,7 +320,8 @@ protected:
             steps.push_back({"the field emptied",
                              [] {
                                  EditorPublishLayer* flow = publishRoadFlow();
-                                 return flow && flow->state() == 44 && flow->nicknameField()->isAttached() &&
+                                 return flow && flow->state() == PublishNickname &&
+                                        flow->nicknameField()->isAttached() &&
                                         flow->nicknameField()->getText().empty();
                              },
                              [] {}});
@@ -319,19 +333,21 @@ protected:
             steps.push_back({"nickname free",
                              [] {
                                  EditorPublishLayer* flow = publishRoadFlow();
-                                 return flow && flow->state() == 44 && !flow->nicknameField()->isAttached() &&
-                                        !flow->nameCheckPending() && flow->nameAvailable() &&
-                                        publishRoadContinue(EditorPublishLayer::kNickTag, 10) != nullptr;
+                                 return flow && flow->state() == PublishNickname &&
+                                        !flow->nicknameField()->isAttached() && !flow->nameCheckPending() &&
+                                        flow->nameAvailable() &&
+                                        publishRoadContinue(EditorPublishLayer::kNickTag,
+                                                            PublishNicknameTags::kContinueButton) != nullptr;
                              },
                              [&run] { run.fieldNickname = publishRoadFlow()->nicknameField()->getText(); }});
             steps.push_back(wait("continue shown", 0.3f));
             steps.push_back({"continue on the nickname", [] { return true; },
                              [&run] {
-                                 run.nicknameClicked =
-                                     running::click(publishRoadContinue(EditorPublishLayer::kNickTag, 10));
+                                 run.nicknameClicked = running::click(publishRoadContinue(
+                                     EditorPublishLayer::kNickTag, PublishNicknameTags::kContinueButton));
                              }});
         }
-        steps.push_back({"confirmation", [] { return publishRoadAt(50); }, [] {}});
+        steps.push_back({"confirmation", [] { return publishRoadAt(PublishConfirm); }, [] {}});
         steps.push_back(wait("confirmation in", 0.5f));
         if (!newLevelName.empty()) {
             // The level's name changed on the confirmation: the edit icon, the old name erased, the new
@@ -340,7 +356,8 @@ protected:
                              [] {
                                  running::click(publishRoadChild(
                                      publishRoadFlow()->findChildByTag(EditorPublishLayer::kConfirmTag),
-                                     {1, 1337, 0, 0}));
+                                     {PublishConfirmTags::kPanel, PublishConfirmTags::kEditIcon,
+                                      PublishIconTags::kMenu, PublishIconTags::kItem}));
                              }});
             steps.push_back({"the name field open",
                              [] {
@@ -361,21 +378,25 @@ protected:
             steps.push_back({"the new name taken",
                              [] {
                                  EditorPublishLayer* flow = publishRoadFlow();
-                                 return flow && !flow->levelNameField()->isAttached() && publishRoadAt(50);
+                                 return flow && !flow->levelNameField()->isAttached() &&
+                                        publishRoadAt(PublishConfirm);
                              },
                              [] {}});
             steps.push_back(wait("the name settled", 0.3f));
         }
         steps.push_back({"continue on the confirmation",
-                         [] { return publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000) != nullptr; },
+                         [] {
+                             return publishRoadContinue(EditorPublishLayer::kConfirmTag,
+                                                        PublishConfirmTags::kPublishButton) != nullptr;
+                         },
                          [&run] {
-                             run.confirmClicked =
-                                 running::click(publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000));
+                             run.confirmClicked = running::click(publishRoadContinue(
+                                 EditorPublishLayer::kConfirmTag, PublishConfirmTags::kPublishButton));
                          }});
         steps.push_back({"share screen",
                          [] {
                              EditorPublishLayer* flow = publishRoadFlow();
-                             return flow && flow->state() == 70 &&
+                             return flow && flow->state() == PublishShare &&
                                     flow->findChildByTag(EditorPublishLayer::kShareTag);
                          },
                          [&run] { run.shortId = EditorController::instance->m_level->shortId; }});

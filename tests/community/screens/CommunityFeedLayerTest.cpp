@@ -156,8 +156,10 @@ TEST_F(CommunityTest, HostileFeedRepliesEndInThePopupAnEmptyStripOrBoundedCards)
         }
         // Nothing of the user folder was written beside the cache (and the folders on its way),
         // whatever the names said; the data folder itself may be made by a read of the news.
-        const std::string cache = std::filesystem::path(userFilePath("x", 2)).parent_path().string();
-        const std::string data = std::filesystem::path(userFilePath("x", 1)).parent_path().string();
+        const std::string cache =
+            std::filesystem::path(userFilePath("x", userFileInCache)).parent_path().string();
+        const std::string data =
+            std::filesystem::path(userFilePath("x", userFileInData)).parent_path().string();
         for (const std::string& file : filesBelow(userFolder)) {
             const bool onTheWay = cache.rfind(file, 0) == 0 || file == data;
             EXPECT_TRUE(before.count(file) || onTheWay || file.rfind(cache + "/", 0) == 0) << file;

@@ -24,9 +24,9 @@ protected:
     // (The loader fetches the first item's picture, whatever its platform; the popup shows the
     // first item of this platform.)
     void keepNews(const std::string& items, std::initializer_list<int32_t> pictures = {3, 5}) {
-        write(userFilePath("lw_news.xml", 1), "<news>" + items + "</news>");
+        write(userFilePath("lw_news.xml", userFileInData), "<news>" + items + "</news>");
         for (int32_t id : pictures)
-            write(userFilePath("lw_news_item_" + std::to_string(id) + ".jpg", 2),
+            write(userFilePath("lw_news_item_" + std::to_string(id) + ".jpg", userFileInCache),
                   communitytest::pngPicture(userTree, 48, 32));
         content->loader().readLocalNews(0);
     }

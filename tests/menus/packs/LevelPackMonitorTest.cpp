@@ -5,6 +5,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/packs/LevelPackMonitor.h"
+#include "menus/packs/LevelPackMonitorTags.h"
 
 #include <string>
 
@@ -32,11 +33,11 @@ TEST_F(LevelPackMonitorTest, ALockedCardIsGreyAndDimmedAndScalesEveryFadeByItsBa
     ASSERT_NE(locked, nullptr);
     ASSERT_TRUE(locked->locked());
     EXPECT_EQ(opacityOf(locked->picture()), LevelPackMonitor::kDimOpacity);
-    EXPECT_EQ(opacityOf(locked->layoutNode()->findChildByTag(1)), 110);
+    EXPECT_EQ(opacityOf(locked->layoutNode()->findChildByTag(LevelPackMonitorTags::kLevels)), 110);
     EXPECT_EQ(locked->opacityBase(), 110);
     locked->setOpacity(255);
     EXPECT_EQ(opacityOf(locked->picture()), 109);
-    EXPECT_EQ(opacityOf(locked->layoutNode()->findChildByTag(6)), 109);
+    EXPECT_EQ(opacityOf(locked->layoutNode()->findChildByTag(LevelPackMonitorTags::kLevelsCaption)), 109);
 
     LevelPackMonitor* open = card(0);
     ASSERT_NE(open, nullptr);
@@ -86,13 +87,14 @@ TEST_F(LevelPackMonitorTest, ThePictureAndTheValuesFollowThePack) {
         EXPECT_TRUE(
             monitor->picture()->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(c.picture)));
         EXPECT_EQ(monitor->layoutNode()->findChildByTag(LevelPackMonitor::kPictureTag), monitor->picture());
-        EXPECT_EQ(monitor->layoutNode()->findChildByTag(0), nullptr);
+        EXPECT_EQ(monitor->layoutNode()->findChildByTag(LevelPackMonitorTags::kPictureMarker), nullptr);
         for (int32_t tag = 1; tag <= 8; ++tag)
             EXPECT_EQ(monitor->layoutNode()->findChildByTag(tag)->isVisible(), c.values) << tag;
         EXPECT_EQ(textOf(monitor, 1), "7/40");
         EXPECT_EQ(textOf(monitor, 2), "9/120");
         EXPECT_EQ(textOf(monitor, 3), "55");
-        auto* icon = static_cast<engine::Sprite*>(monitor->layoutNode()->findChildByTag(5));
+        auto* icon = static_cast<engine::Sprite*>(
+            monitor->layoutNode()->findChildByTag(LevelPackMonitorTags::kClonesIcon));
         EXPECT_TRUE(icon->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(c.cloneIcon)));
     }
 }
@@ -107,7 +109,7 @@ TEST_F(LevelPackMonitorTest, CaptionsShrinkToTheirLimitAndNeverGrow) {
         EXPECT_LE(caption->getScale(), 0.45f) << tag;
     }
     // The short value labels are not fitted.
-    EXPECT_FLOAT_EQ(monitor->layoutNode()->findChildByTag(3)->getScale(), 0.6f);
+    EXPECT_FLOAT_EQ(monitor->layoutNode()->findChildByTag(LevelPackMonitorTags::kClones)->getScale(), 0.6f);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "menus/common/ListLayoutTags.h"
 #include "menus/packs/LevelPackThumbnail.h"
 #include "menus/packs/LevelSelectLayer.h"
 #include "menus/packs/LevelSelectMonitor.h"
@@ -62,7 +63,9 @@ protected:
         return node->getParent()->convertToWorldSpace(node->getPosition());
     }
     static std::string title(LevelSelectLayer* layer) {
-        return static_cast<engine::LabelBMFont*>(layer->titleNode()->findChildByTag(22))->getText();
+        return static_cast<engine::LabelBMFont*>(
+                   layer->titleNode()->findChildByTag(LevelListTitleTags::kTitle))
+            ->getText();
     }
 
     NullWorldRenderer renderer;

@@ -3,6 +3,7 @@
 
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "menus/packs/LevelPackTags.h"
 #include "menus/packs/LevelPackThumbnail.h"
 #include "menus/packs/LevelSelectMonitor.h"
 
@@ -69,10 +70,12 @@ TEST_F(LevelSelectMonitorTest, ACompletedCardShowsItsEggsOrSkippedAndItsBestClon
     EXPECT_TRUE(shows(dynamic_cast<engine::Sprite*>(shown[0]), "UI Assets/menu-egg.png"));
     EXPECT_TRUE(shows(dynamic_cast<engine::Sprite*>(shown[1]), "UI Assets/menu-empty-egg.png"));
     EXPECT_TRUE(shows(dynamic_cast<engine::Sprite*>(shown[2]), "UI Assets/menu-egg.png"));
-    engine::Node* clones = eggs->layoutNode()->findChildByTag(1);
+    engine::Node* clones = eggs->layoutNode()->findChildByTag(LevelSelectMonitorTags::kClones);
     EXPECT_TRUE(clones->isVisible());
-    EXPECT_EQ(static_cast<engine::LabelBMFont*>(clones->findChildByTag(2))->getText(), "12");
-    EXPECT_TRUE(eggs->layoutNode()->findChildByTag(23)->isVisible());
+    EXPECT_EQ(static_cast<engine::LabelBMFont*>(clones->findChildByTag(LevelSelectMonitorTags::kClonesValue))
+                  ->getText(),
+              "12");
+    EXPECT_TRUE(eggs->layoutNode()->findChildByTag(LevelSelectMonitorTags::kOneTryMark)->isVisible());
 
     complete(2, levelCompleted, 4);
     LevelSelectMonitor* skipped = card(2, 0, LevelSelectMonitor::kCompleted, {true, true, true});
@@ -83,7 +86,7 @@ TEST_F(LevelSelectMonitorTest, ACompletedCardShowsItsEggsOrSkippedAndItsBestClon
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getText(), localizedText("SKIPPED"));
     EXPECT_EQ(text->getColor(), (engine::Color3B{81, 67, 45}));
-    EXPECT_FALSE(skipped->layoutNode()->findChildByTag(23)->isVisible());
+    EXPECT_FALSE(skipped->layoutNode()->findChildByTag(LevelSelectMonitorTags::kOneTryMark)->isVisible());
 }
 
 // Everything a completed card shows lies inside the card and clear of the rest: the picture, the
@@ -103,10 +106,11 @@ TEST_F(LevelSelectMonitorTest, TheCompletedCardsPartsLieApartInsideIt) {
         std::string name;
         engine::Node* node;
     };
-    std::vector<Part> parts = {{"picture", monitor->picture()},
-                               {"title", monitor->title()},
-                               {"best clones", monitor->layoutNode()->findChildByTag(1)},
-                               {"one try", monitor->layoutNode()->findChildByTag(23)}};
+    std::vector<Part> parts = {
+        {"picture", monitor->picture()},
+        {"title", monitor->title()},
+        {"best clones", monitor->layoutNode()->findChildByTag(LevelSelectMonitorTags::kClones)},
+        {"one try", monitor->layoutNode()->findChildByTag(LevelSelectMonitorTags::kOneTryMark)}};
     const std::vector<engine::Node*> eggs = marks(monitor);
     ASSERT_EQ(eggs.size(), 3u);
     for (size_t i = 0; i < eggs.size(); ++i)
@@ -134,7 +138,7 @@ TEST_F(LevelSelectMonitorTest, LockedCardsAreGreyAndNamelessAndOnlyTheOpenCardPu
     ASSERT_NE(locked, nullptr);
     EXPECT_EQ(locked->title(), nullptr);
     EXPECT_EQ(locked->picture()->getOpacity(), 127);
-    EXPECT_FALSE(locked->layoutNode()->findChildByTag(1)->isVisible());
+    EXPECT_FALSE(locked->layoutNode()->findChildByTag(LevelSelectMonitorTags::kClones)->isVisible());
 
     complete(2);
     LevelSelectMonitor* done = card(2, 0, LevelSelectMonitor::kCompleted);

@@ -68,7 +68,7 @@ protected:
         WriterGate::current() = nullptr;
     }
     static bool write(const std::string& name, const std::string& text,
-                      bool (*replace)(const std::string&, int, std::span<const unsigned char>)) {
+                      bool (*replace)(const std::string&, UserFileLocation, std::span<const unsigned char>)) {
         return replace(name, userFileInData,
                        {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
     }
@@ -94,7 +94,7 @@ protected:
 TEST_F(ReplaceUserFileTest, AWriteMadeAtOnceSupersedesAnOlderOneStillQueued) {
     struct Case {
         const char* name;
-        bool (*replace)(const std::string&, int, std::span<const unsigned char>);
+        bool (*replace)(const std::string&, UserFileLocation, std::span<const unsigned char>);
         bool inPlaceOnReturn;
     };
     const Case cases[] = {

@@ -21,14 +21,14 @@ protected:
 TEST_F(UserFileTest, PathsOfEachLocation) {
     EXPECT_EQ(userDataFolder(), folder);
     struct Case {
-        int location;
+        UserFileLocation location;
         std::string path;
     };
     const Case cases[] = {
         {userFileInData, folder + "data/config.ini"},
         {userFileInCache, folder + "cache/config.ini"},
         {userFileUnchanged, folder + "cache/config.ini"}, // any other location is the cache
-        {7, folder + "cache/config.ini"},
+        {static_cast<UserFileLocation>(7), folder + "cache/config.ini"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(userFilePath("config.ini", c.location), c.path) << c.location;

@@ -66,14 +66,15 @@ public:
     int32_t slot() const { return world->m_level->slotNumber; }
 
     static std::string slotFile(int32_t slot, const std::string& suffix) {
-        return TempTree::read(userFilePath("editor_save_" + std::to_string(slot) + suffix + ".dat", 1));
+        return TempTree::read(
+            userFilePath("editor_save_" + std::to_string(slot) + suffix + ".dat", userFileInData));
     }
     static std::string bytesOf(const std::vector<uint8_t>& bytes) {
         return std::string(bytes.begin(), bytes.end());
     }
     // "last_load_success" of the slot's element in the index on disk; "(none)" without one.
     static std::string loadFlag(int32_t slot) {
-        std::string text = TempTree::read(userFilePath("editor_levels.xml", 1));
+        std::string text = TempTree::read(userFilePath("editor_levels.xml", userFileInData));
         text.push_back('\0');
         rapidxml::xml_document<> document;
         try {
@@ -255,7 +256,7 @@ TEST_F(EditorUndoGlTest, AKeptLevelThatNoLongerReadsGivesThePopupAndTheLastGoodL
     std::vector<uint8_t>& damaged = controller->m_undoHistory[historySize() - 2];
     ASSERT_GT(damaged.size(), 4u);
     std::fill(damaged.begin(), damaged.begin() + 4, uint8_t{0});
-    removeUserFile("editor_save_" + std::to_string(slotNumber) + "_backup.dat", 1);
+    removeUserFile("editor_save_" + std::to_string(slotNumber) + "_backup.dat", userFileInData);
 
     step(1);
     expectAutosaveFailedPopup();

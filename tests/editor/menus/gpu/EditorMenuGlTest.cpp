@@ -145,7 +145,8 @@ public:
         return value ? value : "(none)";
     }
     static bool slotFileExists(int32_t slot) {
-        return std::filesystem::exists(userFilePath(editorSlotFileName(slot, EditorSlotFile::level), 1));
+        return std::filesystem::exists(
+            userFilePath(editorSlotFileName(slot, EditorSlotFile::level), userFileInData));
     }
     // Saves the level into a slot of its own and answers the slot.
     int32_t giveSlot() {
@@ -550,7 +551,7 @@ TEST_F(EditorMenuGlTest, AFailedSaveIsShownOnceAndTheExitCardAsksBeforeLeavingAn
     restart();
     const int32_t second = giveSlot();
     const std::string kept =
-        TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), 1));
+        TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), userFileInData));
     ASSERT_NE(openMenu(), nullptr);
     setReplaceUserFileWrite(diskFull);
     menu->retain();
@@ -559,7 +560,8 @@ TEST_F(EditorMenuGlTest, AFailedSaveIsShownOnceAndTheExitCardAsksBeforeLeavingAn
     menu->onSaveFailedAnswered(answer(0), 256);
     setReplaceUserFileWrite(nullptr);
     EXPECT_NE(nextLoadingScene(), nullptr);
-    EXPECT_EQ(TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), 1)), kept);
+    EXPECT_EQ(TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), userFileInData)),
+              kept);
     menu->release();
 }
 

@@ -77,7 +77,7 @@ public:
         return count;
     }
     static std::string slotFile(int32_t slot) {
-        return userFilePath("editor_save_" + std::to_string(slot) + ".dat", 1);
+        return userFilePath("editor_save_" + std::to_string(slot) + ".dat", userFileInData);
     }
 };
 

@@ -247,8 +247,8 @@ public:
     size_t soundCount() const { return sound && sound->backend ? sound->backend->starts.size() : 0; }
     // The level of the slot's file read into a world of its own; the check looks at it there.
     void readSavedLevel(const std::function<void(World&)>& check) {
-        const std::string bytes = TempTree::read(
-            userFilePath("editor_save_" + std::to_string(world->m_level->slotNumber) + ".dat", 1));
+        const std::string bytes = TempTree::read(userFilePath(
+            "editor_save_" + std::to_string(world->m_level->slotNumber) + ".dat", userFileInData));
         ASSERT_FALSE(bytes.empty());
         {
             NullWorldRenderer renderer;

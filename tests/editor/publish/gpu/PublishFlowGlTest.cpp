@@ -7,6 +7,7 @@
 #include "tests/support/TempTree.h"
 
 #include "editor/publish/EditorPublishLayer.h"
+#include "editor/publish/PublishLayoutTags.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
@@ -188,16 +189,16 @@ public:
 
     // From the start screen through the validation play to the pictures.
     void playThrough() {
-        ASSERT_TRUE(reachState(10));
+        ASSERT_TRUE(reachState(PublishStartScreen));
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-        ASSERT_TRUE(reachState(20));
+        ASSERT_TRUE(reachState(PublishValidationPlay));
         EXPECT_EQ(controller->mode(), 4);
         // The first pair is taken as soon as the play runs.
         world->setState(3);
         ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
         run(2);
         controller->finishTestPlay();
-        ASSERT_TRUE(reachState(30));
+        ASSERT_TRUE(reachState(PublishPictures));
     }
 
     static inline LevelServiceProcess* service = nullptr;
@@ -226,17 +227,17 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     EXPECT_FALSE(controller->canLeavePlay());
 
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(reachState(PublishNickname));
     // The signed-in name is checked at once; continue shows once it is free.
     ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable(); }));
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     EXPECT_TRUE(flow()->levelNameValid());
-    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", userFileInCache)));
     const ByteBuffer levelBytes = flow()->levelBytes();
 
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == PublishShare; }));
     EXPECT_TRUE(flow()->findChildByTag(EditorPublishLayer::kShareTag) != nullptr);
     EXPECT_TRUE(controller->canLeavePlay());
     // The share screen probes the service too before it shows.
@@ -291,19 +292,20 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     EXPECT_FALSE(world->m_level->autoThumbnails);
     // The menu recognises the published level by its whole short id.
     EXPECT_TRUE(OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId));
-    EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", userFileInCache)));
     const int32_t slot = world->m_level->slotNumber;
     ASSERT_GE(slot, 1);
-    EXPECT_TRUE(std::filesystem::exists(userFilePath("editor_save_" + std::to_string(slot) + ".dat", 1)));
+    EXPECT_TRUE(std::filesystem::exists(
+        userFilePath("editor_save_" + std::to_string(slot) + ".dat", userFileInData)));
     engine::Image slotPicture;
     const std::string pictureBytes =
-        TempTree::read(userFilePath("editor_save_img_" + std::to_string(slot) + ".jpg", 1));
+        TempTree::read(userFilePath("editor_save_img_" + std::to_string(slot) + ".jpg", userFileInData));
     ASSERT_TRUE(slotPicture.initWithImageData(reinterpret_cast<const unsigned char*>(pictureBytes.data()),
                                               static_cast<int>(pictureBytes.size()),
                                               engine::ImageType::Jpeg));
     EXPECT_EQ(slotPicture.getWidth(), 512);
     EXPECT_EQ(slotPicture.getHeight(), 384);
-    const std::string index = TempTree::read(userFilePath("editor_levels.xml", 1));
+    const std::string index = TempTree::read(userFilePath("editor_levels.xml", userFileInData));
     EXPECT_NE(index.find("short_id=\"" + world->m_level->shortId + "\""), std::string::npos);
     EXPECT_NE(index.find("level_name=\"GOOD NAME\""), std::string::npos);
     ASSERT_NE(controller->thumbnailImage(), nullptr);
@@ -344,11 +346,11 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
             return;
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         // Straight from the pictures to the confirmation.
-        ASSERT_TRUE(reachState(50));
+        ASSERT_TRUE(reachState(PublishConfirm));
         EXPECT_EQ(flow()->nickname(), client.identity().userName);
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         if (row.shares) {
-            ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
+            ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == PublishShare; }));
             // The share screen's probe has been answered before the flow goes.
             ASSERT_TRUE(runUntil([&] {
                 auto* share = dynamic_cast<CommunityShareLevelLayer*>(
@@ -374,7 +376,7 @@ TEST_F(PublishFlowGlTest, AFailedRequestShowsItsKindsTextAndClosingItReturnsToEd
                                           "refused.test");
     open();
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
-    EXPECT_EQ(flow()->state(), 5);
+    EXPECT_EQ(flow()->state(), PublishConnectionCheck);
     auto* popup =
         dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag));
     ASSERT_NE(popup, nullptr);
@@ -387,7 +389,7 @@ TEST_F(PublishFlowGlTest, AFailedRequestShowsItsKindsTextAndClosingItReturnsToEd
 
 TEST_F(PublishFlowGlTest, BackOnTheStartScreenLeavesAndAReplyAfterwardsReachesNothing) {
     open();
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     // A name check still under way when the flow goes.
     WebServiceClient::instance().checkUserName(flow(), "LateReply");
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
@@ -403,7 +405,10 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
         int32_t stateAfterPlay;
     };
     // A device of the poor performance class needs fifteen.
-    const Row rows[] = {{29, false, 21}, {30, false, 30}, {14, true, 21}, {15, true, 30}};
+    const Row rows[] = {{29, false, PublishLowFrameRate},
+                        {30, false, PublishPictures},
+                        {14, true, PublishLowFrameRate},
+                        {15, true, PublishPictures}};
     const int32_t performanceClass = DeviceProfile::instance().performanceClass;
     // The device's class comes back however the test ends.
     struct Restore {
@@ -414,9 +419,9 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
         SCOPED_TRACE(testing::Message() << row.framesPerSecond << (row.poorDevice ? " poor" : ""));
         DeviceProfile::instance().performanceClass = row.poorDevice ? 0 : performanceClass;
         open();
-        ASSERT_TRUE(reachState(10));
+        ASSERT_TRUE(reachState(PublishStartScreen));
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-        ASSERT_TRUE(reachState(20));
+        ASSERT_TRUE(reachState(PublishValidationPlay));
         world->setState(3);
         // The counter takes one tick a drawn frame; the engine's frame-rate clock is the test's.
         const uint32_t ticks = frame_rate::totalFrames() + frame_rate::framesThisSecond();
@@ -432,15 +437,16 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
             }
         }
         run(1);
-        EXPECT_EQ(flow()->lowPerformance(), row.stateAfterPlay == 21);
+        EXPECT_EQ(flow()->lowPerformance(), row.stateAfterPlay == PublishLowFrameRate);
         controller->finishTestPlay();
         ASSERT_TRUE(reachState(row.stateAfterPlay));
-        if (row.stateAfterPlay == 21) {
+        if (row.stateAfterPlay == PublishLowFrameRate) {
             engine::Node* screen = flow()->findChildByTag(EditorPublishLayer::kLowPerfTag);
             ASSERT_NE(screen, nullptr);
             // The text names this computer's frame rate and a smaller window, not the level.
-            engine::Node* box = screen->findChildByTag(42);
-            auto* text = dynamic_cast<engine::LabelProtocol*>(box ? box->findChildByTag(42) : nullptr);
+            engine::Node* box = screen->findChildByTag(PublishScreenTags::kTextBox);
+            auto* text = dynamic_cast<engine::LabelProtocol*>(
+                box ? box->findChildByTag(PublishScreenTags::kText) : nullptr);
             ASSERT_NE(text, nullptr);
             EXPECT_NE(text->getText().find(std::to_string(row.framesPerSecond) + " frames a second"),
                       std::string::npos)
@@ -473,7 +479,7 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
             return;
         logStart = service->log().size();
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-        ASSERT_TRUE(reachState(44));
+        ASSERT_TRUE(reachState(PublishNickname));
         ASSERT_NE(flow()->nicknameField(), nullptr);
         EXPECT_EQ(flow()->nicknameField()->getText(), row.checkedAtOnce ? row.displayName : "");
         EXPECT_EQ(flow()->nickWarningShown(), !row.checkedAtOnce);
@@ -490,7 +496,9 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
             flow()->onNicknameChanged(flow()->nicknameField(), 1);
             run(1);
             EXPECT_FALSE(flow()->nameAvailable());
-            Node* continueButton = flow()->findChildByTag(EditorPublishLayer::kNickTag)->findChildByTag(10);
+            Node* continueButton = flow()
+                                       ->findChildByTag(EditorPublishLayer::kNickTag)
+                                       ->findChildByTag(PublishNicknameTags::kContinueButton);
             ASSERT_NE(continueButton, nullptr);
             EXPECT_FALSE(continueButton->isVisible());
             flow()->onNicknameEditingEnded(flow()->nicknameField(), 256);
@@ -536,11 +544,13 @@ TEST_F(PublishFlowGlTest, OnlyTheLastCheckedNameCountsAndAClickOnContinueThatEnd
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(reachState(PublishNickname));
     engine::ui::TTFInputLabel* field = flow()->nicknameField();
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && field->isAttached(); }));
-    Node* continueButton = flow()->findChildByTag(EditorPublishLayer::kNickTag)->findChildByTag(10);
+    Node* continueButton = flow()
+                               ->findChildByTag(EditorPublishLayer::kNickTag)
+                               ->findChildByTag(PublishNicknameTags::kContinueButton);
     ASSERT_NE(continueButton, nullptr);
     engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
     // "Annx" is typed and its check goes out; more is typed before the answer comes back.
@@ -564,9 +574,10 @@ TEST_F(PublishFlowGlTest, OnlyTheLastCheckedNameCountsAndAClickOnContinueThatEnd
     // with no new check.
     const size_t checksBefore = requests().size();
     ASSERT_TRUE(field->attachWithIME());
-    tapThroughDispatcher(continueButton->findChildByTag(100)->findChildByTag(0));
+    tapThroughDispatcher(continueButton->findChildByTag(PublishScreenTags::kButtonMenu)
+                             ->findChildByTag(PublishScreenTags::kButtonItem));
     EXPECT_FALSE(field->isAttached());
-    EXPECT_EQ(flow()->state(), 45);
+    EXPECT_EQ(flow()->state(), PublishNicknameSend);
     EXPECT_EQ(flow()->nickname(), "Annxy");
     EXPECT_EQ(requests().size(), checksBefore);
     std::vector<std::string> checks;
@@ -588,13 +599,13 @@ TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheNicknameIsTypedAndLeavesOnceThe
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(reachState(PublishNickname));
     engine::ui::TTFInputLabel* field = flow()->nicknameField();
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && field->isAttached(); }));
     flow()->onSystemKey(1);
     run(30);
-    EXPECT_EQ(flow()->state(), 44);
+    EXPECT_EQ(flow()->state(), PublishNickname);
     EXPECT_TRUE(flow()->animatorIdle()) << "the screen slid out under the typing";
     EXPECT_TRUE(field->isAttached());
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
@@ -612,11 +623,11 @@ TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheLevelNameIsTyped) {
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(reachState(PublishNickname));
     ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && flow()->nicknameField()->isAttached(); }));
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     ASSERT_TRUE(runUntil([&] { return flow()->animatorIdle(); }));
     engine::ui::TTFInputLabel* field = flow()->levelNameField();
     ASSERT_NE(field, nullptr);
@@ -624,7 +635,7 @@ TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheLevelNameIsTyped) {
     ASSERT_TRUE(field->isAttached());
     flow()->onSystemKey(1);
     run(30);
-    EXPECT_EQ(flow()->state(), 50);
+    EXPECT_EQ(flow()->state(), PublishConfirm);
     EXPECT_TRUE(flow()->animatorIdle()) << "the confirmation slid out under the typing";
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
     ASSERT_FALSE(field->isAttached());
@@ -652,7 +663,7 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     Node* confirm = flow()->findChildByTag(EditorPublishLayer::kConfirmTag);
     ASSERT_NE(confirm, nullptr);
     ASSERT_NE(flow()->levelNameField(), nullptr);
@@ -670,8 +681,11 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
         // The markers of the typed text while typing.
         flow()->validateLevelName(row.typed, false);
         EXPECT_EQ(flow()->levelNameValid(), row.valid);
-        EXPECT_EQ(confirm->findChildByTag(1000)->isVisible(), row.valid);
-        EXPECT_EQ(confirm->findChildByTag(1)->findChildByTag(40)->isVisible(), !row.valid);
+        EXPECT_EQ(confirm->findChildByTag(PublishConfirmTags::kPublishButton)->isVisible(), row.valid);
+        EXPECT_EQ(confirm->findChildByTag(PublishConfirmTags::kPanel)
+                      ->findChildByTag(PublishConfirmTags::kNameInvalidMarker)
+                      ->isVisible(),
+                  !row.valid);
     }
     // No refused name ever reached the service.
     for (const std::string& line : requests())
@@ -756,7 +770,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
             service->overrideNext(row.path, 1, 500, "<html>down</html>", false, row.skip, row.prefix));
         logStart = service->log().size();
         open();
-        ASSERT_TRUE(runUntil([&] { return popup() || (flow()->state() == 10 && flow()->animatorIdle()); }));
+        ASSERT_TRUE(runUntil(
+            [&] { return popup() || (flow()->state() == PublishStartScreen && flow()->animatorIdle()); }));
         if (!popup()) {
             playThrough();
             if (HasFatalFailure())
@@ -768,7 +783,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
                     return true;
                 const int32_t state = flow()->state();
                 if (state != pressedIn && flow()->animatorIdle() &&
-                    (state == 30 || state == 50 || (state == 44 && flow()->nameAvailable()))) {
+                    (state == PublishPictures || state == PublishConfirm ||
+                     (state == PublishNickname && flow()->nameAvailable()))) {
                     pressedIn = state;
                     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
                 }
@@ -801,7 +817,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
     // A request that found no connection at all (no transport to send it) shows the no-connection
     // text whatever its kind; the service cannot answer that way.
     open();
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     HttpError error;
     error.code = WebServiceClient::noConnectionError;
     flow()->onRequestFailed(0, error);
@@ -809,7 +825,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
     collectPublishTexts(popup(), texts);
     EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION")),
               texts.end());
-    EXPECT_EQ(flow()->state(), 10);
+    EXPECT_EQ(flow()->state(), PublishStartScreen);
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
     EXPECT_EQ(flow(), nullptr);
@@ -819,7 +835,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
 
 TEST_F(PublishFlowGlTest, TheStartScreenAsItIsDrawn) {
     open();
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     run(5);
     std::filesystem::create_directories("pictures");
     const golden::Image image = golden::readFramebuffer(640, 360);
@@ -861,14 +877,14 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(reachState(PublishNickname));
     ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && flow()->animatorIdle(); }));
     run(5);
     Node* nick = flow()->findChildByTag(EditorPublishLayer::kNickTag);
     ASSERT_NE(nick, nullptr);
     ASSERT_NE(flow()->nicknameField(), nullptr);
-    EXPECT_TRUE(
-        within(windowBoxOf(flow()->nicknameField()->getLabel()), windowBoxOf(nick->findChildByTag(20))))
+    EXPECT_TRUE(within(windowBoxOf(flow()->nicknameField()->getLabel()),
+                       windowBoxOf(nick->findChildByTag(PublishNicknameTags::kFieldGroup))))
         << "the nickname stands in its field group";
     std::filesystem::create_directories("pictures");
     golden::Image image = golden::readFramebuffer(1280, 720);
@@ -880,15 +896,17 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
 
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     ASSERT_TRUE(runUntil([&] { return flow()->animatorIdle(); }));
     run(5);
-    Node* panel = flow()->findChildByTag(EditorPublishLayer::kConfirmTag)->findChildByTag(1);
+    Node* panel =
+        flow()->findChildByTag(EditorPublishLayer::kConfirmTag)->findChildByTag(PublishConfirmTags::kPanel);
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(flow()->levelNameField(), nullptr);
     const engine::Rect name = windowBoxOf(flow()->levelNameField()->getLabel());
-    EXPECT_TRUE(within(name, windowBoxOf(panel->findChildByTag(1003)))) << "the name stands in its area";
-    const engine::Rect label = windowBoxOf(panel->findChildByTag(1002));
+    EXPECT_TRUE(within(name, windowBoxOf(panel->findChildByTag(PublishConfirmTags::kLevelNameArea))))
+        << "the name stands in its area";
+    const engine::Rect label = windowBoxOf(panel->findChildByTag(PublishConfirmTags::kLevelNameCaption));
     EXPECT_LT(label.origin.y - (name.origin.y + name.size.height), 20.0f)
         << "the name stands under its label";
     image = golden::readFramebuffer(1280, 720);
@@ -907,7 +925,7 @@ TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
     platform.id = 0;
     open();
     ASSERT_TRUE(flow()->isUpdate());
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     std::vector<std::string> texts;
     collectPublishTexts(flow(), texts);
     for (const char* key : {"EDITOR_UPDATING_LEVEL", "EDITOR_PLAYTHROUGH_MESSAGE_UPDATE"})
@@ -916,7 +934,7 @@ TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
     if (HasFatalFailure())
         return;
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     texts.clear();
     collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kConfirmTag), texts);
     for (const char* key : {"EDITOR_UPDATE_LEVEL", "EDITOR_CONFIRM_AND_UPDATE"})
@@ -940,8 +958,8 @@ TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheR
     if (HasFatalFailure())
         return;
     // The capture button.
-    flow()->setState(40);
-    ASSERT_TRUE(reachState(41));
+    flow()->setState(PublishToCapture);
+    ASSERT_TRUE(reachState(PublishCapture));
     EXPECT_TRUE(world->replay().playing());
     EXPECT_TRUE(flow()->hudTouchEnabled());
     // "No" slides the preview out and the replay goes on.
@@ -950,7 +968,7 @@ TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheR
     ASSERT_NE(flow()->smallCapture(1), nullptr);
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "captureNoPressed:"));
     ASSERT_TRUE(runFrames(30, [&] { return flow()->animatorIdle(); }));
-    EXPECT_EQ(flow()->state(), 41);
+    EXPECT_EQ(flow()->state(), PublishCapture);
     EXPECT_TRUE(flow()->hudTouchEnabled());
     EXPECT_EQ(flow()->selectedThumbnail(), 1);
     // "Yes" takes the screenshot.
@@ -959,16 +977,16 @@ TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheR
     ASSERT_TRUE(runFrames(30, [&] { return flow()->animatorIdle(); }));
     // The end of its slide stops the replay, whose end goes on to the account and the confirmation.
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "captureYesPressed:"));
-    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(reachState(PublishConfirm));
     EXPECT_EQ(flow()->selectedThumbnail(), 3);
-    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", userFileInCache)));
 }
 
 TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
     open();
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
-    ASSERT_TRUE(reachState(20));
+    ASSERT_TRUE(reachState(PublishValidationPlay));
     world->setState(3);
     ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
     // A third and two thirds of the way from the first checkpoint (10) to the end point (100).
@@ -980,11 +998,11 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
         ASSERT_TRUE(runFrames(3, [&] { return flow()->smallCapture(pair) != nullptr; })) << pair;
     }
     controller->finishTestPlay();
-    ASSERT_TRUE(reachState(30));
+    ASSERT_TRUE(reachState(PublishPictures));
     Node* screen = flow()->findChildByTag(EditorPublishLayer::kScreensTag);
     ASSERT_NE(screen, nullptr);
     auto centreOf = [&](int32_t tag) {
-        Node* frame = screen->findChildByTag(tag);
+        Node* frame = screen->findChildByTag(PublishPicturesTags::kFirstFrame + tag);
         return frame->convertToWorldSpace(
             engine::Point(frame->getContentSize().width / 2, frame->getContentSize().height / 2));
     };
@@ -1007,16 +1025,20 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
     tap(2, 2);
     EXPECT_EQ(flow()->selectedThumbnail(), 2);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(screen->findChildByTag(i)->findChildByTag(0)->isVisible(), i == 2) << i;
+        EXPECT_EQ(screen->findChildByTag(PublishPicturesTags::kFirstFrame + i)
+                      ->findChildByTag(PublishPicturesTags::kSelectionMarker)
+                      ->isVisible(),
+                  i == 2)
+            << i;
 }
 
 TEST_F(PublishFlowGlTest, ALevelThatCannotBeWrittenKeepsNoBytesAndEndsTheFlowWithItsPopup) {
     open();
-    ASSERT_TRUE(reachState(10));
+    ASSERT_TRUE(reachState(PublishStartScreen));
     // A world without its end point is no level file: the writer refuses it half way.
     q::GameObject* endPoint = world->checkpoints().endPoint();
     world->checkpoints().setEndPoint(nullptr);
-    flow()->setState(20);
+    flow()->setState(PublishValidationPlay);
     world->checkpoints().setEndPoint(endPoint);
     EXPECT_EQ(flow()->levelBytes().size(), 0u) << "no part of a level is kept for the upload";
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
@@ -1048,7 +1070,7 @@ TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {
     collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kPopupTag), texts);
     EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_THUMBNAIL")),
               texts.end());
-    EXPECT_FALSE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+    EXPECT_FALSE(std::filesystem::exists(userFilePath("publish_screen.jpg", userFileInCache)));
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
     EXPECT_EQ(flow(), nullptr);

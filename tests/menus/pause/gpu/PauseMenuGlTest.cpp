@@ -7,6 +7,7 @@
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/sim/InputRecorder.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "play/screens/GameHudLayer.h"
 #include "ui/screens/PopupLayer.h"
@@ -119,7 +120,7 @@ TEST_F(PauseMenuGlTest, ACommunityLevelsRatingsShowOnTheFiveStarScaleOfTheResult
     PauseMenuLayer* shown = pause();
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->layoutRoot(), nullptr);
-    engine::Node* info = shown->layoutRoot()->findChildByTag(10000);
+    engine::Node* info = shown->layoutRoot()->findChildByTag(PauseCommunityTags::kInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(labelsShowing(info, "3.00"), 1) << "fun: 4 × 0.5 + 1";
     EXPECT_EQ(labelsShowing(info, "2.00"), 1) << "difficulty: 4 × 0.25 + 1";
@@ -176,7 +177,7 @@ TEST_F(PauseMenuGlTest, ATipWithoutItsPictureShowsTheArrowsBesideItsPlace) {
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->tipPicture(), nullptr) << id;
-        engine::Node* anchor = menu->layoutRoot()->findChildByTag(20);
+        engine::Node* anchor = menu->layoutRoot()->findChildByTag(PauseStoryTags::kTipAnchor);
         ASSERT_NE(menu->tipArrow(1), nullptr) << id;
         EXPECT_FLOAT_EQ(menu->tipArrow(1)->getPosition().x, anchor->getPosition().x + 5.0f) << id;
         EXPECT_FLOAT_EQ(menu->tipArrow(0)->getPosition().x, anchor->getPosition().x - 5.0f) << id;
@@ -210,12 +211,12 @@ TEST_F(PauseMenuGlTest, ThePauseOptionsReturnToTheMenuWithoutASecondSave) {
     menu()->optionsPressed(nullptr);
     run(0.3f);
     EXPECT_EQ(menu(), nullptr);
-    auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(17));
+    auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(PauseMenuLayer::TagPauseOptions));
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(world->m_paused);
     options->onSystemKey(1);
     run(0.3f);
-    EXPECT_EQ(scene->findChildByTag(17), nullptr);
+    EXPECT_EQ(scene->findChildByTag(PauseMenuLayer::TagPauseOptions), nullptr);
     ASSERT_NE(menu(), nullptr);
     auto* layer = dynamic_cast<WorldRenderLayer*>(world->renderLayer());
     ASSERT_NE(layer, nullptr);
@@ -232,7 +233,7 @@ TEST_F(PauseMenuGlTest, ResumingWhileTheOptionsAreOpenClosesThem) {
     shown->retain();
     shown->optionsPressed(nullptr);
     run(0.3f);
-    auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(17));
+    auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(PauseMenuLayer::TagPauseOptions));
     ASSERT_NE(options, nullptr);
     // The HUD's pause button resumes the menu it finds; here the old one, still held.
     scene->addChildWithZAndTag(shown, 10, TagPauseMenu);
@@ -268,7 +269,7 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
     };
     const auto closed = [](PauseSceneFixture& f) { return !f.menu() && !f.world->m_paused; };
     const auto options = [](PauseSceneFixture& f) {
-        return !f.menu() && f.scene->findChildByTag(17) != nullptr;
+        return !f.menu() && f.scene->findChildByTag(PauseMenuLayer::TagPauseOptions) != nullptr;
     };
     const Case cases[] = {
         {"back", [](PauseMenuLayer& m) { m.onSystemKey(1); }, closed},
@@ -280,7 +281,9 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
          [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 2; }},
         {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
-         [](PauseSceneFixture& f) { return f.menu() && f.menu()->findChildByTag(500) != nullptr; }},
+         [](PauseSceneFixture& f) {
+             return f.menu() && f.menu()->findChildByTag(PauseMenuLayer::TagPopup) != nullptr;
+         }},
         {"activate presses the focused resume", [](PauseMenuLayer& m) { m.onButtonDown(2, 4); }, closed},
         {"pad 7 skips to the next checkpoint", [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
          [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 13; }},
@@ -315,7 +318,7 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     ASSERT_NE(pause(), nullptr);
     ASSERT_EQ(menu()->layout(), PauseMenuLayer::Layout::Multiplayer);
     menu()->levelSelectionPressed(nullptr);
-    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(menu()->findChildByTag(500));
+    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(menu()->findChildByTag(PauseMenuLayer::TagPopup));
     ASSERT_NE(popup, nullptr);
     ASSERT_NE(popup->focusedItem(), nullptr);
     EXPECT_EQ(popup->item(popup->focusedItem())->tag, 2) << "EXIT has the focus";
@@ -323,7 +326,7 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     run(0.3f);
     popup->onSystemKey(1);
     run(0.5f);
-    EXPECT_EQ(menu()->findChildByTag(500), nullptr);
+    EXPECT_EQ(menu()->findChildByTag(PauseMenuLayer::TagPopup), nullptr);
     EXPECT_TRUE(menu()->layoutRoot()->isVisible());
     EXPECT_TRUE(world->m_paused);
     EXPECT_EQ(screens.loadingTarget, -1);
