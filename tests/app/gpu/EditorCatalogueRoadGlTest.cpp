@@ -46,6 +46,17 @@ protected:
         return folder / "Quillow" / "data" / name;
     }
     static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
+
+    // From the main menu to a new level whose catalogue Tab has opened and slid in.
+    std::vector<Step> toOpenCatalogue(bool& clicked) {
+        std::vector<Step> steps = toPageThree(clicked);
+        newLevel(steps);
+        steps.push_back(wait("settled", 1.0f));
+        tap(steps, "Tab", kTab);
+        steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+        return steps;
+    }
 };
 
 TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGroupThatTheCatalogueShows) {
@@ -60,12 +71,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     bool selectedAlone = false;
     std::string index;
     bool groupIcon = false;
-    std::vector<Step> steps = toPageThree(clicked);
-    newLevel(steps);
-    steps.push_back(wait("settled", 1.0f));
-    tap(steps, "Tab", kTab);
-    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
-    steps.push_back(wait("slid in", 1.0f));
+    std::vector<Step> steps = toOpenCatalogue(clicked);
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("open"); }});
     steps.push_back({"unfold the obstacles", [] { return block(kObstacles) != nullptr; },
                      [&] { clickAt(headerCentre(block(kObstacles))); }});
@@ -142,12 +148,7 @@ TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesIt) {
     };
     std::string shown;
     bool clicked = false;
-    std::vector<Step> steps = toPageThree(clicked);
-    newLevel(steps);
-    steps.push_back(wait("settled", 1.0f));
-    tap(steps, "Tab", kTab);
-    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
-    steps.push_back(wait("slid in", 1.0f));
+    std::vector<Step> steps = toOpenCatalogue(clicked);
     steps.push_back({"the first machine's question mark", [&] { return help() && help()->icon(); },
                      [&] { clickAt(middleOf(help()->icon())); }});
     steps.push_back({"its name shown", [&] { return help()->isHelpShown(); },
