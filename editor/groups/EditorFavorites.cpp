@@ -1,7 +1,7 @@
 #include "editor/groups/EditorFavorites.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorPicking.h"
+#include "editor/tools/EditorPicking.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/director/Director.h"

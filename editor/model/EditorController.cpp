@@ -125,6 +125,13 @@ EditorController::EditorController(EditorScene* scene, World* world)
     world->setMatch({-1}, 1);
 }
 
+EditorToolScreen* EditorController::editingScreen() const {
+    if (!m_scene) {
+        return nullptr;
+    }
+    return dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag));
+}
+
 EditorController::~EditorController() {
     removeRules();
     setThumbnailImage(nullptr);

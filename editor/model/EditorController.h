@@ -1,7 +1,8 @@
 #pragma once
 
-#include "editor/model/EditorPicking.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/EditorToolHost.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
 #include "play/screens/GameHudLayer.h"
@@ -82,8 +83,9 @@ struct EditorViewPosition {
 // code below the editor reads the mode through WorldServices::editorMode, which the controller
 // installs (and removes again).
 //
-// It is the play HUD's view of the editor during a test play (EditorHud).
-class EditorController : public EditorHud {
+// It is the play HUD's view of the editor during a test play (EditorHud), and the host of its
+// selection's tools (EditorToolHost).
+class EditorController : public EditorHud, public EditorToolHost {
 public:
     // The controller of the editor scene that exists, null when there is none.
     static inline EditorController* instance = nullptr;
@@ -151,7 +153,7 @@ public:
     void autosave(const ByteBuffer& level);
     // Whether the last save of the level failed: what the player sees is not in its slot.
     bool levelUnsaved() const { return m_levelUnsaved; }
-    void pushUndoSnapshot();
+    void pushUndoSnapshot() override;
     // Replaces the world's level by snapshot size - 1 - position; false when the history is empty.
     bool restoreHistoryEntry(int32_t position);
     // +1 undo, -1 redo.
@@ -165,8 +167,12 @@ public:
     void flashFeedback(engine::Node* node);
     void showLowPerfWarning();
 
+    // The selection's tools see the edited world and the editing screen (scene child 7).
+    World* editedWorld() const override { return m_world; }
+    EditorToolScreen* editingScreen() const override;
+
     // Picking, layers and masks (EditorPicking).
-    EditorPicking& picking() { return *m_picking; }
+    EditorPicking& picking() override { return *m_picking; }
     engine::Point screenToLevel(const engine::Point& screen) const {
         return m_picking->screenToLevel(screen);
     }

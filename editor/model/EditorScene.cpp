@@ -2,7 +2,7 @@
 
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorStandIns.h"
-#include "editor/model/EditorTouchLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
 #include "engine/core/base/Create.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"

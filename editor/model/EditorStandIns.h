@@ -3,6 +3,7 @@
 // Stand-ins for the editor screens that later work replaces: each is a named node with its tag and
 // the few calls the controller makes of it, doing the least that keeps the scene whole.
 
+#include "editor/tools/EditorToolHost.h"
 #include "engine/scene/node/Layer.h"
 
 #include <cstdint>
@@ -13,10 +14,10 @@ namespace engine {
 class Touch;
 }
 
-// The editing screen (scene child 7): holds the world render layer (its child 8). The controller
-// sees this class; the real screen derives from it and is made through `factory` once its library
-// installed it, this plain layer otherwise.
-class EditorLayer : public engine::Layer {
+// The editing screen (scene child 7): holds the world render layer (its child 8) and the selection's
+// gizmo, whose buttons act on the selection here. The controller sees this class; the real screen derives
+// from it and is made through `factory` once its library installed it, this plain layer otherwise.
+class EditorLayer : public EditorToolScreen {
 public:
     static EditorLayer* create(EditorController* controller);
     static inline EditorLayer* (*factory)(EditorController* controller) = nullptr;
@@ -36,8 +37,6 @@ public:
     virtual void editorUpdate(float) {}
     virtual void refreshUndoRedoButtons() {}
     virtual void showTutorialStep() {}
-    // The property panel follows the selection.
-    virtual void refreshPropertyPanel() {}
     // Brings the gizmo's handle back on screen horizontally.
     virtual void keepSelectionInView() {}
     // An object dragged out of the catalogue is being placed.
@@ -49,19 +48,14 @@ public:
     // An object just made from the catalogue follows this touch from now on.
     virtual void takeCatalogueDrag(engine::Touch*) {}
 
-    // The gizmo's buttons, acting on the selection.
-    void mirrorPressed(engine::Object* sender);
-    void clonePressed(engine::Object* sender);
-    void groupPressed(engine::Object* sender);
-    void deletePressed(engine::Object* sender);
-    // Raises for the arrow tagged 0, lowers for the one tagged 1.
-    void drawOrderPressed(engine::Object* sender);
-    // Several members scale relative to the slider, one takes its value as its scale.
-    void scaleChanged(engine::Object* sender, uint32_t event);
-    // The slider let go: the scaling goes into the undo history (and the autosave) at once.
-    void scaleReleased(engine::Object* sender, uint32_t event);
-    float lastScaleValue() const { return m_lastScaleValue; }
-    void setLastScaleValue(float value) { m_lastScaleValue = value; }
+    // The gizmo's buttons (EditorToolHost.h).
+    void mirrorPressed(engine::Object* sender) override;
+    void clonePressed(engine::Object* sender) override;
+    void groupPressed(engine::Object* sender) override;
+    void deletePressed(engine::Object* sender) override;
+    void drawOrderPressed(engine::Object* sender) override;
+    void scaleChanged(engine::Object* sender, uint32_t event) override;
+    void scaleReleased(engine::Object* sender, uint32_t event) override;
 
 private:
     // The end of a press on the gizmo: a change it made goes into the undo history.
@@ -69,7 +63,6 @@ private:
 
 protected:
     EditorController* m_controller = nullptr;
-    float m_lastScaleValue = 0.0f;
 };
 
 // The checkpoints strip (scene child 37). The scene sees this class; the real strip derives from it

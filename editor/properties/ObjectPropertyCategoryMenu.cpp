@@ -2,10 +2,10 @@
 
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorScene.h"
-#include "editor/model/EditorTouchLayer.h"
-#include "editor/model/HelpMenuItem.h"
 #include "editor/popups/EditorSettings.h"
 #include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
+#include "editor/tools/HelpMenuItem.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemLabel.h"

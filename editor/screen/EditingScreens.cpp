@@ -1,10 +1,10 @@
 #include "editor/screen/EditingScreens.h"
 
-#include "editor/model/EditorTouchLayer.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorIconVisibilityLayer.h"
 #include "editor/screen/EditorLayersMenuLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
 
 void installEditingScreen() {
     EditorLayer::factory = [](EditorController* controller) -> EditorLayer* {

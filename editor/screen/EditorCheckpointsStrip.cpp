@@ -1,8 +1,8 @@
 #include "editor/screen/EditorCheckpointsStrip.h"
 
-#include "editor/model/EditorButtonImage.h"
 #include "editor/model/EditorController.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/tools/EditorButtonImage.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/Touch.h"

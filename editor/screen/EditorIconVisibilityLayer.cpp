@@ -1,8 +1,8 @@
 #include "editor/screen/EditorIconVisibilityLayer.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorPicking.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/tools/EditorPicking.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemToggle.h"

@@ -1,9 +1,9 @@
 // The editor tutorial's hint bubbles: each step that asks for a control pins a pulsing bubble to it.
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorTutorialState.h"
-#include "editor/model/HelpMenuItem.h"
 #include "editor/popups/EditorSettings.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/HelpMenuItem.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemSprite.h"
 

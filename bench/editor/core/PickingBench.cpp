@@ -6,8 +6,8 @@
 // rectangle figures as the ratio of the two.
 #include "bench/editor/core/BenchLevel.h"
 #include "bench/support/CpuTime.h"
-#include "editor/model/EditorPicking.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"

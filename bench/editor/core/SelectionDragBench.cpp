@@ -7,7 +7,7 @@
 // selected, with the ratio of the two medians.
 #include "bench/editor/core/BenchLevel.h"
 #include "bench/support/CpuTime.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"

@@ -4,8 +4,8 @@
 // the step put it) and in the slot file that the autosave keeps (the moved crate's x is there only
 // while the move stands).
 #include "editor/model/EditorController.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/menus/Menu.h"
 #include "game/world/core/World.h"
 #include "tests/app/gpu/EditorRoadFixture.h"

@@ -6,9 +6,9 @@
 // the question mark beside a machine shows what the machine is.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/model/HelpMenuItem.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/HelpMenuItem.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/text/LabelBMFont.h"

@@ -6,10 +6,10 @@
 // the editor, the menu's exit card saves the level and leaves for the hub; its continue card opens
 // the level again, where the obstacle's switch is still on.
 #include "editor/menus/EditorMenuLayer.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/Menu.h"
 #include "game/elements/obstacles/Obstacle.h"

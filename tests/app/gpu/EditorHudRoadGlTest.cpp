@@ -8,9 +8,9 @@
 //   button brings it back; in test play Alt+Right restarts at the second checkpoint; the editor
 //   menu's exit card writes the level into slot 1 and leaves for the community page.
 #include "editor/menus/EditorMenuLayer.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/Menu.h"

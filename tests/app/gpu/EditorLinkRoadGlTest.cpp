@@ -10,7 +10,7 @@
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/lines/EditorPropertyLine.h"
 #include "editor/lines/EditorPropertyLineRegistry.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/logic/Event.h"

@@ -3,9 +3,9 @@
 // (a picture of the open panel), a mouse drag from the trigger's object-list link button onto the
 // stone slab lists the slab again (the slot's file, written by the undo step, holds the link), and "N"
 // closes the panel.
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/TriggerArea.h"
 #include "game/world/core/LevelContainer.h"

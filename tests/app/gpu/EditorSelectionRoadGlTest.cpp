@@ -6,8 +6,8 @@
 // end point at the new place. Dragged on past the right border marker, the end point stops at the
 // marker.
 #include "editor/model/EditorStorage.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/World.h"

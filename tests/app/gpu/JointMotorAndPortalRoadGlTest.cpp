@@ -10,9 +10,9 @@
 //   the right arrow of its kind picker makes both portals cube portals at once (a golden picture of
 //   the two). With the time scape's switch clicked off the level starts with time running, and in
 //   test play the crate above the first portal falls in and comes out of the second.
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/elements/forces/TimeScape.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/obstacles/Obstacle.h"

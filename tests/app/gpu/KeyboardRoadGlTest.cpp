@@ -7,7 +7,7 @@
 // - in the menus Backspace goes back a screen; Alt+Enter switches the window to windowed and back to
 //   full screen, and Alt+F4 ends the program.
 #include "editor/menus/EditorMenuLayer.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/DisplaySettings.h"
 #include "engine/core/runtime/EGLView.h"

@@ -12,9 +12,9 @@
 //   value source pushes into the event in test play starts nothing is the property rows' unit tests'.)
 // - The level list opens slot 3: a click selects the rectangle filler and colour A is chosen on the
 //   panel (golden picture); the level list opens slot 3 again and the filler shows the same colour.
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/primitives/PrimitiveNode.h"
 #include "game/elements/effects/ParticleEffect.h"

@@ -5,7 +5,7 @@
 #include "editor/lines/EditorPropertyLine.h"
 #include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/lines/Line.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/SignalDispatcher.h"

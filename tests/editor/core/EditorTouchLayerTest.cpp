@@ -1,4 +1,4 @@
-#include "editor/model/EditorTouchLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
 
 #include "tests/support/SceneTestSupport.h"
 

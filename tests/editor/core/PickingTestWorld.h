@@ -2,8 +2,8 @@
 // A headless world for the editor's picking: level objects of any type with a round body where the
 // test puts them, remembering the opacity and visibility they were given last, and the picking of
 // that world with a selection and a clock of the test's own.
-#include "editor/model/EditorPicking.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"

@@ -2,7 +2,7 @@
 // level (tests/fixtures/editor/transform.dat): the border markers at 0 and 50, checkpoints at 5
 // (start), 20 and 40 (end) with the end point at 40, a stone slab at (12, 0.25) with power-ups 0.25 m
 // and 0.35 m above it, and a hinge that holds the neutral avatar on one side.
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/obstacles/Obstacle.h"

@@ -2,7 +2,7 @@
 // the finger went, read back from the framebuffer.
 #include "tests/support/SceneGlTest.h"
 
-#include "editor/model/AreaSelectTool.h"
+#include "editor/tools/AreaSelectTool.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/primitives/DrawingPrimitives.h"
 

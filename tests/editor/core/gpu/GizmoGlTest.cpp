@@ -6,9 +6,9 @@
 #include "tests/support/GoldenImage.h"
 
 #include "editor/model/EditorStandIns.h"
-#include "editor/model/FreeScalerTool.h"
-#include "editor/model/HelpMenuItem.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/FreeScalerTool.h"
+#include "editor/tools/HelpMenuItem.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"
@@ -611,7 +611,8 @@ TEST_F(GizmoGlTest, ResizeHandlesSitAtTheTurnedCornerAndGrowInTheObjectsFrame) {
     engine::Point unused;
     auto* sensor = new Capable(ObjectType::Trigger, {}, 1);
     place(sensor, q::Position{30.0f, 4.0f, 0.0f});
-    EXPECT_FALSE(FreeScalerTool::scalerHandlePosition(sensor, &unused)) << "only area triggers resize";
+    EXPECT_FALSE(FreeScalerTool::scalerHandlePosition(sensor, &unused, controller))
+        << "only area triggers resize";
 }
 
 TEST_F(GizmoGlTest, TutorialPopupsJoinTheRowAndTheStepsHints) {

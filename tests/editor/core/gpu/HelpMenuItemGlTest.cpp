@@ -3,8 +3,8 @@
 #include "EditorSceneFixture.h"
 #include "tests/support/SheetFrames.h"
 
-#include "editor/model/EditorTouchLayer.h"
-#include "editor/model/HelpMenuItem.h"
+#include "editor/tools/EditorTouchLayer.h"
+#include "editor/tools/HelpMenuItem.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"

@@ -4,11 +4,11 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"

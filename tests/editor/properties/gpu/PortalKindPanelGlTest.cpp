@@ -3,11 +3,11 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"

@@ -3,11 +3,11 @@
 // in test play a pushed sound changes it and nothing is heard.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/logic/EventSound.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"

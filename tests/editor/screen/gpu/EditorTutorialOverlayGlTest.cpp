@@ -2,12 +2,12 @@
 // and the steps whose panel is already open.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "editor/model/EditorTouchLayer.h"
 #include "editor/model/EditorTutorialState.h"
-#include "editor/model/HelpMenuItem.h"
 #include "editor/popups/EditorSettings.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
+#include "editor/tools/HelpMenuItem.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/Scale9Sprite.h"

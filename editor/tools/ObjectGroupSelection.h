@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-class EditorController;
 class EditorPicking;
+class EditorToolHost;
 class FreeScalerTool;
 class HelpMenuItem;
 class World;
@@ -29,7 +29,8 @@ class ControlSlider;
 // and the current checkpoint in step, and moves, turns, mirrors and scales its members.
 class ObjectGroupSelection : public q::ObjectGroup {
 public:
-    explicit ObjectGroupSelection(EditorController* controller) : m_controller(controller) {}
+    // The host is the editing model that owns the selection; null for a selection on its own.
+    explicit ObjectGroupSelection(EditorToolHost* host) : m_host(host) {}
     ~ObjectGroupSelection() override;
     ObjectGroupSelection(const ObjectGroupSelection&) = delete;
     ObjectGroupSelection& operator=(const ObjectGroupSelection&) = delete;
@@ -142,7 +143,7 @@ public:
     // object limits. Without it cloning is always within the limit.
     static inline std::function<bool(const std::vector<q::GameObject*>& members)> cloneWithinLimit;
 
-    EditorController* m_controller = nullptr;
+    EditorToolHost* m_host = nullptr;
     bool m_propertiesChanged = false;
     EditorPicking* m_picking = nullptr;
     engine::Sprite* m_handle = nullptr;

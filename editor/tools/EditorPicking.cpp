@@ -1,6 +1,6 @@
-#include "editor/model/EditorPicking.h"
+#include "editor/tools/EditorPicking.h"
 
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "game/objects/core/GameObject.h"

@@ -1,14 +1,13 @@
 // The selection's gizmo: the handle over the members, the action row with its help bubbles, the
 // scale slider, the draw-order arrows, the free scaler and the connection buttons, all children of
 // the editing screen, built after a membership change and laid out every frame.
-#include "editor/model/EditorButtonImage.h"
-#include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorStandIns.h"
-#include "editor/model/FreeScalerTool.h"
-#include "editor/model/HelpMenuItem.h"
-#include "editor/model/ObjectGroupSelection.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/tools/EditorButtonImage.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/EditorToolHost.h"
+#include "editor/tools/FreeScalerTool.h"
+#include "editor/tools/HelpMenuItem.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/math/AffineTransform.h"
@@ -35,11 +34,8 @@ constexpr int32_t kHandleZ = 10;
 constexpr int32_t kRowZ = 11;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-EditorLayer* editingScreen(const EditorController* controller) {
-    if (!controller || !controller->m_scene) {
-        return nullptr;
-    }
-    return dynamic_cast<EditorLayer*>(controller->m_scene->findChildByTag(EditorScene::kEditorLayerTag));
+EditorToolScreen* editingScreen(const EditorToolHost* host) {
+    return host ? host->editingScreen() : nullptr;
 }
 
 bool allMembers(const std::vector<q::GameObject*>& members, bool (q::GameObject::*ask)() const) {
@@ -146,7 +142,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
     if (m_members.empty()) {
         return;
     }
-    EditorLayer* screen = editingScreen(m_controller);
+    EditorToolScreen* screen = editingScreen(m_host);
     const float s = sEditorControlScale;
     const bool tutorial = tutorialHooks.exists && tutorialHooks.exists();
     if (rebuild) {
@@ -205,13 +201,13 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
         const bool cloneFits = !cloneWithinLimit || cloneWithinLimit(m_members);
         const ActionButton buttons[] = {
             {"editor/button-mirror.png", "HELP_MIRROR_OBJECTS",
-             static_cast<engine::MenuSelector>(&EditorLayer::mirrorPressed), 3, 1, -0.5f, 0.5f},
+             static_cast<engine::MenuSelector>(&EditorToolScreen::mirrorPressed), 3, 1, -0.5f, 0.5f},
             {"editor/hud-clone.png", "HELP_CLONE_OBJECTS",
-             static_cast<engine::MenuSelector>(&EditorLayer::clonePressed), 2, 1, 0.5f, -0.5f},
+             static_cast<engine::MenuSelector>(&EditorToolScreen::clonePressed), 2, 1, 0.5f, -0.5f},
             {registered ? "editor/hud-ungroup.png" : "editor/hud-group.png", "HELP_GROUP_OBJECTS",
-             static_cast<engine::MenuSelector>(&EditorLayer::groupPressed), 2, 3, 0.5f, -0.5f},
+             static_cast<engine::MenuSelector>(&EditorToolScreen::groupPressed), 2, 3, 0.5f, -0.5f},
             {"editor/hud-trash.png", "HELP_DELETE_OBJECTS",
-             static_cast<engine::MenuSelector>(&EditorLayer::deletePressed), 1, 3, 1.5f, 0.5f},
+             static_cast<engine::MenuSelector>(&EditorToolScreen::deletePressed), 1, 3, 1.5f, 0.5f},
         };
         const bool offered[] = {
             anyCanMirror(),
@@ -287,10 +283,10 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             m_scaleSlider->setAnchorPoint(engine::Point(0.5f, 0.5f));
             screen->setLastScaleValue(m_scaleSlider->getValue());
             m_scaleSlider->addTargetWithActionForControlEvents(
-                screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleChanged),
+                screen, static_cast<engine::ui::ControlHandler>(&EditorToolScreen::scaleChanged),
                 engine::ui::ControlEventValueChanged);
             m_scaleSlider->addTargetWithActionForControlEvents(
-                screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleReleased),
+                screen, static_cast<engine::ui::ControlHandler>(&EditorToolScreen::scaleReleased),
                 engine::ui::ControlEventTouchUpInside);
             screen->addChildWithZ(m_scaleSlider, kHandleZ);
         }
@@ -342,7 +338,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
 
     // The draw-order arrows.
     if (rebuild && !m_drawOrderWidget && allMembers(m_members, &q::GameObject::canChangeLayer)) {
-        const auto handler = static_cast<engine::MenuSelector>(&EditorLayer::drawOrderPressed);
+        const auto handler = static_cast<engine::MenuSelector>(&EditorToolScreen::drawOrderPressed);
         auto arrow = [&](float degrees, int32_t tag) -> engine::MenuItemSprite* {
             engine::Sprite* normal = engine::Sprite::createWithFrameName("editor/editor-arrow.png");
             engine::Sprite* pressed = engine::Sprite::createWithFrameName("editor/editor-arrow.png");
@@ -392,13 +388,13 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
     // The free scaler.
     engine::Point scalerAt;
     if (rebuild && !m_freeScaler && single &&
-        FreeScalerTool::scalerHandlePosition(m_members.front(), &scalerAt)) {
-        m_freeScaler = FreeScalerTool::create("editor/filler-button.png", m_members.front());
+        FreeScalerTool::scalerHandlePosition(m_members.front(), &scalerAt, m_host)) {
+        m_freeScaler = FreeScalerTool::create("editor/filler-button.png", m_members.front(), m_host);
         if (m_freeScaler) {
             screen->addChildWithZ(m_freeScaler, kHandleZ);
         }
     }
-    if (m_freeScaler && FreeScalerTool::scalerHandlePosition(m_freeScaler->target(), &scalerAt)) {
+    if (m_freeScaler && FreeScalerTool::scalerHandlePosition(m_freeScaler->target(), &scalerAt, m_host)) {
         m_freeScaler->setPosition(scalerAt);
         m_freeScaler->setVisible(shown);
     }
@@ -453,7 +449,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
     if (m_connectionButtons) {
         m_connectionButtons->setPosition(p);
         m_connectionButtons->setVisible(shown);
-        if (shown && connectionHooks.routeLines && m_controller) {
+        if (shown && connectionHooks.routeLines && m_host) {
             const float half = m_connectionButtons->getContentSize().width * 0.5f;
             const engine::AffineTransform toParent = m_connectionButtons->getNodeToParentTransform();
             engine::Node* parent = m_connectionButtons->getParent();
@@ -462,7 +458,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
                 if (parent) {
                     inParent = parent->convertToWorldSpace(inParent);
                 }
-                return m_controller->screenToLevel(inParent);
+                return m_host->picking().screenToLevel(inParent);
             };
             bool inputConnected = false;
             bool outputConnected = false;
@@ -498,8 +494,8 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
         return;
     }
     World* const world = World::instance();
-    EditorLayer* screen = editingScreen(m_controller);
-    const uint32_t mask = m_controller ? m_controller->visibilityMask() : 0xffffffffu;
+    EditorToolScreen* screen = editingScreen(m_host);
+    const uint32_t mask = m_host ? m_host->picking().visibilityMask() : 0xffffffffu;
     float sumX = 0.0f;
     float sumY = 0.0f;
     int32_t counted = 0;
@@ -520,8 +516,8 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
         }
         const q::Position at = member->position();
         engine::Point point(at.x * q::pointsPerMetre, at.y * q::pointsPerMetre);
-        if (m_controller) {
-            if (engine::Node* node = m_controller->picking().layerNode(member->layer())) {
+        if (m_host) {
+            if (engine::Node* node = m_host->picking().layerNode(member->layer())) {
                 point = node->convertToWorldSpace(point);
             }
         }
@@ -542,8 +538,8 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
     } else {
         const q::Position at = this->centre(true);
         centre = engine::Point(at.x * q::pointsPerMetre, at.y * q::pointsPerMetre);
-        if (m_controller) {
-            if (engine::Node* node = m_controller->picking().layerNode(m_controller->activeLayerKey())) {
+        if (m_host) {
+            if (engine::Node* node = m_host->picking().layerNode(m_host->picking().activeLayerKey())) {
                 centre = node->convertToWorldSpace(centre);
             }
         }
@@ -559,12 +555,12 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
     if (m_scaleSlider && sliderUpdate) {
         // Set without its listener, so that the scale handler does not run.
         m_scaleSlider->removeTargetWithActionForControlEvents(
-            screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleChanged),
+            screen, static_cast<engine::ui::ControlHandler>(&EditorToolScreen::scaleChanged),
             engine::ui::ControlEventValueChanged);
         m_scaleSlider->setValue(sliderValue);
         if (screen) {
             m_scaleSlider->addTargetWithActionForControlEvents(
-                screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleChanged),
+                screen, static_cast<engine::ui::ControlHandler>(&EditorToolScreen::scaleChanged),
                 engine::ui::ControlEventValueChanged);
         }
     }

@@ -1,4 +1,4 @@
-#include "editor/model/HelpMenuItem.h"
+#include "editor/tools/HelpMenuItem.h"
 
 #include "editor/popups/EditorSettings.h"
 #include "engine/core/base/Create.h"

@@ -1,9 +1,7 @@
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/ObjectGroupSelection.h"
 
-#include "editor/model/EditorController.h"
-#include "editor/model/EditorPicking.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorStandIns.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/EditorToolHost.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/logic/EventSound.h"
 #include "game/objects/core/ObjectTypes.h"
@@ -22,7 +20,7 @@ namespace ObjectType = q::ObjectType;
 namespace {
 
 constexpr float kHalfPi = 1.57079633f;
-constexpr int32_t kNeutralPlayer = 4;
+constexpr int32_t kNeutralPlayerIndex = 4;
 constexpr int32_t kSoundEventKind = 5;
 constexpr int32_t kMoveTutorialStep = 4;
 constexpr int32_t kRotateTutorialStep = 6;
@@ -53,7 +51,7 @@ ScaleRange scaleRangeOf(const std::vector<GameObject*>& members) {
 
 bool isPlayerAvatar(GameObject* object) {
     const q::Avatar* avatar = q::objectAs<q::Avatar>(object);
-    return avatar && avatar->player && avatar->player->index != kNeutralPlayer;
+    return avatar && avatar->player && avatar->player->index != kNeutralPlayerIndex;
 }
 
 // Sets the link registry's suspend flag for as long as it lives.
@@ -86,8 +84,8 @@ ObjectGroupSelection::~ObjectGroupSelection() {
 }
 
 World* ObjectGroupSelection::world() const {
-    if (m_controller && m_controller->m_world) {
-        return m_controller->m_world;
+    if (World* edited = m_host ? m_host->editedWorld() : nullptr) {
+        return edited;
     }
     return World::instance();
 }
@@ -213,10 +211,8 @@ void ObjectGroupSelection::removeObject(GameObject* object) {
 }
 
 void ObjectGroupSelection::refreshPropertyPanel() {
-    EditorScene* scene = m_controller ? m_controller->m_scene : nullptr;
-    if (auto* layer = scene ? dynamic_cast<EditorLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
-                            : nullptr) {
-        layer->refreshPropertyPanel();
+    if (EditorToolScreen* screen = m_host ? m_host->editingScreen() : nullptr) {
+        screen->refreshPropertyPanel();
     }
 }
 

@@ -1,4 +1,4 @@
-#include "editor/model/EditorButtonImage.h"
+#include "editor/tools/EditorButtonImage.h"
 
 #include "engine/scene/sprites/Sprite.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/model/EditorTouchLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "ui/scroll/ScrollViewDelegate.h"
 

@@ -2,8 +2,9 @@
 // member inside the editable area (the level's horizontal extent, y from -7.5 to 17.5 m) and the
 // checkpoints in their order, and marks the selection modified; the end of the gesture pushes the
 // undo snapshot.
-#include "editor/model/EditorController.h"
-#include "editor/model/ObjectGroupSelection.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/EditorToolHost.h"
+#include "editor/tools/ObjectGroupSelection.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -185,7 +186,7 @@ void ObjectGroupSelection::moveSelectionTo(const q::Position& point) {
     if (m_members.empty()) {
         return;
     }
-    const int32_t layer = m_controller ? m_controller->activeLayerKey() : 0;
+    const int32_t layer = m_host ? m_host->picking().activeLayerKey() : 0;
     const q::Position centre = centreInLayer(true, layer);
     q::Position best;
     bool first = true;
@@ -211,7 +212,7 @@ void ObjectGroupSelection::moveSelectionTo(const q::Position& point) {
             m_moveTutorialWanted = false;
         }
     }
-    if (m_controller && m_controller->snapState() == 1 && m_members.size() == 1) {
+    if (m_host && m_host->picking().snapState() == 1 && m_members.size() == 1) {
         snapToSurface();
     }
     placeGizmo(false);
@@ -245,7 +246,7 @@ void ObjectGroupSelection::moveSelectionBy(const q::Position& offset) {
         commit(member, q::Position{p.x + dx, p.y + dy, p.z});
     }
     settleMoves();
-    if (m_controller && m_controller->snapState() == 1 && m_members.size() == 1) {
+    if (m_host && m_host->picking().snapState() == 1 && m_members.size() == 1) {
         snapToSurface();
     }
     placeGizmo(true);

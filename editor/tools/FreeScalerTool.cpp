@@ -1,7 +1,7 @@
-#include "editor/model/FreeScalerTool.h"
+#include "editor/tools/FreeScalerTool.h"
 
-#include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/tools/EditorPicking.h"
+#include "editor/tools/EditorToolHost.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
@@ -11,13 +11,15 @@
 #include "game/logic/TriggerArea.h"
 #include "game/objects/core/ObjectTypes.h"
 
-FreeScalerTool* FreeScalerTool::create(const std::string& frameName, q::GameObject* target) {
+FreeScalerTool* FreeScalerTool::create(const std::string& frameName, q::GameObject* target,
+                                       EditorToolHost* host) {
     auto* tool = new FreeScalerTool;
     if (!tool->initWithFrameName(frameName)) {
         delete tool;
         return nullptr;
     }
     tool->m_target = target;
+    tool->m_host = host;
     tool->autorelease();
     return tool;
 }
@@ -67,12 +69,13 @@ void FreeScalerTool::onTouchMoved(engine::Touch* touch, void*) {
 }
 
 void FreeScalerTool::onTouchEnded(engine::Touch*, void*) {
-    if (EditorController* controller = EditorController::instance) {
-        controller->pushUndoSnapshot();
+    if (m_host) {
+        m_host->pushUndoSnapshot();
     }
 }
 
-bool FreeScalerTool::scalerHandlePosition(const q::GameObject* target, engine::Point* position) {
+bool FreeScalerTool::scalerHandlePosition(const q::GameObject* target, engine::Point* position,
+                                          EditorToolHost* host) {
     if (!target) {
         return false;
     }
@@ -99,12 +102,9 @@ bool FreeScalerTool::scalerHandlePosition(const q::GameObject* target, engine::P
         return false;
     }
     // From the object's layer through the screen into the editing screen.
-    EditorController* controller = EditorController::instance;
-    engine::Node* layerNode = controller ? controller->picking().layerNode(target->layer()) : nullptr;
+    engine::Node* layerNode = host ? host->picking().layerNode(target->layer()) : nullptr;
     engine::Point screen = layerNode ? layerNode->convertToWorldSpace(inLayer) : inLayer;
-    engine::Node* editorLayer = controller && controller->m_scene
-                                    ? controller->m_scene->findChildByTag(EditorScene::kEditorLayerTag)
-                                    : nullptr;
+    engine::Node* editorLayer = host ? host->editingScreen() : nullptr;
     *position = editorLayer ? editorLayer->convertToNodeSpace(screen) : screen;
     return true;
 }

@@ -1,4 +1,4 @@
-#include "editor/model/EditorTouchLayer.h"
+#include "editor/tools/EditorTouchLayer.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"

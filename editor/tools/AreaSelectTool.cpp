@@ -1,4 +1,4 @@
-#include "editor/model/AreaSelectTool.h"
+#include "editor/tools/AreaSelectTool.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/scene/primitives/DrawingPrimitives.h"
