@@ -3,6 +3,7 @@
 #include "community/feeds/CommunityClonesNode.h"
 #include "community/feeds/CommunityFeedMonitor.h"
 #include "community/feeds/CommunityFeedRules.h"
+#include "community/feeds/CommunityLayoutTags.h"
 #include "community/feeds/CommunityServices.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
@@ -125,8 +126,9 @@ void CommunityFeedLayer::buildSearch() {
     const bool tall = extraDesignHeight > 0.0f;
     m_searchNode->setScale(tall ? 1.0f : 0.8f);
     m_searchNode->setAnchorPoint(engine::Point(1.0f, 0.0f));
-    engine::Node* menu = m_searchNode->findChildByTag(0);
-    if (auto* item = dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(0) : nullptr)) {
+    engine::Node* menu = m_searchNode->findChildByTag(SearchIconTags::kMenu);
+    if (auto* item =
+            dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(SearchIconTags::kItem) : nullptr)) {
         item->enlargeHitRect(0.25f);
     }
     const float margin = tall ? 7.0f : 3.0f;
@@ -163,12 +165,12 @@ void CommunityFeedLayer::buildTabs() {
     m_tabMenu->setPosition(engine::Point(feedWindowSize().width * 0.5f, kHiddenTabsY));
     addChildWithZ(m_tabMenu, 10);
     for (int32_t i = 0; i < 3; ++i) {
-        m_tabs[i] = m_tabMenu->findChildByTag(i);
+        m_tabs[i] = m_tabMenu->findChildByTag(ShowMenuTabTags::kFirstTab + i);
         if (!m_tabs[i]) {
             continue;
         }
-        m_highlights[i] = m_tabs[i]->findChildByTag(0);
-        if (engine::Node* label = m_tabs[i]->findChildByTag(42)) {
+        m_highlights[i] = m_tabs[i]->findChildByTag(ShowMenuTabTags::kHighlightHolder);
+        if (engine::Node* label = m_tabs[i]->findChildByTag(ShowMenuTabTags::kCaption)) {
             const float limit = m_tabs[i]->getContentSize().width * 0.95f;
             shrinkToWidth(label, false, limit);
         }

@@ -102,7 +102,7 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
     }
 
     const float maxWidth = getContentSize().width * 0.9f;
-    if (auto* label = dynamic_cast<engine::LabelBMFont*>(m_layout->findChildByTag(0))) {
+    if (auto* label = dynamic_cast<engine::LabelBMFont*>(m_layout->findChildByTag(kTitleTag))) {
         if (search) {
             label->setVisible(false);
             if (engine::LabelTTF* text =
@@ -123,7 +123,7 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
 
 void CommunityFeedMonitor::addDecorations() {
     communityfeed::pickTwoDecorations(decorationRandom(), m_decorations[0], m_decorations[1]);
-    const int32_t slots[2] = {10, 20};
+    const int32_t slots[2] = {kFirstDecorationTag, kSecondDecorationTag};
     for (int32_t i = 0; i < 2; ++i) {
         engine::Node* slot = m_layout->findChildByTag(slots[i]);
         engine::Sprite* sprite =
@@ -230,7 +230,7 @@ void CommunityFeedMonitor::showDecorationPicture() {
 
 void CommunityFeedMonitor::settle() {
     m_settled = true;
-    for (int32_t tag : {10, 20}) {
+    for (int32_t tag : {kFirstDecorationTag, kSecondDecorationTag}) {
         if (engine::Node* slot = m_layout ? m_layout->findChildByTag(tag) : nullptr) {
             slot->setVisible(true);
         }

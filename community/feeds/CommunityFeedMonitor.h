@@ -21,6 +21,10 @@ class CommunityFeedMonitor : public engine::Node, public ServerCallbackListener 
 public:
     static constexpr int32_t kPictureTag = 1000;
     static constexpr int32_t kFrameTag = 30;
+    static constexpr int32_t kTitleTag = 0;
+    // The two decorations' slots.
+    static constexpr int32_t kFirstDecorationTag = 10;
+    static constexpr int32_t kSecondDecorationTag = 20;
 
     static CommunityFeedMonitor* create(const OnlineFeed& feed, const std::string& title);
     ~CommunityFeedMonitor() override;

@@ -81,18 +81,18 @@ bool CommunityLevelMonitor::init() {
     for (int32_t row = 0; row < 2; ++row) {
         engine::Node* holder = m_layout->findChildByTag(rows[row]);
         for (int32_t star = 0; star < 5 && holder; ++star) {
-            auto* sprite = dynamic_cast<engine::Sprite*>(holder->findChildByTag(star + 1));
+            auto* sprite = dynamic_cast<engine::Sprite*>(holder->findChildByTag(kFirstStarTag + star));
             m_stars[static_cast<size_t>(row * 5 + star)] = sprite;
             if (sprite) {
                 m_starRects[static_cast<size_t>(row * 5 + star)] = sprite->getTextureRect();
             }
         }
     }
-    if (engine::Node* avatar = m_layout->findChildByTag(1000)) {
+    if (engine::Node* avatar = m_layout->findChildByTag(kAvatarTag)) {
         avatar->setTag(-1000); // the picture takes tag 1000
         m_layout->reorderChild(avatar, 1000);
     }
-    if (engine::Node* top = m_layout->findChildByTag(2000)) {
+    if (engine::Node* top = m_layout->findChildByTag(kTopTag)) {
         m_layout->reorderChild(top, 1200);
     }
     return true;

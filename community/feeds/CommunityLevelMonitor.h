@@ -37,7 +37,12 @@ public:
     static constexpr int32_t kAuthorTag = 103;
     static constexpr int32_t kFunStarsTag = 600;
     static constexpr int32_t kDifficultyStarsTag = 601;
+    static constexpr int32_t kFirstStarTag = 1; // in a row of stars, five in all
     static constexpr int32_t kPictureTag = 1000;
+    // The layout's avatar frame, which gives its tag to the picture, and a node kept on top (none in
+    // today's layout).
+    static constexpr int32_t kAvatarTag = 1000;
+    static constexpr int32_t kTopTag = 2000;
     static constexpr int32_t kFavouriteTag = 500600;
     static constexpr int32_t kUpdatedTag = 500500;
     static constexpr size_t kMaxTextBytes = 160;

@@ -3,6 +3,7 @@
 #include "community/feeds/CommunityServices.h"
 #include "community/hub/CommunityEditorLevelList.h"
 #include "community/hub/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityHubTags.h"
 #include "editor/menus/EditorHelpMenuLayer.h"
 #include "editor/model/EditorStorage.h"
 #include "engine/core/base/Create.h"
@@ -148,11 +149,12 @@ bool CommunityEditorLayer::init() {
     if ((m_submenu = loadLayoutFile("editor-community-submenu.ccbi", this))) {
         m_submenu->setAnchorPoint(engine::Point(1.0f, 1.0f));
         m_submenu->setPosition(engine::Point(window.width, safeAreaTop()));
-        for (int32_t tag : {10, 20}) {
+        for (int32_t tag : {HubSubmenuTags::kHelpVideos, HubSubmenuTags::kForum}) {
             engine::Node* parent = m_submenu->findChildByTag(tag);
-            engine::Node* label = parent ? parent->findChildByTag(20) : nullptr;
+            engine::Node* label = parent ? parent->findChildByTag(HubSubmenuTags::kCaption) : nullptr;
             if (label) {
-                hubFitToWidth(label, parent->getContentSize().width * (tag == 10 ? 0.5f : 1.0f));
+                hubFitToWidth(label, parent->getContentSize().width *
+                                         (tag == HubSubmenuTags::kHelpVideos ? 0.5f : 1.0f));
             }
         }
         addChildWithZAndTag(m_submenu, 10, -1);
@@ -165,7 +167,8 @@ bool CommunityEditorLayer::init() {
         addAnimatedNode(m_menu, 0.0f, 800.0f);
         for (int32_t tag : kHubEntries) {
             engine::Node* entry = m_menu->findChildByTag(tag);
-            engine::Node* caption = hubChildPath(entry, {10, 20, 10});
+            engine::Node* caption = hubChildPath(
+                entry, {HubMenuTags::kCaptionHolder, HubMenuTags::kCaptionBox, HubMenuTags::kCaption});
             if (caption && caption->getParent()) {
                 hubFitToWidth(caption, caption->getParent()->getContentSize().width);
             }
@@ -196,14 +199,14 @@ void CommunityEditorLayer::fillCard() {
     if (!card || !m_workingLevel) {
         return;
     }
-    engine::Node* frame = card->findChildByTag(10);
-    if (auto* name = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(20))) {
+    engine::Node* frame = card->findChildByTag(HubMenuTags::kCardFrame);
+    if (auto* name = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(HubMenuTags::kCardName))) {
         name->setText(m_workingLevel->levelName);
         if (frame) {
             hubFitToWidth(name, frame->getContentSize().width);
         }
     }
-    if (auto* date = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(30))) {
+    if (auto* date = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(HubMenuTags::kCardDate))) {
         date->setText(editorLevelDateText(m_workingLevel->timeStamp));
         date->setVisible(true);
     }
@@ -264,8 +267,8 @@ void CommunityEditorLayer::fillFirstTimePanel() {
         }
         return label;
     };
-    for (int32_t tag : {10, 20}) {
-        engine::Node* label = treat(hubChildPath(panel, {tag, 1}));
+    for (int32_t tag : {HubMenuTags::kFirstTimeTitle, HubMenuTags::kFirstTimeSubtitle}) {
+        engine::Node* label = treat(hubChildPath(panel, {tag, HubMenuTags::kHeadingLabel}));
         if (!label) {
             continue;
         }
@@ -275,9 +278,9 @@ void CommunityEditorLayer::fillFirstTimePanel() {
             label->setScale(std::max(0.15f, label->getScale() * limit / height));
         }
     }
-    for (int32_t tag : {30, 40}) {
-        engine::Node* label = treat(hubChildPath(panel, {tag, 20}));
-        engine::Node* background = hubChildPath(panel, {tag, 10});
+    for (int32_t tag : {HubMenuTags::kFirstTimeText, HubMenuTags::kSecondText}) {
+        engine::Node* label = treat(hubChildPath(panel, {tag, HubMenuTags::kTextLabel}));
+        engine::Node* background = hubChildPath(panel, {tag, HubMenuTags::kTextBackground});
         if (!label || !background) {
             continue;
         }

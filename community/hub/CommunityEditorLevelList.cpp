@@ -1,7 +1,9 @@
 #include "community/hub/CommunityEditorLevelList.h"
 
+#include "community/feeds/CommunityLayoutTags.h"
 #include "community/feeds/CommunityServices.h"
 #include "community/hub/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityHubTags.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorStorage.h"
 #include "engine/core/base/Create.h"
@@ -295,15 +297,17 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level, bool deferPictur
     const OnlineLevel& record = level->record;
     const float width = m_card->getContentSize().width;
     const float height = m_card->getContentSize().height;
-    engine::Node* texts = m_card->findChildByTag(1);
-    if (auto* name = dynamic_cast<engine::LabelBMFont*>(texts ? texts->findChildByTag(100) : nullptr)) {
+    engine::Node* texts = m_card->findChildByTag(EditorLevelMonitorTags::kTexts);
+    if (auto* name = dynamic_cast<engine::LabelBMFont*>(
+            texts ? texts->findChildByTag(EditorLevelMonitorTags::kName) : nullptr)) {
         name->setText(record.levelName);
         if (name->getScaleX() < 1.0f) {
             name->setScaleX(1.0f);
         }
         listFitLabelWidth(name, 0.8f * width);
     }
-    if (auto* subtitle = dynamic_cast<engine::LabelBMFont*>(texts ? texts->findChildByTag(1) : nullptr)) {
+    if (auto* subtitle = dynamic_cast<engine::LabelBMFont*>(
+            texts ? texts->findChildByTag(EditorLevelMonitorTags::kSubtitle) : nullptr)) {
         subtitle->setVisible(true);
         if (m_dateMode) {
             subtitle->setText(editorLevelDateText(record.timeStamp));
@@ -498,15 +502,15 @@ bool CommunityEditorLevelListLayer::initWith(int32_t kind) {
         m_tabMenu->setPosition(engine::Point(window.width * 0.5f, kHiddenTabsY));
         addChildWithZ(m_tabMenu, 10);
         for (int32_t i = 0; i < 3; ++i) {
-            engine::Node* tab = m_tabMenu->findChildByTag(i);
+            engine::Node* tab = m_tabMenu->findChildByTag(ShowMenuTabTags::kFirstTab + i);
             if (!tab) {
                 continue;
             }
             // The layout's tabs run single player, co-op, versus; the highlights are kept by mode.
             const int32_t mode = i == 1 ? 2 : (i == 2 ? 1 : 0);
-            engine::Node* holder = tab->findChildByTag(0);
-            m_highlights[mode] = holder ? holder->findChildByTag(0) : nullptr;
-            if (engine::Node* caption = tab->findChildByTag(42)) {
+            engine::Node* holder = tab->findChildByTag(ShowMenuTabTags::kHighlightHolder);
+            m_highlights[mode] = holder ? holder->findChildByTag(ShowMenuTabTags::kHighlight) : nullptr;
+            if (engine::Node* caption = tab->findChildByTag(ShowMenuTabTags::kCaption)) {
                 shrinkToWidth(caption, false, tab->getContentSize().width * 0.95f);
             }
         }

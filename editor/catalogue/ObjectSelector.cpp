@@ -7,6 +7,7 @@
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/popups/EditorTabTags.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/Touch.h"
@@ -336,10 +337,10 @@ engine::Node* ObjectSelector::tabImage(bool selected) {
     const engine::Size size = tab->getContentSize();
     const engine::Point centre(size.width * 0.5f, size.height * 0.5f);
     const char* frames[3] = {"editor/9g-button-off.png", "editor/9g-button-on.png", "editor/hud-add.png"};
-    for (int32_t tag = 0; tag < 3; ++tag) {
+    for (int32_t tag = EditorTabTags::kClosedPlate; tag <= EditorTabTags::kIcon; ++tag) {
         if (engine::Sprite* part = engine::Sprite::createWithFrameName(frames[tag])) {
             part->setPosition(centre);
-            if (tag == 2) {
+            if (tag == EditorTabTags::kIcon) {
                 part->setColor(engine::Color3B{0, 0, 0});
             }
             tab->addChildWithZAndTag(part, tag, tag);
@@ -481,9 +482,10 @@ void ObjectSelector::refreshTabLook() {
         return;
     }
     for (engine::Node* image : {m_tabItem->getNormalImage(), m_tabItem->getSelectedImage()}) {
-        engine::Node* off = image ? image->findChildByTag(0) : nullptr;
-        engine::Node* on = image ? image->findChildByTag(1) : nullptr;
-        auto* glyph = dynamic_cast<engine::RGBAProtocol*>(image ? image->findChildByTag(2) : nullptr);
+        engine::Node* off = image ? image->findChildByTag(EditorTabTags::kClosedPlate) : nullptr;
+        engine::Node* on = image ? image->findChildByTag(EditorTabTags::kOpenPlate) : nullptr;
+        auto* glyph = dynamic_cast<engine::RGBAProtocol*>(image ? image->findChildByTag(EditorTabTags::kIcon)
+                                                                : nullptr);
         auto* look = dynamic_cast<engine::RGBAProtocol*>(image);
         if (!off || !on || !glyph || !look) {
             continue;

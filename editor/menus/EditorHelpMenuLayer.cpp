@@ -1,8 +1,8 @@
 #include "editor/menus/EditorHelpMenuLayer.h"
 
-#include "editor/menus/BackIconTags.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorTutorialState.h"
+#include "editor/popups/BackIconTags.h"
 #include "editor/popups/EditorPopupFrame.h"
 #include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"

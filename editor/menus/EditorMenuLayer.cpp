@@ -1,12 +1,12 @@
 #include "editor/menus/EditorMenuLayer.h"
 
-#include "editor/menus/BackIconTags.h"
 #include "editor/menus/EditorMenuStandIns.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorRestorePointLayer.h"
 #include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/popups/BackIconTags.h"
 #include "editor/popups/EditorControlTouches.h"
 #include "editor/popups/EditorPopupText.h"
 #include "editor/popups/EditorSettingsLayer.h"

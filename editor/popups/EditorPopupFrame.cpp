@@ -1,5 +1,6 @@
 #include "editor/popups/EditorPopupFrame.h"
 
+#include "editor/popups/BackIconTags.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -32,13 +33,13 @@ void addEditorPopupBackIcon(engine::Layer* popup, engine::Node* layout, int32_t 
         return;
     const engine::Size window = engine::engineWindowSize();
     back->setAnchorPoint(engine::Point(0.0f, 1.0f));
-    if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
+    if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(BackIconTags::kMenu))) {
         menu->setTouchPriority(touchPriority);
-        if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)))
+        if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(BackIconTags::kItem)))
             item->enlargeHitRect(0.25f);
     }
     back->setPosition(engine::Point(kBackIconInset - window.width / 2, window.height / 2 - kBackIconInset));
     layout->addChildWithZAndTag(back, 10, -1);
-    if (engine::Node* hint = back->findChildByTag(1))
+    if (engine::Node* hint = back->findChildByTag(BackIconTags::kControllerIcon))
         hint->setVisible(false);
 }

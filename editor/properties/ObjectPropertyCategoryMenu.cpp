@@ -645,7 +645,7 @@ void ObjectPropertyCategoryMenu::groupActionPressed(engine::Object*, uint32_t) {
                                                          nullptr, false)
                         : nullptr) {
             popup->setPosition(engine::Point(0.0f, 0.0f));
-            running->addChildWithZAndTag(popup, 100, 100);
+            running->addChildWithZAndTag(popup, 100, ObjectPropertyCategoryMenu::kPopupTag);
         }
         break;
     }

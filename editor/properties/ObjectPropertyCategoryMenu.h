@@ -31,6 +31,8 @@ class ObjectProperty;
 // a group exposes of its members. Built only by the panel's rebuild.
 class ObjectPropertyCategoryMenu : public engine::Layer {
 public:
+    // The tag of the popup it opens on the running scene.
+    static constexpr int32_t kPopupTag = 100;
     static constexpr int32_t kSaveGroup = 101;
     static constexpr int32_t kShowHidden = 102;
     static constexpr int32_t kHideLogic = 103;

@@ -6,6 +6,7 @@
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/popups/EditorTabTags.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/tools/HelpMenuItem.h"
 #include "editor/tools/ObjectGroupSelection.h"
@@ -64,7 +65,7 @@ void setDescendantsOpacity(engine::Node* node, uint8_t opacity) {
 constexpr engine::Color3B kPropertiesColour{217, 217, 217};
 constexpr engine::Color3B kConnectionColour{0, 0, 0};
 
-// The tab's face: the tab frame tinted, with the two plates and the icon on it (tags 0, 1, 2).
+// The tab's face: the tab frame tinted, with the two plates and the icon on it (EditorTabTags).
 engine::Node* tabImage() {
     engine::Sprite* tab = engine::Sprite::createWithFrameName("editor/tab.png");
     if (!tab) {
@@ -74,10 +75,10 @@ engine::Node* tabImage() {
     tab->setOpacity(200);
     const engine::Point middle(tab->getContentSize().width / 2.0f, tab->getContentSize().height / 2.0f);
     const char* parts[] = {"editor/9g-button-off.png", "editor/9g-button-on.png", "editor/hud-settings.png"};
-    for (int32_t tag = 0; tag < 3; ++tag) {
+    for (int32_t tag = EditorTabTags::kClosedPlate; tag <= EditorTabTags::kIcon; ++tag) {
         if (engine::Sprite* part = engine::Sprite::createWithFrameName(parts[tag])) {
             part->setPosition(middle);
-            if (tag == 2) {
+            if (tag == EditorTabTags::kIcon) {
                 part->setColor(engine::Color3B{0, 0, 0});
             }
             tab->addChildWithZAndTag(part, tag, tag);
@@ -448,9 +449,9 @@ void ObjectPropertyLayer::styleTab() {
         if (!image) {
             continue;
         }
-        engine::Node* off = image->findChildByTag(0);
-        engine::Node* on = image->findChildByTag(1);
-        auto* icon = dynamic_cast<engine::Sprite*>(image->findChildByTag(2));
+        engine::Node* off = image->findChildByTag(EditorTabTags::kClosedPlate);
+        engine::Node* on = image->findChildByTag(EditorTabTags::kOpenPlate);
+        auto* icon = dynamic_cast<engine::Sprite*>(image->findChildByTag(EditorTabTags::kIcon));
         if (!off || !on || !icon) {
             continue;
         }

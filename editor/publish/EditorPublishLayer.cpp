@@ -1,9 +1,9 @@
 #include "editor/publish/EditorPublishLayer.h"
 
-#include "editor/menus/BackIconTags.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/popups/BackIconTags.h"
 #include "editor/popups/EditorPopupText.h"
 #include "editor/publish/PublishLayoutTags.h"
 #include "editor/publish/PublishRules.h"

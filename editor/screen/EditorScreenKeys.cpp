@@ -5,6 +5,7 @@
 
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/model/EditorController.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "game/world/core/World.h"
@@ -54,7 +55,7 @@ constexpr float kNudge = 0.01f;
 // A popup on the running scene.
 bool popupShown() {
     engine::Scene* running = engine::Director::instance()->getRunningScene();
-    return running && running->findChildByTag(100);
+    return running && running->findChildByTag(ObjectPropertyCategoryMenu::kPopupTag);
 }
 
 } // namespace

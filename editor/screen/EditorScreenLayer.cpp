@@ -10,6 +10,7 @@
 #include "editor/model/EditorStorage.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/popups/EditorTabTags.h"
 #include "editor/screen/EditorMenuStandIn.h"
 #include "editor/tools/AreaSelectTool.h"
 #include "editor/tools/EditorTouchLayer.h"
@@ -396,7 +397,7 @@ void EditorScreenLayer::buildTopBar() {
         makeToggle("editor/hud-help.png", "editor/9g-button-off.png",
                    static_cast<engine::MenuSelector>(&EditorScreenLayer::helpPressed));
     if (help) {
-        help->setTag(0);
+        help->setTag(kHelpToggleTag);
         auto* touchLayer = dynamic_cast<EditorTouchLayer*>(
             m_controller->m_scene ? m_controller->m_scene->findChildByTag(EditorTouchLayer::kTag) : nullptr);
         help->setSelectedIndex(touchLayer && touchLayer->groupMode() != 0 ? 1 : 0);
@@ -471,9 +472,9 @@ void EditorScreenLayer::buildToolPanel() {
         }
         on->setVisible(false);
         icon->setColor(kBlack);
-        back->addChildWithZAndTag(off, 0, 0);
-        back->addChildWithZAndTag(on, 1, 1);
-        back->addChildWithZAndTag(icon, 2, 2);
+        back->addChildWithZAndTag(off, 0, EditorTabTags::kClosedPlate);
+        back->addChildWithZAndTag(on, 1, EditorTabTags::kOpenPlate);
+        back->addChildWithZAndTag(icon, 2, EditorTabTags::kIcon);
         if (pressed) {
             back->setScale(0.9f);
             back->setPosition(engine::Point(size.width * 0.1f, size.height * 0.05f));
@@ -506,8 +507,8 @@ void EditorScreenLayer::buildToolPanel() {
         makeButton("editor/9g-button.png", "editor/hud-redo.png",
                    static_cast<engine::MenuSelector>(&EditorScreenLayer::undoRedoPressed));
     if (undo && redo) {
-        undo->setTag(0);
-        redo->setTag(1);
+        undo->setTag(kUndoTag);
+        redo->setTag(kRedoTag);
         for (engine::MenuItemSprite* item : {undo, redo}) {
             item->setAnchorPoint(engine::Point(0.5f, 0.0f));
             item->enlargeHitRect(0.1f);
@@ -746,13 +747,13 @@ void EditorScreenLayer::toolPanelTabPressed(engine::Object*) {
             continue;
         }
         back->setOpacity(opening ? 200 : 140);
-        if (engine::Node* off = back->findChildByTag(0)) {
+        if (engine::Node* off = back->findChildByTag(EditorTabTags::kClosedPlate)) {
             off->setVisible(!opening);
         }
-        if (engine::Node* on = back->findChildByTag(1)) {
+        if (engine::Node* on = back->findChildByTag(EditorTabTags::kOpenPlate)) {
             on->setVisible(opening);
         }
-        if (auto* icon = dynamic_cast<engine::Sprite*>(back->findChildByTag(2))) {
+        if (auto* icon = dynamic_cast<engine::Sprite*>(back->findChildByTag(EditorTabTags::kIcon))) {
             icon->setColor(opening ? kWhite : kBlack);
         }
     }
@@ -765,13 +766,13 @@ void EditorScreenLayer::undoRedoPressed(engine::Object* sender) {
     }
     const int32_t size = static_cast<int32_t>(m_controller->m_undoHistory.size());
     const int32_t position = m_controller->m_historyPosition;
-    if (item->getTag() == 1) {
+    if (item->getTag() == kRedoTag) {
         if (size >= 2 && position > 0) {
             tapFeedback(sender);
             m_controller->stepHistory(-1);
             refreshUndoRedoButtons();
         }
-    } else if (item->getTag() == 0) {
+    } else if (item->getTag() == kUndoTag) {
         if (size >= 2 && position < size - 1) {
             tapFeedback(sender);
             ObjectGroupSelection& selection = m_controller->m_selection;
@@ -883,10 +884,10 @@ void EditorScreenLayer::refreshUndoRedoButtons() {
     }
     const int32_t size = static_cast<int32_t>(m_controller->m_undoHistory.size());
     const int32_t position = m_controller->m_historyPosition;
-    if (auto* redo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(1))) {
+    if (auto* redo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(kRedoTag))) {
         redo->setOpacity(size >= 2 && position >= 1 ? 255 : 127);
     }
-    if (auto* undo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(0))) {
+    if (auto* undo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(kUndoTag))) {
         undo->setOpacity(size >= 2 && position < size - 1 ? 255 : 127);
     }
 }
@@ -906,7 +907,8 @@ void EditorScreenLayer::refreshMultiSelectButton() {
 }
 
 void EditorScreenLayer::refreshHelpButton() {
-    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(m_helpBar ? m_helpBar->findChildByTag(0) : nullptr);
+    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(m_helpBar ? m_helpBar->findChildByTag(kHelpToggleTag)
+                                                                   : nullptr);
     auto* touchLayer =
         dynamic_cast<EditorTouchLayer*>(scene() ? scene()->findChildByTag(EditorTouchLayer::kTag) : nullptr);
     if (!toggle || !touchLayer) {
@@ -1059,7 +1061,8 @@ void EditorScreenLayer::setHudShown(int32_t mode) {
         }
     }
     if (m_stopBar) {
-        const bool pausedOverlay = m_controller->mode() == 2 && scene() && scene()->findChildByTag(4);
+        const bool pausedOverlay =
+            m_controller->mode() == 2 && scene() && scene()->findChildByTag(TagPauseMenu);
         m_stopBar->setVisible(!pausedOverlay);
     }
 }
@@ -1142,7 +1145,8 @@ void EditorScreenLayer::refreshPropertyPanel() {
 
 void EditorScreenLayer::editorUpdate(float dt) {
     if (m_controller->mode() == 2 && m_stopBar && m_stopBar->getParent() == this && scene()) {
-        m_stopBar->setVisible(!scene()->findChildByTag(5) && !scene()->findChildByTag(4));
+        m_stopBar->setVisible(!scene()->findChildByTag(TagResultLayer) &&
+                              !scene()->findChildByTag(TagPauseMenu));
     }
     updateTouchStep(dt);
     if (m_catalogue) {

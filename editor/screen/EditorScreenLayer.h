@@ -66,6 +66,10 @@ public:
     static constexpr int32_t kHudZ = 5;
     static constexpr int32_t kTabMenuTag = 42;
     static constexpr int32_t kLayerLabelTag = 101;
+    // The items of the undo bar and of the help bar.
+    static constexpr int32_t kUndoTag = 0;
+    static constexpr int32_t kRedoTag = 1;
+    static constexpr int32_t kHelpToggleTag = 0;
     static constexpr int32_t kAreaToolZ = 110;
     static constexpr int32_t kNoLink = 415;
 

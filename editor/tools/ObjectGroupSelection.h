@@ -165,6 +165,10 @@ public:
     static constexpr int32_t kNumberTag = 2;
     static constexpr int32_t kInputButtonTag = 10;
     static constexpr int32_t kOutputButtonTag = 20;
+    // The move icon on the handle; the link icon and the unlink icon on a connection button.
+    static constexpr int32_t kMoveIconTag = 0;
+    static constexpr int32_t kLinkIconTag = 10;
+    static constexpr int32_t kUnlinkIconTag = 20;
 
 private:
     World* world() const;

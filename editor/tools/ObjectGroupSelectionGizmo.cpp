@@ -130,7 +130,7 @@ void ObjectGroupSelection::setHandleOpacity(bool highlighted) {
     }
     const uint8_t opacity = highlighted ? 200 : 100;
     if (m_handle->getChildCount() > 0) {
-        if (auto* move = dynamic_cast<engine::Sprite*>(m_handle->findChildByTag(0))) {
+        if (auto* move = dynamic_cast<engine::Sprite*>(m_handle->findChildByTag(kMoveIconTag))) {
             move->setOpacity(opacity);
         }
     } else {
@@ -179,7 +179,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
                 move->setOpacity(100);
                 const engine::Size& size = m_handle->getContentSize();
                 move->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
-                m_handle->addChildWithZAndTag(move, 0, 0);
+                m_handle->addChildWithZAndTag(move, 0, kMoveIconTag);
             }
         }
         if (!m_handle) {
@@ -433,13 +433,13 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
                     link->setColor(engine::Color3B{166, 166, 166});
                     link->setFlipX(true);
                     link->setPosition(middle);
-                    button->addChildWithZAndTag(link, 0, 10);
+                    button->addChildWithZAndTag(link, 0, kLinkIconTag);
                 }
                 if (engine::Sprite* close =
                         engine::Sprite::createWithFrameName("editor/button-connection-icon-close.png")) {
                     close->setColor(engine::Color3B{0, 0, 255});
                     close->setPosition(middle);
-                    button->addChildWithZAndTag(close, 0, 20);
+                    button->addChildWithZAndTag(close, 0, kUnlinkIconTag);
                 }
                 m_connectionButtons->addChildWithZAndTag(button, 0, tag);
             }
@@ -468,10 +468,10 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
                                                       {kOutputButtonTag, outputConnected}};
             for (const auto& [tag, connected] : sides) {
                 if (engine::Node* button = m_connectionButtons->findChildByTag(tag)) {
-                    if (engine::Node* link = button->findChildByTag(10)) {
+                    if (engine::Node* link = button->findChildByTag(kLinkIconTag)) {
                         link->setVisible(!connected);
                     }
-                    if (engine::Node* close = button->findChildByTag(20)) {
+                    if (engine::Node* close = button->findChildByTag(kUnlinkIconTag)) {
                         close->setVisible(connected);
                     }
                 }

@@ -78,8 +78,8 @@ engine::Node* CommunityNewsLayer::frame() const {
 }
 
 engine::Node* CommunityNewsLayer::closeButton() const {
-    engine::Node* menu = m_root ? m_root->findChildByTag(10) : nullptr;
-    return menu ? menu->findChildByTag(10) : nullptr;
+    engine::Node* menu = m_root ? m_root->findChildByTag(kCloseMenuTag) : nullptr;
+    return menu ? menu->findChildByTag(kCloseButtonTag) : nullptr;
 }
 
 engine::Node* CommunityNewsLayer::picture() const {
@@ -180,7 +180,7 @@ void CommunityNewsLayer::update(float dt) {
             m_veil->setOpacity(opacity);
         }
     }
-    if (findChildByTag(500)) {
+    if (findChildByTag(kPopupTag)) {
         locked = true;
     } else if (menuAnimationDirection() == kIdle) {
         locked = false;

@@ -29,6 +29,11 @@ class CommunityNewsLayer : public engine::Layer,
 public:
     static constexpr int32_t kFrameTag = 20;
     static constexpr int32_t kPictureTag = 1000;
+    // The close button's menu and, in it, its item.
+    static constexpr int32_t kCloseMenuTag = 10;
+    static constexpr int32_t kCloseButtonTag = 10;
+    // A popup over the news, which holds its menu still.
+    static constexpr int32_t kPopupTag = 500;
     static constexpr int32_t kFrameItem = 1000;
     static constexpr int32_t kCloseItem = 1001;
 

@@ -9,6 +9,7 @@
 #include "game/world/core/FrameRateMeter.h"
 #include "game/world/core/World.h"
 #include "menus/community/CommunityPopupServices.h"
+#include "menus/community/CommunityPopupTags.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"
 #include "play/screens/LoadingScene.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int32_t kReportButtonTags[] = {200, 201, 202};
+constexpr int32_t kReportButtonTags[] = {ReportLevelTags::kFirstReason, ReportLevelTags::kSecondReason,
+                                         ReportLevelTags::kThirdReason};
 
 // Scales the node down so that its bounding box fits the width (nothing when it fits already).
 void fitReportLabelWidth(engine::Node* label, float width) {
@@ -91,7 +93,7 @@ engine::Node* CommunityReportLevelLayer::reasonButton(int32_t i) const {
 
 engine::Node* CommunityReportLevelLayer::reasonItem(int32_t i) const {
     engine::Node* button = reasonButton(i);
-    engine::Node* menu = button ? button->findChildByTag(101) : nullptr;
+    engine::Node* menu = button ? button->findChildByTag(ReportLevelTags::kReasonMenu) : nullptr;
     return menu ? menu->findChildByTag(i) : nullptr;
 }
 
@@ -122,11 +124,13 @@ void CommunityReportLevelLayer::buildLayout() {
         m_root->setPosition(engine::Point(window.width * 0.5f, window.height * 0.5f));
         addChildWithZAndTag(m_root, 0, kLayoutTag);
         addAnimatedNode(m_root, 0.0f, 800.0f);
-        if (engine::Node* title = m_root->findChildByTag(100)) {
-            fitReportLabelWidth(title->findChildByTag(101), title->getContentSize().width);
+        if (engine::Node* title = m_root->findChildByTag(ReportLevelTags::kTitle)) {
+            fitReportLabelWidth(title->findChildByTag(ReportLevelTags::kTitleLabel),
+                                title->getContentSize().width);
         }
-        if (engine::Node* box = m_root->findChildByTag(101)) {
-            if (auto* text = dynamic_cast<engine::LabelBMFont*>(box->findChildByTag(101))) {
+        if (engine::Node* box = m_root->findChildByTag(ReportLevelTags::kTextBox)) {
+            if (auto* text =
+                    dynamic_cast<engine::LabelBMFont*>(box->findChildByTag(ReportLevelTags::kText))) {
                 const float scale = text->getScale();
                 // The width is in the box's units: the label measures its glyphs at its own scale.
                 text->setWidth(box->getContentSize().width);
@@ -142,7 +146,8 @@ void CommunityReportLevelLayer::buildLayout() {
             if (!button) {
                 continue;
             }
-            fitReportLabelWidth(button->findChildByTag(102), button->getContentSize().width);
+            fitReportLabelWidth(button->findChildByTag(ReportLevelTags::kReasonLabel),
+                                button->getContentSize().width);
             if (engine::Node* item = reasonItem(i)) {
                 m_buttonOfItem[item] = button;
             }

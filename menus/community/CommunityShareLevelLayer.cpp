@@ -10,6 +10,7 @@
 #include "engine/scene/textures/Texture2D.h"
 #include "menus/common/RemoteThumbnail.h"
 #include "menus/community/CommunityPopupServices.h"
+#include "menus/community/CommunityPopupTags.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
 #include "services/layout/ScreenLayout.h"
@@ -282,40 +283,50 @@ void CommunityShareLevelLayer::buildLayout() {
         addChildWithZAndTag(m_root, 0, kLayoutTag);
         addAnimatedNode(m_root, 0.0f, 800.0f);
         showThumbnail();
-        if (auto* title = dynamic_cast<engine::LabelBMFont*>(layoutNode({10, 10}))) {
+        if (auto* title = dynamic_cast<engine::LabelBMFont*>(
+                layoutNode({ShareLevelTags::kTitle, ShareLevelTags::kTitleLabel}))) {
             const char* key = !m_host                       ? "EDITOR_RECOMMEND_LEVEL"
                               : m_host->publishedAsUpdate() ? "EDITOR_LEVEL_UPDATED"
                                                             : "EDITOR_LEVEL_PUBLISHED";
             title->setText(localizedText(key));
-            fitShareLabelWidth(title, layoutNode({10})->getContentSize().width);
+            fitShareLabelWidth(title, layoutNode({ShareLevelTags::kTitle})->getContentSize().width);
         }
-        setShareNodeVisible(layoutNode({30}), m_host != nullptr);
-        if (engine::Node* linkNode = layoutNode({40})) {
+        setShareNodeVisible(layoutNode({ShareLevelTags::kNote}), m_host != nullptr);
+        if (engine::Node* linkNode = layoutNode({ShareLevelTags::kLink})) {
             linkNode->setVisible(hasLink());
-            if (auto* label = dynamic_cast<engine::LabelBMFont*>(linkNode->findChildByTag(10))) {
+            if (auto* label = dynamic_cast<engine::LabelBMFont*>(
+                    linkNode->findChildByTag(ShareLevelTags::kLinkLabel))) {
                 label->setText(m_link);
                 fitShareLabelWidth(label, linkNode->getContentSize().width);
             }
         }
-        for (int32_t button : {10, 20}) {
-            fitShareLabelWidth(layoutNode({50, button, 10, 10}),
-                               layoutNode({50, button}) ? layoutNode({50, button})->getContentSize().width
-                                                        : 0.0f);
-            setShareNodeVisible(layoutNode({50, button}), false);
+        for (int32_t button : {ShareLevelTags::kFirstService, ShareLevelTags::kSecondService}) {
+            fitShareLabelWidth(
+                layoutNode({ShareLevelTags::kButtons, button, ShareLevelTags::kServiceCaptionHolder,
+                            ShareLevelTags::kServiceCaption}),
+                layoutNode({ShareLevelTags::kButtons, button})
+                    ? layoutNode({ShareLevelTags::kButtons, button})->getContentSize().width
+                    : 0.0f);
+            setShareNodeVisible(layoutNode({ShareLevelTags::kButtons, button}), false);
         }
-        setShareNodeVisible(layoutNode({50, 30, 20}), false);
-        setShareNodeVisible(layoutNode({50, 30}), hasLink());
+        setShareNodeVisible(
+            layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kCopy, ShareLevelTags::kLinkBox}), false);
+        setShareNodeVisible(layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kCopy}), hasLink());
         if (hasLink()) {
-            if (auto* label = dynamic_cast<engine::LabelBMFont*>(layoutNode({50, 30, 10, 0}))) {
+            if (auto* label = dynamic_cast<engine::LabelBMFont*>(
+                    layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kCopy, ShareLevelTags::kGroupButton,
+                                ShareLevelTags::kGroupButtonLabel}))) {
                 label->setWidth(120.0f);
                 label->setAlignment(engine::LabelBMFont::alignmentCenter);
                 fitShareLabelWidth(label, 130.0f);
             }
         }
-        setShareNodeVisible(layoutNode({50, 40}), false);
+        setShareNodeVisible(layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kReplay}), false);
         clearItems();
-        engine::Node* copy = layoutNode({50, 30, 10});
-        engine::Node* replay = layoutNode({50, 40, 10});
+        engine::Node* copy =
+            layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kCopy, ShareLevelTags::kGroupButton});
+        engine::Node* replay =
+            layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kReplay, ShareLevelTags::kGroupButton});
         if (hasLink() && copy) {
             if (replay) {
                 addItem(replay, kReplayItem, 0.0f, replay->getScale());
@@ -324,7 +335,7 @@ void CommunityShareLevelLayer::buildLayout() {
             addItem(copy, kCopyItem, 0.0f, copy->getScale());
             addLink(copy, kLinkActivate, kKeyActivate, copy);
             focusItem(copy);
-            engine::Node* replayGroup = layoutNode({50, 40});
+            engine::Node* replayGroup = layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kReplay});
             if (replay && replayGroup && replayGroup->isVisible()) {
                 addLink(copy, kLinkMove, kKeyLeft, replay);
                 addLink(replay, kLinkMove, kKeyRight, copy);
@@ -335,7 +346,7 @@ void CommunityShareLevelLayer::buildLayout() {
 }
 
 void CommunityShareLevelLayer::showThumbnail() {
-    engine::Node* frame = layoutNode({20});
+    engine::Node* frame = layoutNode({ShareLevelTags::kPictureFrame});
     engine::Sprite* sprite = frame && m_picture ? engine::Sprite::createWithTexture(m_picture) : nullptr;
     if (!sprite) {
         return;
@@ -385,9 +396,11 @@ void CommunityShareLevelLayer::twitterPressed(engine::Object*) {
 }
 
 void CommunityShareLevelLayer::copyToClipboardPressed(engine::Object*) {
-    engine::Node* box = layoutNode({50, 30, 20});
-    auto* text = box ? dynamic_cast<engine::LabelBMFont*>(box->findChildByTag(20)) : nullptr;
-    engine::Node* background = box ? box->findChildByTag(10) : nullptr;
+    engine::Node* box =
+        layoutNode({ShareLevelTags::kButtons, ShareLevelTags::kCopy, ShareLevelTags::kLinkBox});
+    auto* text =
+        box ? dynamic_cast<engine::LabelBMFont*>(box->findChildByTag(ShareLevelTags::kLinkBoxText)) : nullptr;
+    engine::Node* background = box ? box->findChildByTag(ShareLevelTags::kLinkBoxBackground) : nullptr;
     if (!hasLink() || !text || text->numberOfRunningActions() > 0) {
         return;
     }

@@ -79,7 +79,7 @@ bool MultiplayerLobbyLayer::initWith(const GameSetup& setup, World* world) {
         static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::goPressed));
     if (arrow) {
         arrow->setAnchorPoint(engine::Point(0.5f, 0.5f));
-        arrow->setTag(0);
+        arrow->setTag(kGoArrowTag);
         arrow->enlargeHitRect(0.5f);
         m_goMenu = engine::Menu::createWithItem(arrow);
     }
@@ -376,7 +376,7 @@ void MultiplayerLobbyLayer::update(float dt) {
             m_goMenu->setPositionY(y);
         }
         if (!findChildByTag(kPopupTag) && !findChildByTag(kOverlayTag)) {
-            if (engine::Node* arrow = m_goMenu->findChildByTag(0)) {
+            if (engine::Node* arrow = m_goMenu->findChildByTag(kGoArrowTag)) {
                 engine::ui::pulseFocusedNode(arrow, dt, arrow->getContentSize().height, 1.0f);
             }
         }

@@ -31,6 +31,8 @@ class Scene;
 class MultiplayerLobbyLayer : public engine::Layer, public engine::ui::LayoutSelectorResolver {
 public:
     static constexpr int32_t kPopupTag = 500;
+    // The go arrow in its menu.
+    static constexpr int32_t kGoArrowTag = 0;
     static constexpr float kArrowShown = 60.0f;
     static constexpr float kArrowHidden = -100.0f;
 

@@ -24,7 +24,7 @@ bool CreditsScene::init(World* world, bool finale) {
     }
     playAmbience(finale ? 3 : 0, true);
     engine::Layer* holder = engine::Layer::create();
-    addChildWithZAndTag(holder, 0, 0);
+    addChildWithZAndTag(holder, 0, kHolderTag);
     CreditsLayer* layer = CreditsLayer::create(finale);
     if (!layer) {
         return false;
@@ -32,13 +32,13 @@ bool CreditsScene::init(World* world, bool finale) {
     const engine::Size size = engine::engineWindowSize();
     layer->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
     layer->setAnchorPoint(engine::Point(0.5f, 0.5f));
-    holder->addChildWithZAndTag(layer, 0, 0);
+    holder->addChildWithZAndTag(layer, 0, kCreditsLayerTag);
     return true;
 }
 
 CreditsLayer* CreditsScene::creditsLayer() const {
-    engine::Node* holder = findChildByTag(0);
-    return holder ? dynamic_cast<CreditsLayer*>(holder->findChildByTag(0)) : nullptr;
+    engine::Node* holder = findChildByTag(kHolderTag);
+    return holder ? dynamic_cast<CreditsLayer*>(holder->findChildByTag(kCreditsLayerTag)) : nullptr;
 }
 
 void CreditsScene::onEnterTransitionFinished() {

@@ -13,6 +13,9 @@ class CreditsScene : public engine::Scene, public engine::ui::LayoutSelectorReso
 public:
     static constexpr float kStartDelay = 3.0f;
     static constexpr float kSpeed = 40.0f;
+    // The holder of the credits layer, and the layer in it.
+    static constexpr int32_t kHolderTag = 0;
+    static constexpr int32_t kCreditsLayerTag = 0;
 
     static CreditsScene* create(World* world, bool finale);
 

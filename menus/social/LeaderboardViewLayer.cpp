@@ -11,6 +11,7 @@
 #include "menus/common/MenuColors.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/social/BackdropTint.h"
+#include "menus/social/SocialMenuTags.h"
 #include "menus/social/SocialTexts.h"
 #include "services/data/LeaderboardTable.h"
 #include "services/localisation/Localisation.h"
@@ -110,7 +111,7 @@ bool LeaderboardViewLayer::initView(World* world, int32_t tab, int32_t kind) {
         addChildWithZ(m_spinner, 100);
         addAnimatedNode(m_spinner, 0.0f, kSlide);
     }
-    if (auto* title = dynamic_cast<engine::LabelProtocol*>(panel->findChildByTag(155)))
+    if (auto* title = dynamic_cast<engine::LabelProtocol*>(panel->findChildByTag(LeaderboardsTags::kTitle)))
         title->setText(localizedText(tabTitleKey(m_tab)));
 
     engine::Menu* clones =

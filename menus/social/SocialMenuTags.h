@@ -48,3 +48,8 @@ struct SocialBoardTags {
 struct StatisticsPanelTags {
     static constexpr int32_t kHeading = 845;
 };
+
+// menu-leaderboards.ccbi: the board's title.
+struct LeaderboardsTags {
+    static constexpr int32_t kTitle = 155;
+};

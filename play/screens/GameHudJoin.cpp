@@ -285,7 +285,7 @@ void GameHudLayer::buildJoinPanel(engine::Node* panel, Player* player) {
             if (engine::Node* hidden = longName ? narrow : wide) {
                 hidden->setVisible(false);
             }
-            engine::Node* outline = text->findChildByTag(0);
+            engine::Node* outline = text->findChildByTag(kOutlinedLabelTag);
             const float t = outline ? outline->getBoundingBox().size.height : 0.0f;
             keys->setPosition(engine::Point(0.0f, -t / 2 - 20.0f));
             text->addChild(keys);

@@ -586,7 +586,7 @@ void addOutlinedLabel(engine::Node* parent, const std::string& text, const engin
         const float width = label->getContentSize().width;
         label->setScale(width > maxWidth && width > 0.0f ? scale * maxWidth / width : scale);
         if (i == 0) {
-            parent->addChildWithZAndTag(label, 0, 0);
+            parent->addChildWithZAndTag(label, 0, kOutlinedLabelTag);
         } else {
             parent->addChild(label);
         }

@@ -86,6 +86,9 @@ ThumbnailCapture& thumbnailCapture();
 // outside the capture step, while the layer animates, or when a capture fails.
 void capturePublishPreview(EditorPublishPreview& layer, World& world);
 
+// The tag of an outlined label's first outline copy.
+inline constexpr int32_t kOutlinedLabelTag = 0;
+
 // Adds an outlined bitmap-font label to the parent: four outline copies offset by
 // outline × scale diagonally, then the text on top. A text wider than maxWidth is scaled down so
 // that its width is scale × maxWidth.

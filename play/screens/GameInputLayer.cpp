@@ -279,7 +279,7 @@ void GameInputLayer::requestPause() {
 void GameInputLayer::onPlayerActivity() {
     World& world = *m_world;
     const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
-    const bool resultShown = world.m_scene && world.m_scene->findChildByTag(5);
+    const bool resultShown = world.m_scene && world.m_scene->findChildByTag(TagResultLayer);
     if (!(mode == 1 && !world.m_editor)) {
         if (world.m_state == 2 && world.m_countdown <= 0.0f && !world.hasBlockingMenu() && !resultShown &&
             !world.replay().playing()) {

@@ -81,7 +81,7 @@ Node* PopupLayer::loadAndPlace(const std::string& name) {
     if (!root)
         return nullptr;
     root->setPosition(Point(window.width * 0.5f, window.height * 0.5f));
-    addChildWithZAndTag(root, 0, 0);
+    addChildWithZAndTag(root, 0, kLayoutRootTag);
     addAnimatedNode(root, 0.0f, kSlideOffset);
     setContentSize(root->getContentSize());
     return root;

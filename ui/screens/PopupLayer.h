@@ -30,6 +30,8 @@ public:
     static constexpr int kCloseButtonTag = 537;
     // The touch priority of the popup and of its buttons' menus: above every screen's.
     static constexpr int32_t kTouchPriority = -129;
+    // The tag of the layout document's root.
+    static constexpr int32_t kLayoutRootTag = 0;
 
     // A message popup. Without a target it has no callback and shows a single close button; with one,
     // the buttons added by addButton call the handler on the target with (the button's item, 256).
@@ -63,7 +65,7 @@ public:
     LayoutControlSelector resolveControlSelector(Object* target, const std::string& name) override;
 
     // The root of the layout document, the dimming layer and the spinner (null when absent).
-    Node* layoutRoot() const { return findChildByTag(0); }
+    Node* layoutRoot() const { return findChildByTag(kLayoutRootTag); }
     LayerColor* dimLayer() const { return m_dim; }
     Node* spinner() const { return m_spinner; }
     int pressedIndex() const { return m_pressed; }

@@ -11,9 +11,11 @@
 // beside two slot files: "my levels" lists both; a new level made from the hub and left through the
 // exit card is saved, and after a restart "my levels" lists all three, while the damaged index is
 // kept as a numbered copy.
+#include "community/feeds/CommunityLayoutTags.h"
 #include "community/hub/CommunityEditorLayer.h"
 #include "community/hub/CommunityEditorLevelList.h"
 #include "community/hub/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityHubTags.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/ShaderCache.h"
@@ -61,8 +63,8 @@ protected:
     // The menu item of one of the hub's entries.
     static engine::Node* entryItem(int32_t tag) {
         engine::Node* entry = hub() && hub()->menu() ? hub()->menu()->findChildByTag(tag) : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
-        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
+        engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
+        return entryMenu ? entryMenu->findChildByTag(HubMenuTags::kEntryItem) : nullptr;
     }
     static CommunityEditorLevelListLayer* list() {
         CommunityScene* scene = community();
@@ -165,21 +167,23 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
                      }});
     steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
-    steps.push_back(
-        {"continue card", [] { return true; },
-         [&] {
-             engine::Node* card = hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
-             cardAfter = card && card->isVisible();
-             auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
-             nameOnCard = name ? name->getText() : "";
-             indexWithLevel = readData("editor_levels.xml");
-             // The date is the clock's: its shape is checked, and the picture is
-             // compared without it.
-             auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
-             dateOnCard = date ? date->getText() : "";
-             if (date)
-                 dateBox = screenBox(date);
-         }});
+    steps.push_back({"continue card", [] { return true; },
+                     [&] {
+                         engine::Node* card =
+                             hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
+                         cardAfter = card && card->isVisible();
+                         auto* name = dynamic_cast<engine::LabelBMFont*>(
+                             card ? card->findChildByTag(HubMenuTags::kCardName) : nullptr);
+                         nameOnCard = name ? name->getText() : "";
+                         indexWithLevel = readData("editor_levels.xml");
+                         // The date is the clock's: its shape is checked, and the picture is
+                         // compared without it.
+                         auto* date = dynamic_cast<engine::LabelBMFont*>(
+                             card ? card->findChildByTag(HubMenuTags::kCardDate) : nullptr);
+                         dateOnCard = date ? date->getText() : "";
+                         if (date)
+                             dateBox = screenBox(date);
+                     }});
     // The frames as many as when the picture was first taken: the backdrop level runs on.
     steps.push_back(wait("drawn", 0.2f));
     steps.push_back({"card picture", [] { return true; },
@@ -300,7 +304,7 @@ TEST_F(EditorHubRoadGlTest, TheContinueCardShowsTheLevelsPictureAfterANewLevelAn
     steps.push_back({"test play", [] { return mode() == 2; }, [] {}});
     steps.push_back(wait("playing", 1.0f));
     tap(steps, "Escape pauses", kEscape);
-    steps.push_back({"pause menu", [] { return editor() && editor()->findChildByTag(4); }, [] {}});
+    steps.push_back({"pause menu", [] { return editor() && editor()->findChildByTag(TagPauseMenu); }, [] {}});
     steps.push_back(wait("pause menu in", 0.5f));
     tap(steps, "Escape edits", kEscape);
     steps.push_back({"editing after the play", [] { return mode() == 0; }, [] {}});
@@ -364,12 +368,14 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      },
                      [&] { kind = list()->kind(); }});
     steps.push_back(wait("slid in", 1.0f));
-    steps.push_back({"click on the co-op tab", [] { return true; },
-                     [&] {
-                         engine::Node* tab = list()->tabMenu()->findChildByTag(1);
-                         engine::Node* tabMenu = tab ? tab->findChildByTag(1) : nullptr;
-                         tabClicked = running::click(tabMenu ? tabMenu->findChildByTag(0) : nullptr);
-                     }});
+    steps.push_back(
+        {"click on the co-op tab", [] { return true; },
+         [&] {
+             engine::Node* tab = list()->tabMenu()->findChildByTag(ShowMenuTabTags::kFirstTab + 1);
+             engine::Node* tabMenu = tab ? tab->findChildByTag(ShowMenuTabTags::kButtonMenu) : nullptr;
+             tabClicked =
+                 running::click(tabMenu ? tabMenu->findChildByTag(ShowMenuTabTags::kButton) : nullptr);
+         }});
     steps.push_back({"co-op levels",
                      [] {
                          CommunityEditorLevelListLayer* shown = list();
@@ -390,8 +396,10 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                          // The highlight shows on the clicked tab (the layout's second), not on versus.
                          for (int32_t tag : {0, 1, 2}) {
                              engine::Node* tab = list()->tabMenu()->findChildByTag(tag);
-                             engine::Node* holder = tab ? tab->findChildByTag(0) : nullptr;
-                             engine::Node* highlight = holder ? holder->findChildByTag(0) : nullptr;
+                             engine::Node* holder =
+                                 tab ? tab->findChildByTag(ShowMenuTabTags::kHighlightHolder) : nullptr;
+                             engine::Node* highlight =
+                                 holder ? holder->findChildByTag(ShowMenuTabTags::kHighlight) : nullptr;
                              highlighted[tag] = highlight && highlight->isVisible();
                          }
                          EditorLevelMonitor* card = list()->cards().front();

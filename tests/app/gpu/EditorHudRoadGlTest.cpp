@@ -19,6 +19,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseMenuTags.h"
 #include "play/render/WorldRenderLayer.h"
 #include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"
@@ -60,17 +61,18 @@ protected:
     }
     // The menu item of the editor pause menu's "edit level" button, or null.
     static engine::Node* editLevelButton() {
-        auto* pause = dynamic_cast<PauseMenuLayer*>(editor() ? editor()->findChildByTag(4) : nullptr);
+        auto* pause =
+            dynamic_cast<PauseMenuLayer*>(editor() ? editor()->findChildByTag(TagPauseMenu) : nullptr);
         engine::Node* root = pause ? pause->layoutRoot() : nullptr;
-        for (int32_t tag = 200; root && tag <= 204; ++tag) {
+        for (int32_t tag = PauseEditorTags::kEditLevel; root && tag <= PauseEditorTags::kTakePicture; ++tag) {
             engine::Node* button = root->findChildByTag(tag);
-            engine::Node* holder = button ? button->findChildByTag(10) : nullptr;
-            for (int32_t label : {0, 1}) {
+            engine::Node* holder = button ? button->findChildByTag(PauseEditorTags::kButtonPart) : nullptr;
+            for (int32_t label : {PauseEditorTags::kItemLabel, PauseEditorTags::kLabel}) {
                 auto* text =
                     dynamic_cast<engine::LabelBMFont*>(holder ? holder->findChildByTag(label) : nullptr);
-                engine::Node* menu = holder ? holder->findChildByTag(100) : nullptr;
+                engine::Node* menu = holder ? holder->findChildByTag(PauseItemButtonTags::kMenu) : nullptr;
                 if (text && text->getText() == localizedText("EDIT_LEVEL") && menu)
-                    return menu->findChildByTag(0);
+                    return menu->findChildByTag(PauseItemButtonTags::kBackground);
             }
         }
         return nullptr;
@@ -240,7 +242,8 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
         {"deleted", [&] { return count() == objects + 1 - banded; }, [&] { afterDelete = count(); }});
     steps.push_back(wait("history settles", 1.0f));
     steps.push_back(
-        {"undo button", [] { return true; }, [] { running::click(screen()->undoBar()->findChildByTag(0)); }});
+        {"undo button", [] { return true; },
+         [] { running::click(screen()->undoBar()->findChildByTag(EditorScreenLayer::kUndoTag)); }});
     steps.push_back({"restored", [&] { return count() == objects + 1; }, [&] { afterUndo = count(); }});
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && sceneHas(1); }, [] {}});

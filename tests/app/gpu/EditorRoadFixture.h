@@ -6,6 +6,7 @@
 #include "community/hub/CommunityEditorLayer.h"
 #include "community/hub/CommunityEditorLevelList.h"
 #include "community/hub/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityHubTags.h"
 #include "community/scene/CommunityScene.h"
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
@@ -111,8 +112,8 @@ protected:
         engine::Node* entry = hub() && hub()->menu()
                                   ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry)
                                   : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
-        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
+        engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
+        return entryMenu ? entryMenu->findChildByTag(HubMenuTags::kEntryItem) : nullptr;
     }
     static engine::Point middleOf(engine::Node* node) {
         const engine::Size size = node->getContentSize();
@@ -237,10 +238,12 @@ protected:
         tap(steps, "N", kKeyN);
         steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
         tap(steps, "T", kKeyT);
-        steps.push_back(
-            {"test play",
-             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
-             [] {}});
+        steps.push_back({"test play",
+                         [] {
+                             return mode() == 2 && editor()->findChildByTag(TagInputLayer) &&
+                                    editor()->findChildByTag(TagHud);
+                         },
+                         [] {}});
         steps.push_back(wait("shown", 0.5f));
         steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.1f));

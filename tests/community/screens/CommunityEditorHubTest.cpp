@@ -2,6 +2,7 @@
 // the hub shows for which saved levels, the continue card, continuing a level whose file is gone, the
 // lists' order, places and tabs, holding a card for delete mode and the trash, and which level bytes
 // the loader hands to the editor.
+#include "community/hub/CommunityHubTags.h"
 #include "tests/community/screens/CommunityFixture.h"
 #include "tests/support/SheetFrames.h"
 
@@ -207,10 +208,10 @@ TEST_F(EditorHubTest, DatesReadAndShowAsUtcWhateverTheTimeZone) {
     ASSERT_NE(hub, nullptr);
     engine::Node* card = hub->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
     ASSERT_NE(card, nullptr);
-    auto* date = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(30));
+    auto* date = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(HubMenuTags::kCardDate));
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->getText(), "1970-01-01 / 00:00");
-    auto* name = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(20));
+    auto* name = dynamic_cast<engine::LabelBMFont*>(card->findChildByTag(HubMenuTags::kCardName));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), "WORKING");
 }

@@ -138,12 +138,13 @@ TEST_F(CommunityTest, HostileFeedRepliesEndInThePopupAnEmptyStripOrBoundedCards)
         open(1);
         CommunityFeedLayer* layer = feedLayer();
         ASSERT_NE(layer, nullptr);
-        ASSERT_TRUE(runUntil([&] { return layer->listShown() || layer->findChildByTag(500); }));
+        ASSERT_TRUE(runUntil(
+            [&] { return layer->listShown() || layer->findChildByTag(CommunityFeedLayer::kPopupTag); }));
         if (row.popupKey) {
             EXPECT_TRUE(popupShows(layer, row.popupKey));
             EXPECT_FALSE(community->spinnerVisible());
         } else {
-            EXPECT_EQ(layer->findChildByTag(500), nullptr);
+            EXPECT_EQ(layer->findChildByTag(CommunityFeedLayer::kPopupTag), nullptr);
             EXPECT_EQ(layer->cards().size(), row.cards);
             ASSERT_TRUE(runUntil([&] {
                 return std::all_of(layer->cards().begin(), layer->cards().end(),
@@ -176,7 +177,7 @@ TEST_F(CommunityTest, OkOnTheFailurePopupLeavesForTheMainMenu) {
     open(1);
     CommunityFeedLayer* layer = feedLayer();
     ASSERT_NE(layer, nullptr);
-    ASSERT_TRUE(runUntil([&] { return layer->findChildByTag(500) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return layer->findChildByTag(CommunityFeedLayer::kPopupTag) != nullptr; }));
     EXPECT_TRUE(layer->locked);
     layer->onErrorPopupClosed(nullptr, engine::ui::PopupLayer::kCallbackEvent);
     EXPECT_TRUE(layer->leaving());

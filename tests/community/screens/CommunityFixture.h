@@ -210,7 +210,8 @@ protected:
         EXPECT_NE(layer, nullptr);
         if (!layer)
             return nullptr;
-        EXPECT_TRUE(runUntil([&] { return layer->listShown() || layer->findChildByTag(500); }));
+        EXPECT_TRUE(runUntil(
+            [&] { return layer->listShown() || layer->findChildByTag(CommunityFeedLayer::kPopupTag); }));
         EXPECT_TRUE(
             runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
         return layer;

@@ -41,7 +41,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
     CommunityNewsLayer* newsOver(CommunityFeedLayer* layer) {
-        return layer ? dynamic_cast<CommunityNewsLayer*>(layer->findChildByTag(500)) : nullptr;
+        return layer ? dynamic_cast<CommunityNewsLayer*>(layer->findChildByTag(CommunityFeedLayer::kPopupTag))
+                     : nullptr;
     }
     // The popup slid in.
     void settle(CommunityNewsLayer* news) {

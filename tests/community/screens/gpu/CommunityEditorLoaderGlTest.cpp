@@ -57,7 +57,7 @@ public:
         EditorSceneFixture::TearDown();
     }
     EditorMenuLayer* openMenu() {
-        controller->setMode(1);
+        controller->setMode(EditorMenuOpen);
         menu = EditorMenuLayer::create(controller);
         EXPECT_NE(menu, nullptr);
         if (menu)

@@ -3,6 +3,7 @@
 // backdrop world. The decorations come from the cards' generator, seeded once from the program's clock, which
 // stands still at the start of the test: this program holds this one test, so the decorations drawn are the
 // same on every run.
+#include "community/feeds/CommunityLayoutTags.h"
 #include "tests/support/MenuSceneGlTest.h"
 #include "tests/support/SheetFrames.h"
 
@@ -201,10 +202,10 @@ TEST_F(CommunityFeedGlTest, TheFeedPageShowsTheTabsAndTheCardsWithTheirPictures)
     for (int32_t tag = 0; tag < 3; ++tag) {
         engine::Node* tab = layer->tabMenu()->findChildByTag(tag);
         ASSERT_NE(tab, nullptr);
-        engine::Node* menu = tab->findChildByTag(1);
+        engine::Node* menu = tab->findChildByTag(ShowMenuTabTags::kButtonMenu);
         ASSERT_NE(menu, nullptr);
-        const engine::Rect button = screenBox(menu->findChildByTag(0));
-        const engine::Rect name = screenBox(tab->findChildByTag(42));
+        const engine::Rect button = screenBox(menu->findChildByTag(ShowMenuTabTags::kButton));
+        const engine::Rect name = screenBox(tab->findChildByTag(ShowMenuTabTags::kCaption));
         EXPECT_GE(name.origin.x, button.origin.x) << tag;
         EXPECT_LE(name.origin.x + name.size.width, button.origin.x + button.size.width) << tag;
     }

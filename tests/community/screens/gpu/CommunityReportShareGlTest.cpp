@@ -1,6 +1,7 @@
 // The report popup and the share screen drawn at 1280 x 720 over a plain dark scene, against a fake
 // level service, each compared with its golden: the report's three reasons slid in, the skip
 // question after a report, and the recommend screen with a given picture and its link.
+#include "menus/community/CommunityPopupTags.h"
 #include "tests/support/MenuSceneGlTest.h"
 #include "tests/support/SheetFrames.h"
 
@@ -128,9 +129,9 @@ TEST_F(CommunityReportShareGlTest, TheReportsReasonsAndThenTheSkipQuestion) {
         return report->layoutRoot() && report->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
     }));
     // The message wraps within its box.
-    engine::Node* box = report->layoutRoot()->findChildByTag(101);
+    engine::Node* box = report->layoutRoot()->findChildByTag(ReportLevelTags::kTextBox);
     ASSERT_NE(box, nullptr);
-    engine::Node* message = box->findChildByTag(101);
+    engine::Node* message = box->findChildByTag(ReportLevelTags::kText);
     ASSERT_NE(message, nullptr);
     EXPECT_LE(message->getBoundingBox().size.width, box->getContentSize().width + 0.5f);
     settle();

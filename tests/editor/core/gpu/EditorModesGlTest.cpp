@@ -144,18 +144,18 @@ TEST_F(EditorModesGlTest, TestPlayStartsAtTheCurrentCheckpointAndPublishPlayAtTh
     ASSERT_EQ(world->checkpoints().list().size(), 3u);
     // A jump to the second checkpoint, as the checkpoint strip makes it.
     world->activateCheckpoint(world->checkpoints().list()[1], true);
-    controller->setMode(2);
+    controller->setMode(EditorTestPlay);
     EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(firstAvatar(), nullptr);
     EXPECT_NEAR(firstAvatar()->position().x, 50.0f, 5.0f);
     run(10);
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
     EXPECT_EQ(world->checkpoints().index(), 1) << "leaving play keeps the checkpoint";
     EXPECT_EQ(controller->camera().target.y, 0.0f);
     EXPECT_EQ(controller->camera().target.x, world->m_cameraPointX);
 
     world->activateCheckpoint(world->checkpoints().list()[1], true);
-    controller->setMode(4);
+    controller->setMode(EditorValidationPlay);
     EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_NEAR(firstAvatar()->position().x, 10.0f, 5.0f);
     EXPECT_EQ(controller->m_testPlays, 1) << "publish play counts no test play";
@@ -190,7 +190,7 @@ TEST_F(EditorModesGlTest, TheAutomaticThumbnailIsRetakenWhereTheDrawnFractionSay
         world->m_level->autoThumbnails = row.autoThumbnails;
         clock.now = 123456789000000u; // 123456789 ms
         captures = 0;
-        controller->setMode(2);
+        controller->setMode(EditorTestPlay);
         EXPECT_EQ(captures, row.capturesAtStart);
         RandomGenerator random(123456789u);
         const float fraction = std::clamp(random.nextUnit(), 0.02f, 0.98f);
@@ -228,7 +228,7 @@ TEST_F(EditorModesGlTest, TheLowFrameRateWarningFollowsTheCounterNotTheMachine) 
                           Row{"60 frames a second", 16, false}}) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(start(true), nullptr);
-        controller->setMode(2);
+        controller->setMode(EditorTestPlay);
         for (int i = 0; i < 200 && !has(EditorScene::kWarningTag); ++i) {
             frameClockMs += row.msPerFrame;
             run(1);
@@ -255,7 +255,7 @@ TEST_F(EditorModesGlTest, TheSceneRefreshResetsTheFrameTimerOnlyWithThePublishFl
 
 TEST_F(EditorModesGlTest, ThePauseMenusReturnToEditingOutlivesItsHandler) {
     ASSERT_NE(start(true), nullptr);
-    controller->setMode(2);
+    controller->setMode(EditorTestPlay);
     run(2);
     world->setPausedWithMenu(true);
     run(20);
@@ -276,7 +276,7 @@ TEST_F(EditorModesGlTest, ThePauseMenusReturnToEditingOutlivesItsHandler) {
 
 TEST_F(EditorModesGlTest, TheResultScreensEditorButtonsReachTheEditor) {
     ASSERT_NE(start(true), nullptr);
-    controller->setMode(2);
+    controller->setMode(EditorTestPlay);
     run(2);
     ASSERT_TRUE(world->m_screens->showResultLayer(false));
     auto* result = dynamic_cast<LevelResultLayer*>(scene->findChildByTag(TagResultLayer));
@@ -337,7 +337,7 @@ TEST_F(EditorModesGlTest, AWorldThatShowedAMenusBackdropEndsTheValidationPlayWhe
     director()->runWithScene(scene);
     frame();
     step(kMenuStep);
-    controller->setMode(4);
+    controller->setMode(EditorValidationPlay);
     run(2);
     world->setState(3);
     ASSERT_FALSE(world->m_activePlayers.empty());

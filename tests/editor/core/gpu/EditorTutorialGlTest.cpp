@@ -39,13 +39,13 @@ TEST_F(EditorTutorialGlTest, ARunFromTheWizardToCompletion) {
     EXPECT_FALSE(controller->m_selection.m_rotateTutorialWanted);
 
     // Test play from step 8 goes to 10, which ends after 5 s of play; leaving play goes to 12.
-    controller->setMode(2);
+    controller->setMode(EditorTestPlay);
     EXPECT_EQ(tutorial->step(), 10);
     run(290);
     EXPECT_EQ(tutorial->step(), 10);
     run(20);
     EXPECT_EQ(tutorial->step(), 11);
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
     EXPECT_EQ(tutorial->step(), 12);
     EXPECT_FALSE(controller->m_tutorialCompleted);
     tutorial->actionDone(12);

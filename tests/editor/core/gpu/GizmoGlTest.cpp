@@ -120,7 +120,7 @@ public:
     HandleKind handleKind() const {
         engine::Sprite* handle = selection->m_handle;
         if (handle->getChildCount() > 0 && shows(handle, "editor/editor-roll.png") &&
-            shows(handle->findChildByTag(0), "editor/editor-move.png"))
+            shows(handle->findChildByTag(ObjectGroupSelection::kMoveIconTag), "editor/editor-move.png"))
             return HandleKind::Ring;
         if (shows(handle, "editor/editor-move.png"))
             return HandleKind::Move;
@@ -505,7 +505,8 @@ TEST_F(GizmoGlTest, HighlightingLightsTheMoveImage) {
     } cases[] = {{"ring", {}, true}, {"move only", {.rotate = false}, false}};
     for (const Case& c : cases) {
         select({piece(c.can)});
-        engine::Sprite* move = c.child ? static_cast<engine::Sprite*>(selection->m_handle->findChildByTag(0))
+        engine::Sprite* move = c.child ? static_cast<engine::Sprite*>(selection->m_handle->findChildByTag(
+                                             ObjectGroupSelection::kMoveIconTag))
                                        : selection->m_handle;
         selection->setHandleOpacity(true);
         EXPECT_EQ(move->getOpacity(), 200) << c.name;

@@ -91,7 +91,7 @@ public:
     }
     // The menu as the HUD opens it: mode 1, scene child 9; slid in unless asked not to.
     EditorMenuLayer* openMenu(bool slideIn = true) {
-        controller->setMode(1);
+        controller->setMode(EditorMenuOpen);
         menu = EditorMenuLayer::create(controller);
         EXPECT_NE(menu, nullptr);
         if (!menu)
@@ -232,11 +232,11 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
         SCOPED_TRACE(row.selector);
         if (has(EditorScene::kPublishTag)) {
             scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-            controller->setMode(0);
+            controller->setMode(EditorEditing);
         }
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(0);
+            controller->setMode(EditorEditing);
         }
         ASSERT_NE(openMenu(), nullptr);
         const engine::MenuSelector selector = menu->resolveMenuItemSelector(menu, row.selector);
@@ -323,7 +323,7 @@ TEST_F(EditorMenuGlTest, ANameOfThreeToSixteenCharactersIsTakenAndAnyOtherRevert
         SCOPED_TRACE(row.typed);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(0);
+            controller->setMode(EditorEditing);
         }
         world->m_level->setName(row.stored);
         ASSERT_NE(openMenu(), nullptr);
@@ -418,11 +418,11 @@ TEST_F(EditorMenuGlTest, ARepublishNeedsMoreThanTwentyFourSnapshots) {
         SCOPED_TRACE(snapshots);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(0);
+            controller->setMode(EditorEditing);
         }
         scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
         scene->removeChildByTagWithCleanup(EditorMenuLayer::kChangesRequiredTag, true);
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         ASSERT_NE(openMenu(), nullptr);
         controller->m_republish = 1;
         controller->m_snapshotsPushed = snapshots;
@@ -604,7 +604,7 @@ TEST_F(EditorMenuGlTest, TheSettingsPageShowsTheGameModeUnlessPublishedAndTheBlo
         SCOPED_TRACE(testing::Message() << "published " << row.published << " bloom " << row.bloom);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(0);
+            controller->setMode(EditorEditing);
         }
         world->m_level->shortId = row.published ? "PUB12" : "";
         if (row.published)
@@ -733,7 +733,7 @@ TEST_F(EditorMenuGlTest, EachChangeWarningOpensTheWizardOnItsStepOrBringsTheMenu
         scene->removeChildByTagWithCleanup(EditorMenuLayer::kQuestionTag, true);
         if (shownMenu())
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         opened = Opened{};
         ASSERT_NE(openMenu(), nullptr);
         const std::vector<engine::ui::ControlButton*> buttons = pageWidgets<engine::ui::ControlButton>();

@@ -311,11 +311,11 @@ TEST_F(LevelWizardGlTest, LeavingAChangeKeepsTheLevelAndReturnsToTheMenuWhileLea
     EXPECT_TRUE(has(EditorScene::kMenuTag));
 
     // The same level seen as a new one: its slot goes.
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
     LevelWizardLayer* fresh = LevelWizardLayer::create(controller, 100, 0, -1);
     ASSERT_NE(fresh, nullptr);
     scene->addChildWithZAndTag(fresh, 2, EditorScene::kWizardTag);
-    controller->setMode(3);
+    controller->setMode(EditorWizard);
     fresh->backPressed(nullptr);
     EXPECT_FALSE(std::filesystem::exists(slotFile(slot)));
 }
@@ -328,7 +328,7 @@ TEST_F(LevelWizardGlTest, AChangeOpenedOverTheMenuTakesTheMenuAway) {
         frame();
         // A menu at its z of 3, over the wizard's 2.
         scene->addChildWithZAndTag(engine::Layer::create(), 3, EditorScene::kMenuTag);
-        controller->setMode(1);
+        controller->setMode(EditorMenuOpen);
         ASSERT_NE(EditorWizardLayer::openForChange(step), nullptr);
         frame();
         EXPECT_FALSE(has(EditorScene::kMenuTag));

@@ -519,7 +519,8 @@ TEST_F(PropertyPanelGlTest, SavingTheGroupShowsTheResult) {
         };
         menu(ObjectPropertyCategoryMenu::kSaveGroup)->groupActionPressed(nullptr, 0);
         engine::Scene* running = director()->getRunningScene();
-        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(running->findChildByTag(100));
+        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(
+            running->findChildByTag(ObjectPropertyCategoryMenu::kPopupTag));
         ASSERT_NE(popup, nullptr) << c.result;
         auto* title = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(0));
         auto* message = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(1));

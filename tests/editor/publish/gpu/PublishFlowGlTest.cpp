@@ -130,7 +130,7 @@ public:
 
     // The flow as the editor menu opens it.
     EditorPublishLayer* open() {
-        controller->setMode(1);
+        controller->setMode(EditorMenuOpen);
         EditorPublishLayer* layer = EditorPublishLayer::create(controller);
         EXPECT_NE(layer, nullptr);
         if (layer)
@@ -364,7 +364,7 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
             EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
         }
         run(2);
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         run(2);
         EXPECT_EQ(requests(), row.requests);
     }
@@ -458,7 +458,7 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
             pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
         }
         ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         run(2);
     }
 }
@@ -516,7 +516,7 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
                 : std::vector<std::string>{};
         EXPECT_EQ(checks, expected);
         scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         run(2);
     }
 }
@@ -810,7 +810,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         EXPECT_EQ(requests(),
                   std::vector<std::string>(publish.begin(), publish.begin() + static_cast<long>(row.sent)));
         scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         run(2);
     }
 

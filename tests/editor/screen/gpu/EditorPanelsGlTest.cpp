@@ -237,7 +237,7 @@ TEST_F(EditorPanelsGlTest, TheButtonsJumpWhileEditingAndRestartATestPlay) {
     s->backPressed(nullptr);
     EXPECT_FLOAT_EQ(controller->camera().target.x, 10.0f * 64.0f - halfView);
 
-    controller->setMode(2);
+    controller->setMode(EditorTestPlay);
     run(2);
     ASSERT_EQ(controller->mode(), 2);
     EXPECT_FALSE(s->isVisible());

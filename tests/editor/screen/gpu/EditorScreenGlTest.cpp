@@ -235,12 +235,14 @@ TEST_F(EditorScreenGlTest, ValidationPlayHasNoStopButtonAndTheWizardPutsThePrope
 
 TEST_F(EditorScreenGlTest, UndoAndRedoShowWhetherTheyCanStep) {
     auto opacities = [&] {
-        auto* undo = static_cast<engine::MenuItemSprite*>(screen->undoBar()->findChildByTag(0));
-        auto* redo = static_cast<engine::MenuItemSprite*>(screen->undoBar()->findChildByTag(1));
+        auto* undo = static_cast<engine::MenuItemSprite*>(
+            screen->undoBar()->findChildByTag(EditorScreenLayer::kUndoTag));
+        auto* redo = static_cast<engine::MenuItemSprite*>(
+            screen->undoBar()->findChildByTag(EditorScreenLayer::kRedoTag));
         return std::pair<int, int>(undo->getOpacity(), redo->getOpacity());
     };
-    auto* undoItem = screen->undoBar()->findChildByTag(0);
-    auto* redoItem = screen->undoBar()->findChildByTag(1);
+    auto* undoItem = screen->undoBar()->findChildByTag(EditorScreenLayer::kUndoTag);
+    auto* redoItem = screen->undoBar()->findChildByTag(EditorScreenLayer::kRedoTag);
     controller->m_undoHistory.resize(1);
     controller->m_historyPosition = 0;
     screen->refreshUndoRedoButtons();

@@ -137,13 +137,13 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         if (row.step == 11) {
-            controller->setMode(2); // test play: from step 9 to 10
+            controller->setMode(EditorTestPlay); // test play: from step 9 to 10
             run(2);
             ASSERT_EQ(tutorial->step(), 10);
             EXPECT_EQ(bubbleOn(screen->stopBar()), nullptr) << "step 10 shows nothing";
         }
         if (row.step == 12) {
-            controller->setMode(0); // back from test play: from step 11 to 12
+            controller->setMode(EditorEditing); // back from test play: from step 11 to 12
             run(2);
         }
         tutorial->advanceTo(row.step);
