@@ -367,7 +367,7 @@ bool pauseWorldIfAllowed(World& world) {
     auto hasChild = [scene](int32_t tag) { return scene && scene->findChildByTag(tag); };
     if (hasChild(18) || hasChild(4) || hasChild(17) || hasChild(23) || hasChild(5))
         return false;
-    switch (world.m_state) {
+    switch (world.playState().state()) {
     case 7:
     case 8:
     case 10:
@@ -382,6 +382,6 @@ bool pauseWorldIfAllowed(World& world) {
     }
     if (hasChild(22))
         return false;
-    world.m_pauseRequested = true;
+    world.playState().requestPause();
     return true;
 }

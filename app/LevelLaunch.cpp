@@ -199,7 +199,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     if (!world) {
         return StandInScene::create("MainMenuScene");
     }
-    LevelInfo& info = *world->m_levelInfo;
+    LevelInfo& info = *world->levelInfo();
     GameSetup setup;
     const int32_t multiplayerPack = packInListOf("mp_levels", levelNumber);
     const int32_t coopPack = multiplayerPack < 0 ? packInListOf("coop_levels", levelNumber) : -1;
@@ -246,7 +246,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
 engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
     std::unique_ptr<World> made;
     World* world = sharedWorld(made);
-    if (!world || !world->m_levelInfo) {
+    if (!world || !world->levelInfo()) {
         return StandInScene::create("MainMenuScene");
     }
     // The bytes are read whole into a world of their own first, as every way into the editor checks
@@ -265,7 +265,7 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
     }
     // The editor loads the buffer's level when the flag says one waits; the record names no slot, so
     // the level is saved into a new one.
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     OnlineContent& content = OnlineContent::instance();
     content.setLevelData(ByteBuffer(levelBytes.data(), levelBytes.size()));
     content.currentLevel() = OnlineLevel();

@@ -155,7 +155,7 @@ inline EditorScene* open(ByteBuffer level, int32_t slot, World*& world) {
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
     world = owned.get();
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
     if (!scene)
         return nullptr;

@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // by the player's first action.
     size_t ran = 0;
     for (size_t frame = 0; ran < ticks && frame < 4 * ticks + 60; ++frame) {
-        if (world.m_state == 2 || world.m_state == 6) {
+        if (world.playState().state() == 2 || world.playState().state() == 6) {
             world.setState(3);
         }
-        if (world.m_state == 10) {
+        if (world.playState().state() == 10) {
             break;
         }
         const int32_t before = world.m_tick;

@@ -29,7 +29,7 @@ constexpr float kFadeSeconds = 1.0f;
 
 LevelInfo* worldLevelInfo() {
     World* world = World::instance();
-    return world ? world->m_levelInfo : nullptr;
+    return world ? world->levelInfo() : nullptr;
 }
 
 // Fades through black into the scene; false when there is none to go to.
@@ -111,11 +111,11 @@ bool continueLastLevel(bool showBrief) {
     if (!isSinglePlayerLevel(levelId))
         return false;
     World* world = World::instance();
-    if (!world || !world->m_levelInfo)
+    if (!world || !world->levelInfo())
         return false;
     const int32_t packId = packIdOfLevel(levelId);
     world->setupSinglePlayer(packId);
-    LevelInfo& info = *world->m_levelInfo;
+    LevelInfo& info = *world->levelInfo();
     info.packId = packId;
     info.timeOfDay = timeOfDayOfLevel(levelId);
     info.levelIndex = levelIndexInGroup(levelId);

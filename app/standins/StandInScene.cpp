@@ -70,8 +70,8 @@ private:
     // No level waits in the online content for the editor: it starts on its new-level wizard.
     static void openNewLevel() {
         World* world = World::instance();
-        if (world && world->m_levelInfo)
-            world->m_levelInfo->testPlay = false;
+        if (world && world->levelInfo())
+            world->levelInfo()->testPlay = false;
         engine::Director* director = engine::Director::instance();
         LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
         if (!loading || !director)

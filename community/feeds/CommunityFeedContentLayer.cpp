@@ -590,8 +590,8 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
         return;
     }
     World* world = World::instance();
-    if (world && world->m_levelInfo) {
-        world->m_levelInfo->keepLoadedLevel = true;
+    if (world && world->levelInfo()) {
+        world->levelInfo()->keepLoadedLevel = true;
     }
     GameSetup setup;
     if (bits & 8) {

@@ -393,8 +393,8 @@ void CommunityEditorLayer::newLevelPressed(engine::Object*) {
     }
     m_leaving = true;
     World* world = World::instance();
-    if (world && world->m_levelInfo) {
-        world->m_levelInfo->testPlay = false;
+    if (world && world->levelInfo()) {
+        world->levelInfo()->testPlay = false;
     }
     openEditorFromHub(true);
 }

@@ -63,8 +63,8 @@ namespace {
 
 void handOverToEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
     World* world = World::instance();
-    if (world && world->m_levelInfo) {
-        world->m_levelInfo->testPlay = true;
+    if (world && world->levelInfo()) {
+        world->levelInfo()->testPlay = true;
     }
     OnlineContent& content = communityContent();
     ByteBuffer copy(bytes.data(), bytes.size());

@@ -82,7 +82,7 @@ bool CommunityScene::initWith(int32_t page, int32_t errorKind) {
         m_pendingPage = 0;
     }
     if (m_world) {
-        m_world->loadLevel(backdropLevel(m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0));
+        m_world->loadLevel(backdropLevel(m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0));
     }
     scheduleUpdate();
     return true;

@@ -108,7 +108,7 @@ void setNodeOpacity(engine::Node* node, uint8_t opacity) {
 }
 
 int32_t levelTimeOfDay(EditorController* editor) {
-    return editor && editor->m_world && editor->m_world->m_levelInfo ? editor->m_world->m_levelInfo->timeOfDay
+    return editor && editor->m_world && editor->m_world->levelInfo() ? editor->m_world->levelInfo()->timeOfDay
                                                                      : 0;
 }
 

@@ -629,7 +629,7 @@ int32_t saveUserGroup(const std::string& baseName) {
             layerMask |= 1 << layer;
         }
         if (timeOfDay < 0 && member->typeId() == q::ObjectType::Background) {
-            timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+            timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
         }
     }
     const q::Position centre = selection.centre(false);

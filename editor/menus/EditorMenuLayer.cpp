@@ -123,7 +123,7 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     setKeypadEnabled(true);
 
     // 2. The dim in the colour of the level's time of day.
-    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     const engine::Color3B colour = dimColorFor(timeOfDay);
     m_dim = engine::LayerColor::createWithSize(engine::Color4B{colour.r, colour.g, colour.b, 0}, window.width,
                                                window.height);
@@ -590,7 +590,7 @@ void EditorMenuLayer::startNewLevel() {
 
     const int32_t avatars[4] = {-1, -1, -1, -1};
     world->setupPlayers(avatars, avatars, avatars);
-    LevelInfo* info = world->m_levelInfo;
+    LevelInfo* info = world->levelInfo();
     if (info) {
         info->mode = 0;
         info->avatarLook = 0;

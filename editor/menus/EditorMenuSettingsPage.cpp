@@ -103,7 +103,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
         return;
     World* world = m_controller->m_world;
     LevelContainer* level = m_controller->m_level;
-    LevelInfo* info = world ? world->m_levelInfo : nullptr;
+    LevelInfo* info = world ? world->levelInfo() : nullptr;
     WorldRenderer* renderer = world ? world->renderLayer() : nullptr;
 
     m_settingsContainer->removeAllChildrenWithCleanup(true);
@@ -257,8 +257,8 @@ void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
     world->setupPlayersInOrder(index == 0 ? 1 : m_controller->m_multiplayerPlayerCount);
     world->setMatch({-1}, 1);
     const int32_t mode = modeOfPickerIndex(index);
-    if (world->m_levelInfo)
-        world->m_levelInfo->mode = mode;
+    if (world->levelInfo())
+        world->levelInfo()->mode = mode;
     for (q::GameObject* object : world->checkpoints().list())
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object))
             checkpoint->setMultiplayerStarts(mode != 0);
@@ -281,8 +281,8 @@ void EditorMenuLayer::onCloneShapeChosen(engine::Object* item) {
     if (!picker || !world)
         return;
     m_controller->setPickMode(0);
-    if (world->m_levelInfo)
-        world->m_levelInfo->avatarLook = chosenIndexOf(picker, item);
+    if (world->levelInfo())
+        world->levelInfo()->avatarLook = chosenIndexOf(picker, item);
     world->reset(EditorController::kResetRebuild);
     m_controller->picking().applyActiveLayer();
     m_controller->pushUndoSnapshot();

@@ -139,7 +139,7 @@ void LevelWizardLayer::update(float dt) {
 
 int32_t LevelWizardLayer::levelTimeOfDay() const {
     World* world = m_controller ? m_controller->m_world : nullptr;
-    return world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : -1;
+    return world && world->levelInfo() ? world->levelInfo()->timeOfDay : -1;
 }
 
 Node* LevelWizardLayer::page() const {
@@ -318,7 +318,7 @@ void LevelWizardLayer::buildPage() {
     }
     const Point contentAt(area.width / 2, contentY);
     World* world = m_controller ? m_controller->m_world : nullptr;
-    LevelInfo* info = world ? world->m_levelInfo : nullptr;
+    LevelInfo* info = world ? world->levelInfo() : nullptr;
     const float pickerWidth = area.width * 0.75f;
 
     switch (m_step) {

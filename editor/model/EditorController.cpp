@@ -108,7 +108,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
     world->setupPlayers(avatars, devices, seconds);
 
     // A new level until one is loaded.
-    if (LevelInfo* info = world->m_levelInfo) {
+    if (LevelInfo* info = world->levelInfo()) {
         info->mode = 0;
         info->levelIndex = 100;
         info->packId = 0;
@@ -202,7 +202,7 @@ void EditorController::installWorldHooks() {
 
 void EditorController::startUp() {
     World& world = *m_world;
-    const int32_t timeOfDay = world.m_levelInfo ? world.m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay : 0;
     world.clearObjects(true);
     world.createPhysicsWorld();
     if (m_level) {
@@ -486,7 +486,7 @@ void EditorController::enterPlay(bool publish) {
     setCheckpointsShown(false);
     m_picking->clearTouchState();
     applyWorldMask(m_picking->playVisibilityMask());
-    const int32_t timeOfDay = world.m_levelInfo ? world.m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay : 0;
 
     if (!publish) {
         setHudMode(m_hudMode);
@@ -572,8 +572,8 @@ void EditorController::finishTestPlay() {
 
 bool EditorController::testPlayPassedTheEnd() const {
     const World& world = *m_world;
-    return world.m_state == 9 && world.m_borderRight && world.m_screenWall &&
-           world.m_screenWall->position().x >= world.m_borderRight->position().x + 1.0f - 1e-3f;
+    return world.playState().state() == 9 && world.checkpoints().borderRight() && world.m_screenWall &&
+           world.m_screenWall->position().x >= world.checkpoints().borderRight()->position().x + 1.0f - 1e-3f;
 }
 
 bool EditorController::canLeavePlay() const {
@@ -607,7 +607,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
         pushUndoSnapshot();
 
         setThumbnailImage(nullptr);
-        const bool loadPending = world.m_levelInfo && world.m_levelInfo->testPlay;
+        const bool loadPending = world.levelInfo() && world.levelInfo()->testPlay;
         if (!loadPending) {
             applyWorldMask(m_picking->playVisibilityMask());
             if (engine::Image* image = captureThumbnail()) {
@@ -630,7 +630,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
     m_picking->updateLayerFading();
     stopAmbience(false);
     q::updateAllLaserBeams(world);
-    if (world.m_levelInfo && world.m_levelInfo->mode == 1) {
+    if (world.levelInfo() && world.levelInfo()->mode == 1) {
         world.setMatch({-1}, 1);
     }
     if (afterLoad) {
@@ -749,7 +749,7 @@ void EditorController::setCheckpointsShown(bool shown) {
 
 void EditorController::aimCameraAtStart() {
     const World& world = *m_world;
-    const float margin = world.m_levelInfo && world.m_levelInfo->mode != 0 ? 2.5f : 5.5f;
+    const float margin = world.levelInfo() && world.levelInfo()->mode != 0 ? 2.5f : 5.5f;
     float x = 0.0f;
     if (!world.checkpoints().list().empty()) {
         if (const auto* first = dynamic_cast<const q::Checkpoint*>(world.checkpoints().list().front())) {

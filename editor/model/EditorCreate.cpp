@@ -159,7 +159,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         break;
     }
     case T::Background: {
-        const int32_t timeOfDay = m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0;
+        const int32_t timeOfDay = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
         if (XmlNode* definition = data->findBackground(timeOfDay, kind)) {
             made = new q::Background(definition, spawn, 0.0f);
         }

@@ -200,7 +200,7 @@ void EditorController::jumpToCheckpoint(int32_t index) {
     }
     q::GameObject* checkpoint = checkpoints[static_cast<size_t>(index)];
     m_world->activateCheckpoint(checkpoint, true);
-    const float offset = m_world->m_levelInfo && m_world->m_levelInfo->mode != 0 ? 2.5f : 5.5f;
+    const float offset = m_world->levelInfo() && m_world->levelInfo()->mode != 0 ? 2.5f : 5.5f;
     m_camera->target = engine::Point((jumpStartX(checkpoint) - offset) * 64.0f, 0.0f);
 }
 

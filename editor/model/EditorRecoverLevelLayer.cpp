@@ -38,8 +38,8 @@ int32_t recoverCurrentSlot() {
 // The editor anew on the bytes still in the online content: the scene change of an opening.
 void reopenEditor() {
     World* world = World::instance();
-    if (world && world->m_levelInfo)
-        world->m_levelInfo->testPlay = true;
+    if (world && world->levelInfo())
+        world->levelInfo()->testPlay = true;
     engine::Director* director = engine::Director::instance();
     LoadingScene* loading = LoadingScene::createForLevel(world, kRecoverEditorTarget, GameSetup(), false);
     if (!loading || !director)

@@ -47,7 +47,7 @@ bool EditorScene::initWithWorld(World* world) {
         addChildWithZAndTag(checkpoints, 1, kCheckpointsTag);
     }
 
-    if (world->m_levelInfo && world->m_levelInfo->testPlay) {
+    if (world->levelInfo() && world->levelInfo()->testPlay) {
         m_controller->loadSlot();
     } else if (EditorWizardLayer* wizard = EditorWizardLayer::create(m_controller.get(), 100, 0, -1)) {
         addChildWithZAndTag(wizard, 2, kWizardTag);

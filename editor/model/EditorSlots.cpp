@@ -91,7 +91,7 @@ std::span<const unsigned char> spanOf(const ByteBuffer& bytes) {
 
 void EditorController::loadSlot() {
     World& world = *m_world;
-    LevelInfo* info = world.m_levelInfo;
+    LevelInfo* info = world.levelInfo();
     if (!info || !info->testPlay) {
         return;
     }
@@ -241,7 +241,7 @@ void writeLevelElement(EditorController& controller, XmlNode* element, int32_t s
                        const std::string& image, bool restorePoint) {
     EditorLevelIndex& index = EditorLevelIndex::instance();
     const LevelContainer& level = *controller.m_level;
-    const LevelInfo* info = controller.m_world->m_levelInfo;
+    const LevelInfo* info = controller.m_world->levelInfo();
     const std::string now = formatDateTime(static_cast<int64_t>(std::time(nullptr)));
     const std::string name = level.name().empty() ? std::string("NONAME") : level.name();
     index.setAttribute(element, "level_id", intText(level.onlineLevelId));

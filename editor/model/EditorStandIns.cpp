@@ -188,7 +188,7 @@ void EditorWizardLayer::finish() {
     // A dawn level; setting the mode removes this layer, which lives until the frame ends.
     retain();
     autorelease();
-    if (LevelInfo* info = controller->m_world->m_levelInfo) {
+    if (LevelInfo* info = controller->m_world->levelInfo()) {
         info->timeOfDay = 0;
     }
     if (controller->m_level) {

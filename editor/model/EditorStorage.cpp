@@ -107,8 +107,8 @@ bool reopenOnSlotCopy(const std::string& name) {
         return false;
     }
     World* world = editorWorld();
-    if (world && world->m_levelInfo) {
-        world->m_levelInfo->testPlay = true;
+    if (world && world->levelInfo()) {
+        world->levelInfo()->testPlay = true;
     }
     bytes.setCursor(0);
     OnlineContent::instance().setLevelData(bytes);
@@ -374,8 +374,8 @@ void installEditorLevelReader() {
             if (scratch.m_level->load(buffer, false) == 0) {
                 summary.read = true;
                 summary.name = scratch.m_level->name();
-                summary.mode = scratch.m_levelInfo ? scratch.m_levelInfo->mode : 0;
-                summary.timeOfDay = scratch.m_levelInfo ? scratch.m_levelInfo->timeOfDay : 0;
+                summary.mode = scratch.levelInfo() ? scratch.levelInfo()->mode : 0;
+                summary.timeOfDay = scratch.levelInfo() ? scratch.levelInfo()->timeOfDay : 0;
             }
         }
         if (current) {

@@ -80,7 +80,7 @@ XmlNode* EditorController::findTemplate(bool background, int32_t timeOfDay, int3
 }
 
 void EditorController::applyBackgroundTemplate(int32_t number) {
-    const int32_t timeOfDay = m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
     std::optional<ByteBuffer> bytes = readTemplate(findTemplate(true, timeOfDay, number));
     if (!bytes) {
         return;
@@ -123,7 +123,7 @@ void EditorController::applyForegroundTemplate(int32_t number) {
 
 void EditorController::showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate,
                                             int32_t foregroundTemplate) {
-    const int32_t current = m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0;
+    const int32_t current = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
     if (!m_scene || timeOfDay == current) {
         return;
     }

@@ -45,7 +45,7 @@ void EditorController::showAutosaveFailed() {
 
 void EditorController::autosave(const ByteBuffer& level) {
     // Not while an editor load is pending: the slot still holds the level about to be opened.
-    const bool loadPending = m_world->m_levelInfo && m_world->m_levelInfo->testPlay;
+    const bool loadPending = m_world->levelInfo() && m_world->levelInfo()->testPlay;
     if (!loadPending) {
         saveSlot(level, false, true);
     }
@@ -84,7 +84,7 @@ void EditorController::pushUndoSnapshot() {
 bool EditorController::loadHistorySnapshot(int32_t position) {
     const std::vector<uint8_t>& snapshot = m_undoHistory[m_undoHistory.size() - 1 - position];
     ByteBuffer bytes(snapshot.data(), snapshot.size());
-    LevelInfo* info = m_world->m_levelInfo;
+    LevelInfo* info = m_world->levelInfo();
     const int32_t levelIndex = info ? info->levelIndex : 100;
     const int32_t packId = info ? info->packId : 0;
 

@@ -35,8 +35,8 @@ void setEditorGameModeIndex(EditorController& controller, int32_t index) {
     world->setupPlayersInOrder(index == 0 ? 1 : controller.m_multiplayerPlayerCount);
     world->replay().setPlaying(false);
     const int32_t mode = editorGameModeForIndex(index);
-    if (world->m_levelInfo) {
-        world->m_levelInfo->mode = mode;
+    if (world->levelInfo()) {
+        world->levelInfo()->mode = mode;
     }
     for (q::GameObject* object : world->checkpoints().list()) {
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object)) {
@@ -132,7 +132,7 @@ void TimeOfDayChangerLayer::apply() {
     if (!world) {
         return;
     }
-    LevelInfo* info = world->m_levelInfo;
+    LevelInfo* info = world->levelInfo();
     const auto mask = [&] { return static_cast<int32_t>(m_controller->visibilityMask()); };
     bool changed = false;
     if (m_timeOfDay >= 0 && info && m_timeOfDay != info->timeOfDay) {

@@ -206,7 +206,7 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
 
     // 5. The dim in the colour of the level's time of day.
     World* world = controller->m_world;
-    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     engine::Color4B colour{159, 192, 251, 76};
     if (timeOfDay == 0)
         colour = engine::Color4B{240, 218, 113, 76};
@@ -362,7 +362,7 @@ void EditorPublishLayer::startValidationPlay() {
 
 void EditorPublishLayer::watchValidationPlay() {
     World* world = m_controller->m_world;
-    if (!world || m_controller->mode() != EditorValidationPlay || world->m_state != 3)
+    if (!world || m_controller->mode() != EditorValidationPlay || world->playState().state() != 3)
         return;
     const float average = averageFrameRate();
     if (average >= 0.0f) {
@@ -460,7 +460,7 @@ void EditorPublishLayer::buildThumbnailsScreen() {
 
 void EditorPublishLayer::pauseWorld() {
     World* world = m_controller->m_world;
-    if (!world || world->m_paused)
+    if (!world || world->playState().paused())
         return;
     world->setPaused(true);
     if (world->replay().playing()) {
@@ -898,7 +898,7 @@ void EditorPublishLayer::uploadLevel() {
     copy.thumbnail = m_thumbnailBytes.data();
     copy.thumbnailLength = static_cast<uint32_t>(m_thumbnailBytes.size());
 
-    const LevelInfo* info = world->m_levelInfo;
+    const LevelInfo* info = world->levelInfo();
     copy.levelName = m_levelName;
     copy.levelId = level->onlineLevelId;
     copy.mappedDeviceLevelId = level->slotNumber;

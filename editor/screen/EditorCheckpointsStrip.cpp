@@ -244,12 +244,12 @@ bool EditorCheckpointsStrip::init() {
 CheckpointStripScale EditorCheckpointsStrip::levelScale() const {
     const World* world = m_controller ? m_controller->m_world : nullptr;
     const float window = engine::engineWindowSize().width;
-    if (!world || !world->m_borderLeft || !world->m_borderRight) {
+    if (!world || !world->checkpoints().borderLeft() || !world->checkpoints().borderRight()) {
         // Without both borders the level has no length.
         return CheckpointStripScale::make(0.0f, 0.0f, window);
     }
-    return CheckpointStripScale::make(world->m_borderLeft->position().x, world->m_borderRight->position().x,
-                                      window);
+    return CheckpointStripScale::make(world->checkpoints().borderLeft()->position().x,
+                                      world->checkpoints().borderRight()->position().x, window);
 }
 
 float EditorCheckpointsStrip::leftPanelRight() const {

@@ -46,7 +46,7 @@ bool EditorLayersMenuLayer::initWith(EditorController* controller) {
         return false;
     }
     const World* world = controller->m_world;
-    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     const int32_t rows = listedLayerCount(rootElement(&backgroundDocument), timeOfDay,
                                           DeviceProfile::instance().performanceClass);
     if (!initPanel(controller, rows, 0.0f)) {

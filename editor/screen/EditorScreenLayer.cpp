@@ -1162,7 +1162,7 @@ void EditorScreenLayer::rebuildObjectCatalogue() {
     if (!m_catalogue) {
         return;
     }
-    const LevelInfo* info = m_controller->m_world ? m_controller->m_world->m_levelInfo : nullptr;
+    const LevelInfo* info = m_controller->m_world ? m_controller->m_world->levelInfo() : nullptr;
     m_catalogue->setItems(buildCatalogueItems(gameCatalogueSources(), m_controller->activeLayer(),
                                               info ? info->timeOfDay : 0, isPoorPerformanceDevice(),
                                               editorFavorites()));

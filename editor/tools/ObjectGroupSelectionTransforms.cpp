@@ -145,11 +145,11 @@ void ObjectGroupSelection::constrainMove(const q::GameObject* object, q::Positio
     float beforeLast = 0.0f;
     const int32_t type = object->typeId();
     if (type == q::ObjectType::EndPoint) {
-        if (w->m_borderLeft) {
-            allowed = std::max(tx, w->m_borderLeft->position().x);
+        if (w->checkpoints().borderLeft()) {
+            allowed = std::max(tx, w->checkpoints().borderLeft()->position().x);
         }
-        if (w->m_borderRight && tx >= w->m_borderRight->position().x) {
-            allowed = w->m_borderRight->position().x;
+        if (w->checkpoints().borderRight() && tx >= w->checkpoints().borderRight()->position().x) {
+            allowed = w->checkpoints().borderRight()->position().x;
         }
         if (secondToLastCheckpointX(*w, beforeLast)) {
             allowed = std::max(allowed, beforeLast + kCheckpointGap);
@@ -157,13 +157,13 @@ void ObjectGroupSelection::constrainMove(const q::GameObject* object, q::Positio
     } else if (type == q::ObjectType::Checkpoint) {
         switch (checkpointRole(object)) {
         case q::Checkpoint::Start:
-            if (w->m_borderLeft && w->m_borderLeft->position().x >= tx) {
-                allowed = w->m_borderLeft->position().x;
+            if (w->checkpoints().borderLeft() && w->checkpoints().borderLeft()->position().x >= tx) {
+                allowed = w->checkpoints().borderLeft()->position().x;
             }
             break;
         case q::Checkpoint::End:
-            if (w->m_borderRight && tx >= w->m_borderRight->position().x) {
-                allowed = w->m_borderRight->position().x;
+            if (w->checkpoints().borderRight() && tx >= w->checkpoints().borderRight()->position().x) {
+                allowed = w->checkpoints().borderRight()->position().x;
             }
             if (secondToLastCheckpointX(*w, beforeLast)) {
                 allowed = std::max(allowed, beforeLast + kCheckpointGap);

@@ -222,7 +222,7 @@ uint8_t EventGameLogic::execute() {
             EventWorldActions::checkLevelEndAchievements(*world);
         }
         world->m_normalCompletion = false;
-        const LevelInfo* info = world->m_levelInfo;
+        const LevelInfo* info = world->levelInfo();
         const bool briefPending = info && info->briefFlag && !info->briefDismissed;
         if (!briefPending && EventWorldActions::setState) {
             EventWorldActions::setState(*world, 7);
@@ -249,7 +249,7 @@ uint8_t EventGameLogic::execute() {
         break;
     }
     case 9:
-        playAmbience(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0, false);
+        playAmbience(world->levelInfo() ? world->levelInfo()->timeOfDay : 0, false);
         break;
     case 10:
     case 11:

@@ -59,7 +59,7 @@ engine::Color3B avatarColour(const char* key) {
 
 // A level the players share (multiplayer or co-op): each player's avatars wear its colour.
 bool sharedLevel(const World* w) {
-    const LevelInfo* info = w ? w->m_levelInfo : nullptr;
+    const LevelInfo* info = w ? w->levelInfo() : nullptr;
     return info && (info->mode == 1 || info->mode == 2);
 }
 
@@ -193,7 +193,7 @@ void Avatar::buildEyes() {
             // The player's colour in the levels several players share, else the time of day's.
             static const char* const times[] = {"dawn", "day", "dusk", "night"};
             const World* w = world();
-            const LevelInfo* info = w ? w->m_levelInfo : nullptr;
+            const LevelInfo* info = w ? w->levelInfo() : nullptr;
             background = sharedLevel(w) ? avatarColour(kPlayerColours[std::clamp(player->index, 0, 3)])
                                         : avatarColour(times[std::clamp(info ? info->timeOfDay : 0, 0, 3)]);
             if (background.b == 0) {

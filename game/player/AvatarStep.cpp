@@ -432,7 +432,7 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         m_body->SetLinearVelocity(b2Vec2_zero);
         m_body->SetAngularVelocity(0.0f);
         World* w = world();
-        if (w && w->m_levelInfo && w->m_levelInfo->mode == 1) {
+        if (w && w->levelInfo() && w->levelInfo()->mode == 1) {
             w->m_avatarFinishTicks.push_back(tick);
         }
         playSoundEvent(55);

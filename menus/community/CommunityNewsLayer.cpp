@@ -100,7 +100,7 @@ bool CommunityNewsLayer::initWith(int32_t feed) {
         addAnimatedNode(m_root, 0.0f, 800.0f);
     }
     World* world = World::instance();
-    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 3;
+    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 3;
     if ((m_veil = engine::LayerColor::createWithSize(tintFor(timeOfDay), window.width, window.height))) {
         m_veil->setAnchorPoint(engine::Point(0.0f, 0.0f));
         m_veil->setOpacity(0);

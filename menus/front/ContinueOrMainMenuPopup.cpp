@@ -158,8 +158,8 @@ void ContinueOrMainMenuPopup::onEnter() {
     Layer::onEnter();
     auto* scene = dynamic_cast<MainMenuScene*>(getParent());
     if (WorldRenderLayer* layer = sceneRenderLayer(this);
-        layer && scene && scene->world() && scene->world()->m_levelInfo) {
-        layer->setLightTintPreset(scene->world()->m_levelInfo->timeOfDay);
+        layer && scene && scene->world() && scene->world()->levelInfo()) {
+        layer->setLightTintPreset(scene->world()->levelInfo()->timeOfDay);
     }
 }
 

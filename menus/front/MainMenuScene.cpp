@@ -103,9 +103,9 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
     m_world = world;
     world->m_scene = this;
     world->m_editor = false;
-    if (world->m_levelInfo) {
-        world->m_levelInfo->userLevel = false;
-        world->m_levelInfo->keepLoadedLevel = false;
+    if (world->levelInfo()) {
+        world->levelInfo()->userLevel = false;
+        world->levelInfo()->keepLoadedLevel = false;
     }
     // A world that comes from another screen brings its render layer along.
     if (m_renderLayer->getParent()) {
@@ -131,7 +131,7 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
         }
     }
     m_renderLayer->setFadeAlpha(255);
-    const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     m_backdropLevel = backdropLevel(timeOfDay, false);
     world->loadLevel(m_backdropLevel);
     playAmbience(timeOfDay, true);

@@ -366,10 +366,10 @@ void MultiplayerLevelSelectLayer::goPressed(engine::Object*) {
 void MultiplayerLevelSelectLayer::startMatch() {
     World* target = world();
     engine::Director* director = engine::Director::instance();
-    if (!target || !target->m_levelInfo || director->getNextScene()) {
+    if (!target || !target->levelInfo() || director->getNextScene()) {
         return;
     }
-    LevelInfo& info = *target->m_levelInfo;
+    LevelInfo& info = *target->levelInfo();
     info.mode = 1;
     info.userLevel = false;
     target->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);

@@ -44,7 +44,7 @@ bool MultiplayerLevelSelectScene::initWith(World* world, const GameSetup& setup)
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     world->loadLevel(backdropLevel(timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);
     SaveManager::instance().clearNewMultiplayerLevels();

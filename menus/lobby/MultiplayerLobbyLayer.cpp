@@ -318,12 +318,12 @@ void MultiplayerLobbyLayer::startMatch() {
     // without this no player of a match from the lobby could join it or fly.
     inputPlayerMap = deviceFrameMap;
     World* backdrop = world();
-    const LevelInfo* info = backdrop ? backdrop->m_levelInfo : nullptr;
+    const LevelInfo* info = backdrop ? backdrop->levelInfo() : nullptr;
     if ((info && info->keepLoadedLevel) || m_setup.packId >= 4) {
         // A level chosen for several players on the community or online screens.
         const OnlineLevel& level = LoadingScene::content().sessionLevel();
-        if (backdrop && backdrop->m_levelInfo && (level.gameMode == 1 || level.gameMode == 2)) {
-            backdrop->m_levelInfo->mode = level.gameMode;
+        if (backdrop && backdrop->levelInfo() && (level.gameMode == 1 || level.gameMode == 2)) {
+            backdrop->levelInfo()->mode = level.gameMode;
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
@@ -345,7 +345,7 @@ void MultiplayerLobbyLayer::goPressed(engine::Object*) {
 
 void MultiplayerLobbyLayer::backPressed(engine::Object*) {
     World* backdrop = world();
-    if (backdrop && backdrop->m_levelInfo && backdrop->m_levelInfo->keepLoadedLevel) {
+    if (backdrop && backdrop->levelInfo() && backdrop->levelInfo()->keepLoadedLevel) {
         replaceScene(LoadingScene::createForCommunity(backdrop, 2, false, true), 0.2f, false);
         return;
     }

@@ -43,7 +43,7 @@ bool MultiplayerLobbyScene::initWith(World* world, const GameSetup& setup) {
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     // A backdrop that cannot be read leaves the world empty behind the lobby.
     world->loadLevel(backdropLevel(timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);

@@ -756,7 +756,7 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     }
     const OnlineLevel& record = *m_levels[static_cast<size_t>(index)];
     World* target = world();
-    if (record.comingSoon || !target || !target->m_levelInfo ||
+    if (record.comingSoon || !target || !target->levelInfo() ||
         engine::Director::instance()->getNextScene()) {
         return;
     }
@@ -766,7 +766,7 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     store.currentLevel() = record;
     client();
     target->setupSinglePlayer(m_packId);
-    LevelInfo& info = *target->m_levelInfo;
+    LevelInfo& info = *target->levelInfo();
     info.timeOfDay = record.timeOfDay;
     info.packId = m_packId;
     info.levelIndex = 0;

@@ -28,8 +28,8 @@ bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetu
     m_setup = setup;
     m_world = world;
     SaveManager::instance().clearPackNew(packId, setup.coop);
-    if (world->m_levelInfo) {
-        world->m_levelInfo->userLevel = false;
+    if (world->levelInfo()) {
+        world->levelInfo()->userLevel = false;
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
@@ -38,7 +38,7 @@ bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetu
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    world->loadLevel(backdropLevel(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0));
+    world->loadLevel(backdropLevel(world->levelInfo() ? world->levelInfo()->timeOfDay : 0));
     scheduleUpdate();
     return true;
 }

@@ -94,7 +94,7 @@ bool CreditsLayer::init(bool finale) {
     engine::SpriteFrameCache::instance()->addFramesFromFile(creditsSheet);
 
     World* world = World::instance();
-    const LevelInfo* info = world ? world->m_levelInfo : nullptr;
+    const LevelInfo* info = world ? world->levelInfo() : nullptr;
     if (finale) {
         const int32_t pack = info ? info->packId : 0;
         const char* key = pack == 0   ? "YOU_SURVIVED_DAY_I"
@@ -238,7 +238,7 @@ void CreditsLayer::leave() {
     engine::Scene* next = nullptr;
     if (m_finale) {
         GameSetup setup;
-        const bool coop = world && world->m_levelInfo && world->m_levelInfo->mode == 2;
+        const bool coop = world && world->levelInfo() && world->levelInfo()->mode == 2;
         setup.coop = coop;
         if (world) {
             for (const Player& player : world->m_players) {

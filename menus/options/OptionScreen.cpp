@@ -39,8 +39,8 @@ bool OptionScreen::onTouchBegan(engine::Touch* touch, void*) {
 void OptionScreen::onEnter() {
     Layer::onEnter();
     World* world = World::instance();
-    if (world && world->m_levelInfo) {
-        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->m_levelInfo->timeOfDay);
+    if (world && world->levelInfo()) {
+        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay);
     }
 }
 

@@ -265,8 +265,8 @@ void OptionsMenuLayer::carryOut() {
     case Achievements:
         next = MenuLayers::achievementsTable ? MenuLayers::achievementsTable(world, true) : nullptr;
         tag = 35;
-        if (world && world->m_levelInfo) {
-            MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->m_levelInfo->timeOfDay);
+        if (world && world->levelInfo()) {
+            MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay);
         }
         break;
     case Language:

@@ -560,11 +560,11 @@ void LevelSelectLayer::tryStartLevel(int32_t slot) {
         return;
     }
     World* target = world();
-    if (!target || !target->m_levelInfo || engine::Director::instance()->getNextScene()) {
+    if (!target || !target->levelInfo() || engine::Director::instance()->getNextScene()) {
         return;
     }
     target->setupSinglePlayer(m_packId);
-    LevelInfo& info = *target->m_levelInfo;
+    LevelInfo& info = *target->levelInfo();
     // The card's own group and place, also for a card of a neighbouring group still in view.
     info.timeOfDay = timeOfDayOfGroup(slot / kSlotsPerGroup);
     info.packId = m_packId;

@@ -27,8 +27,8 @@ bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, con
         return false;
     }
     m_world = world;
-    if (world->m_levelInfo) {
-        world->m_levelInfo->userLevel = false;
+    if (world->levelInfo()) {
+        world->levelInfo()->userLevel = false;
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
@@ -37,7 +37,7 @@ bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, con
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     world->loadLevel(backdropLevel(packId, timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);
     m_setup = setup;

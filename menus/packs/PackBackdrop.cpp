@@ -29,11 +29,11 @@ WorldRenderLayer* adoptBackdropWorld(engine::Scene* scene, World* world) {
 }
 
 void keepBackdropInsideLevel(World* world) {
-    if (!world || !world->m_menuLevel || !world->m_borderRight || !world->m_level) {
+    if (!world || !world->m_menuLevel || !world->checkpoints().borderRight() || !world->m_level) {
         return;
     }
     const float viewWidth = engine::Director::instance()->getWindowSize().width;
-    const float border = world->m_borderRight->position().x * q::pointsPerMetre;
+    const float border = world->checkpoints().borderRight()->position().x * q::pointsPerMetre;
     if (world->m_cameraPointX + viewWidth < border) {
         return;
     }

@@ -91,8 +91,8 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     PauseMenuTexts::showLevelTitle(root, Tags::kTitle, *world, 32.0f);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
-    if (world->m_levelInfo) {
-        PauseMenuTexts::showMissions(root, *world->m_levelInfo, completed);
+    if (world->levelInfo()) {
+        PauseMenuTexts::showMissions(root, *world->levelInfo(), completed);
     }
 
     Node* levelSelection = root->findChildByTag(Tags::kLevelSelection);
@@ -130,9 +130,9 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     m_fullTintShown = false;
     m_animationTime = 0.0f;
     if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
-        layer->setLightTintPreset(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+        layer->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
     }
-    if (world->m_state == 1) {
+    if (world->playState().state() == 1) {
         playMenuOpenSound();
     }
     startMenuAnimation(0.0f, kIn);
@@ -172,8 +172,8 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
     }
     const int32_t level = world.levelId();
     GameSetup setup;
-    setup.packId = world.m_levelInfo ? world.m_levelInfo->packId : packIdOfLevel(level);
-    setup.coop = world.m_levelInfo && world.m_levelInfo->mode == 2;
+    setup.packId = world.levelInfo() ? world.levelInfo()->packId : packIdOfLevel(level);
+    setup.coop = world.levelInfo() && world.levelInfo()->mode == 2;
     setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
@@ -358,7 +358,7 @@ void MissionBriefLayer::onMenuAnimationFinished(int direction) {
             engine::Director::instance()->getTouchDispatcher()->removeDelegate(this);
             m_touchRegistered = false;
         }
-        const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
         Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, coop) : nullptr;
         if (!social) {
             startMenuAnimation(0.0f, kIn);

@@ -34,7 +34,7 @@ bool sceneChangePending() {
 }
 
 bool inTestPlay(const World& world) {
-    return world.m_editor || (world.m_levelInfo && world.m_levelInfo->testPlay);
+    return world.m_editor || (world.levelInfo() && world.levelInfo()->testPlay);
 }
 
 } // namespace
@@ -188,7 +188,7 @@ void PauseMenuLayer::resume(engine::Object*) {
         }
     }
     startClosing();
-    if (world->m_state == 3) {
+    if (world->playState().state() == 3) {
         world->beginPauseTransition(false);
     }
     playMenuCloseSound();
@@ -251,7 +251,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
     if (inTestPlay(world) || sceneChangePending()) {
         return;
     }
-    const LevelInfo* info = world.m_levelInfo;
+    const LevelInfo* info = world.levelInfo();
     if (info && info->mode == 1) {
         // The end-of-match confirmation, EXIT focused; back counts as cancel.
         if (!showEndOfMatchConfirmation(

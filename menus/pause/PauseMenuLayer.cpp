@@ -78,7 +78,7 @@ void hide(Node* node) {
 } // namespace
 
 PauseMenuLayer::Layout PauseMenuLayer::chooseLayout(const World& world) {
-    const LevelInfo* info = world.m_levelInfo;
+    const LevelInfo* info = world.levelInfo();
     const bool multiplayer = info && info->mode == 1;
     if (world.m_editor || (info && info->testPlay)) {
         return Layout::Editor;
@@ -191,7 +191,7 @@ bool PauseMenuLayer::initWithWorld(World* world) {
     m_fullTintShown = false;
     m_animationTime = 0.0f;
     if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
-        layer->setLightTintPreset(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+        layer->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
     }
     startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
@@ -216,7 +216,7 @@ void PauseMenuLayer::link(Node* from, int key, Node* to) {
 void PauseMenuLayer::buildStory() {
     Node* root = m_root;
     PauseMenuTexts::showLevelTitle(root, PauseStoryTags::kTitle, *m_world, 32.0f);
-    const bool atStart = m_world->m_state == 2 && m_world->checkpoints().index() == 0;
+    const bool atStart = m_world->playState().state() == 2 && m_world->checkpoints().index() == 0;
     Node* restart = root->findChildByTag(PauseStoryTags::kRestart);
     if (restart) {
         restart->setVisible(!atStart);
@@ -330,11 +330,12 @@ void PauseMenuLayer::buildRerun() {
     PauseMenuTexts::showLevelTitle(root, PauseRerunTags::kTitle, world, 32.0f);
     Node* restart = root->findChildByTag(PauseRerunTags::kRestart);
     if (restart) {
-        restart->setVisible(!(world.m_state == 2 && world.checkpoints().index() == 0));
+        restart->setVisible(!(world.playState().state() == 2 && world.checkpoints().index() == 0));
     }
     Node* restartCheckpoint = root->findChildByTag(PauseRerunTags::kRestartCheckpoint);
     if (restartCheckpoint) {
-        const bool shown = world.checkpoints().index() > 0 && world.m_state != 2 && world.m_state != 9;
+        const bool shown = world.checkpoints().index() > 0 && world.playState().state() != 2 &&
+                           world.playState().state() != 9;
         restartCheckpoint->setVisible(shown);
         if (shown) {
             activateRestartCheckpointButton();
@@ -373,8 +374,8 @@ void PauseMenuLayer::buildRerun() {
                               PauseMenuTexts::muted);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
-    if (world.m_levelInfo) {
-        PauseMenuTexts::showMissions(root, *world.m_levelInfo, completed);
+    if (world.levelInfo()) {
+        PauseMenuTexts::showMissions(root, *world.levelInfo(), completed);
     }
 
     Node* levelSelection = padItem(root->findChildByTag(PauseRerunTags::kLevelSelection), 0);
@@ -442,7 +443,7 @@ void PauseMenuLayer::buildMultiplayer() {
     PauseMenuTexts::showLevelTitle(root, PauseMultiplayerTags::kTitle, world, 42.0f);
     hide(root->findChildByTag(PauseMultiplayerTags::kSpareButton));
     if (Node* restart = root->findChildByTag(PauseMultiplayerTags::kRestartRound)) {
-        restart->setVisible(world.m_state != 2);
+        restart->setVisible(world.playState().state() != 2);
     }
     PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kLeave), 200.0f);
     PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kResume), 200.0f);
@@ -708,12 +709,12 @@ void PauseMenuLayer::buildTips() {
         return;
     }
     SaveManager& save = PauseMenuTexts::save(*m_world);
-    const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
     PauseTips::PackCounts counts{};
     for (int32_t pack = 0; pack < 4; ++pack) {
         counts[static_cast<size_t>(pack)] = save.completedRunInPack(pack, coop);
     }
-    m_tips->choose(m_world->m_levelInfo ? m_world->m_levelInfo->tipId : 0, counts);
+    m_tips->choose(m_world->levelInfo() ? m_world->levelInfo()->tipId : 0, counts);
     loadTipPicture();
     addTipArrows();
 }
@@ -844,7 +845,7 @@ void PauseMenuLayer::showWithFullTint() {
 }
 
 void PauseMenuLayer::activateSkipCheckpointButton() {
-    const LevelInfo* info = m_world->m_levelInfo;
+    const LevelInfo* info = m_world->levelInfo();
     if (info && (info->mode == 1 || (info->rerun && !info->rerunOff))) {
         return;
     }
@@ -976,17 +977,17 @@ void PauseMenuLayer::update(float dt) {
                     parent->addChildWithZAndTag(options, 10, TagPauseOptions);
                 }
             }
-        } else if (world->m_state != 3) {
+        } else if (world->playState().state() != 3) {
             world->setPausedWithMenu(false);
         }
         EditorHud* editor = PauseMenuTexts::editor(parent);
-        const bool editing = world->m_editor || (world->m_levelInfo && world->m_levelInfo->testPlay);
+        const bool editing = world->m_editor || (world->levelInfo() && world->levelInfo()->testPlay);
         // Removing the menu may destroy it: nothing of it is used after.
         retain();
         if (parent) {
             parent->removeChildByTagWithCleanup(TagPauseMenu, true);
         }
-        if (world->m_skipInProgress && world->m_state != 13) {
+        if (world->m_skipInProgress && world->playState().state() != 13) {
             world->setState(13);
         }
         if (editing && editor) {
@@ -1038,7 +1039,7 @@ void PauseMenuLayer::onMenuAnimationStarted(int) {
 }
 
 void PauseMenuLayer::onMenuAnimationFinished(int direction) {
-    const bool editing = m_world->m_editor || (m_world->m_levelInfo && m_world->m_levelInfo->testPlay);
+    const bool editing = m_world->m_editor || (m_world->levelInfo() && m_world->levelInfo()->testPlay);
     if (direction == kIn) {
         if (!editing) {
             showNewsIcon();
@@ -1048,7 +1049,7 @@ void PauseMenuLayer::onMenuAnimationFinished(int direction) {
     }
     if (direction == kOut && m_openSocialWhenClosed) {
         m_openSocialWhenClosed = false;
-        const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
         Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, coop) : nullptr;
         if (!social) {
             // No social menu to show: the menu comes back.

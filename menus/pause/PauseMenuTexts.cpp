@@ -59,12 +59,12 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
 
 void PauseMenuTexts::showLevelTitle(engine::Node* root, int32_t tag, World& world, float trueTypeSize) {
     engine::Node* label = root ? root->findChildByTag(tag) : nullptr;
-    if (!label || !world.m_levelInfo) {
+    if (!label || !world.levelInfo()) {
         return;
     }
     const int32_t level = world.levelId();
-    const bool online = OnlineContent::instance().isOnlineLevel(level, world.m_levelInfo->mode);
-    if (world.m_levelInfo->packId < 4 && !online && !world.m_levelInfo->userLevel) {
+    const bool online = OnlineContent::instance().isOnlineLevel(level, world.levelInfo()->mode);
+    if (world.levelInfo()->packId < 4 && !online && !world.levelInfo()->userLevel) {
         setLabel(root, tag, localizedText("LEVEL_" + std::to_string(level)), 300.0f);
         return;
     }
@@ -166,5 +166,5 @@ bool PauseMenuTexts::hasCommunityLevel() {
 }
 
 bool PauseMenuTexts::isCommunityLevel(const World& world) {
-    return world.m_levelInfo && world.m_levelInfo->userLevel;
+    return world.levelInfo() && world.levelInfo()->userLevel;
 }

@@ -103,7 +103,7 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
         root->addChild(m_volumeSlider);
     }
 
-    const LevelInfo* info = world->m_levelInfo;
+    const LevelInfo* info = world->levelInfo();
     const bool community = PauseMenuTexts::isCommunityLevel(*world);
     const bool testPlay = world->m_editor || (info && info->testPlay);
     Node* caption = root->findChildByTag(PauseOptionsTags::kStoryMenuCaption);
@@ -218,8 +218,8 @@ void PauseOptionsLayer::onVolumeChanged(engine::Object*, uint32_t) {
 }
 
 void PauseOptionsLayer::onShowStoryMenuChanged(engine::Object*, uint32_t) {
-    if (m_world->m_levelInfo && m_storyMenuToggle) {
-        m_world->m_levelInfo->rerunOff = m_storyMenuToggle->isOn;
+    if (m_world->levelInfo() && m_storyMenuToggle) {
+        m_world->levelInfo()->rerunOff = m_storyMenuToggle->isOn;
     }
 }
 
@@ -323,8 +323,8 @@ engine::MenuSelector PauseOptionsLayer::resolveMenuItemSelector(engine::Object*,
 void PauseOptionsLayer::onPadItemActivated(int tag, int) {
     if (tag == 1 && m_storyMenuToggle) {
         m_storyMenuToggle->setOn(!m_storyMenuToggle->isOn);
-        if (m_world->m_levelInfo) {
-            m_world->m_levelInfo->rerunOff = m_storyMenuToggle->isOn;
+        if (m_world->levelInfo()) {
+            m_world->levelInfo()->rerunOff = m_storyMenuToggle->isOn;
         }
     } else if (tag == 2 && m_skipCheckpointToggle) {
         m_skipCheckpointToggle->setOn(!m_skipCheckpointToggle->isOn);

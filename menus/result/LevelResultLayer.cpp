@@ -219,7 +219,7 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
 } // namespace
 
 LevelResultLayer::LayoutKind LevelResultLayer::layoutKindOf(const World& world) {
-    const LevelInfo* info = world.m_levelInfo;
+    const LevelInfo* info = world.levelInfo();
     const bool multiplayer = info && info->mode == 1;
     if (world.m_editor) {
         return EditorLayout;
@@ -275,7 +275,7 @@ bool LevelResultLayer::init(World* world, bool levelEnded) {
     m_pendingAction = 0;
     setKeypadEnabled(true);
     m_kind = layoutKindOf(*world);
-    const bool multiplayer = world->m_levelInfo && world->m_levelInfo->mode == 1;
+    const bool multiplayer = world->levelInfo() && world->levelInfo()->mode == 1;
     m_levelEndStamp = levelEnded ? engine::getMilliseconds() + (multiplayer ? 200.0 : 0.0) : 0.0;
 
     m_root = loadLayoutFile(layoutFileOf(m_kind), this);
@@ -311,7 +311,7 @@ bool LevelResultLayer::init(World* world, bool levelEnded) {
     m_openTime = m_pageTime = m_closeStarted = 0.0f;
     m_closing = false;
     if (auto* render = dynamic_cast<WorldRenderLayer*>(world->renderLayer())) {
-        render->setLightTintPreset(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+        render->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
     }
     startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
@@ -458,7 +458,7 @@ void LevelResultLayer::buildStory() {
     }
     shrinkTo(findPath({ResultStoryTags::kClonesCaption}), 160.0f);
     fillBestTime(readLevelRecord(level).bestTicks);
-    const LevelInfo* info = m_world->m_levelInfo;
+    const LevelInfo* info = m_world->levelInfo();
     setHeading(info && info->packId < 4 && level <= 999999);
 }
 
@@ -554,7 +554,7 @@ void LevelResultLayer::fillMissionTexts() {
     for (int32_t i = 0; i < 3; ++i) {
         texts[static_cast<size_t>(i)] = findPath({ResultStoryTags::kFirstMissionText + i});
         const std::string description =
-            m_world->m_levelInfo ? missionText(*m_world->m_levelInfo, i) : std::string();
+            m_world->levelInfo() ? missionText(*m_world->levelInfo(), i) : std::string();
         if (texts[static_cast<size_t>(i)] && !description.empty()) {
             setNodeText(texts[static_cast<size_t>(i)], description);
         }
@@ -1021,7 +1021,7 @@ void LevelResultLayer::onMenuAnimationFinished(int direction) {
             m_touchRegistered = false;
         }
         if (MenuLayers::socialMenu) {
-            const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+            const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
             // The social menu over this screen, which slides it back in when it closes.
             if (engine::Layer* social = MenuLayers::socialMenu(this, coop)) {
                 addChildWithZAndTag(social, 0, kPopupTag);
@@ -1236,7 +1236,7 @@ void LevelResultLayer::go(const ResultDestination& destination) {
 
 GameSetup LevelResultLayer::setupOfPlayers() const {
     GameSetup setup;
-    setup.coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    setup.coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
     for (const Player* player : m_world->m_activePlayers) {
         if (player && player->index >= 0 && player->index < 4) {
             setup.avatarIds[player->index] = player->avatarId;
@@ -1279,7 +1279,7 @@ void LevelResultLayer::leaveThroughWorld(uint32_t resetFlags) {
 }
 
 void LevelResultLayer::restart(Object*) {
-    if (m_world->m_levelInfo && m_world->m_levelInfo->mode == 1) {
+    if (m_world->levelInfo() && m_world->levelInfo()->mode == 1) {
         startEndFade(ResetNewAttempt);
         return;
     }
@@ -1318,7 +1318,7 @@ void LevelResultLayer::nextLevel(Object*) {
         go(to);
         return;
     }
-    if (m_world->m_state == 9) {
+    if (m_world->playState().state() == 9) {
         // The world fades out and ends the level, then goes on to the next one.
         m_world->setState(7);
         m_closing = true;
@@ -1833,8 +1833,8 @@ void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
 void LevelResultLayer::leaveForEditor() {
     // The editor loads the level of the online content only when the flag says one waits; without it
     // the editor would start on a new level and the played one would be lost.
-    if (m_world && m_world->m_levelInfo) {
-        m_world->m_levelInfo->testPlay = true;
+    if (m_world && m_world->levelInfo()) {
+        m_world->levelInfo()->testPlay = true;
     }
     ResultDestination to;
     to.kind = SceneEditor;

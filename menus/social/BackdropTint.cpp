@@ -11,7 +11,7 @@ WorldRenderLayer* BackdropTint::layerOf(World* world) {
 
 void BackdropTint::setPreset(World* world) {
     MenuSlide::applyTintPreset(layerOf(world),
-                               world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+                               world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
 }
 
 void BackdropTint::setStrength(World* world, float strength) {

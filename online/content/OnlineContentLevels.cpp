@@ -321,8 +321,8 @@ bool OnlineContent::applyOnlineLevelMissions(int32_t levelId, int32_t packId) co
         if (std::any_of(settings.begin(), settings.end(), [](int32_t value) { return value < 0; }))
             return false;
         World* world = World::instance();
-        if (world && world->m_levelInfo)
-            world->m_levelInfo->settings = settings;
+        if (world && world->levelInfo())
+            world->levelInfo()->settings = settings;
         return true;
     }
     return false;

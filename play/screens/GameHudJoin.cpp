@@ -303,7 +303,7 @@ void GameHudLayer::markPlayerJoined(Player* player) {
         return;
     }
     if (levelMode() == 2) {
-        m_world->m_countdown = 0.0f;
+        m_world->playState().endCountdown();
     } else {
         m_world->startCountdown();
     }
@@ -329,7 +329,7 @@ void GameHudLayer::joinByInputPlayer(int32_t inputPlayer) {
 }
 
 void GameHudLayer::pulseJoinTexts(float dt) {
-    const int32_t state = m_world->m_state;
+    const int32_t state = m_world->playState().state();
     if (levelMode() == 0 || (state != 1 && state != 2 && state != 8) || sceneHasAnyOf({4, 17, 23, 18}) ||
         m_editor || m_joinPanels.empty()) {
         return;

@@ -99,7 +99,7 @@ GameHudLayer::~GameHudLayer() {
 }
 
 int32_t GameHudLayer::levelMode() const {
-    return m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
+    return m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
 }
 
 bool GameHudLayer::sceneHasAnyOf(std::initializer_list<int32_t> tags) const {
@@ -137,7 +137,7 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     setKeypadEnabled(true);
     const engine::Size window = engine::engineWindowSize();
     const float top = window.height;
-    const bool single = !world->m_levelInfo || world->m_levelInfo->mode == 0;
+    const bool single = !world->levelInfo() || world->levelInfo()->mode == 0;
 
     // The countdown label, added by the first number.
     m_countdownLabel = engine::LabelBMFont::create("1", localizedFontFile());
@@ -240,10 +240,10 @@ void GameHudLayer::setHudShown(bool show) {
 void GameHudLayer::pausePressed(engine::Object*) {
     World& world = *m_world;
     if (!world.hasBlockingMenu()) {
-        if (world.m_state == 3) {
-            world.beginPauseTransition(!world.m_paused);
+        if (world.playState().state() == 3) {
+            world.beginPauseTransition(!world.playState().paused());
         } else {
-            world.setPausedWithMenu(!world.m_paused);
+            world.setPausedWithMenu(!world.playState().paused());
         }
         return;
     }
@@ -280,7 +280,7 @@ void GameHudLayer::showCountdown(int32_t n) {
 
 void GameHudLayer::animateCountdown(float dt) {
     engine::LabelBMFont* label = m_countdownLabel;
-    if (!label->getParent() || m_world->m_paused) {
+    if (!label->getParent() || m_world->playState().paused()) {
         return;
     }
     const float scale = label->getScale() + dt * kCountdownGrowth;
@@ -318,7 +318,7 @@ void GameHudLayer::showLevelEndOverlay() {
         return;
     }
     if (!m_overlay) {
-        const bool rerun = m_world->m_levelInfo && m_world->m_levelInfo->isRerun();
+        const bool rerun = m_world->levelInfo() && m_world->levelInfo()->isRerun();
         m_overlay = LevelEndOverlay::create(m_world, !rerun);
         if (!m_overlay) {
             return;
@@ -341,7 +341,7 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         // A start screen without an overlay to fade (the level was started straight away): the
         // fade is over at once, or the world would wait on the start screen for ever.
         m_overlayPhase = 0;
-        if (m_world->m_state == 12) {
+        if (m_world->playState().state() == 12) {
             setHudShown(true);
             m_world->setState(1);
         }
@@ -363,7 +363,7 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         return;
     }
     if (m_overlayPhase == 1 && opacity == 255 && m_overlay->isDone()) {
-        const int32_t mode = m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
+        const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
         if (mode == 1 || !isCreditsLevel(m_world->levelId())) {
             m_world->setState(11);
             return;
@@ -540,7 +540,7 @@ void capturePublishPreview(EditorPublishPreview& layer, World& world) {
         }
     }
     texture->release();
-    if (!world.m_paused) {
+    if (!world.playState().paused()) {
         world.setPaused(true);
     }
 }

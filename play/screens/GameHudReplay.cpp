@@ -211,7 +211,7 @@ void GameHudLayer::setControlButtonsVisible(bool visible) {
 }
 
 void GameHudLayer::replaySpeedChanged(engine::Object*, uint32_t) {
-    if (m_world->m_state == 9) {
+    if (m_world->playState().state() == 9) {
         return;
     }
     const float v = m_speedSlider->getValue();
@@ -249,31 +249,31 @@ void GameHudLayer::restartReplayPressed(engine::Object*) {
 
 void GameHudLayer::toggleReplayPlayback() {
     World& world = *m_world;
-    const int32_t state = world.m_state;
-    if (!world.m_paused && state == 3) {
-        world.m_paused = true;
+    const int32_t state = world.playState().state();
+    if (!world.playState().paused() && state == 3) {
+        world.setPaused(true);
         setSoundPaused(true);
     } else if (state == 2) {
         // A multiplayer or co-op replay waits for no countdown.
         if (levelMode() != 0) {
-            world.m_countdown = 0.0f;
+            world.playState().endCountdown();
             world.resetAvatarMoods();
         }
         world.setState(3);
         return;
-    } else if (world.m_paused && world.replayHasDataLeft()) {
-        world.m_paused = false;
+    } else if (world.playState().paused() && world.replayHasDataLeft()) {
+        world.setPaused(false);
         if (state != 1 && state != 2) {
             setSoundPaused(false);
         }
     } else {
         return;
     }
-    if (!world.m_paused && !world.replay().playing()) {
+    if (!world.playState().paused() && !world.replay().playing()) {
         setHudShown(true);
     }
     if (world.replay().playing()) {
-        setReplayPlayingIcon(world.m_paused);
+        setReplayPlayingIcon(world.playState().paused());
         setControlButtonsVisible(false);
     }
 }
@@ -291,7 +291,7 @@ void GameHudLayer::exitReplay() {
     setReplayControlsShown(false);
     locked = true;
     clearItems();
-    if (!world.m_paused) {
+    if (!world.playState().paused()) {
         world.setPaused(true);
         setSoundPaused(true);
     }
@@ -319,7 +319,7 @@ void GameHudLayer::onPadItemActivated(int tag, int) {
 void GameHudLayer::onTouchesBegan(engine::Set* touches, void*) {
     if (m_world->replay().playing()) {
         m_showRequest = true;
-        setReplayPlayingIcon(m_world->m_paused);
+        setReplayPlayingIcon(m_world->playState().paused());
     }
     for (engine::Object* object : *touches) {
         auto* touch = static_cast<engine::Touch*>(object);
@@ -378,7 +378,7 @@ void GameHudLayer::onTouchesEnded(engine::Set* touches, void*) {
     }
     if (m_world->replay().playing() && tap) {
         toggleReplayPlayback();
-        setReplayPlayingIcon(m_world->m_paused);
+        setReplayPlayingIcon(m_world->playState().paused());
     }
 }
 
@@ -419,7 +419,7 @@ void GameHudLayer::onButtonDown(int player, int button) {
         }
         if (button == kKeyActivate) {
             toggleReplayPlayback();
-            setReplayPlayingIcon(m_world->m_paused);
+            setReplayPlayingIcon(m_world->playState().paused());
             return;
         }
     }
@@ -491,14 +491,16 @@ void GameHudLayer::setControlsOpacity(uint8_t opacity) {
 
 void GameHudLayer::updateReplayControls(float dt) {
     World& world = *m_world;
-    const int32_t state = world.m_state;
+    const int32_t state = world.playState().state();
     if (state == 9) {
         world.replay().setSpeed(1.0f);
     }
     const double now = static_cast<double>(World::nowMs());
     const bool playing = state == 3 || state == 4 || state == 6 || state == 13 || state == 14;
-    const bool standsStill = (world.m_paused && !world.m_skipInProgress) || state == 9 || !playing;
-    const bool waiting = levelMode() != 1 || world.m_countdown >= 3.0f || world.m_paused;
+    const bool standsStill =
+        (world.playState().paused() && !world.m_skipInProgress) || state == 9 || !playing;
+    const bool waiting =
+        levelMode() != 1 || world.playState().countdown() >= 3.0f || world.playState().paused();
     if (m_showRequest || (standsStill && waiting)) {
         m_controlsHideTime = now + kControlsShownMs;
     }

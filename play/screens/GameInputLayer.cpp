@@ -50,7 +50,7 @@ bool GameInputLayer::initWithWorld(World* world) {
         setContentSize(engine::Size(window.width, window.height - extraDesignHeight));
     }
     setKeypadEnabled(true);
-    if (!world->m_levelInfo || world->m_levelInfo->mode == 0) {
+    if (!world->levelInfo() || world->levelInfo()->mode == 0) {
         inputPlayerMap.fill(0);
     }
     return true;
@@ -65,7 +65,7 @@ void GameInputLayer::resetInput() {
 }
 
 bool GameInputLayer::multiplayerOrCoop() const {
-    return m_world->m_levelInfo && (m_world->m_levelInfo->mode == 1 || m_world->m_levelInfo->mode == 2);
+    return m_world->levelInfo() && (m_world->levelInfo()->mode == 1 || m_world->levelInfo()->mode == 2);
 }
 
 int32_t GameInputLayer::columnFor(int player) const {
@@ -115,7 +115,7 @@ void GameInputLayer::onButtonDown(int player, int button) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
-    const int32_t state = m_world->m_state;
+    const int32_t state = m_world->playState().state();
     switch (button) {
     case 0:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 1.0f;
@@ -144,9 +144,9 @@ void GameInputLayer::onButtonDown(int player, int button) {
     }
     onPlayerActivity();
     inputs.input(kFlyButton, column) = 1.0f;
-    const int32_t mode = m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
-    if ((mode == 1 || (mode == 2 && m_world->m_countdown > 0.0f)) && !m_world->replay().playing() &&
-        !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+    const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
+    if ((mode == 1 || (mode == 2 && m_world->playState().countdown() > 0.0f)) &&
+        !m_world->replay().playing() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
         setMood(column, 4, 1.0f);
     }
     const double now = inputNowMs();
@@ -182,7 +182,7 @@ void GameInputLayer::onButtonUp(int player, int button) {
         return;
     }
     inputs.input(kFlyButton, column) = 0.0f;
-    const int32_t state = m_world->m_state;
+    const int32_t state = m_world->playState().state();
     if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
         setMood(column, 0, 0.0f);
     }
@@ -209,7 +209,7 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
         float& last = m_triggerValues[static_cast<size_t>(column)][static_cast<size_t>(axis - 8)];
         const float previous = last;
         last = x;
-        const int32_t state = m_world->m_state;
+        const int32_t state = m_world->playState().state();
         if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
             // A trigger at rest (pads report it now and then) leaves the ready gesture of the fly
             // button alone: only a trigger let go below 0.1 ends it.
@@ -237,8 +237,8 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
 
 void GameInputLayer::restart() {
     World& world = *m_world;
-    const int32_t state = world.m_state;
-    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    const int32_t state = world.playState().state();
+    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
     if (world.replay().playing() || state == 9 || state == 10 || state == 11 || mode == 1 ||
         world.m_skipInProgress) {
         return;
@@ -261,7 +261,7 @@ void GameInputLayer::restart() {
 
 void GameInputLayer::requestPause() {
     World& world = *m_world;
-    const int32_t state = world.m_state;
+    const int32_t state = world.playState().state();
     if (world.replay().playing() || state == 10 || state == 11 || state == 12 || world.m_skipInProgress) {
         return;
     }
@@ -278,18 +278,19 @@ void GameInputLayer::requestPause() {
 
 void GameInputLayer::onPlayerActivity() {
     World& world = *m_world;
-    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
     const bool resultShown = world.m_scene && world.m_scene->findChildByTag(TagResultLayer);
     if (!(mode == 1 && !world.m_editor)) {
-        if (world.m_state == 2 && world.m_countdown <= 0.0f && !world.hasBlockingMenu() && !resultShown &&
-            !world.replay().playing()) {
+        if (world.playState().state() == 2 && world.playState().countdown() <= 0.0f &&
+            !world.hasBlockingMenu() && !resultShown && !world.replay().playing()) {
             world.setState(3);
         }
     }
     // Outside a replay the start screens' wait ends only when every player has joined (the HUD).
     if (world.replay().playing() && (mode == 1 || (mode == 2 && world.checkpoints().index() == 0))) {
-        if (world.m_state == 2 && !world.hasBlockingMenu() && world.m_countdown >= 3.0f && !resultShown) {
-            world.m_countdown = 0.0f;
+        if (world.playState().state() == 2 && !world.hasBlockingMenu() &&
+            world.playState().countdown() >= 3.0f && !resultShown) {
+            world.playState().endCountdown();
             world.resetAvatarMoods();
         }
     }

@@ -152,7 +152,7 @@ void GameScene::applyBindings() {
     if (hasRestartKey) {
         engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
     }
-    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
     if ((mode == 1 || mode == 2) && !world.m_activePlayers.empty()) {
         // A key has one binding: these replace the ones for player 0.
         const int32_t first = world.m_activePlayers.front()->index;
@@ -178,7 +178,7 @@ void GameScene::syncCamera() {
     // the start screen, the intro pan and a start close to the border would otherwise show as a
     // black band at the left edge.
     m_camera.x = m_world->m_cameraPointX;
-    if (const q::GameObject* border = m_world->m_borderLeft) {
+    if (const q::GameObject* border = m_world->checkpoints().borderLeft()) {
         m_camera.x = std::max(m_camera.x, border->position().x * q::pointsPerMetre);
     }
     m_camera.y = m_world->m_cameraPointY;

@@ -167,7 +167,7 @@ bool LevelEndOverlay::initWithWorld(World* world, bool showMap) {
 void LevelEndOverlay::buildMap(World* world, const engine::Size& view) {
     LevelMapFocus focus;
     focus.levelId = world ? world->levelId() : 0;
-    focus.mode = world && world->m_levelInfo ? world->m_levelInfo->mode : 0;
+    focus.mode = world && world->levelInfo() ? world->levelInfo()->mode : 0;
     focus.coop = focus.mode == 2;
     focus.packId = packIdOfLevel(focus.levelId);
     focus.position = levelIndexInPack(focus.levelId, focus.coop);
@@ -279,7 +279,7 @@ bool LevelEndOverlay::fetchNextLevelFile() {
 
 void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     const bool downloaded = m_downloadPending;
-    if (!m_world || !m_world->m_levelInfo ||
+    if (!m_world || !m_world->levelInfo() ||
         !OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
         goToLevelList();
         return;
@@ -294,7 +294,7 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     next.levelData = nullptr;
     next.levelDataLength = 0;
     m_localBytes.clear();
-    LevelInfo& info = *m_world->m_levelInfo;
+    LevelInfo& info = *m_world->levelInfo();
     info.userLevel = false;
     info.timeOfDay = next.timeOfDay;
     if (next.gameMode == 0) {
@@ -313,13 +313,13 @@ void LevelEndOverlay::onRequestFailed(int32_t, const HttpError&) {
 
 void LevelEndOverlay::startNextLevel() {
     LevelStartContent& online = LoadingScene::content();
-    if (!m_world || !m_world->m_levelInfo || online.sessionLevelData().size() == 0 ||
+    if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId <= 3) {
         goToLevelList();
         return;
     }
     World& world = *m_world;
-    LevelInfo& info = *world.m_levelInfo;
+    LevelInfo& info = *world.levelInfo();
     SaveManager& save = SaveManager::instance();
     if (GameData* data = GameData::instance()) {
         data->playPaused = true;
@@ -359,7 +359,7 @@ void LevelEndOverlay::goToLevelList() {
     const OnlineLevel& level = LoadingScene::content().sessionLevel();
     GameSetup setup;
     setup.packId = level.packId;
-    setup.coop = m_world && m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    setup.coop = m_world && m_world->levelInfo() && m_world->levelInfo()->mode == 2;
     setup.levelIndex = levelIndexInPack(level.levelId, setup.coop);
     if (m_world) {
         for (const Player* player : m_world->m_activePlayers)

@@ -96,7 +96,7 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
         title->setPosition(engine::Point(w / 2.0f, 240.0f));
         addChildWithZAndTag(title, 0, TagTitle);
     }
-    const LevelInfo* info = world ? world->m_levelInfo : nullptr;
+    const LevelInfo* info = world ? world->levelInfo() : nullptr;
     const double now = std::fmod(engine::getMilliseconds(), 4294967295.0);
     addTip(chooseTip(tipList(targetKind, info), info, static_cast<uint32_t>(now)));
     m_minDisplayTime = kMinimumShown;

@@ -457,8 +457,8 @@ void LoadingScene::replaceWithTarget() {
         engine::TransitionFade::createWithColor(duration, target, engine::Color3B{0, 0, 0}));
     m_replaced = true;
     m_replaceTime = engine::getMilliseconds();
-    if (m_world && m_world->playsLevel() && m_targetKind != 7 && m_world->m_levelInfo) {
-        playAmbience(m_world->m_levelInfo->timeOfDay, m_world->m_ambienceVariant != 0);
+    if (m_world && m_world->playsLevel() && m_targetKind != 7 && m_world->levelInfo()) {
+        playAmbience(m_world->levelInfo()->timeOfDay, m_world->m_ambienceVariant != 0);
     }
     m_targetScene = nullptr;
     target->release();
@@ -555,7 +555,7 @@ bool LoadingScene::giveUpDownload() {
 }
 
 void LoadingScene::startLevel() {
-    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     if (!info) {
         leaveToMenu();
         return;
@@ -577,7 +577,7 @@ void LoadingScene::startLevel() {
 
 void LoadingScene::playStoryLevel() {
     World& world = *m_world;
-    LevelInfo& info = *world.m_levelInfo;
+    LevelInfo& info = *world.levelInfo();
     const bool multiplayer = info.mode == 1;
     int32_t levelId = 0;
     if (multiplayer) {
@@ -642,26 +642,21 @@ void LoadingScene::dropGameScene(GameScene* scene) {
 
 void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
     World& world = *m_world;
-    LevelInfo& info = *world.m_levelInfo;
+    LevelInfo& info = *world.levelInfo();
     setTarget(scene);
     if (info.rerun && !info.rerunOff && !multiplayer) {
         world.showMissionBrief(true);
     }
-    if (m_slowReveal && !world.m_paused) {
-        world.m_paused = true;
+    if (m_slowReveal && !world.playState().paused()) {
+        // In a replay the pause shows the HUD's play icon and hides its control buttons.
+        world.setPaused(true);
         GameData::instance()->playPaused = true;
-        if (world.replay().playing()) {
-            if (world.m_hud) {
-                world.m_hud->setReplayPlayingIcon(true);
-                world.m_hud->setControlButtonsVisible(false);
-            }
-        }
     }
 }
 
 void LoadingScene::playUserLevel() {
     LevelStartContent& online = content();
-    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     if (!info || !info->userLevel || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId >= 4) {
         leaveToMenu();
@@ -701,13 +696,13 @@ void LoadingScene::playUserLevel() {
 
 void LoadingScene::playOnlinePackLevel() {
     LevelStartContent& online = content();
-    if (!m_world || !m_world->m_levelInfo || online.sessionLevelData().size() == 0 ||
+    if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId <= 3) {
         leaveToMenu();
         return;
     }
     World& world = *m_world;
-    LevelInfo& info = *world.m_levelInfo;
+    LevelInfo& info = *world.levelInfo();
     SaveManager& save = SaveManager::instance();
     pausePlaySound();
     menuBackdropMode = 0;
@@ -785,7 +780,7 @@ void LoadingScene::processPendingDownloads() {
 
 bool LoadingScene::sendOwedRating() {
     LevelStartContent& online = content();
-    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     OnlineLevel& level = online.sessionLevel();
     if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() ||
         level.serviceLevelId.empty()) {
@@ -815,7 +810,7 @@ bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
 
 void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
     LevelStartContent& online = content();
-    LevelInfo& info = *m_world->m_levelInfo;
+    LevelInfo& info = *m_world->levelInfo();
     info.userLevel = community;
     info.timeOfDay = level.timeOfDay;
     if (&online.sessionLevel() != &level) {
@@ -869,7 +864,7 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
 void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
     const bool downloaded = m_downloadPending;
     m_downloadPending = false;
-    if (!m_world || !m_world->m_levelInfo) {
+    if (!m_world || !m_world->levelInfo()) {
         if (!m_targetBuilt) {
             leaveToMenu();
         }
@@ -894,7 +889,7 @@ void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
 
 void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
     m_downloadPending = false;
-    if (!m_world || !m_world->m_levelInfo || !takeLevelBytes(level)) {
+    if (!m_world || !m_world->levelInfo() || !takeLevelBytes(level)) {
         if (!m_targetBuilt) {
             leaveToMenu();
         }
@@ -903,8 +898,8 @@ void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
     if ((content().currentFeedFilterBits() & 16) != 0 && importDownloadedLevel) {
         importDownloadedLevel(level, level.levelData, level.levelDataLength);
     }
-    m_world->m_levelInfo->rerun = true;
-    m_world->m_levelInfo->rerunOff = false;
+    m_world->levelInfo()->rerun = true;
+    m_world->levelInfo()->rerunOff = false;
     startOnlineLevel(level, true);
 }
 

@@ -119,7 +119,7 @@ void MenuScene::prepareWorldForPlay() {
     const int32_t avatars[4] = {0, -1, -1, -1};
     const int32_t none[4] = {-1, -1, -1, -1};
     m_world->setupPlayers(avatars, none, none);
-    LevelInfo& info = *m_world->m_levelInfo;
+    LevelInfo& info = *m_world->levelInfo();
     info.mode = 0;
     info.timeOfDay = 0;
     info.packId = 0;

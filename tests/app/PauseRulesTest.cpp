@@ -42,7 +42,7 @@ TEST(PauseRulesTest, OverlaysAndStatesThatKeepTheLevelRunning) {
             }
             world.setState(c.state);
             EXPECT_EQ(pauseWorldIfAllowed(world), c.requested) << c.name;
-            EXPECT_EQ(world.m_pauseRequested, c.requested) << c.name;
+            EXPECT_EQ(world.playState().pauseRequested(), c.requested) << c.name;
         }
         scene->release();
     }

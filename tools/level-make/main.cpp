@@ -431,7 +431,7 @@ void addMenuBackdrop(World& world) {
     for (float x = 20.0f; x < 300.0f; x += 24.0f) {
         hangItem(world, 10, x, 7.0f);
     }
-    addScenery(world, world.m_levelInfo->timeOfDay, 300.0f);
+    addScenery(world, world.levelInfo()->timeOfDay, 300.0f);
 }
 
 // A world loaded behind a menu starts its camera 5.5 m left of the start's spawn point and scrolls
@@ -524,7 +524,7 @@ bool writeLevelAs(const SampleLevel& level, const std::filesystem::path& path, b
     // (obstacles) must draw the same numbers in every build.
     world.m_random.seed(1);
     world.m_level->setName(level.name);
-    world.m_levelInfo->settings = missionsOfLevel(level.number);
+    world.levelInfo()->settings = missionsOfLevel(level.number);
     const float last = level.checkpoints.back();
     const float left = level.checkpoints.front() - level.leadIn;
     place(world, new q::LevelBorderMarker(), left, 5.0f);

@@ -258,18 +258,18 @@ int main(int argc, char** argv) {
     // still runs on to the level's end, for at most a minute.
     long ran = 0;
     long completedFrames = 0;
-    for (long frame = 0;
-         (ran < ticks || (world.m_state == 9 && completedFrames < 3600)) && frame < 4 * ticks + 3660;
+    for (long frame = 0; (ran < ticks || (world.playState().state() == 9 && completedFrames < 3600)) &&
+                         frame < 4 * ticks + 3660;
          ++frame) {
-        if (world.m_state == 9) {
+        if (world.playState().state() == 9) {
             ++completedFrames;
         }
-        if (world.m_state == 2 || world.m_state == 6) {
+        if (world.playState().state() == 2 || world.playState().state() == 6) {
             world.setState(3);
         }
         // A multiplayer start (and a co-op replay) waits for the start screen's countdown, which
         // only shows on screen: play starts at once.
-        world.m_countdown = 0.0f;
+        world.playState().endCountdown();
         if (ran + 1 == killAt) {
             world.killPlayer(0);
         }
@@ -280,12 +280,12 @@ int main(int argc, char** argv) {
             pilotInputs(world, recorder, *pilotHeight);
         }
         // The camera passed the level's right border: the level is over and nothing runs on.
-        if (world.m_state == 10) {
+        if (world.playState().state() == 10) {
             std::printf("end %6ld\n", ran);
             break;
         }
         const int32_t before = world.m_tick;
-        const int32_t stateBefore = world.m_state;
+        const int32_t stateBefore = world.playState().state();
         world.update(1.0f / 60.0f);
         // A respawn at the first checkpoint starts a new attempt from tick 0: a tick ran whenever
         // the tick moved.
@@ -293,13 +293,14 @@ int main(int argc, char** argv) {
             continue;
         }
         ++ran;
-        if (stateBefore == 4 && world.m_state == 6) {
+        if (stateBefore == 4 && world.playState().state() == 6) {
             std::printf("respawn %6ld checkpoint %d\n", ran, world.checkpoints().index());
         }
         // The level is over because the avatars got home (a multiplayer round also ends when all
         // but one player are out: there an avatar must have arrived).
-        const bool multiplayer = world.m_levelInfo && world.m_levelInfo->mode == 1;
-        if (stateBefore != 9 && world.m_state == 9 && (!multiplayer || !world.m_avatarFinishTicks.empty())) {
+        const bool multiplayer = world.levelInfo() && world.levelInfo()->mode == 1;
+        if (stateBefore != 9 && world.playState().state() == 9 &&
+            (!multiplayer || !world.m_avatarFinishTicks.empty())) {
             std::printf("home %6ld\n", ran);
         }
         if (ran % 60 == 0) {
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
                         static_cast<double>(world.m_screenWall->position().x));
         }
         // The level's last tick may be the recording's last too.
-        if (world.m_state == 10) {
+        if (world.playState().state() == 10) {
             std::printf("end %6ld\n", ran);
             break;
         }

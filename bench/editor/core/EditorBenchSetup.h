@@ -115,7 +115,7 @@ inline EditorScene* openEditorOn(ByteBuffer level, World*& world) {
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
     world = owned.get();
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
     if (!scene) {
         return nullptr;

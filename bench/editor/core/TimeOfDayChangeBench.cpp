@@ -51,7 +51,7 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
     World* world = owned.get();
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
     if (!scene) {
         state.SkipWithError("no editor scene");
@@ -62,7 +62,7 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     EditorController* controller = scene->controller();
     engine::Director::instance()->replaceScene(scene);
     runFrame();
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     // The level the wizard makes: the sample's first background and foreground.
     controller->applyBackgroundTemplate(1);
     controller->applyForegroundTemplate(1);

@@ -66,7 +66,7 @@ struct EditorOnLevel {
             return;
         }
         controller = scene->controller();
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         world->m_level->slotNumber = -1;
         controller->pushUndoSnapshot();
     }

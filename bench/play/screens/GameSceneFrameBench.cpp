@@ -86,7 +86,7 @@ public:
         auto* scene = dynamic_cast<GameScene*>(director->getRunningScene());
         World* world = scene ? scene->getWorld() : nullptr;
         if (!replaying) {
-            if (world && world->m_state == 2)
+            if (world && world->playState().state() == 2)
                 startReplay(*scene, *world);
             return;
         }
@@ -117,7 +117,7 @@ public:
     void runFrame(GameScene& scene, World& world) {
         const float dt = 1.0f / 60.0f;
         // As a run of the game would: the player's first action starts play again after a respawn.
-        if (world.m_state == 2 || world.m_state == 6)
+        if (world.playState().state() == 2 || world.playState().state() == 6)
             world.setState(3);
         if (world.m_tick + 1 == kKillAtTick && !killed) {
             world.killPlayer(0);

@@ -21,7 +21,7 @@ namespace {
 
 bool singlePlayer() {
     World* world = World::instance();
-    return !world || world->m_levelInfo->mode == 0;
+    return !world || world->levelInfo()->mode == 0;
 }
 
 World* editingWorld() {
@@ -206,12 +206,14 @@ void Checkpoint::setPosition(const Position& requested) {
     World* world = World::instance();
     Position at{requested.x, requested.y, 0.0f};
     if (world) {
-        if (role == Start && world->m_borderLeft && world->m_borderLeft->position().x >= requested.x) {
-            world->m_borderLeft->setPosition(requested);
-            at.x = world->m_borderLeft->position().x;
-        } else if (role == End && world->m_borderRight && requested.x >= world->m_borderRight->position().x) {
-            world->m_borderRight->setPosition(requested);
-            at.x = world->m_borderRight->position().x;
+        if (role == Start && world->checkpoints().borderLeft() &&
+            world->checkpoints().borderLeft()->position().x >= requested.x) {
+            world->checkpoints().borderLeft()->setPosition(requested);
+            at.x = world->checkpoints().borderLeft()->position().x;
+        } else if (role == End && world->checkpoints().borderRight() &&
+                   requested.x >= world->checkpoints().borderRight()->position().x) {
+            world->checkpoints().borderRight()->setPosition(requested);
+            at.x = world->checkpoints().borderRight()->position().x;
         } else if (role == Middle && world->checkpoints().endPoint()) {
             at.x = std::min(requested.x, world->checkpoints().endPoint()->position().x - 0.01f);
         }
@@ -308,7 +310,7 @@ SpawnPoint Checkpoint::leftmostSpawnPoint() const {
 
 bool Checkpoint::firstPlayerAbsent() const {
     const World* world = World::instance();
-    return world && world->m_levelInfo && world->m_levelInfo->mode == 2 && !isPlayerIndexActive(*world, 0);
+    return world && world->levelInfo() && world->levelInfo()->mode == 2 && !isPlayerIndexActive(*world, 0);
 }
 
 void Checkpoint::applyPlayerPresence() {

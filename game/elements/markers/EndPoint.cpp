@@ -46,7 +46,7 @@ engine::Sprite* spriteNamed(const std::string& name) {
 
 engine::Color3B timeOfDayColour(const XmlNode* definition) {
     World* world = World::instance();
-    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     const char* names[] = {"colordawn", "colorday", "colordusk", "colornight"};
     const XmlNode* colour =
         firstChildElement(definition, names[timeOfDay >= 0 && timeOfDay <= 2 ? timeOfDay : 3]);
@@ -210,10 +210,12 @@ void EndPoint::setPosition(const Position& requested) {
     World* world = World::instance();
     float x = requested.x;
     if (world) {
-        if (world->m_borderLeft && world->m_borderLeft->position().x >= requested.x) {
-            x = world->m_borderLeft->position().x;
+        if (world->checkpoints().borderLeft() &&
+            world->checkpoints().borderLeft()->position().x >= requested.x) {
+            x = world->checkpoints().borderLeft()->position().x;
         }
-        if (GameObject* right = world->m_borderRight; right && requested.x >= right->position().x) {
+        if (GameObject* right = world->checkpoints().borderRight();
+            right && requested.x >= right->position().x) {
             right->setPosition(Position{requested.x, right->position().y, 0.0f});
             right->storePlacementFromBody();
             world->onObjectAdded(right);

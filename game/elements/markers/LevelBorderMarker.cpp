@@ -22,7 +22,7 @@ WorldRenderer* renderLayer() {
 
 LevelBorderMarker::LevelBorderMarker() {
     World* world = World::instance();
-    side = world && world->m_borderLeft ? 1 : 0;
+    side = world && world->checkpoints().borderLeft() ? 1 : 0;
     m_zOrder = 100;
 }
 

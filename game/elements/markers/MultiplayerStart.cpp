@@ -190,8 +190,9 @@ void MultiplayerStart::replaceIcon() {
 void MultiplayerStart::setPosition(const Position& requested) {
     float x = requested.x;
     World* world = World::instance();
-    if (world && world->m_borderLeft && world->m_borderLeft->position().x >= requested.x) {
-        x = world->m_borderLeft->position().x;
+    if (world && world->checkpoints().borderLeft() &&
+        world->checkpoints().borderLeft()->position().x >= requested.x) {
+        x = world->checkpoints().borderLeft()->position().x;
     }
     float low = position().x;
     float high = low;
@@ -244,7 +245,7 @@ bool MultiplayerStart::playerAbsent() const {
     if (!world) {
         return false;
     }
-    const int32_t mode = world->m_levelInfo ? world->m_levelInfo->mode : 0;
+    const int32_t mode = world->levelInfo() ? world->levelInfo()->mode : 0;
     if (mode == 2) {
         return !isPlayerIndexActive(*world, slot + 1);
     }

@@ -45,7 +45,7 @@ int32_t renderTagOf(const GameObject* object) {
 
 int32_t timeOfDay() {
     const World* current = world();
-    return current && current->m_levelInfo ? current->m_levelInfo->timeOfDay : 0;
+    return current && current->levelInfo() ? current->levelInfo()->timeOfDay : 0;
 }
 
 XmlNode* toolDefinition(const char* name) {

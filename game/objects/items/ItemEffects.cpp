@@ -68,7 +68,7 @@ void ItemEffects::resetForm(ItemForm& form) const {
 
 template <typename Visit> void ItemEffects::forAffectedPlayers(Player& collector, Visit&& visit) {
     World* world = World::instance();
-    const bool coop = world && world->m_levelInfo && world->m_levelInfo->mode == 2;
+    const bool coop = world && world->levelInfo() && world->levelInfo()->mode == 2;
     if (!coop || collector.index == kNeutralPlayer) {
         visit(collector);
         return;

@@ -168,7 +168,7 @@ int32_t LevelContainer::loadLegacy(ByteBuffer& bytes, bool validateOnly) {
         return kTooNew;
     }
     if (format == 0 && !validateOnly) {
-        loadTheme(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+        loadTheme(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
     }
     q::ObjectTable objects;
     q::ObjectSet created;
@@ -278,13 +278,13 @@ int32_t LevelContainer::readLegacyChunk(const char* tag, int32_t version, ByteBu
         if (version == 0) {
             return createFromRecords(w, q::ObjectType::LevelBorderMarker, 0, buffer, objects, created, 2);
         }
-        if (!w.m_borderLeft || !w.m_borderRight) {
+        if (!w.checkpoints().borderLeft() || !w.checkpoints().borderRight()) {
             return kDamaged;
         }
-        if (int32_t result = w.m_borderLeft->readRecord(version, buffer, objects, created)) {
+        if (int32_t result = w.checkpoints().borderLeft()->readRecord(version, buffer, objects, created)) {
             return result;
         }
-        return w.m_borderRight->readRecord(version, buffer, objects, created);
+        return w.checkpoints().borderRight()->readRecord(version, buffer, objects, created);
     }
     if (is("CHE")) {
         if (version <= 1) {
@@ -369,7 +369,7 @@ int32_t LevelContainer::readLegacyObjects(int32_t version, ByteBuffer& buffer, q
     if (version > 2) {
         return kDamaged;
     }
-    const bool night = world->m_levelInfo && world->m_levelInfo->timeOfDay == 3;
+    const bool night = world->levelInfo() && world->levelInfo()->timeOfDay == 3;
     const int32_t count = buffer.readShort();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t type = buffer.readByte();
@@ -461,7 +461,7 @@ int32_t LevelContainer::readLegacySettings(int32_t version, ByteBuffer& buffer) 
         return kDamaged;
     }
     LevelInfo fallback;
-    LevelInfo& info = w.m_levelInfo ? *w.m_levelInfo : fallback;
+    LevelInfo& info = w.levelInfo() ? *w.levelInfo() : fallback;
     info.avatarLook = 0;
     if (version == 0) {
         return 0;

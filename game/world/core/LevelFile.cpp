@@ -64,7 +64,9 @@ const TypeChunk typeChunks[] = {
     {EDGE, 3, [](const World& w) { return w.m_edges; }, false},
     {OBST, 34, [](const World& w) { return w.m_obstacles; }, false},
     {LevelFile::tag("ITEM"), 6, [](const World& w) { return w.m_items; }, false},
-    {BORD, 2, [](const World& w) { return single(w.m_borderLeft, w.m_borderRight); }, true},
+    {BORD, 2,
+     [](const World& w) { return single(w.checkpoints().borderLeft(), w.checkpoints().borderRight()); },
+     true},
     {CHEP, 8, [](const World& w) { return w.checkpoints().list(); }, true},
     {ENDP, 2, [](const World& w) { return single(w.checkpoints().endPoint()); }, true},
     {LevelFile::tag("BLAK"), 9, [](const World& w) { return w.m_blackFillers; }, false},
@@ -614,7 +616,7 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
     if (buffer.failed()) {
         return 1;
     }
-    LevelInfo& info = *world.m_levelInfo;
+    LevelInfo& info = *world.levelInfo();
     info.mode = mode >= 3 ? 2 : mode;
     info.timeOfDay = timeOfDay;
     info.avatarLook = avatarLook;
@@ -740,7 +742,7 @@ int32_t LevelFile::saveGroup(const World& world, ByteBuffer& buffer, const std::
 }
 
 int32_t LevelFile::writeSettings(const World& world, ByteBuffer& buffer) {
-    const LevelInfo& info = *world.m_levelInfo;
+    const LevelInfo& info = *world.levelInfo();
     NullWorldRenderer defaults;
     const WorldRenderer& renderer = world.m_renderLayer ? *world.m_renderLayer : defaults;
     ByteBuffer payload;

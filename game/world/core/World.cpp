@@ -265,7 +265,8 @@ void World::clearObjects(bool all) {
               &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
             lists->all.clear();
         }
-        m_checkpoints.m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_checkpoints.m_endPoint = m_checkpoints.m_borderLeft = m_checkpoints.m_borderRight =
+            m_currentGravityChanger = nullptr;
         m_gravityChangerInPlay = nullptr;
         m_spawnedEffects.clear();
         m_liveEffectCounts.clear();
@@ -298,7 +299,8 @@ void World::clearObjects(bool all) {
         for (ObjectList* list : level) {
             destroyBodies(*list);
         }
-        for (GameObject* object : {m_checkpoints.m_endPoint, m_borderLeft, m_borderRight}) {
+        for (GameObject* object :
+             {m_checkpoints.m_endPoint, m_checkpoints.m_borderLeft, m_checkpoints.m_borderRight}) {
             if (object) {
                 object->destroyBody();
             }
@@ -383,7 +385,7 @@ void World::fileByType(GameObject* object) {
         m_checkpoints.setEndPoint(object);
         break;
     case ObjectType::LevelBorderMarker:
-        (m_borderLeft ? m_borderRight : m_borderLeft) = object;
+        (m_checkpoints.m_borderLeft ? m_checkpoints.m_borderRight : m_checkpoints.m_borderLeft) = object;
         break;
     case ObjectType::BlackFiller:
         m_blackFillers.push_back(object);
@@ -493,8 +495,8 @@ void World::unfileByType(GameObject* object) {
     eraseFirst(m_checkpoints.m_list, object);
     eraseFirst(m_eyes, object);
     eraseFirst(m_activeEyes, object);
-    for (GameObject** slot :
-         {&m_checkpoints.m_endPoint, &m_borderLeft, &m_borderRight, &m_currentGravityChanger}) {
+    for (GameObject** slot : {&m_checkpoints.m_endPoint, &m_checkpoints.m_borderLeft,
+                              &m_checkpoints.m_borderRight, &m_currentGravityChanger}) {
         if (*slot == object) {
             *slot = nullptr;
         }
@@ -981,7 +983,7 @@ void World::clearGameplayLayer() {
             removeObject(player.avatars.back(), true);
         }
     }
-    for (q::GameObject** border : {&m_borderLeft, &m_borderRight}) {
+    for (q::GameObject** border : {&m_checkpoints.m_borderLeft, &m_checkpoints.m_borderRight}) {
         if (*border) {
             removeObject(*border, true);
             *border = nullptr;
@@ -1119,7 +1121,7 @@ void World::applyVisibilityMask(int32_t mask) {
     for (GameObject* object : m_particleEffects) {
         object->setVisible(bit(5));
     }
-    for (GameObject* object : {m_borderLeft, m_borderRight}) {
+    for (GameObject* object : {m_checkpoints.m_borderLeft, m_checkpoints.m_borderRight}) {
         if (object) {
             object->setVisible(bit(6));
         }

@@ -10,6 +10,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/MultiplayerMatch.h"
+#include "game/world/core/PlayState.h"
 #include "game/world/core/ReplayFlags.h"
 #include "game/world/core/WorldLineRegistry.h"
 #include "game/world/core/WorldLogic.h"
@@ -378,12 +379,17 @@ public:
     // A new multiplayer match: its levels, each played this many rounds (at least one), from its
     // first round of its first level.
     void setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel);
-    // The level's checkpoints, the one play stands at and the end point.
+    // The record of the running level (mode, time of day, test play, ...); every world has one.
+    LevelInfo* levelInfo() const { return m_levelInfo; }
+    // The level's checkpoints, the one play stands at, the end point and the border markers.
     const Checkpoints& checkpoints() const { return m_checkpoints; }
     Checkpoints& checkpoints() { return m_checkpoints; }
     // Whether the attempt is a replay, and how the replay runs.
     const ReplayFlags& replay() const { return m_replayFlags; }
     ReplayFlags& replay() { return m_replayFlags; }
+    // Where the level's flow stands: its state, the pause and the start screens' countdown.
+    const PlayState& playState() const { return m_play; }
+    PlayState& playState() { return m_play; }
     // The multiplayer match and where play stands in it.
     const MultiplayerMatch& match() const { return m_match; }
     MultiplayerMatch& match() { return m_match; }
@@ -535,7 +541,6 @@ public:
     ObjectList m_activeObstacles;
     ObjectList m_items;
     ObjectList m_activeItems;
-    LevelInfo* m_levelInfo = nullptr;
     std::unique_ptr<b2DynamicTree> m_dormantTree = std::make_unique<b2DynamicTree>();
     std::unique_ptr<b2DynamicTree> m_activeTree = std::make_unique<b2DynamicTree>();
     b2Vec2 m_gravity{0.0f, -9.81f};
@@ -548,8 +553,6 @@ public:
     ObjectList m_blackFillers;
     ObjectList m_eyes;
     ObjectList m_activeEyes;
-    q::GameObject* m_borderLeft = nullptr;
-    q::GameObject* m_borderRight = nullptr;
     ObjectList m_markers;
     bool m_runLogicInEditor = false;
     // Set while clearGameplayLayer runs.
@@ -591,12 +594,8 @@ public:
     std::unique_ptr<WorldLineRegistry> m_lineRegistry;
 
     // Simulation state (game/world/sim).
-    int32_t m_state = 0;
-    bool m_paused = false;
-    bool m_pauseRequested = false;
     bool m_menuLevel = false;
     bool m_timeStopped = false;
-    float m_countdown = 0.0f;
     float m_speedFactor = 1.0f;
     float m_timeScale = 1.0f;
     float m_timeScaleTarget = 1.0f;
@@ -879,9 +878,11 @@ private:
     // The tree that holds an object's proxies: its layer's (those here) or the world's.
     bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }
     std::unordered_set<const q::GameObject*> m_layerIndexed;
+    LevelInfo* m_levelInfo = nullptr;
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
     Checkpoints m_checkpoints;
     MultiplayerMatch m_match;
+    PlayState m_play;
     ReplayFlags m_replayFlags;
     platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;

@@ -95,7 +95,7 @@ private:
     }
     static bool coop() {
         const World* world = World::instance();
-        return world && world->m_levelInfo && world->m_levelInfo->mode == 2;
+        return world && world->levelInfo() && world->levelInfo()->mode == 2;
     }
 };
 

@@ -156,7 +156,7 @@ float GamePropertyFacts::value(const GameObject& object, int32_t propertyId) con
 
 int32_t GamePropertyFacts::levelMode() const {
     const World* world = World::instance();
-    return world && world->m_levelInfo ? world->m_levelInfo->mode : 0;
+    return world && world->levelInfo() ? world->levelInfo()->mode : 0;
 }
 
 int32_t GamePropertyFacts::obstacleDefinitionId(const GameObject& object) const {

@@ -94,7 +94,7 @@ int32_t World::indexOfPlayer(const Player* player) const {
 
 void distributeCloneSpawns(World& world, CloneSpawner& spawner, int32_t count) {
     Player* taker = spawner.spawnerPlayer();
-    const bool coop = world.m_levelInfo && world.m_levelInfo->mode == 2;
+    const bool coop = world.levelInfo() && world.levelInfo()->mode == 2;
     if (!coop || !taker || taker->index == 4) {
         spawner.addPendingClones(taker, count);
         return;

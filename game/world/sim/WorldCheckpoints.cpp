@@ -73,7 +73,7 @@ void World::addMissingMarkers() {
     if (!m_checkpoints.m_endPoint) {
         add(new q::EndPoint(q::Position{m_checkpoints.m_list.back()->position().x, 5.0f, 0.0f}));
     }
-    if (!m_borderLeft && !m_borderRight) {
+    if (!m_checkpoints.m_borderLeft && !m_checkpoints.m_borderRight) {
         add(new q::LevelBorderMarker(m_checkpoints.m_list.front()->position().x - 10.0f, 0));
         add(new q::LevelBorderMarker(m_checkpoints.m_list.back()->position().x + 10.0f, 1));
     }
@@ -140,7 +140,7 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
         if (!triesReached || !oldEnough) {
             return false;
         }
-        return m_state != 9 && m_checkpoints.m_index < n - 1;
+        return m_play.m_state != 9 && m_checkpoints.m_index < n - 1;
     }
     const int32_t level = levelId();
     const bool completed = m_save && m_save->isLevelCompleted(level);
@@ -149,7 +149,7 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
             return false;
         }
     }
-    return m_state != 9 && m_checkpoints.m_index < n - 2;
+    return m_play.m_state != 9 && m_checkpoints.m_index < n - 2;
 }
 
 void World::beginCheckpointSkip() {
@@ -163,7 +163,7 @@ void World::beginCheckpointSkip() {
     m_skipPhase = 0;
     m_skipSubPhase = 0;
     m_skipFadeZeroFrames = 0;
-    m_paused = false;
+    m_play.m_paused = false;
     const GameObject* checkpoint = m_checkpoints.m_list[static_cast<size_t>(target)];
     float x = checkpoint->position().x - 9.375f;
     if (target != n - 1) {

@@ -34,11 +34,11 @@ float elapsedMs(uint64_t now, uint64_t since) {
 } // namespace
 
 void World::setState(int32_t state) {
-    if (state == m_state) {
+    if (state == m_play.m_state) {
         return;
     }
-    m_state = state;
-    const float leftX = m_borderLeft ? m_borderLeft->position().x : 0.0f;
+    m_play.m_state = state;
+    const float leftX = m_checkpoints.m_borderLeft ? m_checkpoints.m_borderLeft->position().x : 0.0f;
     switch (state) {
     case 1:
         m_cameraPointX = (leftX - 22.5f) * q::pointsPerMetre;
@@ -162,8 +162,8 @@ void World::setState(int32_t state) {
         m_flightStartX = m_cameraPointX;
         reset(ResetNewAttempt |
               (m_checkpoints.m_index > 0 ? uint32_t{ResetNoRetryCount} : uint32_t{ResetRespawn}));
-        m_flightThenPlay = m_state == 3;
-        m_state = 15;
+        m_flightThenPlay = m_play.m_state == 3;
+        m_play.m_state = 15;
         m_flightTargetX = m_cameraPointX;
         m_cameraPointX = m_flightStartX;
         m_flightLength = std::min((m_flightStartX - m_flightTargetX) / 5.0f, 3.0f);
@@ -176,7 +176,7 @@ void World::setState(int32_t state) {
 
 bool World::runStateFrame(float dt) {
     const uint64_t now = nowMs();
-    switch (m_state) {
+    switch (m_play.m_state) {
     case 1: {
         if (hasBlockingMenu()) {
             return false;
@@ -184,7 +184,7 @@ bool World::runStateFrame(float dt) {
         m_introTimer -= std::min(dt, 1.0f / 30.0f);
         if (m_introTimer < 3.0f) {
             const float s = std::sin((1.0f - m_introTimer / 3.0f) * pi / 2.0f);
-            const float leftX = m_borderLeft ? m_borderLeft->position().x : 0.0f;
+            const float leftX = m_checkpoints.m_borderLeft ? m_checkpoints.m_borderLeft->position().x : 0.0f;
             const float start = (leftX - 15.0f) * q::pointsPerMetre;
             const float end = (m_screenWall ? m_screenWall->position().x : 0.0f) * q::pointsPerMetre;
             m_cameraPointX = (1.0f - s) * start + s * end;
@@ -251,7 +251,7 @@ bool World::runStateFrame(float dt) {
             }
         }
         clearFade();
-        if (m_state == 10) {
+        if (m_play.m_state == 10) {
             return false;
         }
         break;
@@ -273,28 +273,29 @@ bool World::runStateFrame(float dt) {
     default:
         break;
     }
-    if (m_paused) {
+    if (m_play.m_paused) {
         return true;
     }
-    if (m_state == 2 && m_countdown > 0.0f && m_countdown <= 3.0f) {
-        const float before = m_countdown;
-        m_countdown -= dt;
-        if (static_cast<int32_t>(before) != static_cast<int32_t>(m_countdown) || m_countdown <= 0.0f) {
+    if (m_play.m_state == 2 && m_play.m_countdown > 0.0f && m_play.m_countdown <= 3.0f) {
+        const float before = m_play.m_countdown;
+        m_play.m_countdown -= dt;
+        if (static_cast<int32_t>(before) != static_cast<int32_t>(m_play.m_countdown) ||
+            m_play.m_countdown <= 0.0f) {
             if (m_hud) {
                 m_hud->showCountdownNumber(static_cast<int32_t>(before));
             }
         }
-        if (m_countdown <= 0.0f) {
-            m_countdown = 0.0f;
+        if (m_play.m_countdown <= 0.0f) {
+            m_play.m_countdown = 0.0f;
             setState(3);
         }
-    } else if (m_state == 6) {
+    } else if (m_play.m_state == 6) {
         const int32_t level = clampLevel(elapsedMs(now, m_fadeClock) / m_restartFadeLength * 255.0f);
         setFadeLevel(level);
         if (level >= 255) {
             setState(m_replayFlags.playing() ? 3 : (m_skipInProgress ? 13 : 2));
         }
-    } else if (m_state == 8) {
+    } else if (m_play.m_state == 8) {
         const int32_t level = clampLevel(elapsedMs(now, m_roundFadeStart) / 600.0f * 255.0f);
         setFadeLevel(level);
         if (level >= 255) {
@@ -333,10 +334,10 @@ void World::endDeathWait() {
 }
 
 void World::setPaused(bool paused) {
-    if (paused == m_paused || (!paused && !replayHasDataLeft())) {
+    if (paused == m_play.m_paused || (!paused && !replayHasDataLeft())) {
         return;
     }
-    m_paused = paused;
+    m_play.m_paused = paused;
     if (!m_hud) {
         return;
     }
@@ -349,11 +350,11 @@ void World::setPaused(bool paused) {
 }
 
 void World::setPausedWithMenu(bool paused) {
-    if (paused == m_paused || sceneHas(m_screens, TagResultLayer) || sceneHas(m_screens, TagMissionBrief) ||
-        (!paused && !replayHasDataLeft())) {
+    if (paused == m_play.m_paused || sceneHas(m_screens, TagResultLayer) ||
+        sceneHas(m_screens, TagMissionBrief) || (!paused && !replayHasDataLeft())) {
         return;
     }
-    m_paused = paused;
+    m_play.m_paused = paused;
     const uint64_t now = nowMs();
     if (paused) {
         if (m_screens) {

@@ -41,7 +41,7 @@ void stepWorldItems(World& world) {
 }
 
 void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
-    const LevelInfo* info = world.m_levelInfo;
+    const LevelInfo* info = world.levelInfo();
     if (!info || info->mode != 2 || info->testPlay || world.replay().playing() || !world.m_save) {
         return;
     }

@@ -30,7 +30,7 @@ int32_t countOfKind(const ObjectList& objects, int32_t kind) {
 } // namespace
 
 void World::completeLevel() {
-    if (m_state == 9) {
+    if (m_play.m_state == 9) {
         return;
     }
     setState(9);

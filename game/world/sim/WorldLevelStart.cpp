@@ -87,7 +87,7 @@ bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t l
 }
 
 void World::startCountdown() {
-    m_countdown = 3.0f;
+    m_play.m_countdown = 3.0f;
     if (m_hud) {
         m_hud->showCountdownNumber(3);
         if (m_replayFlags.playing()) {
@@ -112,7 +112,7 @@ bool World::wantsCoopCountdown() const {
             return false;
         }
     }
-    return m_state != 11;
+    return m_play.m_state != 11;
 }
 
 void LevelContainer::newLevel(int32_t timeOfDay) {

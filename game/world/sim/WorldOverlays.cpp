@@ -35,11 +35,11 @@ bool World::isGameplayActive() const {
 }
 
 bool World::hasAnyOverlay() const {
-    return m_state == kStateModalPopup || hasChildTagged(m_scene, {4, 17, 5, 18, 22});
+    return m_play.m_state == kStateModalPopup || hasChildTagged(m_scene, {4, 17, 5, 18, 22});
 }
 
 bool World::hasModalOverlay() const {
-    return m_state == kStateModalPopup ||
+    return m_play.m_state == kStateModalPopup ||
            hasChildTagged(m_scene, {4,  5,  6,  7,  9,  10, 41, 43, 11, 12, 13, 14,
                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 42});
 }

@@ -233,8 +233,8 @@ void World::checkAttemptEnd() {
         }
         m_killFlagged.clear();
     }
-    if (m_state == 7 || m_state == 9 || m_state == 10 || m_state == 11 || m_menuLevel ||
-        m_activePlayers.empty()) {
+    if (m_play.m_state == 7 || m_play.m_state == 9 || m_play.m_state == 10 || m_play.m_state == 11 ||
+        m_menuLevel || m_activePlayers.empty()) {
         return;
     }
     const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
@@ -273,7 +273,7 @@ void World::checkAttemptEnd() {
 }
 
 void World::countStuckAndHint(bool zoneOnly) {
-    if (!m_levelInfo || m_levelInfo->mode == 1 || m_levelInfo->briefFlag || m_state != 3) {
+    if (!m_levelInfo || m_levelInfo->mode == 1 || m_levelInfo->briefFlag || m_play.m_state != 3) {
         return;
     }
     if (m_save && m_save->totalCompletedLevels(m_levelInfo->mode == 2 ? 2 : 0) >= 3) {
@@ -319,5 +319,5 @@ int32_t World::msSinceAttemptStart() const {
 }
 
 bool World::canRestartFromCheckpoint() const {
-    return m_checkpoints.m_index > 0 && m_state != 2 && m_state != 9;
+    return m_checkpoints.m_index > 0 && m_play.m_state != 2 && m_play.m_state != 9;
 }

@@ -304,8 +304,8 @@ void World::reset(uint32_t flags) {
         }
         m_tick = 0;
         m_checkpointRestarts = 0;
-        m_paused = false;
-        m_countdown = 0.0f;
+        m_play.m_paused = false;
+        m_play.m_countdown = 0.0f;
         if ((flags & ResetReplay) && !m_replayFlags.playing()) {
             m_replayReturnCheckpoint = m_checkpoints.m_index;
         }
@@ -327,13 +327,13 @@ void World::reset(uint32_t flags) {
         }
     }
     if (flags & ResetRespawn) {
-        m_paused = false;
+        m_play.m_paused = false;
         if (!(flags & ResetNewAttempt)) {
             ++m_checkpointRestarts;
         }
         // A respawn asked for while the replay waits in the ready state abandons the replay: play
         // goes on recording where it stood when the replay began.
-        if (m_replayFlags.playing() && m_state == 2) {
+        if (m_replayFlags.playing() && m_play.m_state == 2) {
             recorder.switchMode(InputRecorder::Recording);
             m_replayFlags.setPlaying(false);
             if (m_hud) {
@@ -528,7 +528,7 @@ void World::reset(uint32_t flags) {
             m_hud->setReplayControlsShown(false);
         }
         if (!m_editor && (mode == 1 || (mode == 2 && wantsCoopCountdown()))) {
-            m_countdown = 4.0f;
+            m_play.m_countdown = 4.0f;
         }
     } else if (flags & ResetReplay) {
         recorder.startPlayback();
@@ -536,7 +536,7 @@ void World::reset(uint32_t flags) {
             m_hud->setReplayControlsShown(true);
         }
         if (!m_editor && mode != 0) {
-            m_countdown = 4.0f;
+            m_play.m_countdown = 4.0f;
         }
     }
     if (!m_skipInProgress) {
@@ -559,7 +559,7 @@ void World::reset(uint32_t flags) {
         const int32_t level = levelId();
         if (!m_levelInfo->testPlay && !m_editor && m_levelInfo->mode != 1 && level != 1740 && level != 1756 &&
             m_levelInfo->packId != 4) {
-            m_countdown = 0.0f;
+            m_play.m_countdown = 0.0f;
             setState(3);
             if (m_replayFlags.playing()) {
                 // The replay waits paused for the player to start it.
@@ -574,8 +574,8 @@ void World::reset(uint32_t flags) {
 }
 
 void World::pauseReplay(bool controlsShown) {
-    if (!m_paused) {
-        m_paused = true;
+    if (!m_play.m_paused) {
+        m_play.m_paused = true;
         GameData::instance()->playPaused = true;
         if (m_hud) {
             m_hud->setReplayPlayingIcon(true);
@@ -590,20 +590,20 @@ void World::update(float dt) {
     // The store platform's results arrive once per world update, also while play is paused.
     if (theSocialPlatform)
         theSocialPlatform->update();
-    if (m_pauseRequested) {
+    if (m_play.m_pauseRequested) {
         // A pause asked for while the window was away (it lost the focus or was minimised). A replay
         // stops where it is; play opens the pause menu, whose resume is the player's way back (a
         // pause without its menu would leave the picture standing and no key to leave it with).
-        m_pauseRequested = false;
+        m_play.m_pauseRequested = false;
         if (m_replayFlags.playing()) {
-            if (!m_paused) {
+            if (!m_play.m_paused) {
                 pauseReplay(false);
             }
         } else if (!(m_editor && WorldServices::editorMode &&
                      WorldServices::editorMode() == EditorValidationPlay) &&
-                   !m_paused) {
+                   !m_play.m_paused) {
             setPausedWithMenu(true);
-            if (m_paused) {
+            if (m_play.m_paused) {
                 GameData::instance()->playPaused = true;
             }
         }
@@ -619,13 +619,13 @@ void World::update(float dt) {
                 setPausedWithMenu(true);
             }
             m_pauseRampEndMs = -1;
-            ramp = m_paused ? 0.0f : 1.0f;
+            ramp = m_play.m_paused ? 0.0f : 1.0f;
         } else {
             const auto left = static_cast<float>(m_pauseRampEndMs - now);
             ramp = std::clamp(m_pauseRampPausing ? left / 200.0f : 1.0f - left / 500.0f, 0.0f, 1.0f);
         }
     }
-    switch (m_state) {
+    switch (m_play.m_state) {
     case 0:
     case 5:
     case 10:
@@ -641,8 +641,8 @@ void World::update(float dt) {
     if (!runStateFrame(dt)) {
         return;
     }
-    if (m_state == 2 || m_state == 6 || m_state == 8 || m_state == 15 || m_skipInProgress || m_paused ||
-        m_countdown > 0.0f) {
+    if (m_play.m_state == 2 || m_play.m_state == 6 || m_play.m_state == 8 || m_play.m_state == 15 ||
+        m_skipInProgress || m_play.m_paused || m_play.m_countdown > 0.0f) {
         return;
     }
     // A replay runs at the speed its slider sets.
@@ -674,27 +674,28 @@ void World::update(float dt) {
             (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
             return;
         }
-        if (m_state == 4 &&
+        if (m_play.m_state == 4 &&
             static_cast<float>(m_tick) > static_cast<float>(m_deathTick) + 120.0f * m_speedFactor) {
             endDeathWait();
             return;
         }
-        if (m_paused) {
+        if (m_play.m_paused) {
             break;
         }
     }
     inputRecorder().clearPulses();
-    if (m_state == 4) {
+    if (m_play.m_state == 4) {
         runDeathFade();
     }
     // On the first run of the program a machine too slow for bloom loses it, judged once play has
     // run for six seconds.
-    if (DesktopConfig::firstRun && m_state == 3 && m_playTime > 6.0f) {
+    if (DesktopConfig::firstRun && m_play.m_state == 3 && m_playTime > 6.0f) {
         disableBloomIfSlow();
     }
     // The frame rate of a level played to judge it: the editor's test play, and a community level,
     // whose figures a report of the level carries.
-    if (m_levelInfo && (m_levelInfo->testPlay || m_levelInfo->userLevel) && !m_editor && m_state == 3) {
+    if (m_levelInfo && (m_levelInfo->testPlay || m_levelInfo->userLevel) && !m_editor &&
+        m_play.m_state == 3) {
         recordFrameRateSample();
     }
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);
@@ -708,7 +709,7 @@ void World::tick() {
     inputRecorder().step();
     const float camX = m_screenWall->position().x;
     m_safeX = camX + 15.0f * m_safePosFactor;
-    if (m_state != 9) {
+    if (m_play.m_state != 9) {
         ++m_playTicks;
     }
     activateAround(camX, true);
@@ -906,24 +907,25 @@ void World::tick() {
     // The screen wall: past the right border the level is over (the editor holds the wall there);
     // otherwise a camera move of the level logic places it, or it is driven at the kill line's
     // speed plus the lead.
-    const bool wallStates = m_state == 3 || m_state == 4 || m_state == 9;
+    const bool wallStates = m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9;
     const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
     const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
-    if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_borderRight &&
-        camX > m_borderRight->position().x + 1.0f) {
+    if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_checkpoints.m_borderRight &&
+        camX > m_checkpoints.m_borderRight->position().x + 1.0f) {
         if (m_editor) {
             b2Body* wall = m_screenWall->body();
-            wall->SetTransform(b2Vec2(m_borderRight->position().x + 1.0f, wall->GetPosition().y),
-                               wall->GetAngle());
+            wall->SetTransform(
+                b2Vec2(m_checkpoints.m_borderRight->position().x + 1.0f, wall->GetPosition().y),
+                wall->GetAngle());
             wall->SetLinearVelocity(b2Vec2_zero);
         } else {
             setState(10);
         }
     }
     easeScrollSpeed();
-    const bool cameraMoved =
-        (m_state == 3 || m_state == 4 || m_state == 9) && !m_menuLevel && stepCameraMove();
-    if (!cameraMoved && (m_state == 3 || m_state == 9)) {
+    const bool cameraMoved = (m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9) &&
+                             !m_menuLevel && stepCameraMove();
+    if (!cameraMoved && (m_play.m_state == 3 || m_play.m_state == 9)) {
         b2Body* wall = m_screenWall->body();
         float v = (m_killLineSpeed + m_leadSpeed) * m_scrollSpeed;
         if (m_cameraFollow) {
@@ -950,8 +952,8 @@ void World::tick() {
         if (++slowPhysicsStepCount >= 3) {
             slowPhysicsStepCount = 0;
             if (m_replayFlags.playing()) {
-                m_paused = true;
-            } else if (m_checkpoints.m_index > 0 && m_state != 9 && m_state != 2) {
+                m_play.m_paused = true;
+            } else if (m_checkpoints.m_index > 0 && m_play.m_state != 9 && m_play.m_state != 2) {
                 restartFromCheckpoint();
                 restarted = true;
             } else {
@@ -967,7 +969,7 @@ void World::tick() {
     }
     static_cast<ContactListener*>(m_contactListener)->dispatch();
 
-    if (m_state != 9) {
+    if (m_play.m_state != 9) {
         m_distance += m_screenWall->position().x - m_cameraXMemo;
         m_playTime += stepLength;
         totalPlayTimeSeconds += stepLength;
@@ -976,7 +978,7 @@ void World::tick() {
     // A new action press past the first 20 ticks of the death wait cuts it short: from then on the
     // death tick moves back by 2 on every tick, so that the wait and its fade run three times as
     // fast.
-    if (m_state == 4 &&
+    if (m_play.m_state == 4 &&
         (m_deathWaitCutShort || (m_tick - m_deathTick > 20 && inputRecorder().hasNewActionPress()))) {
         m_deathWaitCutShort = true;
         m_deathTick -= 2;
@@ -986,7 +988,7 @@ void World::tick() {
         ++m_stoppedTicks;
     }
     // A replay whose recording has run out stops on the result layer, paused for good.
-    if (m_replayFlags.playing() && !replayHasDataLeft() && m_state != 9) {
+    if (m_replayFlags.playing() && !replayHasDataLeft() && m_play.m_state != 9) {
         if (m_editor && WorldServices::finishTestPlay) {
             // In the editor the end of a replay ends the test play.
             WorldServices::finishTestPlay();

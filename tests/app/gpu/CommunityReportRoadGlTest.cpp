@@ -151,12 +151,13 @@ protected:
             {"the community level is ready" + pass,
              [] {
                  World* world = running::world();
-                 return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2;
+                 return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                        world->playState().state() == 2;
              },
              [playedId] { *playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
         steps.push_back(
             {"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
-        steps.push_back({"playing" + pass, [] { return running::world()->m_state == 3; },
+        steps.push_back({"playing" + pass, [] { return running::world()->playState().state() == 3; },
                          [] { key(reportRoadJumpKey(), false); }});
         steps.push_back(wait("a moment of play" + pass, 0.3f));
         if (measured) {

@@ -359,12 +359,12 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     steps.push_back({"the community level is ready",
                      [] {
                          World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
-                                world->m_state == 2;
+                         return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                                world->playState().state() == 2;
                      },
                      [&] { playedShortId = OnlineContent::instance().currentLevel().shortId; }});
     steps.push_back({"fly into play", [] { return true; }, [] { key(communityRoadJumpKey(), true); }});
-    steps.push_back({"playing", [] { return running::world()->m_state == 3; },
+    steps.push_back({"playing", [] { return running::world()->playState().state() == 3; },
                      [] { key(communityRoadJumpKey(), false); }});
     steps.push_back(wait("a moment of play", 0.3f));
     tap(steps, "escape", kEscape);
@@ -681,8 +681,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     steps.push_back({"the community level is ready",
                      [] {
                          World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
-                                world->m_state == 2 && !world->m_paused;
+                         return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                                world->playState().state() == 2 && !world->playState().paused();
                      },
                      [&levelId] { levelId = OnlineContent::instance().currentLevel().serviceLevelId; }});
     for (Step& step : recordedkeys::playToTheEnd(recording))
@@ -696,7 +696,7 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                      },
                      [&layout, &stateAtResult] {
                          layout = communityRoadResult()->layoutKind();
-                         stateAtResult = running::world()->m_state;
+                         stateAtResult = running::world()->playState().state();
                      }});
     steps.push_back(wait("slid in", 1.0f));
     // The screen opens on its rating panel.
@@ -853,12 +853,13 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
     steps.push_back({"the downloaded level waits for its players",
                      [] {
                          World* world = running::world();
-                         return world && !communityRoadLobby() && world->m_levelInfo &&
-                                world->m_levelInfo->userLevel && !world->m_menuLevel && world->m_state == 2;
+                         return world && !communityRoadLobby() && world->levelInfo() &&
+                                world->levelInfo()->userLevel && !world->m_menuLevel &&
+                                world->playState().state() == 2;
                      },
                      [&] {
                          World* world = running::world();
-                         mode = world->m_levelInfo->mode;
+                         mode = world->levelInfo()->mode;
                          levelNumber = world->m_level ? world->m_level->levelNumber : 0;
                          shortId = OnlineContent::instance().currentLevel().shortId;
                          players = world->m_activePlayers.size();

@@ -114,12 +114,12 @@ protected:
                              World* world = World::instance();
                              if (!world || mode() != 2)
                                  return true;
-                             if (world->m_state == 9 && !world->m_arrived.empty()) {
+                             if (world->playState().state() == 9 && !world->m_arrived.empty()) {
                                  reached = true;
                                  return true;
                              }
                              q::GameObject* avatar = firstAvatar();
-                             if (world->m_state == 2) {
+                             if (world->playState().state() == 2) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
                                  const b2Vec2 at = avatar->body()->GetPosition();

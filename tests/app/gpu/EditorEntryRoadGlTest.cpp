@@ -77,7 +77,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
          },
          [&] {
              World* world = World::instance();
-             levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+             levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
          }},
         {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
@@ -107,7 +107,7 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
                              },
                              [&] {
                                  World* world = World::instance();
-                                 levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+                                 levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
                              }},
                             {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
@@ -147,7 +147,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
          },
          [&] {
              World* world = World::instance();
-             levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
+             levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
              levelRead = world && world->checkpoints().list().size() == 3;
              const ByteBuffer& data = OnlineContent::instance().levelData();
              buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
@@ -194,7 +194,7 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
          [&] {
              kind = LoadingScene::currentSceneKind();
              World* world = World::instance();
-             levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
+             levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
              buffered = OnlineContent::instance().levelData().size();
          }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);

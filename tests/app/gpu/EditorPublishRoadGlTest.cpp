@@ -248,11 +248,11 @@ protected:
                              if (!flow || flow->state() != PublishValidationPlay || !world) {
                                  // The level was won: every avatar went home.
                                  run.reachedTheEnd =
-                                     world && world->m_state == 9 && !world->m_arrived.empty();
+                                     world && world->playState().state() == 9 && !world->m_arrived.empty();
                                  return true;
                              }
                              q::GameObject* avatar = publishRoadAvatar();
-                             if (world->m_state == 2) {
+                             if (world->playState().state() == 2) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
                                  const b2Vec2 at = avatar->body()->GetPosition();

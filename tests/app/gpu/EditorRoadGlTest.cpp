@@ -146,7 +146,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
                      },
                      [] {}});
     steps.push_back(
-        {"changed", [] { return !changer() && World::instance()->m_levelInfo->timeOfDay == 2; }, [] {}});
+        {"changed", [] { return !changer() && World::instance()->levelInfo()->timeOfDay == 2; }, [] {}});
     steps.push_back({"click on next", [] { return true; },
                      [&] { nextClicked = running::click(wizard()->nextButton()); }});
     steps.push_back({"background", [] { return wizardStep() == 300; }, [] {}});
@@ -158,7 +158,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     steps.push_back({"editing", [] { return mode() == 0 && !has(EditorScene::kWizardTag); },
                      [&] {
                          editingMode = mode();
-                         timeOfDay = World::instance()->m_levelInfo->timeOfDay;
+                         timeOfDay = World::instance()->levelInfo()->timeOfDay;
                      }});
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
@@ -221,15 +221,16 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && has(1) && has(2); },
                      [&] { playLayers = has(1) && has(2); }});
-    steps.insert(steps.end(),
-                 {{"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
-                  {"playing", [] { return World::instance()->m_state == 3; },
-                   [&] {
-                       key(jumpKey(), false);
-                       tickAtStart = World::instance()->m_tick;
-                   }},
-                  wait("played", 1.0f),
-                  {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
+    steps.insert(
+        steps.end(),
+        {{"ready", [] { return World::instance()->playState().state() == 2; }, [] { key(jumpKey(), true); }},
+         {"playing", [] { return World::instance()->playState().state() == 3; },
+          [&] {
+              key(jumpKey(), false);
+              tickAtStart = World::instance()->m_tick;
+          }},
+         wait("played", 1.0f),
+         {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
     tap(steps, "escape", kEscape);
     steps.push_back({"pause menu", [] { return has(4); },
                      [&] {

@@ -129,9 +129,10 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
     // The handle dragged to the right edge of the screen and held there while the view scrolls on
     // (2 s carry the end point well past the border).
     heldDrag(
-        steps, "the handle past the right border", [] { return World::instance()->m_borderRight != nullptr; },
+        steps, "the handle past the right border",
+        [] { return World::instance()->checkpoints().borderRight() != nullptr; },
         [&] {
-            borderX = World::instance()->m_borderRight->position().x;
+            borderX = World::instance()->checkpoints().borderRight()->position().x;
             const engine::Point handle = selection().handlePosition();
             const float width = engine::EGLView::instance()->getDesignSize().width;
             return std::make_pair(handle, engine::Point(width - 10.0f, handle.y));

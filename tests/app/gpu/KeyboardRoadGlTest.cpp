@@ -94,7 +94,7 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     const auto noteView = [&views] { views.push_back(cameraX()); };
     const auto notePlay = [&] {
         checkpoints.push_back(World::instance()->checkpoints().index());
-        states.push_back(World::instance()->m_state);
+        states.push_back(World::instance()->playState().state());
     };
     std::vector<Step> steps{
         {"editing the file",
@@ -108,7 +108,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     keyWithAlt(steps, "Alt+Left", kLeft);
     steps.push_back({"the second again", [&views] { return cameraX() != views.back(); }, noteView});
     tap(steps, "T", kKeyT);
-    steps.push_back({"test play", [] { return mode() == 2 && World::instance()->m_state == 2; }, notePlay});
+    steps.push_back(
+        {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
     steps.push_back(wait("playing", 0.5f));
     for (const auto& [what, arrow] :
          {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {

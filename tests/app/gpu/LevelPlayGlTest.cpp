@@ -176,18 +176,18 @@ double blackShareOfLeftEdge(const golden::Image& image) {
 TEST_F(LevelPlayAt720GlTest, LevelOneStartsAndIsDrawn) {
     golden::Image pan;
     golden::Image picture;
-    EXPECT_EQ(
-        run({"--level", "1"}, {{"the intro pan is under way",
-                                [] {
-                                    return running::world() && running::world()->m_state == 1 &&
-                                           running::world()->m_introTimer < 2.0f;
-                                },
-                                [&] { pan = screenshot("level-1-pan"); }},
-                               {"the level is in its ready state",
-                                [] { return running::world() && running::world()->m_state == 2; }, [] {}},
-                               wait("settled", 0.5f),
-                               {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
-        0);
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"the intro pan is under way",
+                    [] {
+                        return running::world() && running::world()->playState().state() == 1 &&
+                               running::world()->m_introTimer < 2.0f;
+                    },
+                    [&] { pan = screenshot("level-1-pan"); }},
+                   {"the level is in its ready state",
+                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
+                   wait("settled", 0.5f),
+                   {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
+              0);
     ASSERT_EQ(driver->done.size(), 4u) << "the level never reached its ready state";
     ASSERT_GT(pan.width, 0);
     ASSERT_GT(picture.width, 0);
@@ -321,9 +321,9 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     bool hasAvatar = false;
     double lit = 0.0;
     double litBefore = 1.0;
-    std::vector<Driver::Step> steps{{"ready",
-                                     [] { return running::world() && running::world()->m_state == 2; },
-                                     [&] { litBefore = litShareOfCorner(screenshot("taps-1549-before")); }}};
+    std::vector<Driver::Step> steps{
+        {"ready", [] { return running::world() && running::world()->playState().state() == 2; },
+         [&] { litBefore = litShareOfCorner(screenshot("taps-1549-before")); }}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
@@ -350,7 +350,7 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
 TEST_F(LevelRoadGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
     std::vector<Driver::Step> steps{
-        {"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}}};
+        {"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
@@ -368,38 +368,39 @@ TEST_F(LevelRoadGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     bool menuAtOnce = true;
     bool menuLater = false;
     bool resumed = false;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}},
-                   {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-                   {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
-                   wait("a moment of play", 0.2f),
-                   {"escape", [] { return true; }, [] { key(41, true); }},
-                   wait("delivered", 0.05f),
-                   {"not yet", [] { return true; },
-                    [&] {
-                        key(41, false);
-                        menuAtOnce = running::game()->findChildByTag(4) != nullptr;
-                    }},
-                   wait("200 ms", 0.25f),
-                   {"pause menu", [] { return true; },
-                    [&] {
-                        menuLater =
-                            dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) != nullptr;
-                    }},
-                   {"slid in",
-                    [] {
-                        auto* menu = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4));
-                        return menu && !menu->locked;
-                    },
-                    [] {}},
-                   {"escape again", [] { return true; }, [] { key(41, true); }},
-                   wait("the menu slid out", 0.35f),
-                   {"resumed", [] { return true; },
-                    [&] {
-                        key(41, false);
-                        resumed = !running::game()->findChildByTag(4) && !running::world()->m_paused;
-                    }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
+             {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
+             {"playing", [] { return running::world()->playState().state() == 3; },
+              [] { key(jumpKey(), false); }},
+             wait("a moment of play", 0.2f),
+             {"escape", [] { return true; }, [] { key(41, true); }},
+             wait("delivered", 0.05f),
+             {"not yet", [] { return true; },
+              [&] {
+                  key(41, false);
+                  menuAtOnce = running::game()->findChildByTag(4) != nullptr;
+              }},
+             wait("200 ms", 0.25f),
+             {"pause menu", [] { return true; },
+              [&] {
+                  menuLater = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) != nullptr;
+              }},
+             {"slid in",
+              [] {
+                  auto* menu = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4));
+                  return menu && !menu->locked;
+              },
+              [] {}},
+             {"escape again", [] { return true; }, [] { key(41, true); }},
+             wait("the menu slid out", 0.35f),
+             {"resumed", [] { return true; },
+              [&] {
+                  key(41, false);
+                  resumed = !running::game()->findChildByTag(4) && !running::world()->playState().paused();
+              }}}),
+        0);
     EXPECT_EQ(driver->done.size(), 13u);
     EXPECT_FALSE(menuAtOnce);
     EXPECT_TRUE(menuLater);
@@ -413,17 +414,18 @@ TEST_F(LevelRoadGlTest, TheRestartKeyStartsTheLevelAgain) {
     int32_t tickBefore = 0;
     int32_t tickAfter = -1;
     EXPECT_EQ(run({"--level", "1"},
-                  {{"ready", [] { return running::world() && running::world()->m_state == 2; },
+                  {{"ready", [] { return running::world() && running::world()->playState().state() == 2; },
                     [&] { DesktopConfig::instance()->keyCodeForAction(21, restartKey); }},
                    {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-                   {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
+                   {"playing", [] { return running::world()->playState().state() == 3; },
+                    [] { key(jumpKey(), false); }},
                    wait("a second of play", 1.0f),
                    {"restart key", [] { return true; },
                     [&] {
                         tickBefore = running::world()->m_tick;
                         key(restartKey, true);
                     }},
-                   {"ready again", [] { return running::world()->m_state == 2; },
+                   {"ready again", [] { return running::world()->playState().state() == 2; },
                     [&] {
                         key(restartKey, false);
                         tickAfter = running::world()->m_tick;
@@ -486,7 +488,7 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
                   picture = screenshot("loading-tip");
               }},
              // Escape pauses; left of resume (past the restart of the level) is the level selection.
-             {"level 1", [] { return running::world() && running::world()->m_state == 2; },
+             {"level 1", [] { return running::world() && running::world()->playState().state() == 2; },
               [] { key(41, true); }},
              {"escape up", [] { return true; }, [] { key(41, false); }},
              {"the pause menu is in", [] { return pauseMenu() && !pauseMenu()->locked; }, [] {}},
@@ -547,14 +549,15 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     int32_t stateAfter = -1;
     std::string after;
     EXPECT_EQ(run({"--level", "1549"},
-                  withSteps({{"ready", [] { return running::world() && running::world()->m_state == 2; },
+                  withSteps({{"ready",
+                              [] { return running::world() && running::world()->playState().state() == 2; },
                               [&] { world = running::world(); }}},
                             // Played to its end on the keys of the recording that finished it.
                             recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec")),
                             {{"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
                               [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
-                             {"next level", [&] { return world->m_state != 10; },
-                              [&] { stateAfter = world->m_state; }},
+                             {"next level", [&] { return world->playState().state() != 10; },
+                              [&] { stateAfter = world->playState().state(); }},
                              // Through the loading scene: its layer, then the fade to the menu.
                              {"where it went", [] { return !runningScreen().empty(); },
                               [&] { after = runningScreen(); }}})),
@@ -621,14 +624,15 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     steps.push_back({"switch", [&] { return loading->replaced(); },
                      [&] {
                          world = loading->world();
-                         pausedAtTheSwitch = world->m_paused;
+                         pausedAtTheSwitch = world->playState().paused();
                      }});
     steps.push_back(wait("1.5 s", 1.5f));
-    steps.push_back({"still paused", [] { return true; }, [&] { pausedAfterOneAndAHalf = world->m_paused; }});
+    steps.push_back(
+        {"still paused", [] { return true; }, [&] { pausedAfterOneAndAHalf = world->playState().paused(); }});
     steps.push_back(wait("2.5 s", 1.0f));
     steps.push_back({"running", [] { return true; },
                      [&] {
-                         runningAfterTwoAndAHalf = !world->m_paused;
+                         runningAfterTwoAndAHalf = !world->playState().paused();
                          loading->release();
                      }});
     steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; }, [] {}});
@@ -698,12 +702,12 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         engine::LabelBMFont* label = running::hud()->countdownLabel();
         if (label->getParent() && (countdown.empty() || countdown.back() != label->getText()))
             countdown.push_back(label->getText());
-        return running::world()->m_state == 3;
+        return running::world()->playState().state() == 3;
     };
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->m_state == 2 &&
+             return running::world() && running::world()->playState().state() == 2 &&
                     running::hud()->joinPanels().size() == 2;
          },
          [] {}},
@@ -756,7 +760,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         // left to the replay controls' own test (SliderValueGivesTheSpeedAndButtonSixTheMiddle).
         wait("released", 0.1f),
         {"play the replay", [] { return true; }, [] { key(40, true); }},
-        {"playing", [] { return running::world()->m_state == 3; }, [] { key(40, false); }},
+        {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(40, false); }},
         // What the clock shows of the fade is left to the replay controls' own tests; here the
         // controls must have begun it two seconds after the last input.
         wait("two seconds without input", 2.0f),
@@ -765,8 +769,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         // The replayed round ends as the real one did, once the camera has left both creatures
         // behind.
         {"the replay's end",
-         [] { return running::world()->m_state == 9 || !running::world()->replay().playing(); },
-         [&] { replayState = running::world()->m_state; }},
+         [] { return running::world()->playState().state() == 9 || !running::world()->replay().playing(); },
+         [&] { replayState = running::world()->playState().state(); }},
     };
     const size_t stepCount = steps.size();
     EXPECT_EQ(run({"--level", "201"}, steps), 0);
@@ -848,7 +852,7 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
     engine::Point centre;
     EXPECT_EQ(run({"--level", "1"},
                   {{"the level is in its ready state",
-                    [] { return running::world() && running::world()->m_state == 2; }, [] {}},
+                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
                    wait("settled", 0.5f),
                    {"picture", [] { return true; },
                     [&] {
@@ -908,7 +912,7 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
     std::vector<Probe> probes{{9, {-1.0f, 0.0f}}, {8, {-1.0f, 0.0f}}};
     EXPECT_EQ(run({"--level", "1"},
                   {{"the level is in its ready state",
-                    [] { return running::world() && running::world()->m_state == 2; }, [] {}},
+                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
                    wait("settled", 0.5f),
                    {"picture", [] { return true; },
                     [&] {
@@ -973,7 +977,7 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
     EXPECT_EQ(
         run({"--level", "1"},
             {{"the level is in its ready state",
-              [] { return running::world() && running::world()->m_state == 2; }, [] {}},
+              [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
              wait("settled", 0.5f),
              {"picture", [] { return true; },
               [&] {
@@ -1057,17 +1061,17 @@ TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
                   {{"the first press of the recording",
                     [] {
                         return running::world() && running::world()->levelId() == 5 &&
-                               running::world()->m_state == 2;
+                               running::world()->playState().state() == 2;
                     },
                     [&] { keys->holdTick(recording, 0); }},
                    {"the recorded keys until the first post is in the middle",
                     [&] {
                         World* world = running::world();
-                        if (!world || world->m_state == 2)
+                        if (!world || world->playState().state() == 2)
                             return false;
                         const engine::Point at = beamStart();
                         const float width = engine::Director::instance()->getWindowSize().width;
-                        if (world->m_state != 3 || (at.x > width * 0.3f && at.x < width * 0.7f))
+                        if (world->playState().state() != 3 || (at.x > width * 0.3f && at.x < width * 0.7f))
                             return true;
                         keys->holdTick(recording, static_cast<size_t>(world->m_tick) + 1);
                         return false;
@@ -1140,9 +1144,9 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
                                          {what + " up", [] { return true; }, [code] { key(code, false); }}};
     };
     std::vector<Driver::Step> steps = {
-        {"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}},
+        {"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
         {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-        {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
+        {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.5f),
     };
     const auto add = [&steps](std::vector<Driver::Step> more) {
@@ -1168,7 +1172,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
          wait("options in", 0.3f)});
     add(tap("escape", 41));
     add({{"menu again", [&] { return menu() && !running::game()->findChildByTag(17) && !menu()->locked; },
-          [&] { menuBack = running::world()->m_paused; }}});
+          [&] { menuBack = running::world()->playState().paused(); }}});
     add(tap("enter", 40));
     add({wait("play goes on", 0.6f),
          {"ticks", [] { return true; }, [&] { tickAfterResume = running::world()->m_tick; }}});
@@ -1181,7 +1185,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
          {"after the restart", [] { return true; },
           [&] {
               tickAfterRestart = running::world()->m_tick;
-              stateAfterRestart = running::world()->m_state;
+              stateAfterRestart = running::world()->playState().state();
           }}});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), steps.size());
@@ -1207,7 +1211,7 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->m_state == 2 &&
+             return running::world() && running::world()->playState().state() == 2 &&
                     running::hud()->joinPanels().size() == 2;
          },
          [] {}},
@@ -1219,7 +1223,8 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
         wait("held", 0.1f),
         {"let go", [] { return true; }, [] { key(jumpKey(1), false); }},
         {"the first press", [] { return true; }, [] { key(jumpKey(0), true); }},
-        {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(0), false); }},
+        {"playing", [] { return running::world()->playState().state() == 3; },
+         [] { key(jumpKey(0), false); }},
         wait("a moment of play", 0.5f),
         {"the focus goes to another program", [] { return true; },
          [] {
@@ -1229,7 +1234,7 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
         {"the pause menu",
          [] {
              auto* menu = running::overlay<PauseMenuLayer>(4);
-             return menu && !menu->locked && running::world()->m_paused;
+             return menu && !menu->locked && running::world()->playState().paused();
          },
          [&] {
              menuShown = true;
@@ -1244,7 +1249,8 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
         wait("back", 0.2f),
         {"escape", [] { return true; }, [] { key(41, true); }},
         {"release", [] { return true; }, [] { key(41, false); }},
-        {"play again", [] { return !running::overlay<PauseMenuLayer>(4) && !running::world()->m_paused; },
+        {"play again",
+         [] { return !running::overlay<PauseMenuLayer>(4) && !running::world()->playState().paused(); },
          [] {}},
         wait("a moment of play", 0.5f),
         {"later", [] { return true; }, [&] { tickAfter = running::world()->m_tick; }},

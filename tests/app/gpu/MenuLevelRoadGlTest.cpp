@@ -180,7 +180,7 @@ protected:
         seen.recordingRead = recording.players == 1 && !recording.stream.empty();
         // A world's state changes as they come, into a list.
         auto noteState = [](std::vector<int32_t>& states) {
-            const int32_t state = running::world() ? running::world()->m_state : -1;
+            const int32_t state = running::world() ? running::world()->playState().state() : -1;
             if (states.empty() || states.back() != state)
                 states.push_back(state);
         };
@@ -188,10 +188,11 @@ protected:
             {"level 1 waits for the first press",
              [] {
                  World* world = running::world();
-                 return world && world->levelId() == 1 && world->m_state == 2 && !world->m_paused;
+                 return world && world->levelId() == 1 && world->playState().state() == 2 &&
+                        !world->playState().paused();
              },
              [hold] { hold(true, false); }},
-            {"the first press starts play", [] { return running::world()->m_state == 3; }, [] {}},
+            {"the first press starts play", [] { return running::world()->playState().state() == 3; }, [] {}},
             // Twenty seconds of flight at about three and a half metres, not far ahead of the
             // kill line; a picture each second.
             everyFrame("flight", 20 * 60,
@@ -220,7 +221,7 @@ protected:
             {"let go", [] { return true; },
              [&seen, hold] {
                  World& world = *running::world();
-                 seen.stateAfterFlight = world.m_state;
+                 seen.stateAfterFlight = world.playState().state();
                  seen.checkpointAfterFlight = world.checkpoints().index();
                  std::ostringstream note;
                  note << "let go at " << (roadCreature(world) ? roadCreature(world)->position().x : -1.0f)
@@ -260,7 +261,7 @@ protected:
              },
              [] { key(kEnter, true); }},
             lift(kEnter),
-            {"a new attempt", [] { return !roadPauseMenu() && running::world()->m_state == 2; },
+            {"a new attempt", [] { return !roadPauseMenu() && running::world()->playState().state() == 2; },
              [&seen] {
                  seen.newAttemptTick = running::world()->m_tick;
                  seen.newAttemptCheckpoint = running::world()->checkpoints().index();
@@ -442,7 +443,7 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
     steps.insert(steps.begin(), {"level 8 at its start",
                                  [] {
                                      World* world = running::world();
-                                     return world && world->levelId() == 8 && world->m_state == 2;
+                                     return world && world->levelId() == 8 && world->playState().state() == 2;
                                  },
                                  [] {}});
     steps.push_back({"the map",
@@ -458,11 +459,11 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
                      [] {
                          World* world = running::world();
                          return world && world->levelId() != 8 && !roadRuns<MainMenuScene>() &&
-                                world->m_state == 2;
+                                world->playState().state() == 2;
                      },
                      [this, &next, &nextTimeOfDay, &playedInSave] {
                          next = running::world()->levelId();
-                         nextTimeOfDay = running::world()->m_levelInfo->timeOfDay;
+                         nextTimeOfDay = running::world()->levelInfo()->timeOfDay;
                          SaveData data;
                          playedInSave = readSave(data) && data.levels.count(8) != 0 &&
                                         (data.levels.at(8).flags & levelCompleted) != 0;

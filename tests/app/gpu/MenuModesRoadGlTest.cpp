@@ -158,7 +158,7 @@ protected:
         steps.push_back({"join screen",
                          [] {
                              GameHudLayer* hud = running::hud();
-                             return running::world() && running::world()->m_state == 2 && hud &&
+                             return running::world() && running::world()->playState().state() == 2 && hud &&
                                     hud->joinPanels().size() == 2;
                          },
                          [] {}});
@@ -174,13 +174,14 @@ protected:
     // Until the level ends by itself (its players flown by the steps before), then the result
     // screen's pages are looked at as they run.
     void untilTheEnd(std::vector<Step>& steps, LevelEnd& end) {
-        steps.push_back({"the level ends", [] { return running::world() && running::world()->m_state == 9; },
+        steps.push_back({"the level ends",
+                         [] { return running::world() && running::world()->playState().state() == 9; },
                          [&end] {
                              World* world = running::world();
                              end.level = world->levelId();
-                             end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                              end.menuLevel = world->m_menuLevel;
-                             end.state = world->m_state;
+                             end.state = world->playState().state();
                          }});
         steps.push_back({"the result screen", [] { return modesRoadResult() != nullptr; },
                          [&end] { end.layout = modesRoadResult()->layoutKind(); }});
@@ -232,8 +233,9 @@ protected:
     // Once the round runs, each player in turn holds his jump key for a third of a second: how far
     // each avatar rose meanwhile, rise[presser][avatar].
     void steerInTurn(std::vector<Step>& steps, std::array<std::array<float, 2>, 2>& rise) {
-        steps.push_back(
-            {"the round runs", [] { return running::world() && running::world()->m_state == 3; }, [] {}});
+        steps.push_back({"the round runs",
+                         [] { return running::world() && running::world()->playState().state() == 3; },
+                         [] {}});
         steps.push_back(wait("landed", 0.2f));
         auto before = std::make_shared<std::array<float, 2>>();
         for (int32_t player = 0; player < 2; ++player) {
@@ -300,9 +302,10 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
                          screenshot("versus-result");
                      }});
     tap(steps, "enter on the next round", kEnter);
-    steps.push_back({"the next round's join screen",
-                     [] { return running::world() && running::world()->m_state == 2 && !modesRoadResult(); },
-                     [] {}});
+    steps.push_back(
+        {"the next round's join screen",
+         [] { return running::world() && running::world()->playState().state() == 2 && !modesRoadResult(); },
+         [] {}});
     joinOnTheJoinScreen(steps);
     std::array<std::array<float, 2>, 2> secondRise{};
     steerInTurn(steps, secondRise);
@@ -390,14 +393,15 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     std::map<int32_t, uint64_t> replayHashes;
     bool bothInPlayAtFive = false;
     int drawnAtFive = 0;
-    steps.push_back({"the round starts", [] { return running::world() && running::world()->m_state == 3; },
+    steps.push_back({"the round starts",
+                     [] { return running::world() && running::world()->playState().state() == 3; },
                      [holdTick] { holdTick(0); }});
     steps.push_back({"the recorded keys until the round ends",
                      [holdTick, &roundHashes, &bothInPlayAtFive, &drawnAtFive] {
                          World* world = running::world();
                          if (!world)
                              return false;
-                         if (world->m_state != 3)
+                         if (world->playState().state() != 3)
                              return true;
                          if (world->m_tick % 60 == 0)
                              roundHashes[world->m_tick] = modesRoadStateHash(*world);
@@ -426,11 +430,12 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     LevelEnd end;
     int32_t endTick = -1;
     bool firstHome = false;
-    steps.push_back({"the round is over", [] { return running::world() && running::world()->m_state == 9; },
+    steps.push_back({"the round is over",
+                     [] { return running::world() && running::world()->playState().state() == 9; },
                      [&end, &endTick, &firstHome] {
                          World* world = running::world();
                          end.level = world->levelId();
-                         end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                         end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                          endTick = world->m_tick;
                          Player* first = world->playerByIndex(0);
                          firstHome = first && first->finished;
@@ -448,7 +453,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     steps.push_back({"the replay waits for its start",
                      [] {
                          return !modesRoadResult() && running::world()->replay().playing() &&
-                                running::world()->m_state == 2;
+                                running::world()->playState().state() == 2;
                      },
                      [] {}});
     steps.push_back(wait("its controls in", 0.3f));
@@ -458,7 +463,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                          World* world = running::world();
                          if (!world || modesRoadResult())
                              return true;
-                         if (world->m_state == 3 && world->m_tick % 60 == 0)
+                         if (world->playState().state() == 3 && world->m_tick % 60 == 0)
                              replayHashes[world->m_tick] = modesRoadStateHash(*world);
                          return false;
                      },
@@ -506,7 +511,7 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
     steps.push_back({"the new match's join screen",
                      [] {
                          GameHudLayer* hud = running::hud();
-                         return running::world() && running::world()->m_state == 2 && hud &&
+                         return running::world() && running::world()->playState().state() == 2 && hud &&
                                 hud->joinPanels().size() == 2;
                      },
                      [] {}});
@@ -567,11 +572,11 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     steps.push_back({"flying to the end",
                      [beats, &end] {
                          World* world = running::world();
-                         if (world && world->m_state == 9) {
+                         if (world && world->playState().state() == 9) {
                              end.level = world->levelId();
-                             end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                              end.menuLevel = world->m_menuLevel;
-                             end.state = world->m_state;
+                             end.state = world->playState().state();
                              return true;
                          }
                          const int frame = (*beats)++;
@@ -629,7 +634,7 @@ std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()
     return {{"level 1 ready",
              [] {
                  return running::world() && running::world()->levelId() == 1 &&
-                        running::world()->m_state == 2;
+                        running::world()->playState().state() == 2;
              },
              [] {}},
             {"settled", [n = std::make_shared<int>(0)] { return ++*n > 30; }, [] {}},

@@ -75,7 +75,7 @@ inline std::vector<ProgramRunFixture::Step> playToTheEnd(const InputRecording& r
     return {{"the first press of the recording",
              [] {
                  World* world = running::world();
-                 return world && world->m_state == 2 && !world->m_paused;
+                 return world && world->playState().state() == 2 && !world->playState().paused();
              },
              [keys, shared] { keys->holdTick(*shared, 0); }},
             {"the recorded keys to the end",
@@ -84,9 +84,9 @@ inline std::vector<ProgramRunFixture::Step> playToTheEnd(const InputRecording& r
                  if (!world)
                      return false;
                  // Until the first press has started play, the keys of the first tick stay held.
-                 if (world->m_state == 2)
+                 if (world->playState().state() == 2)
                      return false;
-                 if (world->m_state != 3)
+                 if (world->playState().state() != 3)
                      return true;
                  keys->holdTick(*shared, static_cast<size_t>(world->m_tick) + 1);
                  return false;

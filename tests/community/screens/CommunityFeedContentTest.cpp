@@ -270,7 +270,7 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
     };
     const Row rows[] = {{4, 11, 0, false}, {8, 5, 2, true}, {16, 5, 1, true}, {32, -1, 0, false}};
     for (const Row& row : rows) {
-        world.m_levelInfo->keepLoadedLevel = false;
+        world.levelInfo()->keepLoadedLevel = false;
         // A match before, standing in its second level's fifth round.
         world.setMatch({7, 8}, 9);
         for (int32_t round = 0; round < 9 + 4; ++round)
@@ -287,7 +287,7 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
         // A second activation chooses the same level once.
         layer->playLevel(1);
         LoadingScene* next = nextLoadingScene();
-        EXPECT_EQ(world.m_levelInfo->keepLoadedLevel, row.keepLoaded) << row.bits;
+        EXPECT_EQ(world.levelInfo()->keepLoadedLevel, row.keepLoaded) << row.bits;
         if (row.target < 0) {
             EXPECT_EQ(next, nullptr);
         } else {

@@ -255,7 +255,7 @@ TEST_F(EditorStorageTest, AFailedBackupOrRestorePointCheckGivesFalseAndNoSlot) {
         world->m_level->slotNumber = 1;
         EXPECT_FALSE(revert());
         EXPECT_EQ(world->m_level->slotNumber, -1);
-        EXPECT_FALSE(world->m_levelInfo->testPlay);
+        EXPECT_FALSE(world->levelInfo()->testPlay);
     }
     world->m_level->slotNumber = 3;
     EXPECT_FALSE(loadSlotBackup()) << "no file";

@@ -134,8 +134,8 @@ TEST_F(WorldEvents, TheEndOfTheLevelWaitsForAPendingBrief) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.briefFlag << c.briefDismissed);
         calls.clear();
-        world.m_levelInfo->briefFlag = c.briefFlag;
-        world.m_levelInfo->briefDismissed = c.briefDismissed;
+        world.levelInfo()->briefFlag = c.briefFlag;
+        world.levelInfo()->briefDismissed = c.briefDismissed;
         world.m_normalCompletion = true;
         gameLogic(5)->receive();
         EXPECT_EQ(calls, c.calls);

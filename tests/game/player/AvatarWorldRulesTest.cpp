@@ -146,7 +146,7 @@ TEST_F(AvatarRulesTest, EveryResetGivesTheAvatarsTheLevelsForm) {
     world->addObject(placed, true, false);
     for (int32_t look : {1, 0, 1}) {
         SCOPED_TRACE(look);
-        world->m_levelInfo->avatarLook = look;
+        world->levelInfo()->avatarLook = look;
         world->reset(ResetNewAttempt);
         ASSERT_NE(avatar(), nullptr);
         EXPECT_EQ(avatar()->form, look) << "the player's avatar";
@@ -219,7 +219,7 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         save.counts.clear();
-        world->m_levelInfo->mode = c.mode;
+        world->levelInfo()->mode = c.mode;
         world->reset(ResetNewAttempt);
         world->setState(3);
         world->replay().setPlaying(c.replay);
@@ -234,7 +234,7 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
         EXPECT_EQ(save.counts, c.counts);
     }
     world->replay().setPlaying(false);
-    world->m_levelInfo->mode = 0;
+    world->levelInfo()->mode = 0;
     world->m_save = nullptr;
     q::ItemEffectServices::clear();
 }
@@ -297,7 +297,7 @@ TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
     ASSERT_TRUE(mine->finished);
     EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), mine), 1);
     world->tick();
-    EXPECT_EQ(world->m_state, 9);
+    EXPECT_EQ(world->playState().state(), 9);
     q::ItemEffectServices::clear();
 }
 

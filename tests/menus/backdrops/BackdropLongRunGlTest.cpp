@@ -77,11 +77,11 @@ TEST_P(BackdropLongRunGlTest, AfterTwoMinutesTheBackdropStillShowsItsLevel) {
     ASSERT_NE(world, nullptr);
     show(backdrop.make(world), 40);
     ASSERT_EQ(world->m_level->levelNumber, backdrop.level);
-    ASSERT_NE(world->m_borderRight, nullptr);
+    ASSERT_NE(world->checkpoints().borderRight(), nullptr);
     const double atStart = litShare(picture());
     ASSERT_GT(atStart, 0.9) << "the backdrop is not lit at the start";
 
-    const float border = world->m_borderRight->position().x * q::pointsPerMetre;
+    const float border = world->checkpoints().borderRight()->position().x * q::pointsPerMetre;
     const float viewWidth = director()->getWindowSize().width;
     float furthest = 0.0f;
     for (int i = 0; i < 120 * 60; ++i) {

@@ -192,15 +192,15 @@ TEST_F(MultiplayerLevelTest, GoGivesTheWorldTheMatchAndStartsItsFirstLevel) {
     ASSERT_TRUE(layer);
     layer->toggleLevel(indexOf(layer, 302));
     layer->toggleLevel(indexOf(layer, 301));
-    world->m_levelInfo->userLevel = true;
+    world->levelInfo()->userLevel = true;
     // A match before, standing in its second level's third round.
     world->setMatch({7, 8}, 3);
     for (int32_t round = 0; round < 3 + 2; ++round)
         world->match().finishRound();
     layer->onPadItemActivated(Layer::kGoTag, 4);
 
-    EXPECT_EQ(world->m_levelInfo->mode, 1);
-    EXPECT_FALSE(world->m_levelInfo->userLevel);
+    EXPECT_EQ(world->levelInfo()->mode, 1);
+    EXPECT_FALSE(world->levelInfo()->userLevel);
     EXPECT_EQ(world->match().levels(), (std::vector<int32_t>{302, 301}));
     EXPECT_EQ(world->match().roundsPlayed(), 0);
     EXPECT_EQ(world->match().levelIndex(), 0);

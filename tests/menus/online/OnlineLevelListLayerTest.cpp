@@ -234,7 +234,7 @@ TEST_P(OnlineListTapTest, ATapStartsTheCardUnderItUnlessItDraggedOrLeftTheCard) 
         EXPECT_EQ(content->currentLevel().levelId, 1000001);
         EXPECT_EQ(content->currentLevel().thumbnailUrl, "https://static.test/thumbs/1000001.jpg");
         ASSERT_NE(World::instance(), nullptr);
-        EXPECT_EQ(World::instance()->m_levelInfo->packId, 5);
+        EXPECT_EQ(World::instance()->levelInfo()->packId, 5);
     }
 }
 

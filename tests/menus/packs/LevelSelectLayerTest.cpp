@@ -281,7 +281,7 @@ TEST_F(LevelSelectLayerTest, StartingALevelSetsUpTheWorldFromTheTappedCard) {
         ASSERT_NE(layer, nullptr);
         layer->updateGroupPage(c.shownGroup);
         layer->tryStartLevel(c.slot);
-        const LevelInfo& info = *world->m_levelInfo;
+        const LevelInfo& info = *world->levelInfo();
         EXPECT_EQ(info.timeOfDay, c.timeOfDay);
         EXPECT_EQ(info.levelIndex, c.index);
         EXPECT_EQ(info.packId, c.pack);

@@ -102,7 +102,7 @@ protected:
         };
         LevelResultLayer::leave = [this](const ResultDestination& to) {
             roads.push_back(to);
-            levelWaitedForEditor.push_back(world && world->m_levelInfo && world->m_levelInfo->testPlay);
+            levelWaitedForEditor.push_back(world && world->levelInfo() && world->levelInfo()->testPlay);
         };
         LevelResultLayer::content = &content;
         makeWorld(0);
@@ -403,7 +403,7 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeWorld(c.mode, c.community);
-        world->m_state = c.state;
+        world->playState().assignState(c.state);
         world->setMatch({201, 202}, 1);
         content.currentLevel().levelName = "Theirs";
         content.currentLevel().serviceLevelId = "9001";
@@ -417,7 +417,7 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
             EXPECT_EQ(roads[0].kind, c.road);
             EXPECT_EQ(roads[0].index, c.roadIndex);
         }
-        EXPECT_EQ(world->m_state, c.worldState);
+        EXPECT_EQ(world->playState().state(), c.worldState);
         EXPECT_EQ(world->m_nextRoundFlags, c.nextRoundFlags);
         EXPECT_EQ(layer->fadeLayer() != nullptr, c.fadeLayer);
         scene->removeChild(layer);
@@ -437,12 +437,12 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
 
 TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) {
     outcome = {1, 0};
-    world->m_state = 9;
+    world->playState().assignState(9);
     LevelResultLayer* layer = open();
     runUntil(layer, 0.5f);
     layer->nextLevel(nullptr);
     EXPECT_TRUE(layer->closing());
-    EXPECT_EQ(world->m_state, 7);
+    EXPECT_EQ(world->playState().state(), 7);
     frames(20);
     EXPECT_EQ(scene->findChildByTag(5), nullptr) << "gone 0.25 s after it began closing";
 }
@@ -535,7 +535,7 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     level.gameMode = 2;
     content.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>("level"), 5));
     content.pendingShortIds = {"next1"};
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     LevelResultLayer* layer = open();
     layer->openInEditorPressed(layer);
     ASSERT_EQ(roads.size(), 1u);
@@ -767,7 +767,7 @@ TEST_F(ResultLayerTest, TheWorldDimsBehindTheScreenAndComesBackWhenItLeaves) {
     for (const Case& c : {Case{"next level", true}, Case{"restart", false}}) {
         SCOPED_TRACE(c.name);
         makeWorld(0);
-        world->m_state = 9;
+        world->playState().assignState(9);
         // As the world does when it shows the screen.
         world->m_soundFactorTarget = 0.25f;
         renderer.strengths.clear();

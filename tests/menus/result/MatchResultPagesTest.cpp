@@ -101,7 +101,7 @@ protected:
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_save = &save;
         world->m_level->levelNumber = 201;
-        world->m_state = 9;
+        world->playState().assignState(9);
         world->setMatch(std::vector<int32_t>(static_cast<size_t>(levels), 201), rounds);
         for (int32_t played = 0; played < levelIndex * rounds + round; ++played)
             world->match().finishRound();
@@ -408,7 +408,7 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 0, 3}}, 2, 2);
-        world->m_state = c.state;
+        world->playState().assignState(c.state);
         world->replay().setPlaying(c.replay);
         if (c.fastForwardUsed) {
             // Watched fast, then the fast-forward stopped.
@@ -441,7 +441,7 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
 // A screen opened outside the completed round shows the standings alone, in score order.
 TEST_F(MatchResultTest, WithoutACompletedRoundOnlyTheStandingsShow) {
     makeRound(kThreeWithoutBonus, 2, 2);
-    world->m_state = 3;
+    world->playState().assignState(3);
     LevelResultLayer* layer = open();
     EXPECT_EQ(layer->matchPages()->page(), 8);
     EXPECT_EQ(matchText(at(layer, 3)), "STANDINGS 1/4");

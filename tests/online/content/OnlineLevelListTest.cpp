@@ -257,12 +257,12 @@ TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
     World world(nullptr, &renderer, new LevelInfo());
     ASSERT_NE(world.m_level, nullptr);
     LevelContainer& container = *world.m_level;
-    const std::array<int32_t, 6> before = world.m_levelInfo->settings;
+    const std::array<int32_t, 6> before = world.levelInfo()->settings;
 
     EXPECT_FALSE(content.applyOnlineLevelMissions(1000002, 4)) << "one value missing";
-    EXPECT_EQ(world.m_levelInfo->settings, before);
+    EXPECT_EQ(world.levelInfo()->settings, before);
     EXPECT_TRUE(content.applyOnlineLevelMissions(1000001, 4));
-    EXPECT_EQ(world.m_levelInfo->settings, (std::array<int32_t, 6>{1, 2, 3, 10, 20, 30}));
+    EXPECT_EQ(world.levelInfo()->settings, (std::array<int32_t, 6>{1, 2, 3, 10, 20, 30}));
 
     EXPECT_TRUE(content.applyOnlineLevelName(0, 1000001, 4));
     EXPECT_EQ(container.name(), "Full");

@@ -74,7 +74,7 @@ TEST(SampleLevelCompletionTest, FinishingLevel1RecordsItsResultAndReportsItsAchi
         world->setState(3);
 
         recorded::playLive(*world, recording, false);
-        ASSERT_EQ(world->m_state, 9) << "the avatar got home";
+        ASSERT_EQ(world->playState().state(), 9) << "the avatar got home";
         EXPECT_GT(world->m_finishingTick, 0);
 
         SaveLevelRecord record;

@@ -80,13 +80,13 @@ TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
         ByteBuffer buffer(level.data(), level.size());
         ASSERT_EQ(world->m_level->load(buffer, false), 0);
         world->m_level->levelNumber = number;
-        EXPECT_NE(world->m_levelInfo->settings, defaults) << "the level has missions of its own";
+        EXPECT_NE(world->levelInfo()->settings, defaults) << "the level has missions of its own";
         world->reset(ResetNewAttempt);
         world->setState(3);
 
         // The recorded input, given again as the player's: the world runs it live.
         recorded::playLive(*world, recording, true);
-        ASSERT_EQ(world->m_state, 9) << "the avatar got home";
+        ASSERT_EQ(world->playState().state(), 9) << "the avatar got home";
         EXPECT_EQ(world->evaluateMissions(), 0b111);
         world.reset();
     }

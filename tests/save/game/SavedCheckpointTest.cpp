@@ -62,10 +62,11 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
         // Two deaths at the checkpoint: two tries since it was reached.
         for (int death = 0; death < 2; ++death) {
             ASSERT_TRUE(world->killPlayer(0));
-            for (int i = 0;
-                 i < 2000 && !(world->m_state == 2 && !world->m_activePlayers.at(0)->avatars.empty()); ++i)
+            for (int i = 0; i < 2000 && !(world->playState().state() == 2 &&
+                                          !world->m_activePlayers.at(0)->avatars.empty());
+                 ++i)
                 frame();
-            ASSERT_EQ(world->m_state, 2);
+            ASSERT_EQ(world->playState().state(), 2);
             world->setState(3);
         }
         world.reset();

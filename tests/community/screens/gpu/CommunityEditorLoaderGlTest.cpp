@@ -49,7 +49,7 @@ public:
             return CommunityEditorLoadLayer::create(kind, returnTag);
         };
         ASSERT_NE(start(true), nullptr);
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         run(2);
     }
     void TearDown() override {
@@ -76,7 +76,7 @@ public:
         ASSERT_NE(makeScene(true), nullptr);
         director()->replaceScene(scene);
         frame();
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         run(2);
     }
     CommunityEditorLoadLayer* loaderOf(engine::Node* parent) const {

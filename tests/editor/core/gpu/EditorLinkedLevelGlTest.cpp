@@ -28,7 +28,7 @@ protected:
         OnlineContent::instance().setLevelData(
             ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_NE(makeScene(false), nullptr);
-        world->m_levelInfo->testPlay = true;
+        world->levelInfo()->testPlay = true;
         director()->runWithScene(scene);
         controller->loadSlot();
         frame();

@@ -85,7 +85,7 @@ TEST_F(EditorModesGlTest, TheWizardsEnterMakesADawnLevelToEdit) {
     EXPECT_EQ(controller->mode(), 0);
     EXPECT_FALSE(has(EditorScene::kWizardTag));
     EXPECT_GE(world->checkpoints().list().size(), 2u);
-    EXPECT_EQ(world->m_levelInfo->timeOfDay, 0);
+    EXPECT_EQ(world->levelInfo()->timeOfDay, 0);
     run(2);
 }
 
@@ -202,7 +202,7 @@ TEST_F(EditorModesGlTest, TheAutomaticThumbnailIsRetakenWhereTheDrawnFractionSay
         q::GameObject* avatar = firstAvatar();
         ASSERT_NE(avatar, nullptr);
         ASSERT_NE(avatar->body(), nullptr);
-        world->m_paused = true;
+        world->playState().assignPaused(true);
         const float crossing = 10.0f + 90.0f * fraction;
         for (float x : {crossing - 1.0f, crossing + 1.0f, crossing + 5.0f}) {
             avatar->body()->SetTransform(b2Vec2(x, 2.0f), 0.0f);
@@ -310,7 +310,7 @@ TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
         run(2);
         if (row.mode == 4) {
             // A level whose brief is still pending ends on the result screen outside the editor.
-            world->m_levelInfo->briefFlag = true;
+            world->levelInfo()->briefFlag = true;
             world->completeLevel();
         } else {
             world->replay().setPlaying(true);

@@ -209,7 +209,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ThePressTestsTheRestorePointAndTheBackupAgain
 }
 
 TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEditorInASecondsFade) {
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     EditorRecoverLevelLayer* popup = openRecovery();
     ASSERT_NE(popup, nullptr);
     writePicture("editor-recover-popup-sliding");
@@ -217,7 +217,7 @@ TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEd
     writePicture("editor-recover-popup");
     findMenuItem(popup->root()->findChildByTag(10), 0)->activate();
     EXPECT_EQ(calls, (Calls{"finished 5"}));
-    EXPECT_TRUE(world->m_levelInfo->testPlay);
+    EXPECT_TRUE(world->levelInfo()->testPlay);
     auto* fade = dynamic_cast<engine::TransitionFade*>(director()->getNextScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);

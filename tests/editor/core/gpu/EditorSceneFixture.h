@@ -177,7 +177,7 @@ public:
         EXPECT_NE(layer, nullptr);
         auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
         world = owned.get();
-        world->m_levelInfo->testPlay = loadPending;
+        world->levelInfo()->testPlay = loadPending;
         engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world) : nullptr;
         scene = dynamic_cast<EditorScene*>(made);
         EXPECT_NE(scene, nullptr);

@@ -70,7 +70,7 @@ protected:
 TEST_F(EditorSlotLoadTest, ALoadedSlotIsBackedUpAndMarkedFinished) {
     useSlot("two-slots-continue.xml");
     ASSERT_NE(start(true), nullptr);
-    EXPECT_FALSE(world->m_levelInfo->testPlay);
+    EXPECT_FALSE(world->levelInfo()->testPlay);
     EXPECT_EQ(world->m_level->slotNumber, 1);
     EXPECT_EQ(world->checkpoints().list().size(), 3u);
     EXPECT_FALSE(has(100));
@@ -95,7 +95,7 @@ TEST_F(EditorSlotLoadTest, AnUnfinishedLoadShowsTheRecoveryPopupInstead) {
     ASSERT_TRUE(has(100));
     EXPECT_EQ(scene->findChildByTag(100)->getZOrder(), 100);
     EXPECT_NE(world->checkpoints().list().size(), 3u) << "the level was read";
-    EXPECT_FALSE(world->m_levelInfo->testPlay);
+    EXPECT_FALSE(world->levelInfo()->testPlay);
     EXPECT_EQ(diskFlag(), "0");
     EXPECT_FALSE(std::filesystem::exists(data("editor_save_1_backup.dat")));
 }
@@ -111,7 +111,7 @@ TEST_F(EditorSlotLoadTest, ALevelThatDoesNotReadLeavesNoSlotToWriteOver) {
     OnlineContent::instance().setLevelData(
         ByteBuffer(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size()));
     ASSERT_NE(makeScene(false), nullptr);
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     director()->runWithScene(scene);
     controller->loadSlot();
     auto* popup = dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(100));
@@ -155,7 +155,7 @@ TEST_F(EditorSlotLoadTest, ASlotFileCutAtAnyChunkBoundaryIsDamagedAndItsBackupSt
         scene->removeChildByTagWithCleanup(100, true);
         OnlineContent::instance().setLevelData(
             ByteBuffer(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
-        world->m_levelInfo->testPlay = true;
+        world->levelInfo()->testPlay = true;
         controller->loadSlot();
         auto* popup = dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(100));
         ASSERT_NE(popup, nullptr);
@@ -166,7 +166,7 @@ TEST_F(EditorSlotLoadTest, ASlotFileCutAtAnyChunkBoundaryIsDamagedAndItsBackupSt
         EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), damaged);
     }
     findMenuItem(scene->findChildByTag(100), 1)->activate();
-    EXPECT_TRUE(world->m_levelInfo->testPlay) << "the editor opens again";
+    EXPECT_TRUE(world->levelInfo()->testPlay) << "the editor opens again";
     EXPECT_EQ(text(OnlineContent::instance().levelData()), backup);
     EXPECT_EQ(world->m_level->slotNumber, 1) << "on the same slot";
 }
@@ -242,7 +242,7 @@ TEST_F(EditorSlotLoadTest, RevertsReopenTheEditorAndLeavingFades) {
     const std::string copy = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat");
     writeData("editor_save_1_rp.dat", copy);
     ASSERT_TRUE(loadRestorePoint());
-    EXPECT_TRUE(world->m_levelInfo->testPlay);
+    EXPECT_TRUE(world->levelInfo()->testPlay);
     EXPECT_EQ(text(OnlineContent::instance().levelData()), copy);
     auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
     ASSERT_NE(fade, nullptr);

@@ -102,7 +102,7 @@ protected:
     uint32_t childCount() const { return scene->getChildren() ? scene->getChildren()->count() : 0; }
     void setTimeOfDay(int32_t timeOfDay) {
         loadTimeOfDayGraphics(timeOfDay);
-        world->m_levelInfo->timeOfDay = timeOfDay;
+        world->levelInfo()->timeOfDay = timeOfDay;
         world->m_level->loadTheme(timeOfDay);
         world->reset(EditorController::kResetRebuild);
     }
@@ -179,8 +179,8 @@ TEST_F(EditorTemplatesGlTest, AForegroundTemplateReplacesTheGameplayLayerAndKeep
     for (int32_t serial : serials(levelObjects(true))) {
         EXPECT_EQ(std::count(gameplay.begin(), gameplay.end(), serial), 0) << "every gameplay object is new";
     }
-    EXPECT_NE(world->m_borderLeft, nullptr);
-    EXPECT_NE(world->m_borderRight, nullptr);
+    EXPECT_NE(world->checkpoints().borderLeft(), nullptr);
+    EXPECT_NE(world->checkpoints().borderRight(), nullptr);
     EXPECT_NE(world->checkpoints().endPoint(), nullptr);
     ASSERT_FALSE(world->m_activePlayers.empty());
     EXPECT_FALSE(world->m_activePlayers[0]->avatars.empty()) << "the reset gives the player an avatar again";
@@ -196,7 +196,7 @@ TEST_F(EditorTemplatesGlTest, TheTimeOfDayChangerAppliesItsChangeAndGoes) {
     const std::vector<int32_t> gameplay = serials(levelObjects(true));
     controller->showTimeOfDayChanger(2, 1, -1);
     run(60);
-    EXPECT_EQ(world->m_levelInfo->timeOfDay, 2);
+    EXPECT_EQ(world->levelInfo()->timeOfDay, 2);
     EXPECT_EQ(levelObjects(false).size(), dusk.scenery);
     EXPECT_EQ(serials(levelObjects(true)), gameplay);
     EXPECT_EQ(childCount(), children) << "the changer is gone";
@@ -204,13 +204,13 @@ TEST_F(EditorTemplatesGlTest, TheTimeOfDayChangerAppliesItsChangeAndGoes) {
     // An empty gameplay layer: only the markers that every level has and fresh edges.
     controller->showTimeOfDayChanger(3, 0, 0);
     run(60);
-    EXPECT_EQ(world->m_levelInfo->timeOfDay, 3);
+    EXPECT_EQ(world->levelInfo()->timeOfDay, 3);
     EXPECT_TRUE(levelObjects(false).empty()) << "background 0 empties the other layers";
     for (int32_t serial : serials(levelObjects(true))) {
         EXPECT_EQ(std::count(gameplay.begin(), gameplay.end(), serial), 0);
     }
-    EXPECT_NE(world->m_borderLeft, nullptr);
-    EXPECT_NE(world->m_borderRight, nullptr);
+    EXPECT_NE(world->checkpoints().borderLeft(), nullptr);
+    EXPECT_NE(world->checkpoints().borderRight(), nullptr);
     EXPECT_EQ(world->m_obstacles.size(), 0u);
 }
 

@@ -43,7 +43,7 @@ public:
         } else {
             ASSERT_NE(start(true), nullptr);
         }
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         baseObjects = world->m_levelObjects.size();
         ASSERT_EQ(controller->m_undoHistory.size(), 1u);
     }
@@ -212,12 +212,12 @@ TEST_F(EditorUndoGlTest, APushAutosavesTheUncompressedSnapshotUnlessALoadIsPendi
     EXPECT_EQ(slotFile(slot(), ""), bytesOf(controller->m_undoHistory.back()));
     const std::string saved = slotFile(slot(), "");
 
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     edit();
     EXPECT_EQ(historySize(), 3u);
     EXPECT_EQ(slotFile(slot(), ""), saved);
     // An undo does not write the data file either.
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     step(1);
     EXPECT_EQ(slotFile(slot(), ""), saved);
 }

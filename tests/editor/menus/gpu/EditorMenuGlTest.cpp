@@ -64,7 +64,7 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_NE(start(true), nullptr);
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         run(2);
     }
     void TearDown() override {
@@ -86,7 +86,7 @@ public:
         ASSERT_NE(makeScene(true), nullptr);
         director()->replaceScene(scene);
         frame();
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         run(2);
     }
     // The menu as the HUD opens it: mode 1, scene child 9; slid in unless asked not to.
@@ -377,7 +377,7 @@ TEST_F(EditorMenuGlTest, ATypedNameWithQuotesReachesTheIndexAsText) {
 // ---- The dim ----
 
 TEST_F(EditorMenuGlTest, TheDimHoldsWhileASubMenuIsOpenAndFadesWithTheMenuOnBack) {
-    world->m_levelInfo->timeOfDay = 2;
+    world->levelInfo()->timeOfDay = 2;
     ASSERT_NE(openMenu(), nullptr);
     engine::LayerColor* dim = menu->dimLayer();
     ASSERT_NE(dim, nullptr);
@@ -639,7 +639,7 @@ TEST_F(EditorMenuGlTest, TheGameModePickerSetsTheModePlayersAndInputMapAndRecord
         ASSERT_NE(picker, nullptr);
         const size_t history = controller->m_undoHistory.size();
         picker->setSelectedIndex(row.index, true);
-        EXPECT_EQ(world->m_levelInfo->mode, row.mode);
+        EXPECT_EQ(world->levelInfo()->mode, row.mode);
         EXPECT_EQ(world->m_activePlayers.size(), row.players);
         EXPECT_EQ(inputPlayerMap, row.inputs);
         EXPECT_EQ(controller->m_undoHistory.size(), history + 1);
@@ -660,7 +660,7 @@ TEST_F(EditorMenuGlTest, TheCloneShapeAndRunLogicActAtOnceAndOnlyTheShapeIsRecor
     ASSERT_NE(shape, nullptr);
     size_t history = controller->m_undoHistory.size();
     shape->setSelectedIndex(1, true);
-    EXPECT_EQ(world->m_levelInfo->avatarLook, 1);
+    EXPECT_EQ(world->levelInfo()->avatarLook, 1);
     EXPECT_EQ(controller->m_undoHistory.size(), history + 1);
     ASSERT_NE(menu->runLogicToggle(), nullptr);
     history = controller->m_undoHistory.size();
@@ -774,8 +774,8 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
     world->m_level->setName("OLD LEVEL");
     ASSERT_NE(openMenu(), nullptr);
     controller->m_snapshotsPushed = 30;
-    world->m_levelInfo->mode = 2;
-    world->m_levelInfo->avatarLook = 1;
+    world->levelInfo()->mode = 2;
+    world->levelInfo()->avatarLook = 1;
     world->renderLayer()->bloomAmount = 2.0f;
     menu->newLevelPressed(nullptr);
     const int32_t oldSlot = world->m_level->slotNumber;
@@ -788,8 +788,8 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
     EXPECT_NE(world->m_level->slotNumber, oldSlot) << "the new level never writes over the old one";
     EXPECT_EQ(world->m_level->name(), "MY LEVEL");
     EXPECT_TRUE(slotFileExists(oldSlot));
-    EXPECT_EQ(world->m_levelInfo->mode, 0);
-    EXPECT_EQ(world->m_levelInfo->avatarLook, 0);
+    EXPECT_EQ(world->levelInfo()->mode, 0);
+    EXPECT_EQ(world->levelInfo()->avatarLook, 0);
     EXPECT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_FLOAT_EQ(world->renderLayer()->bloomAmount, 0.3f);
     EXPECT_TRUE(world->m_runLogicInEditor);

@@ -45,7 +45,7 @@ public:
         if (!start(changeStep == 0 ? false : true)) {
             return nullptr;
         }
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         if (changeStep != 0) {
             EditorWizardLayer::openForChange(changeStep);
         }
@@ -191,7 +191,7 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     EXPECT_EQ(shown->backgroundIndex(), 0);
     EXPECT_EQ(shown->foregroundIndex(), 0);
     EXPECT_GT(backgroundObjects(), 0u) << "background template 1";
-    EXPECT_EQ(world->m_levelInfo->mode, 0) << "the foreground's load leaves a single player's level";
+    EXPECT_EQ(world->levelInfo()->mode, 0) << "the foreground's load leaves a single player's level";
 
     shown->nextStep();
     ASSERT_NE(shown->timeOfDayMenu(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     shown->onTimeOfDayChosen(nullptr);
     EXPECT_TRUE(changerShown());
     settle();
-    EXPECT_EQ(world->m_levelInfo->timeOfDay, 2);
+    EXPECT_EQ(world->levelInfo()->timeOfDay, 2);
     // The same time of day again changes nothing.
     shown->onTimeOfDayChosen(nullptr);
     EXPECT_FALSE(changerShown());
@@ -242,7 +242,7 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     EXPECT_EQ(shown->foregroundIndex(), 1);
     EXPECT_NE(heights(), course) << "the steps replace the course";
     EXPECT_EQ(heights().size(), 4u);
-    EXPECT_EQ(world->m_levelInfo->mode, 0);
+    EXPECT_EQ(world->levelInfo()->mode, 0);
 }
 
 TEST_F(LevelWizardGlTest, TheGameModeFollowsThePickerWithoutAnUndoStep) {
@@ -260,7 +260,7 @@ TEST_F(LevelWizardGlTest, TheGameModeFollowsThePickerWithoutAnUndoStep) {
         SCOPED_TRACE(row.index);
         world->m_runLogicInEditor = false;
         shown->picker()->setSelectedIndex(row.index, true);
-        EXPECT_EQ(world->m_levelInfo->mode, row.mode);
+        EXPECT_EQ(world->levelInfo()->mode, row.mode);
         EXPECT_EQ(world->m_activePlayers.size(), row.players);
         EXPECT_EQ(inputPlayerMap, row.inputs);
         EXPECT_TRUE(world->m_runLogicInEditor);
@@ -324,7 +324,7 @@ TEST_F(LevelWizardGlTest, AChangeOpenedOverTheMenuTakesTheMenuAway) {
     for (const int32_t step : {200, 300}) {
         SCOPED_TRACE(step);
         ASSERT_NE(start(true), nullptr);
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         frame();
         // A menu at its z of 3, over the wizard's 2.
         scene->addChildWithZAndTag(engine::Layer::create(), 3, EditorScene::kMenuTag);

@@ -746,7 +746,7 @@ TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource)
 
 TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
     // The snapshots go to the slot's file.
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     random->minimum = 0.5f;
     PanelTouches touches(clock, 360.0f);
     open();
@@ -793,7 +793,7 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
 
 // A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
 TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
     world->addObject(filler, true, true);
     open();
@@ -823,7 +823,7 @@ TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
 // position becomes the colour id.
 TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
     constexpr int32_t kTreeGraphic = 4;
-    XmlNode* tree = GameData::instance()->findBackground(world->m_levelInfo->timeOfDay, kTreeGraphic);
+    XmlNode* tree = GameData::instance()->findBackground(world->levelInfo()->timeOfDay, kTreeGraphic);
     ASSERT_NE(tree, nullptr);
     auto* graphic = new q::Background(tree, levelAt(320.0f, 120.0f), 0.0f);
     world->addObject(graphic, true, true);
@@ -932,7 +932,7 @@ TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNext
 // The label's text button opens a text field; typing writes the text into the label, the
 // confirmation is the one undo step, and the slot's file holds the text.
 TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
-    world->m_levelInfo->testPlay = false;
+    world->levelInfo()->testPlay = false;
     auto* label = new q::LabelObject(levelAt(500.0f, 200.0f), 0);
     world->addObject(label, true, true);
     label->setText("SIGN");
@@ -1165,7 +1165,7 @@ protected:
         OnlineContent::instance().setLevelData(
             ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_NE(makeScene(false), nullptr);
-        world->m_levelInfo->testPlay = true;
+        world->levelInfo()->testPlay = true;
         director()->runWithScene(scene);
         controller->loadSlot();
         frame();

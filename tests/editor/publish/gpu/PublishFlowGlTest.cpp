@@ -111,7 +111,7 @@ public:
         savedCache = theAchievementCache;
         theAchievementCache = &achievements;
         ASSERT_NE(start(true), nullptr);
-        world->m_levelInfo->testPlay = false;
+        world->levelInfo()->testPlay = false;
         run(2);
         logStart = service->log().size();
     }
@@ -709,7 +709,7 @@ TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClo
         add(q::ObjectType::Item, kind);
     for (int i = 0; i < 2; ++i)
         add(q::ObjectType::Laser, 0);
-    counted.m_levelInfo->avatarLook = 1;
+    counted.levelInfo()->avatarLook = 1;
     const std::map<std::string, std::string> meta = publish_rules::levelStatistics(counted, {4, 2, 1});
     const std::map<std::string, std::string> expected = {
         {"createUndoCount", "4"}, {"testLevelCount", "2"},  {"backgroundLayerChangeCount", "1"},

@@ -148,7 +148,7 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     ASSERT_NE(layer, nullptr);
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
     test.world = owned.get();
-    test.world->m_levelInfo->testPlay = true;
+    test.world->levelInfo()->testPlay = true;
     test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(test.world));
     ASSERT_NE(test.scene, nullptr);
     test.scene->retain();
@@ -244,14 +244,14 @@ TEST_F(EditorPanelsGlTest, TheButtonsJumpWhileEditingAndRestartATestPlay) {
     world->checkpoints().setIndex(0);
     s->forwardPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 1);
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->playState().state(), 2);
     s->backPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 0);
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->playState().state(), 2);
     // Back from the first checkpoint: the play waits for its start.
     s->backPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 0);
-    EXPECT_EQ(world->m_state, 1);
+    EXPECT_EQ(world->playState().state(), 1);
     run(2);
 }
 
@@ -285,7 +285,7 @@ TEST_F(EditorPanelsGlTest, TheLayersPanelListsTheThemesLayersForTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "class " << c.performanceClass << ", time " << c.timeOfDay);
         DeviceProfile::instance().performanceClass = c.performanceClass;
-        world->m_levelInfo->timeOfDay = c.timeOfDay;
+        world->levelInfo()->timeOfDay = c.timeOfDay;
         EditorLayersMenuLayer* panel = EditorLayersMenuLayer::create(controller);
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->layerMenus().size(), static_cast<size_t>(c.rows));

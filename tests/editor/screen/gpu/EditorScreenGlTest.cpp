@@ -758,7 +758,7 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
         ScriptedInput::key(c.arrow);
         ScriptedInput::keyUp(226);
         EXPECT_EQ(world->checkpoints().index(), c.indexAfter) << c.name;
-        EXPECT_EQ(world->m_state, c.state) << c.name;
+        EXPECT_EQ(world->playState().state(), c.state) << c.name;
         EXPECT_EQ(controller->mode(), 2) << c.name;
         run(1);
     }
@@ -836,7 +836,7 @@ TEST_F(EditorScreenGlTest, TAndPadYSwitchTestPlayAndBackOpensTheMenuOrPauses) {
     ASSERT_EQ(controller->mode(), 2);
     ScriptedInput::backKey();
     run(2);
-    EXPECT_TRUE(world->m_paused) << "back pauses the test play";
+    EXPECT_TRUE(world->playState().paused()) << "back pauses the test play";
 }
 
 TEST_F(EditorScreenGlTest, TheMenuStandInSavesTheLevelIntoItsSlot) {

@@ -383,7 +383,7 @@ TEST_F(CheckpointResetTest, PlayersSpawnAtTheirOwnPlaces) {
 TEST_F(CheckpointResetTest, ResumingCostsATryUnlessTheCheckpointGrantsAFreeRespawn) {
     for (bool freeRespawn : {false, true}) {
         makeWorld(0);
-        world->m_levelInfo->testPlay = true;
+        world->levelInfo()->testPlay = true;
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         static_cast<q::Checkpoint*>(world->checkpoints().list()[1])->freeRespawn = freeRespawn;
         activePlayers({0});
@@ -917,7 +917,7 @@ TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
     // The level's settings bring its mode along.
     makeWorld(0);
     ASSERT_EQ(world->m_level->load(level, false), 0);
-    EXPECT_EQ(world->m_levelInfo->mode, 1);
+    EXPECT_EQ(world->levelInfo()->mode, 1);
     ByteBuffer again;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0);
     EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()),

@@ -81,7 +81,7 @@ TEST_F(EndPointTest, MovesStayBetweenTheBordersAndPastTheSecondToLastCheckpoint)
         end->setPosition(q::Position{c.x, 6.0f, 0.0f});
         EXPECT_FLOAT_EQ(end->position().x, c.expected) << c.name;
         EXPECT_FLOAT_EQ(end->position().y, 6.0f) << c.name;
-        EXPECT_FLOAT_EQ(world->m_borderRight->position().x, c.rightBorder) << c.name;
+        EXPECT_FLOAT_EQ(world->checkpoints().borderRight()->position().x, c.rightBorder) << c.name;
         ASSERT_NE(end->pipeEffect(), nullptr);
         EXPECT_FLOAT_EQ(end->pipeEffect()->position().x, c.expected - 2.0f) << c.name;
     }

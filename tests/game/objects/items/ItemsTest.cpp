@@ -174,7 +174,7 @@ TEST_F(ItemEffectsTest, OpposingItemsCancel) {
 TEST_F(ItemEffectsTest, CoopBounceGoesToEveryActivePlayer) {
     for (const int32_t mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         q::ItemEffects effects;
         int32_t applied = 0;
         q::ItemEffectServices::applyForm = [&](Player&, const q::ItemForm&) { ++applied; };

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(SampleAvatarsGlTest, FourPlayersInACoopLevelWithoutBloomWearTheirColours) {
     q::AvatarServices::hdrRendering = [] { return false; };
-    world->m_levelInfo->mode = 2;
+    world->levelInfo()->mode = 2;
     // Players 1 to 4 from the left, three times their size, wings spread.
     for (size_t player = 0; player < 4; ++player) {
         auto* avatar = new q::Avatar(&world->m_players[player]);

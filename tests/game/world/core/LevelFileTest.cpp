@@ -102,7 +102,7 @@ TEST_F(LevelFileTest, SaveLoadSaveIsByteIdenticalCompressedAndNot) {
     buildMinimalLevel();
     world->m_level->setName("Round trip");
     renderer.brightness = 1.25f;
-    world->m_levelInfo->settings = {3, 4, 5, 6, 7, 8};
+    world->levelInfo()->settings = {3, 4, 5, 6, 7, 8};
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
         const std::string first = bytesOf(save(compressed));
@@ -110,7 +110,7 @@ TEST_F(LevelFileTest, SaveLoadSaveIsByteIdenticalCompressedAndNot) {
         EXPECT_EQ(world->m_levelObjects.size(), 5u);
         EXPECT_EQ(world->checkpoints().list().size(), 2u);
         EXPECT_NE(world->checkpoints().endPoint(), nullptr);
-        EXPECT_NE(world->m_borderRight, nullptr);
+        EXPECT_NE(world->checkpoints().borderRight(), nullptr);
         EXPECT_EQ(world->m_level->name(), "Round trip");
         EXPECT_EQ(bytesOf(save(compressed)), first);
     }
@@ -234,7 +234,7 @@ const DamageCase damageCases[] = {
              c.resize(2);
          });
      },
-     0, [](World& w, NullWorldRenderer&) { EXPECT_EQ(w.m_levelInfo->mode, 2); }},
+     0, [](World& w, NullWorldRenderer&) { EXPECT_EQ(w.levelInfo()->mode, 2); }},
     {"object type 6 is a keyframe camera",
      [](std::string m, std::string) {
          return edited(m, [](auto& c) {

@@ -19,7 +19,7 @@ protected:
     std::string levelBytes(const std::string& name, int32_t tip, uint32_t nameLength) {
         buildMinimalLevel();
         world->m_level->setName(name);
-        world->m_levelInfo->tipId = tip;
+        world->levelInfo()->tipId = tip;
         std::string text = bytesOf(save(false));
         const size_t sett = text.find("TTES");
         // Frame (10), six bytes, five floats.
@@ -49,7 +49,7 @@ TEST_F(LevelSettingsReadTest, NameOfARefusedLengthLeavesTheNameInBothFormats) {
         ByteBuffer bytes = fromBytes(c.bytes);
         EXPECT_EQ(world->m_level->load(bytes, false), 0) << c.format;
         EXPECT_EQ(world->m_level->name(), "KEEP") << c.format;
-        EXPECT_EQ(world->m_levelInfo->settings[5], c.format == std::string("older") ? 6 : 1) << c.format;
+        EXPECT_EQ(world->levelInfo()->settings[5], c.format == std::string("older") ? 6 : 1) << c.format;
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         ByteBuffer bytes = fromBytes(levelBytes("TIPS", c.written, 0));
         ASSERT_EQ(LevelFile::load(bytes), 0);
-        EXPECT_EQ(world->m_levelInfo->tipId, c.read) << c.tips << " tip " << c.written;
+        EXPECT_EQ(world->levelInfo()->tipId, c.read) << c.tips << " tip " << c.written;
 
         LegacyBytes settings;
         settings.u8(0).u8(1).u8(0).u8(0).u8(static_cast<int32_t>(c.written)).u8(0).str("OLD");
@@ -81,7 +81,7 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
         }
         ByteBuffer older = fromBytes(LegacyLevelBuilder().chunk("SET", '7', settings).end().bytes());
         ASSERT_EQ(world->m_level->load(older, false), 0);
-        EXPECT_EQ(world->m_levelInfo->tipId, c.read) << "older format: " << c.tips << " tip " << c.written;
+        EXPECT_EQ(world->levelInfo()->tipId, c.read) << "older format: " << c.tips << " tip " << c.written;
     }
     tipsDocument.clear();
 }

@@ -107,8 +107,8 @@ TEST_F(WorldTest, MarkersAvatarsAndTheLevelIndex) {
     auto* right = add(new q::LevelBorderMarker(), 10.0f, 5.0f);
     EXPECT_EQ(right->side, 1);
     auto* third = add(new q::LevelBorderMarker(), 20.0f, 5.0f);
-    EXPECT_EQ(world->m_borderLeft, left);
-    EXPECT_EQ(world->m_borderRight, third) << "a third marker overwrites the second slot";
+    EXPECT_EQ(world->checkpoints().borderLeft(), left);
+    EXPECT_EQ(world->checkpoints().borderRight(), third) << "a third marker overwrites the second slot";
     EXPECT_EQ(world->renderTagOf(third), 2);
     world->removeObject(right, true);
     EXPECT_EQ(world->renderTagOf(third), 1) << "indices follow removals";
@@ -140,7 +140,7 @@ TEST_F(WorldTest, ClearingForARestartKeepsTheListsButNoBodies) {
     EXPECT_TRUE(world->m_obstacles.empty());
     EXPECT_TRUE(world->checkpoints().list().empty());
     EXPECT_EQ(world->checkpoints().endPoint(), nullptr);
-    EXPECT_EQ(world->m_borderLeft, nullptr);
+    EXPECT_EQ(world->checkpoints().borderLeft(), nullptr);
 }
 
 // Every removed object leaves the trees, whatever its type: a later activation query must not

@@ -326,7 +326,7 @@ TEST_F(GamePropertyFactsTest, TheLevelModeDecidesTheCheckpointsCoopSetting) {
     } cases[] = {{0, false}, {1, false}, {2, true}};
     q::Checkpoint checkpoint;
     for (const Case& c : cases) {
-        world->m_levelInfo->mode = c.mode;
+        world->levelInfo()->mode = c.mode;
         EXPECT_EQ(offered(checkpoint).count(407) == 1, c.offered) << c.mode;
     }
 }

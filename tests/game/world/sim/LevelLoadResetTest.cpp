@@ -285,7 +285,7 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
     for (int32_t mode : {1, 2}) {
         SCOPED_TRACE(mode);
         newWorld();
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         world->addMissingMarkers();
         ASSERT_EQ(world->checkpoints().list().size(), 2u);
         for (q::GameObject* object : world->checkpoints().list()) {
@@ -298,7 +298,7 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
         newWorld();
         EXPECT_EQ(load(bytes), 0);
         EXPECT_EQ(world->checkpoints().list().size(), 2u);
-        EXPECT_EQ(world->m_levelInfo->mode, mode);
+        EXPECT_EQ(world->levelInfo()->mode, mode);
     }
 }
 

@@ -44,10 +44,10 @@ TEST_F(PlayersTest, SinglePlayerTakesThePacksAvatar) {
     const int32_t cases[][2] = {{0, 0}, {1, 0}, {2, 3}, {3, 2}, {7, 0}}; // pack, avatar
     for (const auto& [pack, avatar] : cases) {
         SCOPED_TRACE(pack);
-        world->m_levelInfo->mode = 1;
+        world->levelInfo()->mode = 1;
         world->setupPlayersInOrder(4);
         world->setupSinglePlayer(pack);
-        EXPECT_EQ(world->m_levelInfo->mode, 0);
+        EXPECT_EQ(world->levelInfo()->mode, 0);
         ASSERT_EQ(world->m_activePlayers.size(), 1u);
         EXPECT_EQ(world->m_activePlayers[0]->index, 0);
         EXPECT_EQ(world->m_activePlayers[0]->avatarId, avatar);
@@ -86,7 +86,7 @@ TEST_F(PlayersTest, CloneAwards) {
     };
     q::GameObject stand;
     for (const Case& c : cases) {
-        world->m_levelInfo->mode = c.mode;
+        world->levelInfo()->mode = c.mode;
         world->setupPlayersInOrder(c.players);
         for (Player* player : world->m_activePlayers) {
             if (player->index != c.without) {

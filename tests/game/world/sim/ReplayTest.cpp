@@ -84,7 +84,7 @@ protected:
         for (int frame = 0; world->m_tick < ticks && frame < 4 * ticks; ++frame) {
             // The restart fade runs on the wall clock: it is taken as over. Then the player's first
             // action starts play (the replay goes on by itself).
-            if (world->m_state == 6 || world->m_state == 2) {
+            if (world->playState().state() == 6 || world->playState().state() == 2) {
                 world->setState(3);
             }
             for (int32_t i = 0; i < 2; ++i) {
@@ -115,7 +115,7 @@ protected:
 // which the tick's checkpoint progress then reaches; at tick 150 a hazard kills every avatar, and
 // the world's death wait respawns the players at that checkpoint.
 void reachCheckpointThenDie(World& world, int32_t tick) {
-    if (world.m_state != 3) {
+    if (world.playState().state() != 3) {
         return;
     }
     if (tick == 90) {
@@ -166,7 +166,7 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     EXPECT_EQ(firstDifference(replayed, recorded), -1);
     EXPECT_EQ(world->m_checkpointRestarts, 2);
     EXPECT_EQ(world->m_inputCounter, inputs) << "the replay's presses are not counted";
-    EXPECT_TRUE(world->m_paused) << "the recording has run out";
+    EXPECT_TRUE(world->playState().paused()) << "the recording has run out";
     EXPECT_FALSE(world->replayHasDataLeft());
 }
 

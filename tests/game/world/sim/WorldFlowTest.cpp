@@ -101,8 +101,8 @@ public:
     }
 
     void note() {
-        if (states.empty() || states.back() != world->m_state) {
-            states.push_back(world->m_state);
+        if (states.empty() || states.back() != world->playState().state()) {
+            states.push_back(world->playState().state());
         }
     }
 
@@ -125,7 +125,7 @@ public:
     }
 
     bool runUntilState(int32_t state, int32_t maxFrames = 2000) {
-        return runUntil([&] { return world->m_state == state; }, maxFrames);
+        return runUntil([&] { return world->playState().state() == state; }, maxFrames);
     }
 
     q::GameObject* avatarOf(size_t player) {
@@ -167,7 +167,7 @@ TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownT
     ASSERT_TRUE(runUntilState(2, 400));
     EXPECT_NEAR(world->m_cameraPointX, world->m_screenWall->position().x * 64.0f, 1.0f)
         << "the intro pan ends on the camera's start";
-    world->m_countdown = 3.0f;
+    world->playState().setCountdown(3.0f);
     ASSERT_TRUE(runUntilState(3, 400));
     EXPECT_EQ(states, (std::vector<int32_t>{12, 1, 2, 3}));
     EXPECT_EQ(hud.countdown, (std::vector<int32_t>{3, 2, 1, 0}));
@@ -178,13 +178,13 @@ TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownT
 }
 
 TEST_F(WorldFlowTest, IntroOpensAnOfferedMissionBriefOnceAndPausesForIt) {
-    world->m_levelInfo->briefFlag = true;
+    world->levelInfo()->briefFlag = true;
     world->reset(ResetNewAttempt);
     enter(1);
     ASSERT_TRUE(runUntilState(2, 400));
     EXPECT_EQ(screens.briefs, (std::vector<bool>{true}));
-    EXPECT_TRUE(world->m_paused);
-    world->m_state = 0;
+    EXPECT_TRUE(world->playState().paused());
+    world->playState().assignState(0);
     enter(1); // a second intro while the brief is still open
     ASSERT_TRUE(runUntilState(2, 400));
     EXPECT_EQ(screens.briefs.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
     ASSERT_TRUE(runUntil([&] {
         darkest = std::min(darkest, world->m_fadeLevel);
         greyest = std::max(greyest, world->m_greyOut);
-        return world->m_state == 2;
+        return world->playState().state() == 2;
     }));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
     EXPECT_EQ(darkest, 0) << "the death fade reaches black";
@@ -279,9 +279,9 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
         {3, 0, false, true, 10, 1, 3}, {3, 1, false, false, 0, 0, 0}, {0, 0, true, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        world->m_levelInfo->timeOfDay = c.timeOfDay;
-        world->m_levelInfo->levelIndex = c.index;
-        world->m_levelInfo->userLevel = c.community;
+        world->levelInfo()->timeOfDay = c.timeOfDay;
+        world->levelInfo()->levelIndex = c.index;
+        world->levelInfo()->userLevel = c.community;
         int32_t level = 0, index = 0, timeOfDay = 0;
         const bool found = world->findNextStoryLevel(level, index, timeOfDay);
         EXPECT_EQ(found, c.found) << c.timeOfDay << "/" << c.index;
@@ -291,7 +291,7 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
             EXPECT_EQ(timeOfDay, c.nextTimeOfDay) << c.timeOfDay << "/" << c.index;
         }
     }
-    world->m_levelInfo->userLevel = false;
+    world->levelInfo()->userLevel = false;
     resetGameData();
 }
 
@@ -315,19 +315,19 @@ TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
     for (const Case& c : cases) {
         world->reset(ResetNewAttempt);
         enter(c.state);
-        world->m_paused = false;
+        world->playState().assignPaused(false);
         world->replay().setPlaying(c.replay);
         screens.tags.clear();
         if (c.result) {
             screens.tags.insert(TagResultLayer);
         }
-        world->m_pauseRequested = true;
+        world->playState().requestPause();
         frame();
-        EXPECT_FALSE(world->m_pauseRequested) << c.what;
-        EXPECT_EQ(world->m_paused, c.paused) << c.what;
+        EXPECT_FALSE(world->playState().pauseRequested()) << c.what;
+        EXPECT_EQ(world->playState().paused(), c.paused) << c.what;
         EXPECT_EQ(screens.hasChild(TagPauseMenu), c.menu) << c.what;
         world->replay().setPlaying(false);
-        world->m_paused = false;
+        world->playState().assignPaused(false);
     }
 }
 
@@ -423,7 +423,7 @@ TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
     }
     world->markAvatarHome(avatarOf(0));
     frame();
-    ASSERT_EQ(world->m_state, 9);
+    ASSERT_EQ(world->playState().state(), 9);
     const int32_t finished = world->m_finishingTick;
     EXPECT_GT(finished, 0);
     enter(7); // the HUD starts the end fade
@@ -452,10 +452,10 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
     for (int i = 0; i < 10; ++i) {
         frame();
     }
-    EXPECT_EQ(world->m_state, 3) << "everyone arrived, but the checks wait";
+    EXPECT_EQ(world->playState().state(), 3) << "everyone arrived, but the checks wait";
     resume.receive();
     frame();
-    EXPECT_EQ(world->m_state, 9);
+    EXPECT_EQ(world->playState().state(), 9);
 
     suspend.receive();
     world->reset(ResetNewAttempt);
@@ -467,7 +467,7 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     world->setupPlayersInOrder(2);
     world->setMatch({levelNumber}, 3);
     world->reset(ResetNewAttempt);
-    world->m_countdown = 0.0f; // the start screen's countdown has run
+    world->playState().endCountdown(); // the start screen's countdown has run
     enter(3);
     world->killPlayer(1);
     ASSERT_TRUE(runUntilState(9, 100));
@@ -501,7 +501,7 @@ TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
     makeWorld(1, {10.0f, 60.0f, 120.0f});
     world->setupPlayersInOrder(4);
     world->reset(ResetNewAttempt);
-    world->m_countdown = 0.0f; // the start screen's countdown has run
+    world->playState().endCountdown(); // the start screen's countdown has run
     enter(3);
     for (int32_t slot : {3, 2, 1}) { // out in this order, the first one out last
         world->killPlayer(slot);
@@ -533,7 +533,8 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     world->recordAttemptObject(World::ItemsCollected, after);
 
     world->killPlayer(0);
-    ASSERT_TRUE(runUntil([&] { return world->m_state == 2 && states.back() == 2 && states.size() > 2; }));
+    ASSERT_TRUE(
+        runUntil([&] { return world->playState().state() == 2 && states.back() == 2 && states.size() > 2; }));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
     EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(avatarOf(0), nullptr);
@@ -547,7 +548,7 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     EXPECT_TRUE(world->canRestartFromCheckpoint() == false) << "not in the ready state";
 
     world->restartLevel();
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->playState().state(), 2);
     EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_EQ(save.checkpoints[levelNumber], 0) << "the stored checkpoint is dropped";
     EXPECT_EQ(save.tries[levelNumber], 1) << "a restart from a later checkpoint counts no try";
@@ -577,7 +578,7 @@ TEST_F(WorldFlowTest, CheckpointsReachableInPlay) {
         }
         makeWorld(0, xs);
         save.checkpoints.clear();
-        world->m_levelInfo->testPlay = c.testPlay;
+        world->levelInfo()->testPlay = c.testPlay;
         world->reset(ResetNewAttempt);
         enter(3);
         for (int i = 0; i < c.checkpoints + 2; ++i) {
@@ -622,7 +623,7 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
         {"the editor's own world", false, true, false, 10, 10, 60000, true, 0, 3, false},
     };
     for (const Case& c : cases) {
-        world->m_levelInfo->testPlay = c.testPlay;
+        world->levelInfo()->testPlay = c.testPlay;
         world->m_editor = c.editor;
         save.tries[levelNumber] = c.tries;
         save.completed.clear();
@@ -632,14 +633,14 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
         world->m_editorTries = c.editorTries;
         world->m_attemptStartMs = World::nowMs() - static_cast<uint64_t>(c.ageMs);
         world->checkpoints().setIndex(c.index);
-        world->m_state = c.state;
+        world->playState().assignState(c.state);
         EXPECT_EQ(world->shouldOfferCheckpointSkip(c.automatic), c.offered) << c.what;
     }
 }
 
 TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
     world->reset(ResetNewAttempt);
-    world->m_state = 5; // the offer is open
+    world->playState().assignState(5); // the offer is open
     world->beginCheckpointSkip();
     EXPECT_EQ(hud.calls.back(), "hud off");
     enter(6);
@@ -763,10 +764,10 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
             ASSERT_NE(world->checkpoints().endPoint(), nullptr);
             EXPECT_FLOAT_EQ(world->checkpoints().endPoint()->position().x, xs.back());
             EXPECT_FLOAT_EQ(world->checkpoints().endPoint()->position().y, 5.0f);
-            ASSERT_NE(world->m_borderLeft, nullptr);
-            ASSERT_NE(world->m_borderRight, nullptr);
-            EXPECT_FLOAT_EQ(world->m_borderLeft->position().x, xs.front() - 10.0f);
-            EXPECT_FLOAT_EQ(world->m_borderRight->position().x, xs.back() + 10.0f);
+            ASSERT_NE(world->checkpoints().borderLeft(), nullptr);
+            ASSERT_NE(world->checkpoints().borderRight(), nullptr);
+            EXPECT_FLOAT_EQ(world->checkpoints().borderLeft()->position().x, xs.front() - 10.0f);
+            EXPECT_FLOAT_EQ(world->checkpoints().borderRight()->position().x, xs.back() + 10.0f);
             const size_t objects = world->m_allObjects.size();
             world->addMissingMarkers();
             EXPECT_EQ(world->m_allObjects.size(), objects) << "a complete level gets nothing more";
@@ -825,27 +826,27 @@ TEST_F(WorldFlowTest, Missions) {
         world->m_missionTotals[World::MinesExploded] = 1;
         c.setup(*world, addItem(3));
         // The case as the second mission; the others can never be met.
-        world->m_levelInfo->settings = {11, c.type, 11, 0, c.value, 0};
+        world->levelInfo()->settings = {11, c.type, 11, 0, c.value, 0};
         save.missions.clear();
         EXPECT_EQ(world->evaluateMissions(), c.fulfilled ? 0b010 : 0)
             << "type " << c.type << " value " << c.value;
         EXPECT_EQ(save.missions.count(levelNumber), c.fulfilled ? 1u : 0u);
     }
-    world->m_levelInfo->settings = {0, 2, 10, 0, 0, 0};
+    world->levelInfo()->settings = {0, 2, 10, 0, 0, 0};
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     // A touch in one attempt does not spoil the next.
-    world->m_levelInfo->settings = {8, 8, 8, 0, 0, 0};
+    world->levelInfo()->settings = {8, 8, 8, 0, 0, 0};
     world->m_noTouch = false;
     world->reset(ResetNewAttempt);
     EXPECT_EQ(world->evaluateMissions(), 0b111);
-    world->m_levelInfo->settings = {0, 2, 10, 0, 0, 0};
+    world->levelInfo()->settings = {0, 2, 10, 0, 0, 0};
     world->m_checkpointSkipUsed = true;
     EXPECT_EQ(world->evaluateMissions(), 0) << "a skip fulfils no mission";
     world->m_checkpointSkipUsed = false;
     world->replay().setPlaying(true);
     EXPECT_EQ(world->evaluateMissions(), 0) << "neither does a replay";
     world->replay().setPlaying(false);
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     save.missions.clear();
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     EXPECT_TRUE(save.missions.empty()) << "test play keeps the save out";
@@ -926,7 +927,7 @@ TEST_F(WorldFlowTest, ReplayedCompletionChangesNothing) {
     world->reset(ResetNewAttempt);
     world->replay().setPlaying(true);
     world->completeLevel();
-    EXPECT_EQ(world->m_state, 9);
+    EXPECT_EQ(world->playState().state(), 9);
     EXPECT_TRUE(save.completed.empty());
     EXPECT_TRUE(save.bestTimes.empty());
     EXPECT_TRUE(achievements.reports.empty());
@@ -968,11 +969,11 @@ TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
     clock.advanceMilliseconds(5000);
     screens.removeChild(TagPauseMenu);
     world->beginPauseTransition(false);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
     EXPECT_EQ(world->m_fadeClock, fadeStart + 5000) << "the paused time counts once";
     screens.tags.insert(TagResultLayer);
     world->setPausedWithMenu(true);
-    EXPECT_FALSE(world->m_paused) << "no pause over the result screen";
+    EXPECT_FALSE(world->playState().paused()) << "no pause over the result screen";
 }
 
 TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
@@ -983,13 +984,13 @@ TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
     int32_t ticks = world->m_tick;
     for (int i = 0; i < 12; ++i) {
         frame();
-        EXPECT_FALSE(world->m_paused) << "frame " << i;
+        EXPECT_FALSE(world->playState().paused()) << "frame " << i;
     }
     ticks = world->m_tick - ticks;
     EXPECT_GE(ticks, 4);
     EXPECT_LE(ticks, 8);
     frame();
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(screens.hasChild(TagPauseMenu));
     EXPECT_EQ(world->m_pauseRampEndMs, -1);
     const int32_t paused = world->m_tick;
@@ -999,7 +1000,7 @@ TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
     // Resuming: play runs again at once and gets back to full speed over 500 ms.
     screens.removeChild(TagPauseMenu);
     world->beginPauseTransition(false);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
     ticks = world->m_tick;
     for (int i = 0; i < 30; ++i) {
         frame();
@@ -1072,16 +1073,16 @@ TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
         enter(3);
         world->m_cameraPointX = startX + c.distance;
         world->setState(15);
-        EXPECT_EQ(world->m_state, 15);
+        EXPECT_EQ(world->playState().state(), 15);
         EXPECT_FLOAT_EQ(world->m_cameraPointX, startX + c.distance)
             << "the flight starts where the camera was";
         int32_t frames = 0;
-        while (world->m_state == 15 && frames < 400) {
+        while (world->playState().state() == 15 && frames < 400) {
             frame();
             ++frames;
         }
         EXPECT_NEAR(frames, c.frames + 1, 1) << c.distance;
-        EXPECT_EQ(world->m_state, 2);
+        EXPECT_EQ(world->playState().state(), 2);
         EXPECT_FLOAT_EQ(world->m_cameraPointX, startX);
     }
 }
@@ -1109,7 +1110,7 @@ TEST_F(WorldFlowTest, NewActionPressCutsTheDeathWaitShort) {
         const int32_t death = world->m_tick;
         ASSERT_TRUE(runUntil([&] {
             recorder.input(0, 0) = c.pressAt >= 0 && world->m_tick - death >= c.pressAt ? 1.0f : 0.0f;
-            return world->m_state == 6;
+            return world->playState().state() == 6;
         })) << c.name;
         // The respawn at the first checkpoint begins a new attempt; the reset kept the tick.
         EXPECT_EQ(world->m_savedTick - death, c.waitTicks) << c.name;
@@ -1135,14 +1136,14 @@ TEST_F(WorldFlowTest, ReplayStopsWhereItsRecordingEnds) {
     EXPECT_EQ(recorder.mode(), InputRecorder::Playback);
     enter(3);
     EXPECT_TRUE(world->replayHasDataLeft());
-    ASSERT_TRUE(runUntil([&] { return world->m_paused; }, 200));
+    ASSERT_TRUE(runUntil([&] { return world->playState().paused(); }, 200));
     EXPECT_EQ(world->m_tick, 100) << "the replay stops after the last recorded tick";
     EXPECT_FALSE(world->replayHasDataLeft());
     EXPECT_TRUE(screens.hasChild(TagResultLayer));
     EXPECT_NE(std::find(hud.calls.begin(), hud.calls.end(), "icon pause"), hud.calls.end());
     EXPECT_EQ(hud.calls.back(), "replay controls off");
     world->setPaused(false);
-    EXPECT_TRUE(world->m_paused) << "a finished replay stays paused";
+    EXPECT_TRUE(world->playState().paused()) << "a finished replay stays paused";
     frame();
     EXPECT_EQ(world->m_tick, 100);
 }
@@ -1154,7 +1155,7 @@ TEST_F(WorldFlowTest, RespawnWhileTheReplayWaitsAbandonsIt) {
     frame();
     ASSERT_EQ(world->checkpoints().index(), 1);
     world->reset(ResetReplay);
-    ASSERT_EQ(world->m_state, 2);
+    ASSERT_EQ(world->playState().state(), 2);
     EXPECT_EQ(world->checkpoints().index(), 0) << "the replay starts where the attempt did";
     hud.calls.clear();
     world->reset(ResetRespawn);

@@ -53,7 +53,7 @@ protected:
 
     std::unique_ptr<World> makeWorld(int32_t mode) {
         auto made = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        made->m_levelInfo->mode = mode;
+        made->levelInfo()->mode = mode;
         made->setStepClock(&clock);
         made->m_hud = &hud;
         made->m_screens = &screens;
@@ -65,7 +65,7 @@ protected:
     // world of its own.
     ByteBuffer levelBytes(int32_t mode) {
         World writer(nullptr, &renderer, new LevelInfo(0));
-        writer.m_levelInfo->mode = mode;
+        writer.levelInfo()->mode = mode;
         auto add = [&](q::GameObject* object, float x, float y) {
             object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
             writer.addObject(object, true, true);
@@ -110,11 +110,11 @@ TEST_F(WorldLevelStartTest, BackdropLoadPlaysWithoutAvatarsOrFailsEmpty) {
         EXPECT_TRUE(world->m_menuLevel);
         if (c.loaded) {
             EXPECT_EQ(world->m_level->levelNumber, 7);
-            EXPECT_EQ(world->m_state, 3);
+            EXPECT_EQ(world->playState().state(), 3);
             EXPECT_EQ(world->checkpoints().list().size(), 2u);
             EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty()) << "a backdrop has no players' avatars";
         } else {
-            EXPECT_EQ(world->m_state, 0) << "level " << c.level << ": the state stays";
+            EXPECT_EQ(world->playState().state(), 0) << "level " << c.level << ": the state stays";
             EXPECT_TRUE(world->m_allObjects.empty()) << "level " << c.level << ": nothing half read stays";
         }
         EXPECT_EQ(screens.mainMenu, 0) << "a backdrop never leaves the scene";
@@ -134,12 +134,12 @@ TEST_F(WorldLevelStartTest, StartedLevelWaitsOnItsStartScreenAndIsRemembered) {
         const int32_t level = c.mode == 0 ? 7 : 27;
         ASSERT_TRUE(world->startLevel(level, 3, "SEVEN"));
         EXPECT_FALSE(world->m_menuLevel);
-        EXPECT_EQ(world->m_state, 12);
+        EXPECT_EQ(world->playState().state(), 12);
         EXPECT_EQ(world->m_level->levelNumber, level);
         EXPECT_EQ(world->m_level->name(), "SEVEN");
-        EXPECT_EQ(world->m_levelInfo->levelIndex, 3);
-        EXPECT_EQ(world->m_levelInfo->packId, packIdOfLevel(level));
-        EXPECT_EQ(save.lastPack, world->m_levelInfo->packId);
+        EXPECT_EQ(world->levelInfo()->levelIndex, 3);
+        EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(level));
+        EXPECT_EQ(save.lastPack, world->levelInfo()->packId);
         EXPECT_EQ(save.lastTimeOfDay, timeOfDayOfLevel(level));
         EXPECT_EQ(save.lastLevel, c.lastLevelKept ? level : -1) << "mode " << c.mode;
         EXPECT_EQ(hud.calls.back(), "start screen");
@@ -159,7 +159,7 @@ TEST_F(WorldLevelStartTest, LevelThatCannotBeReadGoesBackToTheMainMenu) {
     EXPECT_EQ(screens.mainMenu, 3);
     EXPECT_TRUE(world->m_allObjects.empty());
     EXPECT_EQ(save.lastLevel, -1) << "a failed start is not remembered";
-    EXPECT_NE(world->m_state, 12);
+    EXPECT_NE(world->playState().state(), 12);
 }
 
 // The next level after one of an online pack: the online content's next level through the HUD's
@@ -189,7 +189,7 @@ TEST_F(WorldLevelStartTest, NextLevelOfAnOnlinePack) {
         const int32_t devices[4] = {-1, 2, -1, -1};
         const int32_t none[4] = {-1, -1, -1, -1};
         world->setupPlayers(avatars, devices, none);
-        world->m_levelInfo->packId = c.packId;
+        world->levelInfo()->packId = c.packId;
         world->m_level->levelNumber = 1000002;
         std::vector<std::tuple<int32_t, int32_t, bool>> asked;
         WorldServices::prepareNextOnlineLevel = nullptr;
@@ -230,12 +230,12 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     // The multiplayer start waits at 4 s for the start screen, whose go sets 3 s.
     world = makeWorld(1);
     ASSERT_TRUE(world->startLevel(17, 0, "MP"));
-    EXPECT_FLOAT_EQ(world->m_countdown, 4.0f);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 4.0f);
     world->replay().setPlaying(true);
     hud.calls.clear();
     world->startCountdown();
-    EXPECT_FLOAT_EQ(world->m_countdown, 3.0f);
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 3.0f);
+    EXPECT_EQ(world->playState().state(), 2);
     EXPECT_EQ(hud.countdown.back(), 3);
     EXPECT_EQ(hud.calls, std::vector<std::string>{"controls off"}) << "the replay's buttons hide";
 
@@ -256,22 +256,22 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     for (const Case& c : cases) {
         world->checkpoints().setIndex(c.checkpoint);
         world->m_levelEntry = c.levelEntry;
-        world->m_levelInfo->startFlag = c.autoStart;
+        world->levelInfo()->startFlag = c.autoStart;
         world->m_level->levelNumber = c.level;
-        world->m_state = c.state;
+        world->playState().assignState(c.state);
         EXPECT_EQ(world->wantsCoopCountdown(), c.wanted)
             << "checkpoint " << c.checkpoint << ", entry " << c.levelEntry << ", auto-start " << c.autoStart
             << ", level " << c.level << ", state " << c.state;
     }
     // Entering a co-op level waits for the countdown; a restart at the start does not.
-    world->m_state = 0;
-    world->m_levelInfo->startFlag = false;
+    world->playState().assignState(0);
+    world->levelInfo()->startFlag = false;
     ASSERT_TRUE(world->startLevel(27, 0, "COOP"));
-    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f) << "a start from the start screen is no entry";
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f) << "a start from the start screen is no entry";
     world->reset(ResetLevelEntry | ResetNewAttempt);
-    EXPECT_FLOAT_EQ(world->m_countdown, 4.0f);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 4.0f);
     world->reset(ResetNewAttempt);
-    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f);
 }
 
 TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
@@ -281,9 +281,9 @@ TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
     EXPECT_EQ(world->m_allObjects.size(), before) << "the loaded level's objects are replaced one for one";
     EXPECT_EQ(world->checkpoints().list().size(), 2u);
     EXPECT_NE(world->checkpoints().endPoint(), nullptr);
-    EXPECT_NE(world->m_borderLeft, nullptr);
-    EXPECT_NE(world->m_borderRight, nullptr);
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_NE(world->checkpoints().borderLeft(), nullptr);
+    EXPECT_NE(world->checkpoints().borderRight(), nullptr);
+    EXPECT_EQ(world->playState().state(), 2);
     EXPECT_NE(world->m_physicsWorld, nullptr);
     EXPECT_NE(world->m_screenWall, nullptr);
     EXPECT_EQ(world->m_level->levelNumber, 7) << "the number stays with the container";

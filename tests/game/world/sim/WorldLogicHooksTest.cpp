@@ -104,7 +104,7 @@ TEST_F(WorldLogicHooksTest, AResetThatSettlesRunsOneUpdatePassOfTheLogic) {
     for (const Case& c : cases) {
         auto* trigger = add(new TestTrigger(3, false, false), 12.0f);
         trigger->alwaysActive = true;
-        world->m_levelInfo->settingsFlag = c.autoStart;
+        world->levelInfo()->settingsFlag = c.autoStart;
         world->checkpoints().setIndex(c.checkpointIndex);
         world->reset(c.flags);
         EXPECT_EQ(trigger->updates, c.updates) << c.name;

@@ -90,7 +90,7 @@ TEST_F(WorldOverlaysTest, EditorSessionAndGameplayTable) {
     };
     for (const Case& c : cases) {
         world->m_editor = c.editor;
-        world->m_levelInfo->testPlay = c.testPlay;
+        world->levelInfo()->testPlay = c.testPlay;
         WorldServices::editorMode = nullptr;
         if (c.mode >= 0) {
             WorldServices::editorMode = [mode = c.mode] { return mode; };
@@ -177,8 +177,8 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         DesktopConfig::firstRun = c.firstRun;
         meter.value = 30.0f;
         meter.stats = FrameRateStatistics();
-        world->m_levelInfo->testPlay = c.testPlay;
-        world->m_levelInfo->userLevel = c.community;
+        world->levelInfo()->testPlay = c.testPlay;
+        world->levelInfo()->userLevel = c.community;
         world->m_editor = c.editor;
         world->setState(c.state);
         world->m_playTime = c.playTime;

@@ -119,18 +119,18 @@ TEST_F(WorldSimulationTest, ZeroFrameTimeStillInterpolatesWithTheRemainingFracti
 
 TEST_F(WorldSimulationTest, NoStepsInTheStatesThatHoldThePlay) {
     world->reset(ResetNewAttempt);
-    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->playState().state(), 2);
     for (int32_t state : {0, 2, 5, 6, 8, 10, 11, 12, 15}) {
         world->setState(state);
         world->update(1.0f);
         EXPECT_EQ(world->m_tick, 0) << "state " << state;
     }
     world->setState(3);
-    world->m_paused = true;
+    world->playState().assignPaused(true);
     world->update(1.0f);
     EXPECT_EQ(world->m_tick, 0);
-    world->m_paused = false;
-    world->m_countdown = 1.0f;
+    world->playState().assignPaused(false);
+    world->playState().setCountdown(1.0f);
     world->update(1.0f);
     EXPECT_EQ(world->m_tick, 0);
 }
@@ -168,10 +168,10 @@ TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->tick();
     world->tick();
     EXPECT_EQ(World::slowPhysicsStepCount, 2);
-    EXPECT_EQ(world->m_state, 3) << "two slow steps are not yet a stall";
+    EXPECT_EQ(world->playState().state(), 3) << "two slow steps are not yet a stall";
     world->tick();
     EXPECT_EQ(World::slowPhysicsStepCount, 0);
-    EXPECT_EQ(world->m_state, 2) << "restarted";
+    EXPECT_EQ(world->playState().state(), 2) << "restarted";
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(world->m_checkpointRestarts, 2);
     world->setStepClock(&stillClock);
@@ -579,7 +579,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&stillClock);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
-        LevelInfo& info = *world->m_levelInfo;
+        LevelInfo& info = *world->levelInfo();
         info.settingsFlag = c.autoStart;
         info.startFlag = c.startFlag;
         info.mode = c.mode;
@@ -589,20 +589,20 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         world->m_level->levelNumber = c.level;
         world->checkpoints().setIndex(c.checkpoint);
         world->reset(c.flags);
-        EXPECT_EQ(world->m_state, c.state);
-        EXPECT_EQ(world->m_countdown, c.countdown);
+        EXPECT_EQ(world->playState().state(), c.state);
+        EXPECT_EQ(world->playState().countdown(), c.countdown);
     }
 }
 
 TEST_F(WorldPlayTest, AReplayOfAnAutoStartLevelWaitsPaused) {
-    world->m_levelInfo->settingsFlag = true;
+    world->levelInfo()->settingsFlag = true;
     world->reset(ResetNewAttempt);
-    ASSERT_EQ(world->m_state, 3);
+    ASSERT_EQ(world->playState().state(), 3);
     world->update(1.0f / 60.0f);
     world->reset(ResetReplay);
-    EXPECT_EQ(world->m_state, 3);
+    EXPECT_EQ(world->playState().state(), 3);
     EXPECT_TRUE(world->replay().playing());
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
 }
 
 TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
@@ -624,19 +624,19 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
         auto* border = new q::LevelBorderMarker();
         border->setPlacementAll(q::Position{40.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(border, true, false);
-        world->m_borderRight = border;
-        world->m_levelInfo->mode = c.multiplayer ? 1 : 0;
+        world->checkpoints().setBorderRight(border);
+        world->levelInfo()->mode = c.multiplayer ? 1 : 0;
         world->m_editor = c.editor;
         world->reset(ResetNewAttempt);
         world->setState(c.state);
         b2Body* wall = world->m_screenWall->body();
         wall->SetTransform(b2Vec2(40.5f, 0.0f), 0.0f);
         world->tick();
-        EXPECT_EQ(world->m_state, c.state) << "not yet past the border + 1 m";
+        EXPECT_EQ(world->playState().state(), c.state) << "not yet past the border + 1 m";
         wall->SetTransform(b2Vec2(41.5f, 0.0f), 0.0f);
         wall->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
         world->tick();
-        EXPECT_EQ(world->m_state, c.after);
+        EXPECT_EQ(world->playState().state(), c.after);
         if (c.editor) {
             EXPECT_NEAR(world->m_screenWall->position().x, 41.0f, 0.01f) << "held, then driven one step";
         }

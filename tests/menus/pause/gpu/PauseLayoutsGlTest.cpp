@@ -208,7 +208,7 @@ protected:
         ASSERT_NE(layer, nullptr);
         auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
         made->setupSinglePlayer(0);
-        made->m_levelInfo->tipId = 1;
+        made->levelInfo()->tipId = 1;
         world = made.get();
         GameScene* next = GameScene::create(world);
         ASSERT_NE(next, nullptr);
@@ -253,7 +253,7 @@ TEST_F(PauseButtonsGlTest, TheButtonsShowWhatTheyDoAndHoldTheirTexts) {
         SCOPED_TRACE(c.name);
         engine::setPadInUse(); // the keys move the focus: the focused button pulses
         restart();
-        world->m_levelInfo->rerun = c.rerun;
+        world->levelInfo()->rerun = c.rerun;
         engine::Node* screen = nullptr;
         if (c.brief) {
             screen = MissionBriefLayer::create(world, false);
@@ -317,17 +317,17 @@ TEST_F(PauseLayoutsGlTest, EachScreenDraws) {
     const auto pauseMenu = [](World& w) -> engine::Node* { return PauseMenuLayer::create(&w); };
     const Case cases[] = {
         {"pause-story", [](World&) {}, pauseMenu},
-        {"pause-rerun", [](World& w) { w.m_levelInfo->rerun = true; }, pauseMenu},
-        {"pause-multiplayer", [](World& w) { w.m_levelInfo->mode = 1; }, pauseMenu},
+        {"pause-rerun", [](World& w) { w.levelInfo()->rerun = true; }, pauseMenu},
+        {"pause-multiplayer", [](World& w) { w.levelInfo()->mode = 1; }, pauseMenu},
         {"pause-community",
          [](World& w) {
              OnlineContent::instance().currentLevel().serviceLevelId = "community-1";
              OnlineContent::instance().currentLevel().levelName = "Windy Hills";
              OnlineContent::instance().currentLevel().authorName = "Wren";
-             w.m_levelInfo->userLevel = true;
+             w.levelInfo()->userLevel = true;
          },
          pauseMenu},
-        {"pause-editor", [](World& w) { w.m_levelInfo->testPlay = true; }, pauseMenu},
+        {"pause-editor", [](World& w) { w.levelInfo()->testPlay = true; }, pauseMenu},
         {"pause-options", [](World&) {},
          [](World& w) -> engine::Node* { return PauseOptionsLayer::create(&w, true); }},
         {"mission-brief", [](World&) {},

@@ -51,39 +51,39 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
     };
     const Case cases[] = {
         {"a level played the first time", [](World&) {}, PauseMenuLayer::Layout::Story, 1000},
-        {"a completed level again", [](World& w) { w.m_levelInfo->rerun = true; },
+        {"a completed level again", [](World& w) { w.levelInfo()->rerun = true; },
          PauseMenuLayer::Layout::Rerun, 1000},
         {"again, with the story menu asked for",
          [](World& w) {
-             w.m_levelInfo->rerun = true;
-             w.m_levelInfo->rerunOff = true;
+             w.levelInfo()->rerun = true;
+             w.levelInfo()->rerunOff = true;
          },
          PauseMenuLayer::Layout::Story, 1000},
-        {"a multiplayer match", [](World& w) { w.m_levelInfo->mode = 1; },
+        {"a multiplayer match", [](World& w) { w.levelInfo()->mode = 1; },
          PauseMenuLayer::Layout::Multiplayer, 543},
         {"a community level",
          [](World& w) {
-             w.m_levelInfo->userLevel = true;
-             w.m_levelInfo->rerun = true;
+             w.levelInfo()->userLevel = true;
+             w.levelInfo()->rerun = true;
          },
          PauseMenuLayer::Layout::Community, 1000},
         {"a community match",
          [](World& w) {
-             w.m_levelInfo->userLevel = true;
-             w.m_levelInfo->mode = 1;
+             w.levelInfo()->userLevel = true;
+             w.levelInfo()->mode = 1;
          },
          PauseMenuLayer::Layout::CommunityMultiplayer, 543},
         {"a test play of the editor",
          [](World& w) {
-             w.m_levelInfo->testPlay = true;
-             w.m_levelInfo->userLevel = true;
-             w.m_levelInfo->mode = 1;
+             w.levelInfo()->testPlay = true;
+             w.levelInfo()->userLevel = true;
+             w.levelInfo()->mode = 1;
          },
          PauseMenuLayer::Layout::Editor, 1000},
     };
     OnlineContent::instance().currentLevel().serviceLevelId = "community-1";
     for (const Case& c : cases) {
-        LevelInfo saved = *world->m_levelInfo;
+        LevelInfo saved = *world->levelInfo();
         c.set(*world);
         EXPECT_EQ(PauseMenuLayer::chooseLayout(*world), c.layout) << c.what;
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
@@ -92,18 +92,18 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
         ASSERT_NE(menu->layoutRoot(), nullptr) << c.what;
         EXPECT_EQ(menu->layoutRoot()->getTag(), c.tag) << c.what;
         EXPECT_EQ(menu->findChildByTag(c.tag), menu->layoutRoot()) << c.what;
-        *world->m_levelInfo = saved;
+        *world->levelInfo() = saved;
     }
 }
 
 TEST_F(PauseMenuGlTest, ACommunityLevelWithoutItsRecordResumesAndTheMenuLeaves) {
     start();
-    world->m_levelInfo->userLevel = true;
+    world->levelInfo()->userLevel = true;
     world->setPausedWithMenu(true);
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(menu()->layoutRoot(), nullptr);
     EXPECT_TRUE(menu()->isClosing());
-    EXPECT_FALSE(world->m_paused) << "play goes on at once in play";
+    EXPECT_FALSE(world->playState().paused()) << "play goes on at once in play";
     run(0.1f);
     EXPECT_NE(menu(), nullptr);
     run(0.25f);
@@ -116,7 +116,7 @@ TEST_F(PauseMenuGlTest, ACommunityLevelsRatingsShowOnTheFiveStarScaleOfTheResult
     level.serviceLevelId = "community-1";
     level.funFactor = 0.5f;
     level.difficultyFactor = 0.25f;
-    world->m_levelInfo->userLevel = true;
+    world->levelInfo()->userLevel = true;
     PauseMenuLayer* shown = pause();
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->layoutRoot(), nullptr);
@@ -173,7 +173,7 @@ TEST_F(PauseMenuGlTest, ATipWithoutItsPictureShowsTheArrowsBesideItsPlace) {
     tipsDocument.clear();
     tipsDocument.parse<0>(tips);
     for (int32_t id : {2, 3}) {
-        world->m_levelInfo->tipId = id;
+        world->levelInfo()->tipId = id;
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->tipPicture(), nullptr) << id;
@@ -213,7 +213,7 @@ TEST_F(PauseMenuGlTest, ThePauseOptionsReturnToTheMenuWithoutASecondSave) {
     EXPECT_EQ(menu(), nullptr);
     auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(PauseMenuLayer::TagPauseOptions));
     ASSERT_NE(options, nullptr);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     options->onSystemKey(1);
     run(0.3f);
     EXPECT_EQ(scene->findChildByTag(PauseMenuLayer::TagPauseOptions), nullptr);
@@ -223,7 +223,7 @@ TEST_F(PauseMenuGlTest, ThePauseOptionsReturnToTheMenuWithoutASecondSave) {
     EXPECT_FLOAT_EQ(layer->tintStrength, 1.0f) << "no second tint fade";
     run(0.5f);
     EXPECT_EQ(save.saves, 1);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
 }
 
 TEST_F(PauseMenuGlTest, ResumingWhileTheOptionsAreOpenClosesThem) {
@@ -248,14 +248,14 @@ TEST_F(PauseMenuGlTest, ResumeUnpausesAtOnceInPlayAndAfterTheSlideOtherwise) {
         start();
         ASSERT_NE(pause(), nullptr);
         if (state == 2) {
-            world->m_state = 2;
+            world->playState().assignState(2);
         }
         menu()->onSystemKey(1);
-        EXPECT_EQ(world->m_paused, state != 3) << state;
+        EXPECT_EQ(world->playState().paused(), state != 3) << state;
         EXPECT_NE(menu(), nullptr);
         run(0.3f);
         EXPECT_EQ(menu(), nullptr) << state;
-        EXPECT_FALSE(world->m_paused) << state;
+        EXPECT_FALSE(world->playState().paused()) << state;
         scene->release();
         scene = nullptr;
     }
@@ -267,7 +267,7 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         std::function<void(PauseMenuLayer&)> input;
         std::function<bool(PauseSceneFixture&)> after;
     };
-    const auto closed = [](PauseSceneFixture& f) { return !f.menu() && !f.world->m_paused; };
+    const auto closed = [](PauseSceneFixture& f) { return !f.menu() && !f.world->playState().paused(); };
     const auto options = [](PauseSceneFixture& f) {
         return !f.menu() && f.scene->findChildByTag(PauseMenuLayer::TagPauseOptions) != nullptr;
     };
@@ -279,14 +279,14 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         {"pad 1", [](PauseMenuLayer& m) { m.onPadItemActivated(1, 4); }, options},
         {"pad 2", [](PauseMenuLayer& m) { m.onPadItemActivated(2, 4); }, closed},
         {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
-         [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 2; }},
+         [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == 2; }},
         {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
          [](PauseSceneFixture& f) {
              return f.menu() && f.menu()->findChildByTag(PauseMenuLayer::TagPopup) != nullptr;
          }},
         {"activate presses the focused resume", [](PauseMenuLayer& m) { m.onButtonDown(2, 4); }, closed},
         {"pad 7 skips to the next checkpoint", [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
-         [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 13; }},
+         [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == 13; }},
     };
     MenuLayers::socialMenu = [](engine::ui::MenuAnimator*, bool) -> engine::Layer* {
         return SocialStandIn::create();
@@ -328,7 +328,7 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     run(0.5f);
     EXPECT_EQ(menu()->findChildByTag(PauseMenuLayer::TagPopup), nullptr);
     EXPECT_TRUE(menu()->layoutRoot()->isVisible());
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     EXPECT_EQ(screens.loadingTarget, -1);
     // EXIT (a button of tag 2) ends the match for the multiplayer level selection.
     menu()->levelSelectionPressed(nullptr);
@@ -357,7 +357,7 @@ public:
 TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor) {
     start();
     NotingEditor editor;
-    world->m_levelInfo->testPlay = true;
+    world->levelInfo()->testPlay = true;
     scene->removeChildByTagWithCleanup(TagHud, true);
     GameHudLayer* hud = GameHudLayer::create(world, &editor);
     ASSERT_NE(hud, nullptr);
@@ -379,7 +379,7 @@ TEST_F(PauseMenuGlTest, LevelSelectionLeavesForThePackOrTheOnlineList) {
     start();
     for (const auto& [pack, target] :
          {std::pair{0, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{5, 13}}) {
-        world->m_levelInfo->packId = pack;
+        world->levelInfo()->packId = pack;
         screens.levelList = {};
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);

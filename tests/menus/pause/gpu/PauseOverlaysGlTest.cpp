@@ -25,16 +25,16 @@ TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
     const Case cases[] = {
         {"a story level completed before",
          [](World& w, CountingSave& s) {
-             w.m_levelInfo->rerun = true;
+             w.levelInfo()->rerun = true;
              s.recordLevelCompleted(w.levelId(), false);
          },
          true, false},
         {"a level not completed yet", [](World&, CountingSave&) {}, false, true},
-        {"a community level", [](World& w, CountingSave&) { w.m_levelInfo->userLevel = true; }, false, true},
-        {"a test play", [](World& w, CountingSave&) { w.m_levelInfo->testPlay = true; }, false, true},
+        {"a community level", [](World& w, CountingSave&) { w.levelInfo()->userLevel = true; }, false, true},
+        {"a test play", [](World& w, CountingSave&) { w.levelInfo()->testPlay = true; }, false, true},
     };
     for (const Case& c : cases) {
-        const LevelInfo saved = *world->m_levelInfo;
+        const LevelInfo saved = *world->levelInfo();
         CountingSave fresh;
         world->m_save = &fresh;
         c.set(*world, fresh);
@@ -42,22 +42,22 @@ TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
         ASSERT_NE(options, nullptr) << c.what;
         EXPECT_EQ(options->storyMenuToggle() != nullptr, c.storyMenu) << c.what;
         EXPECT_EQ(options->skipCheckpointToggle() != nullptr, c.checkpointSkip) << c.what;
-        *world->m_levelInfo = saved;
+        *world->levelInfo() = saved;
         world->m_save = &save;
     }
 }
 
 TEST_F(PauseOverlaysGlTest, TheSwitchesWriteTheLevelsFlagAndTheSave) {
     start();
-    world->m_levelInfo->rerun = true;
+    world->levelInfo()->rerun = true;
     PauseOptionsLayer* story = PauseOptionsLayer::create(world, true);
     ASSERT_NE(story, nullptr);
     ASSERT_NE(story->storyMenuToggle(), nullptr);
     story->onPadItemActivated(1, 4);
-    EXPECT_TRUE(world->m_levelInfo->rerunOff);
+    EXPECT_TRUE(world->levelInfo()->rerunOff);
     EXPECT_EQ(PauseMenuLayer::chooseLayout(*world), PauseMenuLayer::Layout::Story);
 
-    world->m_levelInfo->rerun = false;
+    world->levelInfo()->rerun = false;
     save.setCheckpointSkip(true);
     PauseOptionsLayer* skip = PauseOptionsLayer::create(world, true);
     ASSERT_NE(skip, nullptr);
@@ -142,7 +142,7 @@ TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineLi
     start();
     for (const auto& [pack, target] :
          {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
-        world->m_levelInfo->packId = pack;
+        world->levelInfo()->packId = pack;
         auto* brief = MissionBriefLayer::create(world, false);
         ASSERT_NE(brief, nullptr);
         brief->levelSelectionPressed(nullptr);
@@ -185,7 +185,7 @@ TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
         } else {
             popup->skipPressedNo(nullptr);
         }
-        EXPECT_EQ(world->m_state, 6) << c.what;
+        EXPECT_EQ(world->playState().state(), 6) << c.what;
         EXPECT_EQ(scene->findChildByTag(22), nullptr) << c.what;
         EXPECT_EQ(world->m_skipInProgress, c.yes) << c.what;
         EXPECT_EQ(world->m_skipDeclined, !c.yes) << c.what;
@@ -206,7 +206,7 @@ TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
     popup->onPadItemActivated(2, 4);
     EXPECT_FALSE(save.checkpointSkip());
     popup->onSystemKey(1);
-    EXPECT_EQ(world->m_state, 6);
+    EXPECT_EQ(world->playState().state(), 6);
     EXPECT_TRUE(world->m_skipDeclined);
 }
 

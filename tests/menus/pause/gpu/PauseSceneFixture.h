@@ -138,15 +138,15 @@ public:
         ASSERT_NE(layer, nullptr);
         auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
         made->setupSinglePlayer(0);
-        made->m_levelInfo->mode = mode;
-        made->m_levelInfo->tipId = 1;
+        made->levelInfo()->mode = mode;
+        made->levelInfo()->tipId = 1;
         world = made.get();
         scene = GameScene::create(world);
         ASSERT_NE(scene, nullptr);
         scene->retain();
         scene->adoptWorld(std::move(made));
         ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         world->m_save = &save;
         screens.inner = world->m_screens;
         world->m_screens = &screens;

@@ -165,9 +165,9 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
     ASSERT_TRUE(world->startLevelFromData(level, 77, 0, "FLIGHT"));
     // The start screen closes at once without a HUD: the camera pans in, and the level is ready.
     world->setState(1);
-    for (int i = 0; i < 600 && world->m_state != 2; ++i)
+    for (int i = 0; i < 600 && world->playState().state() != 2; ++i)
         frameOfWorld();
-    ASSERT_EQ(world->m_state, 2) << "the level is ready";
+    ASSERT_EQ(world->playState().state(), 2) << "the level is ready";
     ASSERT_FALSE(world->m_activePlayers.empty());
     ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());
     q::GameObject* avatar = world->m_activePlayers.front()->avatars.front();
@@ -215,7 +215,7 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
         world->inputRecorder().input(kFlySlot, 0) = (frames / 10) % 2 == 0 ? 1.0f : 0.0f;
         world->inputRecorder().input(kRightSlot, 0) = 1.0f;
         frameOfWorld();
-        ASSERT_EQ(world->m_state, 3) << "frame " << frames;
+        ASSERT_EQ(world->playState().state(), 3) << "frame " << frames;
         for (Watch& watch : watches) {
             Sprite* sprite = watch.object->sprite();
             ASSERT_TRUE(layer->isRegistered(sprite)) << watch.name << ", frame " << frames;

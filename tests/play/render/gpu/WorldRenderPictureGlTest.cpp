@@ -212,26 +212,26 @@ TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
     ASSERT_TRUE(world->killPlayer(0));
     bool grey = false;
     int darkest = 255;
-    for (int i = 0; i < 600 && world->m_state != 6; ++i) {
+    for (int i = 0; i < 600 && world->playState().state() != 6; ++i) {
         const golden::Image now = frameOfWorld();
-        if (world->m_state != 4)
+        if (world->playState().state() != 4)
             continue;
         const auto [spread, light] = spreadAndLight(now);
         grey = grey || (spread <= 3 && light > 30);
         darkest = std::min(darkest, light);
     }
-    ASSERT_EQ(world->m_state, 6);
+    ASSERT_EQ(world->playState().state(), 6);
     EXPECT_TRUE(grey) << "the dying world turns grey before it goes dark";
     EXPECT_LE(darkest, 3) << "the death fades to black";
 
     int last = spreadAndLight(draw()).second;
     EXPECT_LE(last, 20) << "the restart begins dark";
-    for (int i = 0; i < 200 && world->m_state == 6; ++i) {
+    for (int i = 0; i < 200 && world->playState().state() == 6; ++i) {
         const int light = spreadAndLight(frameOfWorld()).second;
         EXPECT_GE(light + 2, last) << "the fade-in never darkens again";
         last = light;
     }
-    EXPECT_NE(world->m_state, 6);
+    EXPECT_NE(world->playState().state(), 6);
     EXPECT_LE(largestDifference(before, draw()), 3) << "the colours are back";
     world.reset();
     World::setAvatarMaker(nullptr);

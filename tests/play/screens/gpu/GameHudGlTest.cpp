@@ -122,16 +122,16 @@ TEST_F(GameHudGlTest, PauseButtonResumesThroughTheOpenPauseMenuAndIsBlockedByOth
     world->setState(2);
     hud()->pausePressed(nullptr);
     ASSERT_NE(scene->findChildByTag(4), nullptr) << "outside play the menu opens at once";
-    ASSERT_TRUE(world->m_paused);
+    ASSERT_TRUE(world->playState().paused());
     hud()->pausePressed(nullptr);
     EXPECT_EQ(scene->findChildByTag(4), nullptr);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
 
     for (int32_t tag : {17, 23}) {
         scene->addChildWithZAndTag(StandInOverlay::create("Blocking"), 5, tag);
         hud()->pausePressed(nullptr);
         EXPECT_EQ(scene->findChildByTag(4), nullptr) << tag;
-        EXPECT_FALSE(world->m_paused) << tag;
+        EXPECT_FALSE(world->playState().paused()) << tag;
         scene->removeChild(tag);
     }
 }
@@ -164,11 +164,11 @@ TEST_F(GameHudGlTest, CountdownGrowsOpaqueToSixAndIsGoneAtEight) {
     EXPECT_NEAR(label->getScale(), 39.0f / 60.0f * 9.003602f, 1e-3f);
     EXPECT_EQ(label->getOpacity(), 255);
     // Paused, it holds.
-    world->m_paused = true;
+    world->playState().assignPaused(true);
     for (int i = 0; i < 10; ++i)
         frame();
     EXPECT_NEAR(label->getScale(), 39.0f / 60.0f * 9.003602f, 1e-3f);
-    world->m_paused = false;
+    world->playState().assignPaused(false);
     for (int i = 0; i < 14; ++i)
         frame();
     EXPECT_NE(label->getParent(), nullptr);
@@ -197,13 +197,13 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
     frame();
     EXPECT_EQ(overlay->overlayOpacity(), 5);
     // The map stays for 3.5 s.
-    for (int i = 0; i < 300 && world->m_state != 11; ++i)
+    for (int i = 0; i < 300 && world->playState().state() != 11; ++i)
         frame();
-    EXPECT_EQ(world->m_state, 11);
+    EXPECT_EQ(world->playState().state(), 11);
     EXPECT_EQ(overlay->overlayOpacity(), 255);
 
     // Phase 2 fades out; a new request on the way reuses the overlay and fades it in again.
-    world->m_state = 12;
+    world->playState().assignState(12);
     hud()->enterStartScreen();
     frame();
     EXPECT_EQ(overlay->overlayOpacity(), 250);
@@ -215,22 +215,22 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
         frame();
     EXPECT_EQ(hud()->levelEndOverlay(), nullptr);
     EXPECT_EQ(hud()->overlayPhase(), 0);
-    EXPECT_EQ(world->m_state, 1);
+    EXPECT_EQ(world->playState().state(), 1);
     EXPECT_EQ(credits, 0);
 
     // A credits level: single play leaves for the credits (phase 3), multiplayer never does.
     for (int32_t mode : {1, 0}) {
         world->m_level->levelNumber = 222;
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         world->setState(3);
         hud()->showLevelEndOverlay();
-        for (int i = 0; i < 300 && hud()->overlayPhase() == 1 && world->m_state != 11; ++i)
+        for (int i = 0; i < 300 && hud()->overlayPhase() == 1 && world->playState().state() != 11; ++i)
             frame();
         if (mode == 1) {
-            EXPECT_EQ(world->m_state, 11);
+            EXPECT_EQ(world->playState().state(), 11);
             EXPECT_EQ(credits, 0);
             hud()->setOverlayPhase(2);
-            world->m_state = 12;
+            world->playState().assignState(12);
             for (int i = 0; i < 60 && hud()->levelEndOverlay(); ++i)
                 frame();
         } else {
@@ -316,11 +316,11 @@ TEST_F(GameHudGlTest, PublishPreviewCapturesTwiceShowsThePictureAndPauses) {
         engine::Node* pictures = c.previewNodes ? publish.addPreviewNodes() : nullptr;
         calls.clear();
         fail = c.failing;
-        world->m_paused = false;
+        world->playState().assignPaused(false);
         capturePublishPreview(publish, *world);
         // The large picture first: the normal one's flash would refuse a later capture.
         EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}})) << c.what;
-        EXPECT_EQ(world->m_paused, c.paused) << c.what;
+        EXPECT_EQ(world->playState().paused(), c.paused) << c.what;
         EXPECT_EQ(publish.animations, c.animations) << c.what;
         if (pictures && !c.failing) {
             ASSERT_EQ(pictures->getChildCount(), 1u) << c.what;
@@ -353,7 +353,7 @@ TEST_F(GameHudGlTest, PublishPreviewWithTheGamesCaptureSoundsTheCameraOnce) {
     ASSERT_NE(publish.large, nullptr);
     EXPECT_GT(publish.large->getWidth(), publish.normal->getWidth());
     EXPECT_EQ(pictures->getChildCount(), 1u);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
 }
 
 TEST_F(GameHudGlTest, ControllerHintAndCheckpointInfo) {

@@ -79,7 +79,7 @@ public:
         ASSERT_NE(layer, nullptr);
         auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
         made->setupSinglePlayer(0);
-        made->m_levelInfo->mode = mode;
+        made->levelInfo()->mode = mode;
         world = made.get();
         scene = GameScene::create(world);
         ASSERT_NE(scene, nullptr);
@@ -90,7 +90,7 @@ public:
         // The start screen closes on the HUD's first update (no level-end overlay to fade).
         frame();
         frame();
-        ASSERT_EQ(world->m_state, 1);
+        ASSERT_EQ(world->playState().state(), 1);
     }
 
     GameInputLayer* input() const { return static_cast<GameInputLayer*>(scene->findChildByTag(1)); }
@@ -124,7 +124,7 @@ public:
     void writeLevel(int32_t number, int32_t mode = 0) {
         NullWorldRenderer renderer;
         World writer(nullptr, &renderer, new LevelInfo(0));
-        writer.m_levelInfo->mode = mode;
+        writer.levelInfo()->mode = mode;
         auto add = [&](q::GameObject* object, float x, float y) {
             object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
             writer.addObject(object, true, true);

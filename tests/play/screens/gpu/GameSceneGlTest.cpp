@@ -82,7 +82,7 @@ TEST_F(GameSceneGlTest, BindingsFollowTheModeFrameByFrame) {
 TEST_F(GameSceneGlTest, CoopBindsPauseAndRestartToTheFirstActivePlayer) {
     start(77, 2);
     // The level file's own mode (single play) came with the level.
-    world->m_levelInfo->mode = 2;
+    world->levelInfo()->mode = 2;
     world->m_activePlayers = {&world->m_players[2], &world->m_players[3]};
     scene->onExit();
     scene->onEnter();
@@ -203,9 +203,9 @@ TEST_F(GameSceneGlTest, TriggerStartsPlayAboveItsThreshold) {
     for (float value : {0.05f, 0.5f}) {
         start();
         world->setState(2);
-        world->m_countdown = 0.0f;
+        world->playState().endCountdown();
         axis(8, value);
-        EXPECT_EQ(world->m_state, value > 0.1f ? 3 : 2) << value;
+        EXPECT_EQ(world->playState().state(), value > 0.1f ? 3 : 2) << value;
         scene->release();
         scene = nullptr;
         director()->replaceScene(engine::Scene::create());
@@ -242,11 +242,11 @@ TEST_F(GameSceneGlTest, RestartIsGuardedBeforeTheFirstCheckpointOfListedLevels) 
     world->setState(3);
     world->m_tick = 100;
     press(6);
-    EXPECT_EQ(world->m_state, 3) << "level 71 at checkpoint 0 does not restart";
+    EXPECT_EQ(world->playState().state(), 3) << "level 71 at checkpoint 0 does not restart";
     EXPECT_EQ(World::restartHintCount, 0);
     world->checkpoints().setIndex(1);
     press(6);
-    EXPECT_EQ(world->m_state, 2) << "restarted at the checkpoint";
+    EXPECT_EQ(world->playState().state(), 2) << "restarted at the checkpoint";
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(World::restartHintCount, 100);
 }
@@ -264,7 +264,7 @@ TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
     // Escape (the back key, button 5 of the menu player) resumes.
     send(4, InputEvent::kPress, 5);
     EXPECT_EQ(scene->findChildByTag(4), nullptr);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
 
     world->setState(2);
     press(5);
@@ -300,9 +300,9 @@ TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
     inputPlayerMap = {0, 0, 0, 0};
     start(77, 2);
     World::setAvatarMaker(nullptr);
-    world->m_levelInfo->mode = 2;
+    world->levelInfo()->mode = 2;
     world->setState(2);
-    world->m_countdown = 2.0f;
+    world->playState().setCountdown(2.0f);
     ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());
     moods.clear();
     press(4);

@@ -97,7 +97,7 @@ TEST_F(IntroSceneGlTest, PlaysLevel190AtNightWithItsLayers) {
     World* world = intro->world();
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->levelId(), 190);
-    EXPECT_EQ(world->m_state, 3) << "the level runs as a backdrop, without players";
+    EXPECT_EQ(world->playState().state(), 3) << "the level runs as a backdrop, without players";
     EXPECT_NE(dynamic_cast<WorldRenderLayer*>(intro->findChildByTag(MenuScene::kRenderLayerTag)), nullptr);
     EXPECT_NE(skipLayer(), nullptr);
     EXPECT_EQ(LoadingScene::currentSceneKind(), 8);
@@ -146,7 +146,7 @@ TEST_F(IntroSceneGlTest, WithoutItsLevelFileItEndsByItselfAfterTwelveSecondsOfFr
     files->setSearchPaths(paths);
     files->purgeCachedEntries();
     World* world = intro->world();
-    ASSERT_NE(world->m_state, 3) << "no level runs";
+    ASSERT_NE(world->playState().state(), 3) << "no level runs";
     int frames = 0;
     for (; frames < 2000 && !intro->finishing(); ++frames)
         frame();
@@ -203,12 +203,12 @@ TEST_F(IntroSceneGlTest, ThreeSkipPressesInAnyMixEndItTwoOrOtherButtonsDoNot) {
 TEST_F(IntroSceneGlTest, ItsEndSetsUpTheFirstStoryLevelAndTellsTheSave) {
     startIntro();
     World* world = intro->world();
-    world->m_levelInfo->rerun = true;
-    world->m_levelInfo->userLevel = true;
+    world->levelInfo()->rerun = true;
+    world->levelInfo()->userLevel = true;
     for (int i = 0; i < 3; ++i)
         press(IntroSkipLayer::kFlyButton);
     ASSERT_TRUE(intro->finishing());
-    const LevelInfo& info = *world->m_levelInfo;
+    const LevelInfo& info = *world->levelInfo();
     EXPECT_EQ(info.mode, 0);
     EXPECT_EQ(info.timeOfDay, 0);
     EXPECT_EQ(info.packId, 0);

@@ -106,9 +106,9 @@ public:
         for (int32_t index : indices)
             avatars[index] = 0;
         world->setupPlayers(avatars, none, none);
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         world->m_levelEntry = true;
-        world->m_countdown = 4.0f;
+        world->playState().setCountdown(4.0f);
         world->setState(2);
         world->m_achievements = &achievements;
         inputPlayerMap = map;
@@ -173,12 +173,12 @@ TEST_F(JoinScreenGlTest, DevicePlayersJoinByButtonTouchPlayersByTouch) {
     EXPECT_EQ(panel(0), nullptr);
     EXPECT_EQ(soundsOf(122), 1);
     EXPECT_EQ(hud()->joinedPlayers().count(player(0)), 1u);
-    EXPECT_FLOAT_EQ(world->m_countdown, 4.0f) << "one of two has joined";
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 4.0f) << "one of two has joined";
 
     tap(180.0f, 80.0f);
     EXPECT_EQ(panel(1), nullptr);
     EXPECT_EQ(soundsOf(123), 1);
-    EXPECT_FLOAT_EQ(world->m_countdown, 3.0f) << "the second join starts the countdown";
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 3.0f) << "the second join starts the countdown";
     EXPECT_EQ(hud()->countdownLabel()->getText(), "3");
     EXPECT_TRUE(hud()->joinedPlayers().empty());
 }
@@ -192,7 +192,7 @@ TEST_F(JoinScreenGlTest, TheRightTriggerJoinsBeyondHalf) {
     hud()->onAxisMoved(1, 8, 0.6f, 0.0f);
     EXPECT_EQ(panel(1), nullptr);
     hud()->onButtonDown(0, 4);
-    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f) << "in co-op the wait ends at once";
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f) << "in co-op the wait ends at once";
     EXPECT_EQ(hud()->countdownLabel()->getParent(), nullptr);
 }
 
@@ -213,7 +213,7 @@ TEST_F(JoinScreenGlTest, AResetAfterOneJoinedRebuildsOnlyTheOthersPanel) {
     ASSERT_NE(panel(0), nullptr);
     EXPECT_EQ(panel(0)->getParent(), hud());
     hud()->onButtonDown(0, 4);
-    EXPECT_FLOAT_EQ(world->m_countdown, 3.0f);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 3.0f);
 }
 
 TEST_F(JoinScreenGlTest, NothingJoinsWhileAnOverlayIsOpen) {
@@ -297,7 +297,7 @@ TEST_F(JoinScreenGlTest, ACoopAttemptResumedAtACheckpointStartsWithoutPanels) {
     world->checkpoints().setIndex(1);
     hud()->onWorldReset(true);
     EXPECT_TRUE(hud()->joinPanels().empty());
-    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f);
 }
 
 TEST_F(JoinScreenGlTest, DevicePlayersTextsPulseInStep) {

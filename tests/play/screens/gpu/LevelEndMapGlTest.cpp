@@ -92,7 +92,7 @@ public:
     // An overlay for the level just finished in the mode, on the HUD's place.
     LevelEndOverlay* finish(int32_t levelId, int32_t mode = 0, bool showMap = true) {
         world->m_level->levelNumber = levelId;
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         LevelEndOverlay* overlay = LevelEndOverlay::create(world, showMap);
         if (overlay)
             scene->addChildWithZ(overlay, 50);

@@ -71,8 +71,8 @@ public:
     }
     // A level of the online pack 6 has ended; the overlay is up and the world looks for the next.
     LevelEndOverlay* endOnlineLevel(int32_t mode = 0) {
-        world->m_levelInfo->mode = mode;
-        world->m_levelInfo->packId = 6;
+        world->levelInfo()->mode = mode;
+        world->levelInfo()->packId = 6;
         hud()->showLevelEndOverlay();
         world->setState(11);
         return static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
@@ -82,7 +82,7 @@ public:
         auto* overlay = static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
         ASSERT_NE(overlay, nullptr);
         EXPECT_FALSE(overlay->downloadPending());
-        EXPECT_NE(world->m_state, 12);
+        EXPECT_NE(world->playState().state(), 12);
         LoadingScene* list = nextLoadingScene();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->targetKind(), 13);
@@ -111,9 +111,9 @@ TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) 
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(overlay->downloadPending());
-    EXPECT_EQ(world->m_state, 12) << "the next level's start screen";
+    EXPECT_EQ(world->playState().state(), 12) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
-    EXPECT_EQ(world->m_levelInfo->packId, packIdOfLevel(kNextLevel));
+    EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(kNextLevel));
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), levelBytes(71).size());
@@ -138,7 +138,7 @@ TEST_F(LevelEndOnlineGlTest, WithoutACopyTheLevelIsDownloadedCheckedKeptAndStart
         return !overlay->downloadPending();
     }));
     theHttpClient = saved;
-    EXPECT_EQ(world->m_state, 12);
+    EXPECT_EQ(world->playState().state(), 12);
     EXPECT_EQ(world->levelId(), kNextLevel);
     EXPECT_EQ(nextLoadingScene(), nullptr);
     // The copy is kept in the cache folder for the next time.
@@ -208,9 +208,9 @@ TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers)
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->downloadPending());
     EXPECT_EQ(LoadingScene::content().sessionLevel().gameMode, 2);
-    EXPECT_EQ(world->m_state, 12) << "the next level's start screen";
+    EXPECT_EQ(world->playState().state(), 12) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
-    EXPECT_EQ(world->m_levelInfo->mode, 2);
+    EXPECT_EQ(world->levelInfo()->mode, 2);
     EXPECT_EQ(world->m_activePlayers.size(), 2u);
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
 }

@@ -122,8 +122,8 @@ protected:
         auto made = std::make_unique<World>(holder, layer, new LevelInfo(timeOfDay));
         world = made.get();
         world->setupSinglePlayer(packId);
-        world->m_levelInfo->packId = packId;
-        world->m_levelInfo->levelIndex = levelIndex;
+        world->levelInfo()->packId = packId;
+        world->levelInfo()->levelIndex = levelIndex;
         WorldKeeperForTest::give(holder, std::move(made));
         if (director()->getRunningScene())
             director()->replaceScene(holder);
@@ -428,7 +428,7 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
         EXPECT_EQ(save.lastLevelIndex(), timeOfDayOfLevel(row.level)) << row.what;
         finishFade();
         EXPECT_EQ(director()->getRunningScene(), game) << row.what;
-        EXPECT_EQ(ambienceState().timeOfDay, world->m_levelInfo->timeOfDay) << row.what;
+        EXPECT_EQ(ambienceState().timeOfDay, world->levelInfo()->timeOfDay) << row.what;
         TearDownLoading();
     }
 }
@@ -439,11 +439,11 @@ TEST_F(LoadingSceneGlTest, ASlowRevealFadesFourSecondsAndUnpausesTwoSecondsAfter
     engine::TransitionScene* fade = untilFade(400);
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 4.0f);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     step(1900);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     step(200);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
     TearDownLoading();
 }
 
@@ -1072,7 +1072,7 @@ protected:
         ASSERT_NE(game, nullptr);
         game->adoptWorld(std::move(made));
         ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
-        world->m_levelInfo->userLevel = userLevel;
+        world->levelInfo()->userLevel = userLevel;
         if (director()->getRunningScene())
             director()->replaceScene(game);
         else
@@ -1139,7 +1139,7 @@ TEST_F(CommunityLevelStartGlTest, PendingShortIdsDownloadTheFirstLevelAndPlayIt)
         EXPECT_EQ(fileLines.back().substr(0, 16), "GET static.test ") << row.what;
         EXPECT_EQ(content.pending, std::vector<std::string>{second.shortId}) << row.what;
 
-        const LevelInfo& info = *world->m_levelInfo;
+        const LevelInfo& info = *world->levelInfo();
         EXPECT_TRUE(info.userLevel) << row.what;
         EXPECT_TRUE(info.rerun) << row.what;
         EXPECT_FALSE(info.rerunOff) << row.what;
@@ -1196,7 +1196,7 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
         if (target == "MultiplayerLobbyScene") {
             ASSERT_EQ(lobbySetups.size(), 1u) << row.what;
             const GameSetup& setup = lobbySetups.front();
-            EXPECT_TRUE(world->m_levelInfo->userLevel) << row.what;
+            EXPECT_TRUE(world->levelInfo()->userLevel) << row.what;
             if (row.pending.front() == coop.shortId) {
                 EXPECT_TRUE(setup.coop) << row.what;
                 EXPECT_TRUE(setup.values.empty()) << row.what;

@@ -32,22 +32,22 @@ public:
     // with the controls shown.
     void startReplay(int32_t mode = 0) {
         start();
-        world->m_levelInfo->mode = mode;
+        world->levelInfo()->mode = mode;
         for (int32_t tick = 0; tick < 600; ++tick) {
             world->m_tick = tick;
             world->inputRecorder().step();
         }
         world->reset(ResetReplay);
         ASSERT_TRUE(world->replay().playing());
-        ASSERT_EQ(world->m_state, 2);
+        ASSERT_EQ(world->playState().state(), 2);
         ASSERT_EQ(slider()->getParent(), hud());
     }
     // The same, playing.
     void playReplay() {
         startReplay();
         hud()->toggleReplayPlayback();
-        ASSERT_EQ(world->m_state, 3);
-        ASSERT_FALSE(world->m_paused);
+        ASSERT_EQ(world->playState().state(), 3);
+        ASSERT_FALSE(world->playState().paused());
     }
 
     engine::ui::ControlSlider* slider() { return hud()->speedSlider(); }
@@ -101,7 +101,7 @@ TEST_F(ReplayControlsGlTest, SliderValueGivesTheSpeedAndButtonSixTheMiddle) {
 
 TEST_F(ReplayControlsGlTest, LevelCompletedPinsTheSpeedToOne) {
     startReplay();
-    world->m_state = 9;
+    world->playState().assignState(9);
     slider()->setValue(1.0f);
     EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f) << "the slider changes nothing";
     world->replay().setSpeed(3.0f);
@@ -118,7 +118,7 @@ TEST_F(ReplayControlsGlTest, TheReplaySpeedScalesTheStepsOfAFrame) {
     } cases[] = {{0.5f, 6}, {0.0f, 0}, {1.0f, 30}};
     for (const Case& c : cases) {
         slider()->setValue(c.value);
-        world->m_paused = false;
+        world->playState().assignPaused(false);
         const int32_t before = world->m_tick;
         world->update(0.1f);
         EXPECT_EQ(world->m_tick - before, c.ticks) << c.value;
@@ -129,18 +129,18 @@ TEST_F(ReplayControlsGlTest, ShortDragTogglesLongDragMovesTheSlider) {
     playReplay();
     // 8 points is still a tap: it pauses, and the next tap plays on.
     stroke({{100.0f, 80.0f}, {108.0f, 80.0f}});
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     EXPECT_FLOAT_EQ(slider()->getValue(), 0.5f);
     stroke({{100.0f, 80.0f}, {100.0f, 86.0f}});
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
 
     // Past 10 points every point moved counts 1/400 of the range; no toggle.
     stroke({{100.0f, 80.0f}, {115.0f, 80.0f}, {140.0f, 80.0f}});
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
     EXPECT_NEAR(slider()->getValue(), 0.6f, 1e-5f);
     stroke({{140.0f, 80.0f}, {120.0f, 80.0f}});
     EXPECT_NEAR(slider()->getValue(), 0.55f, 1e-5f);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
 }
 
 TEST_F(ReplayControlsGlTest, ATapOnAMenuItemNeverAlsoToggles) {
@@ -148,8 +148,8 @@ TEST_F(ReplayControlsGlTest, ATapOnAMenuItemNeverAlsoToggles) {
     const engine::Point restart = hud()->restartMenu()->getPosition();
     stroke({restart});
     // The restart button started the replay over (ready, not paused); a toggle would have played it.
-    EXPECT_EQ(world->m_state, 2);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_FALSE(world->playState().paused());
     EXPECT_EQ(world->m_tick, 0);
 }
 
@@ -301,12 +301,12 @@ TEST_F(ReplayControlsGlTest, ThumbShowsPauseWhileStillAndPlayWhileRunning) {
     ASSERT_NE(pause, nullptr);
     ASSERT_NE(play, nullptr);
     hud()->onButtonDown(4, 4);
-    EXPECT_EQ(world->m_state, 3);
+    EXPECT_EQ(world->playState().state(), 3);
     hud()->onButtonDown(4, 4);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(shows(pause));
     hud()->onButtonDown(4, 4);
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
     EXPECT_TRUE(shows(play));
     EXPECT_FALSE(hud()->replayHint(0)->isVisible()) << "the first start hides the hints";
 }
@@ -329,7 +329,7 @@ TEST_F(ReplayControlsGlTest, ControlsFadeOneSecondBeforeTheHideTime) {
     const int32_t tick = world->m_tick;
     hud()->restartReplayPressed(hud()->restartItem());
     EXPECT_TRUE(hud()->showRequest());
-    EXPECT_EQ(world->m_state, 3);
+    EXPECT_EQ(world->playState().state(), 3);
     EXPECT_EQ(world->m_tick, tick);
     hudFrame();
     EXPECT_EQ(opacity(), 255);
@@ -342,7 +342,7 @@ TEST_F(ReplayControlsGlTest, ControlsFadeOneSecondBeforeTheHideTime) {
 
     // Standing still, they stay.
     hud()->toggleReplayPlayback();
-    ASSERT_TRUE(world->m_paused);
+    ASSERT_TRUE(world->playState().paused());
     later(5000);
     EXPECT_EQ(opacity(), 255);
 }
@@ -361,29 +361,29 @@ TEST_F(ReplayControlsGlTest, BackKeyLeavesForTheResultUnlessItIsOpenOrLocked) {
     hud()->onButtonDown(4, 5);
     EXPECT_EQ(slider()->getParent(), nullptr);
     EXPECT_NE(scene->findChildByTag(5), nullptr);
-    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(hud()->locked);
 }
 
 TEST_F(ReplayControlsGlTest, PlayInTheReadyStateOfAMultiplayerReplayStartsAtOnce) {
     startReplay(1);
-    ASSERT_GE(world->m_countdown, 3.0f);
+    ASSERT_GE(world->playState().countdown(), 3.0f);
     hud()->onButtonDown(4, 4);
-    EXPECT_EQ(world->m_state, 3);
-    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f);
+    EXPECT_EQ(world->playState().state(), 3);
+    EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f);
     EXPECT_EQ(hud()->countdownLabel()->getParent(), nullptr) << "no countdown";
 }
 
 TEST_F(ReplayControlsGlTest, PlaybackResumesOnlyWhileRecordedInputRemains) {
     playReplay();
     hud()->toggleReplayPlayback();
-    ASSERT_TRUE(world->m_paused);
+    ASSERT_TRUE(world->playState().paused());
     world->m_tick = 10000;
     hud()->toggleReplayPlayback();
-    EXPECT_TRUE(world->m_paused) << "nothing left to play";
+    EXPECT_TRUE(world->playState().paused()) << "nothing left to play";
     world->m_tick = 100;
     hud()->toggleReplayPlayback();
-    EXPECT_FALSE(world->m_paused);
+    EXPECT_FALSE(world->playState().paused());
 }
 
 TEST_F(ReplayControlsGlTest, KeyMomentsWithAndWithoutASender) {

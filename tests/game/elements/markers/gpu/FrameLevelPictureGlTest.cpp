@@ -131,7 +131,7 @@ TEST_F(FrameLevelPictureGlTest, TheEndOfTheFrameLevelWithItsPipeStreamAndBorder)
     ASSERT_EQ(LevelFile::load(bytes), 0);
     auto* end = dynamic_cast<q::EndPoint*>(world->checkpoints().endPoint());
     ASSERT_NE(end, nullptr);
-    ASSERT_NE(world->m_borderRight, nullptr);
+    ASSERT_NE(world->checkpoints().borderRight(), nullptr);
     auto* pipe = dynamic_cast<q::ParticleEffect*>(end->pipeEffect());
     ASSERT_NE(pipe, nullptr) << "the end-pipe effect of the sample data";
 

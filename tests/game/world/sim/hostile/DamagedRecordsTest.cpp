@@ -407,7 +407,8 @@ bool namesOnlyObjectsOf(const World& world) {
             return false;
         }
     }
-    return held(world.checkpoints().endPoint()) && held(world.m_borderLeft) && held(world.m_borderRight);
+    return held(world.checkpoints().endPoint()) && held(world.checkpoints().borderLeft()) &&
+           held(world.checkpoints().borderRight());
 }
 
 // Records that name objects the load then takes away, in the level with an object of each kind:

@@ -59,7 +59,7 @@ TEST_F(EditorFixturesTest, TheBasicLevelHoldsTheEditorsCases) {
     ByteBuffer bytes(file.data(), file.size());
     ASSERT_EQ(world.m_level->load(bytes, false), 0);
     EXPECT_EQ(world.m_level->name(), "BASIC");
-    EXPECT_EQ(world.m_levelInfo->timeOfDay, 0);
+    EXPECT_EQ(world.levelInfo()->timeOfDay, 0);
 
     ASSERT_EQ(world.checkpoints().list().size(), 3u);
     std::vector<int32_t> roles;
@@ -68,8 +68,8 @@ TEST_F(EditorFixturesTest, TheBasicLevelHoldsTheEditorsCases) {
     }
     EXPECT_EQ(roles, (std::vector<int32_t>{q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End}));
     EXPECT_NE(world.checkpoints().endPoint(), nullptr);
-    EXPECT_NE(world.m_borderLeft, nullptr);
-    EXPECT_NE(world.m_borderRight, nullptr);
+    EXPECT_NE(world.checkpoints().borderLeft(), nullptr);
+    EXPECT_NE(world.checkpoints().borderRight(), nullptr);
 
     ASSERT_EQ(countOfType(world, q::ObjectType::Obstacle), 4);
     std::vector<const q::GameObject*> obstacles;

@@ -70,7 +70,7 @@ std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vecto
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(0));
     world.m_random.seed(1);
-    world.m_levelInfo->settings = {11, mission, 11, 0, value, 0};
+    world.levelInfo()->settings = {11, mission, 11, 0, value, 0};
     placeInLevel(world, new q::LevelBorderMarker(), 5.0f, 5.0f);
     const float xs[] = {10.0f, 40.0f, 70.0f, 100.0f};
     for (float x : xs) {
@@ -175,14 +175,14 @@ protected:
         EXPECT_EQ(world->m_level->load(bytes, false), 0);
         world->reset(ResetNewAttempt);
         world->setState(3);
-        for (int32_t frame = 0; world->m_state != 9 && frame < 60 * 60; ++frame) {
-            if (world->m_state == 2 || world->m_state == 6) {
+        for (int32_t frame = 0; world->playState().state() != 9 && frame < 60 * 60; ++frame) {
+            if (world->playState().state() == 2 || world->playState().state() == 6) {
                 world->setState(3);
             }
             keepToThePath(*world, letGo);
             world->update(1.0f / 60.0f);
         }
-        EXPECT_EQ(world->m_state, 9) << "the avatars got home";
+        EXPECT_EQ(world->playState().state(), 9) << "the avatars got home";
         return world;
     }
 

@@ -108,7 +108,7 @@ TEST_F(SavedAfterPlayTest, ALevelSavedAfterPlayIsTheLevelRead) {
             world.reset(ResetNewAttempt);
             for (int32_t frame = 0; frame < 600; ++frame) {
                 // Play goes on after a death as soon as the player would act.
-                if (world.m_state == 2 || world.m_state == 6) {
+                if (world.playState().state() == 2 || world.playState().state() == 6) {
                     world.setState(3);
                 }
                 world.update(1.0f / 60.0f);

@@ -81,8 +81,8 @@ TEST_F(WorldClearLayersTest, TheGameplayLayerGoesWithTheAvatarsAndBordersAndTheS
     EXPECT_TRUE(world->m_portals.all.empty());
     EXPECT_TRUE(world->m_lasers.all.empty());
     EXPECT_TRUE(world->m_obstacles.empty());
-    EXPECT_EQ(world->m_borderLeft, nullptr);
-    EXPECT_EQ(world->m_borderRight, nullptr);
+    EXPECT_EQ(world->checkpoints().borderLeft(), nullptr);
+    EXPECT_EQ(world->checkpoints().borderRight(), nullptr);
     EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty());
     EXPECT_FALSE(world->m_clearingGameplay);
 }
