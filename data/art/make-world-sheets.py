@@ -2651,9 +2651,262 @@ def tip_paint(frame, w, h):
     return paint
 
 
+# -- The editor's panel, the HUD's buttons and the input hints. The panels are nine-slices cut 4 to
+# -- 11 points in from each side: their rim, lip and rounded corners lie within 4 points of the edge
+# -- and everything further in is one flat fill, so every cut shows the same corners and edges at any
+# -- size the panel is stretched to.
+
+def nine_slice_paint(fill, rim, lip, w, h, radius=4.0):
+    """A panel with rounded corners, a dark rim and a light line inside it, flat everywhere else."""
+    def paint(x, y):
+        inside = rounded_box(w, h, radius, x, y)
+        if inside is None:
+            return None
+        if inside < 1.5:
+            return rgba(rim)
+        if inside < 2.5:
+            return rgba(lip)
+        return rgba(fill)
+    return paint
+
+
+def stretched_panel_paint(top, bottom, rim, stretch, w, h):
+    """A plate a layout scales sx x sy times, so far that one texel covers several points across: it
+    changes only from top to bottom (a gradient between a rim row at each end), which no stretch
+    blurs at its sides."""
+    sy = stretch[1]
+    band = 2.0 / sy  # the rim, 2 points high as shown
+
+    def paint(x, y):
+        if y < band or y > h - band:
+            return rgba(rim)
+        return rgba(mix(bottom, top, y / h))
+    return paint
+
+
+def pause_glyph(u, v):
+    # Two upright bars.
+    return abs(v) < 0.45 and 0.1 < abs(u) < 0.34
+
+
+def photo_camera_glyph(u, v):
+    # A camera: a body with a bump on top and a round lens (a ring with a dot).
+    lens = math.hypot(u, v + 0.05)
+    if 0.2 < lens < 0.32:
+        return False
+    body = abs(u) < 0.62 and -0.42 < v < 0.32
+    bump = abs(u + 0.08) < 0.22 and 0.3 <= v < 0.46
+    return body or bump
+
+
+def letter_glyph(strokes):
+    """A letter drawn as strokes through the listed points."""
+    def glyph(u, v):
+        return any(property_segment_near(u, v, a, b, 0.12)
+                   for line in strokes for a, b in zip(line, line[1:]))
+    return glyph
+
+
+PAD_LETTERS = {
+    # The pad's face buttons: B red, X blue, Y yellow.
+    2: ((200, 60, 50), [[(-0.32, -0.48), (-0.32, 0.48), (0.08, 0.48), (0.28, 0.38), (0.28, 0.14),
+                         (0.08, 0.02), (-0.32, 0.02)],
+                        [(0.08, 0.02), (0.34, -0.1), (0.34, -0.36), (0.12, -0.48), (-0.32, -0.48)]]),
+    3: ((50, 110, 200), [[(-0.38, 0.48), (0.38, -0.48)], [(-0.38, -0.48), (0.38, 0.48)]]),
+    4: ((215, 165, 30), [[(-0.38, 0.48), (0.0, 0.0), (0.38, 0.48)], [(0.0, 0.0), (0.0, -0.5)]]),
+}
+
+
+def pad_letter_paint(number, w, h):
+    fill, strokes = PAD_LETTERS[number]
+    return icon_disc_paint(shade(fill, 0.55), fill, letter_glyph(strokes), w, h)
+
+
+def hud_eye_paint(shut, w, h):
+    """The visibility toggle: an open eye (outline, white, blue iris, pupil) or a shut one (the lid's
+    curve with three lashes), light strokes with a dark outline that read on any button."""
+    dark, light = (40, 40, 48), (255, 250, 235)
+    cx, cy, rx, ry = w / 2, h / 2, w / 2 - 1.0, h / 2 - 1.5
+
+    def open_eye(x, y):
+        dx, dy = x - cx, y - cy
+        if abs(dx) >= rx:
+            return None
+        reach = ry * (1 - (dx / rx) ** 2)
+        if abs(dy) >= reach:
+            return None
+        if abs(dy) >= reach - 1.2:
+            return rgba(dark)
+        d = math.hypot(dx, dy)
+        if d < ry * 0.32:
+            return rgba(light) if math.hypot(dx - ry * 0.12, dy - ry * 0.14) < ry * 0.1 else rgba(dark)
+        if d < ry * 0.7:
+            return rgba((70, 130, 190))
+        return rgba(light)
+
+    def shut_eye(x, y):
+        dx = x - cx
+        strokes = []
+        if abs(dx) < rx:
+            strokes.append(abs(y - (cy + 2.0 - ry * 0.9 * (1 - (dx / rx) ** 2))))
+        for k in (-0.5, 0.0, 0.5):
+            ax = cx + k * rx
+            ay = cy + 2.0 - ry * 0.9 * (1 - k * k)
+            bx, by = ax + k * 4.0, ay - 3.5
+            t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+            strokes.append(math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)))
+        nearest = min(strokes)
+        if nearest < 0.9:
+            return rgba(light)
+        if nearest < 1.8:
+            return rgba(dark)
+        return None
+    return shut_eye if shut else open_eye
+
+
+def key_paint(down, w, h):
+    """A keyboard key as the controls' animation shows it: a light cap over a darker side that sinks
+    when the key is held."""
+    side = 2.0 if down else 6.0
+    lift = 1.0 if down else 0.0
+
+    def paint(x, y):
+        inside = rounded_box(w - 2, h - 2 - lift, 5.0, x - 1, y - 1)
+        if inside is None:
+            return None
+        if inside < 1.2:
+            return rgba((60, 55, 50))
+        face = rounded_box(w - 5, h - 5 - side - lift, 4.0, x - 2.5, y - 2.5 - side)
+        if face is None:
+            return rgba((150, 140, 130) if not down else (130, 122, 114))
+        colour = (225, 220, 210) if down else (245, 240, 230)
+        return rgba(mix(colour, (255, 255, 255), 0.5) if face > 1.0 and y > h - 7 - lift else colour)
+    return paint
+
+
+def pad_button_paint(down, w, h):
+    """A pad's round button seen from the front: a dark disc over its side, pressed flat when held."""
+    side = 1.5 if down else 4.5
+
+    def paint(x, y):
+        r = min(w, h) / 2 - 2.0
+        base = math.hypot(x - w / 2, y - h / 2 + side / 2)
+        top = math.hypot(x - w / 2, y - h / 2 - side / 2)
+        if top < r:
+            if top > r - 1.2:
+                return rgba((30, 30, 36))
+            lit = (105, 105, 118) if not down else (80, 80, 92)
+            return rgba(mix(lit, (170, 170, 185), 0.6) if top < r * 0.45 and y > h / 2 else lit)
+        if base < r:
+            return rgba((30, 30, 36) if base > r - 1.2 else (55, 55, 64))
+        return None
+    return paint
+
+
+R_LETTER = letter_glyph([[(-0.3, -0.5), (-0.3, 0.5), (0.1, 0.5), (0.3, 0.38), (0.3, 0.12), (0.1, 0.0),
+                           (-0.3, 0.0)], [(0.0, 0.0), (0.32, -0.5)]])
+
+
+def restart_key_paint(w, h):
+    """The keyboard's restart key, R, as the hints show it."""
+    def paint(x, y):
+        colour = key_cap_at(w / 2, h / 2, min(w, h) - 2.0, lambda u, v: R_LETTER(u * 1.3, v * 1.3), x, y)
+        return rgba(colour) if colour else None
+    return paint
+
+
+def clones_tip_paint(w, h):
+    """The loading screen's clones tip: a leader climbs the sky and a line of its clones follows its
+    trail; the last one has fallen behind, grey."""
+    sky_top, horizon, leaf = TIMES["day"][1], TIMES["day"][2], TIMES["day"][0]
+    ground = 40.0
+    flock = [(150, 250, 18), (118, 210, 14), (96, 172, 13), (80, 136, 12), (68, 102, 11)]
+
+    def paint(x, y):
+        inside = rounded_box(w, h, 14.0, x, y)
+        if inside is None:
+            return None
+        if inside < 4.0:
+            return rgba((236, 214, 180))
+        for cx, cy, r in flock:
+            colour = creature_at(cx, cy, r, (255, 205, 70), x, y)
+            if colour:
+                return rgba(colour)
+        colour = creature_at(130, 70, 10, (150, 150, 150), x, y, eye=False)
+        if colour:
+            return rgba(colour)
+        for (ax, ay, _), (bx, by, _) in zip(flock, flock[1:]):
+            length = math.hypot(bx - ax, by - ay)
+            t = ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (length * length)
+            if 0.0 <= t <= 1.0 and math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)) < 1.6:
+                if int(t * length / 6.0) % 2 == 0:
+                    return rgba((255, 255, 255))
+        if y < ground + 5.0 * math.sin(x / 14.0):
+            return rgba(shade(leaf, 0.85) if y > ground - 10 else (130, 90, 55))
+        return rgba(mix(horizon, sky_top, (y - ground) / (h - ground)))
+    return paint
+
+
+def signal_tip_paint(w, h):
+    """The editor hint on signals: a trigger on the left sends along a dashed link to an event on the
+    right, on the editor's green panel."""
+    trigger, event = (w * 0.24, h * 0.5), (w * 0.76, h * 0.5)
+    r = h * 0.24
+    trigger_paint = icon_disc_paint((30, 60, 40), (80, 180, 110), target_glyph, 2 * r, 2 * r)
+    event_paint = icon_disc_paint((70, 40, 20), (220, 130, 60), bolt_glyph, 2 * r, 2 * r)
+    panel = nine_slice_paint((100, 150, 100), (40, 80, 45), (165, 210, 155), w, h, 8.0)
+
+    def paint(x, y):
+        for (cx, cy), disc in ((trigger, trigger_paint), (event, event_paint)):
+            if math.hypot(x - cx, y - cy) < r:
+                colour = disc(x - cx + r, y - cy + r)
+                if colour:
+                    return colour
+        if trigger[0] + r < x < event[0] - r - 8 and abs(y - h / 2) < 1.5:
+            if int((x - trigger[0] - r) / 5.0) % 2 == 0:
+                return rgba((255, 250, 235))
+        if event[0] - r - 9 < x < event[0] - r and abs(y - h / 2) < (event[0] - r - x) * 0.55:
+            return rgba((255, 250, 235))
+        return panel(x, y)
+    return paint
+
+
+HUD_FRAMES = {
+    ("editor/usercontent", "9g-bg-1.png"): lambda w, h: nine_slice_paint((100, 150, 100), (40, 80, 45),
+                                                                        (165, 210, 155), w, h),
+    ("UI Assets/menu-box", "menu-box.png"): lambda w, h: nine_slice_paint((70, 50, 40), (40, 28, 22),
+                                                                          (200, 170, 120), w, h),
+    ("UI Assets/UI-Assets", "pauseButton.png"): lambda w, h: icon_round_paint(
+        (96, 150, 84), (220, 235, 200), pause_glyph, (255, 250, 235), w, h),
+    ("UI Assets/UI-Assets", "screenshot-icon.png"): lambda w, h: icon_round_paint(
+        (96, 120, 160), (220, 230, 245), photo_camera_glyph, (255, 250, 235), w, h),
+    # The restore point popup scales the panel 16.25 x 4.6875 times.
+    ("UI Assets/UI-Assets", "panel.png"): lambda w, h: stretched_panel_paint(
+        (214, 232, 200), (186, 210, 172), (120, 160, 110), (16.25, 4.6875), w, h),
+    ("UI Assets/UI-Assets", "controller-xbox-2.png"): lambda w, h: pad_letter_paint(2, w, h),
+    ("UI Assets/UI-Assets", "controller-xbox-3.png"): lambda w, h: pad_letter_paint(3, w, h),
+    ("UI Assets/UI-Assets", "controller-xbox-4.png"): lambda w, h: pad_letter_paint(4, w, h),
+    ("editor/usercontent", "hud-eye-on.png"): lambda w, h: hud_eye_paint(False, w, h),
+    ("editor/usercontent", "hud-eye-closed.png"): lambda w, h: hud_eye_paint(True, w, h),
+    ("controller-keyboard-anim", "keyboard-key.png"): lambda w, h: key_paint(False, w, h),
+    ("controller-keyboard-anim", "keyboard-key-down.png"): lambda w, h: key_paint(True, w, h),
+    ("controller-pc-anim", "pad-button.png"): lambda w, h: pad_button_paint(False, w, h),
+    ("controller-pc-anim", "pad-button-down.png"): lambda w, h: pad_button_paint(True, w, h),
+    ("UI Assets/UI-Assets", "controller-pc-r.png"): restart_key_paint,
+    ("UI Assets/UI-Assets", "tip-clones.png"): clones_tip_paint,
+    ("UI Assets/UI-Assets", "tip-editor.png"): signal_tip_paint,
+    ("editor/usercontent", "comingsoon-dawn.png"): coming_soon_paint,
+    # The tutorials' pictures in the creation hub's lists.
+    ("editor/tutorial-levels", "level-thumb-1.png"): lambda w, h: landscape_paint("day", w, h, 1),
+    ("editor/tutorial-levels", "level-thumb-2.png"): lambda w, h: landscape_paint("dawn", w, h, 2),
+}
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]
+    if (sheet, frame) in HUD_FRAMES:
+        return HUD_FRAMES[(sheet, frame)](w, h)
     if sheet.startswith("tod/") and sheet != "tod/shared/glow":
         time = sheet.split("/")[1]
         paint = scenery_paint(time, frame, w, h)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The frames that the creation hub, the editor menu, the community's level cards and the pause
-menu's tips show, in the built data folder's sheets at content scale 2: each is drawn, not the
-stand-in that the sheet script paints for a frame without art of its own (a flat fill with one
-lighter band across its middle, the same in every column). The planted case paints a stand-in and
-must be reported.
+"""The frames that the creation hub, the editor menu and its panels, the community's level cards, the
+pause menu's tips, the HUD's buttons and the input hints show, in the built data folder's sheets at
+content scale 2: each is drawn, not the stand-in that the sheet script paints for a frame without art
+of its own (a flat fill with one lighter band across its middle, the same in every column). The
+planted case paints a stand-in and must be reported.
 
     drawn_frames_test.py <Resources folder>
 """
@@ -26,6 +26,26 @@ SHOWN = [
     ("level tips/tips", "tip-1.png"),  # the pause menu's tips
     ("level tips/tips", "tip-2.png"),
     ("level tips/tips", "tip-3.png"),
+    ("editor/usercontent", "9g-bg-1.png"),  # the editor's panels, the wizard and the bubbles
+    ("UI Assets/menu-box", "menu-box.png"),  # the options menu's panel
+    ("UI Assets/UI-Assets", "panel.png"),  # the restore point popup's panel
+    ("UI Assets/UI-Assets", "pauseButton.png"),  # the test play's pause button
+    ("UI Assets/UI-Assets", "screenshot-icon.png"),  # the publish step's picture button
+    ("editor/usercontent", "hud-eye-on.png"),  # the visibility toggles
+    ("editor/usercontent", "hud-eye-closed.png"),
+    ("UI Assets/UI-Assets", "controller-xbox-2.png"),  # the pad's buttons in hints
+    ("UI Assets/UI-Assets", "controller-xbox-3.png"),
+    ("UI Assets/UI-Assets", "controller-xbox-4.png"),
+    ("controller-keyboard-anim", "keyboard-key.png"),  # the controls' animations
+    ("controller-keyboard-anim", "keyboard-key-down.png"),
+    ("controller-pc-anim", "pad-button.png"),
+    ("controller-pc-anim", "pad-button-down.png"),
+    ("UI Assets/UI-Assets", "controller-pc-r.png"),  # the restart hint's key
+    ("UI Assets/UI-Assets", "tip-clones.png"),  # the loading screen's and the editor help's pictures
+    ("UI Assets/UI-Assets", "tip-editor.png"),
+    ("editor/usercontent", "comingsoon-dawn.png"),  # an online level not out yet
+    ("editor/tutorial-levels", "level-thumb-1.png"),  # the hub's tutorial levels
+    ("editor/tutorial-levels", "level-thumb-2.png"),
 ]
 
 
