@@ -120,10 +120,10 @@ class ReadmeCommands(unittest.TestCase):
 
     def rewritten(self, command):
         """The command with this run's folders in place of the README's."""
-        command = re.sub(r"(?<![\w/.])build/(release|plain)(?=/|\s|$)", lambda _: BUILD, command)
+        # The build folder goes in last: it may itself lie under /tmp.
         command = re.sub(r"(?<![\w.])/tmp/", self.tmp + "/", command)
         command = re.sub(r"(?<![\w/])~/", self.home + "/", command)
-        return command
+        return re.sub(r"(?<![\w/.])build/(release|plain)(?=/|\s|$)", lambda _: BUILD, command)
 
     def game(self, arguments, where):
         words = shlex.split(arguments)
