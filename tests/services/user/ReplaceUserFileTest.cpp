@@ -129,8 +129,10 @@ TEST_F(ReplaceUserFileTest, DeferredWritesLandInTheOrderOfTheCalls) {
         ASSERT_TRUE(write("slot.dat", std::to_string(i), replaceUserFileFlushingLater));
         ASSERT_TRUE(write("index.xml", std::to_string(i),
                           i % 3 == 0 ? replaceUserFileFolderFlushLater : replaceUserFileFlushingLater));
+        // Before the first write lands there is no file, which reads as empty.
+        const std::string before = i == 1 ? std::string() : std::to_string(i - 1);
         const std::string onDisk = TempTree::read(userFilePath("slot.dat", userFileInData));
-        EXPECT_TRUE(onDisk == std::to_string(i) || onDisk == std::to_string(i - 1)) << i << ": " << onDisk;
+        EXPECT_TRUE(onDisk == std::to_string(i) || onDisk == before) << i << ": " << onDisk;
     }
     finishUserFileFlushes();
     EXPECT_EQ(read("slot.dat"), "20");
