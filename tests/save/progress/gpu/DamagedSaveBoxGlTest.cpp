@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,8 +84,11 @@ TEST(DamagedSaveBoxGlTest, TheBoxLiesWholeOnTheScreen) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0)
-            std::exit(boxFitsScreen(width, height)); // its X server stops at the exit
+        if (child == 0) {
+            const int result = boxFitsScreen(width, height);
+            PrivateXServer::stop();
+            _exit(result);
+        }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
