@@ -142,7 +142,9 @@ bool AppDelegate::onLaunchFinished() {
     director->setDepthTest(false);
     engine::Texture2D::setDefaultPixelFormat(engine::TexturePixelFormat::RGBA8888);
     engine::Texture2D::setPVRAlphaPremultiplied(true);
-    // The editor's autosave of an edit leaves flushing the slot file to the writer thread.
+    // What a killed run left half-written goes before this run writes anything; then the editor's
+    // autosave of an edit leaves flushing the slot file to the writer thread.
+    removeLeftoverUserFileTemporaries();
     setUserFileFlushesDeferred(true);
 
     DeviceProfile& profile = DeviceProfile::instance();

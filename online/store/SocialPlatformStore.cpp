@@ -8,6 +8,7 @@
 #include "services/social/CloudSyncListener.h"
 #include "services/social/LeaderBoardListener.h"
 #include "services/social/LeaderboardResult.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
@@ -338,7 +339,15 @@ void SocialPlatformStore::buildCloudValues() {
     // A manager of its own reads the copy: whatever its reading recounts acts on it, never on the
     // player's progress, which only the merge changes.
     SaveManager copy;
-    copy.readFile(bytes);
+    const SaveReadResult result = copy.readCopy(bytes);
+    if (result.checksumFailed || result.wrongMagic) {
+        // A copy that fails its checks gives nothing to merge: it is kept aside as any damaged user
+        // file is, and the player's own progress goes on being saved (and uploaded over it).
+        m_cloudValues.clear();
+        keepDamagedUserFile(m_cloudFileName, userFileInCache, cloudFileSizeLimit,
+                            result.wrongMagic ? "it is no save file" : "its checksums do not match");
+        return;
+    }
     addSaveCloudValues(copy.data(), m_cloudValues);
 }
 

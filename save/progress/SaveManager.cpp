@@ -194,16 +194,21 @@ bool SaveManager::keepDamagedFile() {
     m_keptCopy = copy;
     if (!saveDamageNoticeShown) {
         saveDamageNoticeShown = true;
-        const std::string message =
-            (m_damagedUnusable
-                 ? std::string("The save file was damaged and its progress cannot be used: the game "
-                               "goes on from the cloud copy when there is one, else from a new save. The ")
-                 : std::string("The save file was damaged. The progress that could be read is used, "
-                               "and the ")) +
-            "file as it was is kept as " + m_keptCopy + ".";
+        const std::string message = damagedSaveMessage(m_damagedUnusable, m_keptCopy);
         engine::showMessageBox("Quillow", message.c_str(), engine::MessageBoxIcon::Warning);
     }
     return true;
+}
+
+std::string damagedSaveMessage(bool unusable, const std::string& keptCopy) {
+    // Short lines, the kept file's name on one of its own: a message box is as wide as its longest
+    // line, and must fit a small screen whole.
+    return std::string("The save file was damaged.\n") +
+           (unusable ? "Its progress cannot be used: the game goes on\n"
+                       "from the cloud copy when there is one,\n"
+                       "else from a new save.\n"
+                     : "The progress that could be read is used.\n") +
+           "\nThe file as it was is kept as\n" + keptCopy + "\nin the game's data folder.";
 }
 
 void SaveManager::reset() {

@@ -93,6 +93,9 @@ public:
     // upgrades and fix-ups mark dirty; then the progress recount runs and, when saveCorrupted is
     // set, the error box is shown once.
     SaveReadResult readFile(std::span<const unsigned char> bytes);
+    // Reads another copy's bytes (the cloud copy) as readFile does, but a checksum mismatch is only
+    // reported in the result: the caller keeps that copy aside, and the player's saving goes on.
+    SaveReadResult readCopy(std::span<const unsigned char> bytes) { return readBytes(bytes, false); }
     // The file's bytes for the progress held (each record gets its new layout and checksum).
     std::vector<unsigned char> writeFile();
 
@@ -388,4 +391,7 @@ private:
 // Process-wide, false at start: the box about a damaged save file, and the one about a save that
 // could not be written, have been shown (each at most once per run, apart from the data-error box).
 extern bool saveDamageNoticeShown;
+// The text of the box that tells the player his save file was damaged (once a run): whether its
+// progress is unusable, and the name of the copy kept aside.
+std::string damagedSaveMessage(bool unusable, const std::string& keptCopy);
 extern bool saveWriteFailureShown;

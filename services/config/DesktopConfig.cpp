@@ -2,6 +2,7 @@
 
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFolder.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 
 const char* const unmappedKeyName = "unmapped";
@@ -20,6 +20,8 @@ const char* const unmappedKeyName = "unmapped";
 namespace {
 
 constexpr const char* kFileName = "config.ini";
+// A damaged config.ini up to this size is copied aside; a larger one is moved aside whole.
+constexpr uint64_t kDamagedCopyLimit = 1u << 20;
 constexpr const char* kGraphics = "graphics";
 constexpr const char* kKeyboard = "keyboard";
 
@@ -152,14 +154,17 @@ DesktopConfigLoadResult DesktopConfig::load() {
     // A line the reader cannot take (no "=", a line longer than the reader's buffer, a broken
     // section header) is reported as the number of the first such line; every other line has been
     // read all the same. Those are kept and the rest defaulted, and the file as the user left it
-    // is kept beside the rewritten one.
+    // is kept beside the rewritten one, as every damaged user file is: a later damage never
+    // writes over the copy of an earlier one. A file that cannot be kept is not written over.
+    bool mayRewrite = true;
     if (reader.ParseError() > 0) {
-        const std::string copy = path + ".bak";
-        std::error_code error;
-        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
-        engine::engineLog("config.ini: line %d and any other line without a setting were left out; the "
-                          "file as it was is kept as %s.",
-                          reader.ParseError(), error ? "(the copy failed)" : copy.c_str());
+        const std::string reason = "line " + std::to_string(reader.ParseError()) +
+                                   " and any other line without a setting were left out";
+        std::string copy;
+        mayRewrite = keepDamagedUserFile(kFileName, userFileInData, kDamagedCopyLimit, reason, &copy);
+        if (!copy.empty())
+            engine::engineLog("config.ini: %s; the file as it was is kept as %s.", reason.c_str(),
+                              copy.c_str());
     }
     if (reader.ParseError() < 0) {
         DesktopConfigLoadResult result;
@@ -173,7 +178,8 @@ DesktopConfigLoadResult DesktopConfig::load() {
         return result;
     }
     DesktopConfigLoadResult result = readSections(reader);
-    save();
+    if (mayRewrite)
+        save();
     return result;
 }
 

@@ -35,8 +35,9 @@ public:
     // Reads "config.ini". When the file is missing or unreadable, everything goes to its defaults
     // (full screen, 0 x 0, the default keys), firstRun is set and nothing is written. Otherwise the
     // graphics and keyboard sections are read from every line that holds a setting and the file is
-    // rewritten at once; when some line could not be read, the file as it was is first copied to
-    // "config.ini.bak" beside it.
+    // rewritten at once; when some line could not be read, the file as it was is first kept beside it
+    // as every damaged user file is ("config.ini.damaged-<n>", keepDamagedUserFile), and not
+    // rewritten when it cannot be kept.
     DesktopConfigLoadResult load();
     // Reads the two sections from a parsed file (load without the file and the rewrite).
     DesktopConfigLoadResult readSections(const INIReader& reader);

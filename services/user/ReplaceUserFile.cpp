@@ -13,7 +13,9 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -357,6 +359,56 @@ void finishUserFileFlushes() {
 void waitForUserFileFlush(const std::string& path) {
     if (Flusher* running = runningFlusher())
         running->waitFor(path);
+}
+
+namespace {
+
+// The process id in "<name>.<process id>.<n>.tmp", or 0 when the file name is not of that form.
+pid_t temporaryOwner(const std::string& fileName) {
+    static const std::string suffix = ".tmp";
+    if (fileName.size() <= suffix.size() ||
+        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string stem = fileName.substr(0, fileName.size() - suffix.size());
+    const size_t numberDot = stem.find_last_of('.');
+    if (numberDot == std::string::npos || numberDot + 1 == stem.size() ||
+        stem.find_first_not_of("0123456789", numberDot + 1) != std::string::npos)
+        return 0;
+    const size_t pidDot = stem.find_last_of('.', numberDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0 || pidDot + 1 == numberDot)
+        return 0;
+    const std::string digits = stem.substr(pidDot + 1, numberDot - pidDot - 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+bool processRuns(pid_t process) {
+    return process == ::getpid() || ::kill(process, 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+int removeLeftoverUserFileTemporaries() {
+    int removed = 0;
+    for (const char* sub : {"data/", "cache/"}) {
+        const std::string folder = userDataFolder() + sub;
+        std::error_code error;
+        std::vector<std::string> leftovers;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const pid_t owner = temporaryOwner(name);
+            if (owner > 0 && !processRuns(owner) && entry.is_regular_file(error))
+                leftovers.push_back(folder + name);
+        }
+        for (const std::string& path : leftovers)
+            if (std::remove(path.c_str()) == 0)
+                ++removed;
+    }
+    if (removed > 0)
+        engine::engineLog("%d temporary file%s of an interrupted write removed from the user folder", removed,
+                          removed == 1 ? "" : "s");
+    return removed;
 }
 
 void setReplaceUserFileWrite(ReplaceUserFileWrite write) {

@@ -51,6 +51,12 @@ void finishUserFileFlushes();
 // Waits until no write of this path (userFilePath's) left to the writer thread waits for its rename.
 void waitForUserFileFlush(const std::string& path);
 
+// Removes the temporary files that processes no longer running left in the user data folder's "data/"
+// and "cache/" (a process killed during a write leaves its "<name>.<process id>.<n>.tmp" behind for
+// good). Those of a running process are left alone: it may still rename them. The program calls it at
+// its start, before any write of its own; returns the number removed.
+int removeLeftoverUserFileTemporaries();
+
 // The write of the temporary file, as POSIX write(2): tests replace it to make a write fail part of
 // the way through. Null restores the system's.
 using ReplaceUserFileWrite = ssize_t (*)(int descriptor, const void* bytes, size_t count);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,9 +344,34 @@ TEST_F(LaunchDataFilesTest, AConfigurationLineThatCannotBeReadCostsNoOtherLine) 
                                  "hd = false\n", "player1_jump = w\n", "restart = f5\n"})
             EXPECT_NE(written.find(kept), std::string::npos) << kept << " is lost:\n" << written;
         // The file as the user left it is kept beside the rewritten one.
-        EXPECT_EQ(TempTree::read(configPath() + ".bak"), text);
-        EXPECT_TRUE(run.logHas("config.ini.bak"));
+        EXPECT_EQ(TempTree::read(configPath() + ".damaged-1"), text);
+        EXPECT_TRUE(run.logHas("config.ini.damaged-1"));
     }
+}
+
+// A run killed while its writer thread held a written save leaves "<file>.<process>.<n>.tmp" behind;
+// the next start removes it before it writes anything, and leaves the user's own files alone.
+TEST_F(LaunchDataFilesTest, TheTemporaryFilesOfAKilledRunGoAtTheNextStart) {
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        ::pause();
+        _exit(0);
+    }
+    ::kill(killed, SIGKILL);
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    const std::string leftover = "editor_save_1.dat." + std::to_string(killed) + ".7.tmp";
+    Outcome run = launch("", std::nullopt, [&] {
+        dataTree.write("xdg/Quillow/data/" + leftover, std::string(4096, 'x'));
+        dataTree.write("xdg/Quillow/data/notes.tmp", "the user's own");
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(fs::exists(dataTree.path("xdg/Quillow/data/" + leftover)));
+    EXPECT_TRUE(fs::exists(dataTree.path("xdg/Quillow/data/notes.tmp")));
+    for (const auto& entry : fs::directory_iterator(dataTree.path("xdg/Quillow/data")))
+        EXPECT_TRUE(entry.path().filename() == "notes.tmp" || entry.path().extension() != ".tmp")
+            << entry.path();
 }
 
 TEST_F(LaunchDataFilesTest, AWindowLargerThanTheDisplayIsBroughtWithinItAndSoWrittenBack) {

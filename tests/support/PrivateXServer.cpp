@@ -70,6 +70,8 @@ PrivateXServer::PrivateXServer(int width, int height) {
 }
 
 void PrivateXServer::stop() {
+    if (!g_server)
+        return;
     if (g_server->m_pid > 0) {
         kill(g_server->m_pid, SIGTERM);
         waitpid(g_server->m_pid, nullptr, 0);

@@ -16,9 +16,11 @@ public:
     const std::string& error() const { return m_error; }
     const std::string& display() const { return m_display; }
 
+    // Stops the server now (a forked child that ends by _exit, without the exit's handlers, calls it).
+    static void stop();
+
 private:
     PrivateXServer(int width, int height);
-    static void stop();
 
     pid_t m_pid = -1;
     std::string m_display;

@@ -355,14 +355,22 @@ TEST_F(CloudRoadTest, ReadingTheCloudCopyChangesNoLocalRecordBeforeTheMerge) {
     EXPECT_EQ(local.data(), before);
     EXPECT_FALSE(saveCorrupted);
 
-    // A copy whose checksum differs stops local saving for the run, and says so once.
+    // A copy whose checksum differs is kept aside and gives nothing to merge; the player's own saving
+    // goes on, and its next save is uploaded over the damaged copy.
     bytes[10] ^= 0xFF;
     store.fileWrite("steamsave_1.bin", bytes);
     ASSERT_TRUE(social.downloadCloudFile());
     social.buildCloudValues();
-    EXPECT_TRUE(saveCorrupted);
-    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(saveCorrupted);
     EXPECT_EQ(local.data(), before);
+    int32_t value = 0;
+    EXPECT_FALSE(social.cloudInt("l6_flags", value) || social.cloudInt("g_introShown", value));
+    EXPECT_EQ(TempTree::read(tree.path("xdg/Quillow/cache/steamsave_1.bin.damaged-1")),
+              std::string(bytes.begin(), bytes.end()));
+    local.setIntroShown();
+    local.markDirty();
+    EXPECT_TRUE(local.save());
+    EXPECT_EQ(cloudCopy(), TempTree::read(localPath()));
 }
 
 TEST_F(CloudRoadTest, StartingLoadsTheCacheAndOffersCachedScoresAgain) {

@@ -187,8 +187,21 @@ TEST_F(DesktopConfigTest, LinesThatCannotBeReadAreLeftOutAndTheFileIsKeptAsACopy
         EXPECT_EQ(loaded.playerKeys[0][4], c.jump);
         EXPECT_EQ(loaded.saveCount(), 1u);
         EXPECT_EQ(TempTree::read(configPath()), loaded.fileText());
-        EXPECT_EQ(TempTree::read(configPath() + ".bak"), c.text);
+        EXPECT_EQ(TempTree::read(configPath() + ".damaged-1"), c.text);
     }
+}
+
+TEST_F(DesktopConfigTest, ASecondDamageKeepsTheCopyOfTheFirst) {
+    const std::string first = "[graphics]\nmode = 1\nwidth = 800\nheight = 600\nfirst words\n";
+    const std::string second = "[graphics\nmode = 0\nsecond words\n";
+    writeConfig(first);
+    DesktopConfig().load();
+    writeConfig(second);
+    DesktopConfig again;
+    again.load();
+    EXPECT_EQ(TempTree::read(configPath() + ".damaged-1"), first);
+    EXPECT_EQ(TempTree::read(configPath() + ".damaged-2"), second);
+    EXPECT_EQ(TempTree::read(configPath()), again.fileText());
 }
 
 TEST_F(DesktopConfigTest, RewrittenFileMatchesTheGoldenFile) {

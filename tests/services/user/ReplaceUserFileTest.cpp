@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <signal.h>
 #include <span>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -141,3 +143,42 @@ TEST_F(ReplaceUserFileTest, DeferredWritesLandInTheOrderOfTheCalls) {
 }
 
 } // namespace
+
+// A process killed while its writer thread holds a written file leaves the temporary file behind; the
+// next start removes it, and leaves alone the temporary files of a process that still runs (this one)
+// and the user's own files whose names only look alike.
+TEST_F(ReplaceUserFileTest, TheTemporaryFilesOfAKilledWriterGoAtTheNextStart) {
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(written[0]);
+        // The child's writer thread never gets past its first flush.
+        gate.hold();
+        const char done = write("save_1.bin", "new progress", replaceUserFileFlushingLater) ? 1 : 0;
+        if (::write(written[1], &done, 1) != 1)
+            _exit(1);
+        ::pause();
+        _exit(0);
+    }
+    ::close(written[1]);
+    char done = 0;
+    ASSERT_EQ(::read(written[0], &done, 1), 1);
+    ::close(written[0]);
+    ASSERT_EQ(done, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(temporaryFiles(), 1) << "the killed write left its temporary file";
+
+    const std::string ours = "editor_save_1.dat." + std::to_string(::getpid()) + ".0.tmp";
+    tree.write("xdg/Quillow/data/" + ours, "still being written");
+    tree.write("xdg/Quillow/data/notes.v2.tmp", "the user's own");
+    tree.write("xdg/Quillow/cache/thumb.png.999999999.3.tmp", "of a process long gone");
+    EXPECT_EQ(removeLeftoverUserFileTemporaries(), 2);
+    EXPECT_EQ(temporaryFiles(), 2);
+    EXPECT_TRUE(std::filesystem::exists(folder + "data/" + ours));
+    EXPECT_TRUE(std::filesystem::exists(folder + "data/notes.v2.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "cache/thumb.png.999999999.3.tmp"));
+}
