@@ -857,9 +857,10 @@ SEED_NEWS = [("lw", "lw_news.xml", ' feed_filter="top_sp" feed_name="Top rated"'
 
 
 # The game's online level list: a section per game mode, each holding pack 4 (the first pack of
-# online levels), whose last level is the mode's featured level on the main menu.
+# online levels), whose last level is the mode's featured level on the main menu. Their ids stand
+# apart from those of the game's sample list of online levels.
 FEATURED_SECTIONS = [(0, "sp_levels"), (2, "coop_levels"), (1, "mp_levels")]
-FIRST_ONLINE_LEVEL_ID = 1000001
+FIRST_ONLINE_LEVEL_ID = 2000001
 
 
 def write_featured_list(static, static_host, levels_folder, pictures, read):
@@ -886,7 +887,7 @@ def write_featured_list(static, static_host, levels_folder, pictures, read):
                            f'thumb_url="https://{static_host}/thumbs/{number}.jpg"/>')
         sections.append(f'<{section}><pack id="4"><dawn>{"".join(entries)}</dawn></pack></{section}>')
     with open(os.path.join(static, "online", "onlinelevels.xml"), "w", encoding="utf-8") as out:
-        out.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<online>{"".join(sections)}</online>\n')
+        out.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<online_levels>{"".join(sections)}</online_levels>\n')
 
 
 def seed(folder, data, port, static_host="static.test"):
