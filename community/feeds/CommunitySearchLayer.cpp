@@ -337,7 +337,7 @@ void CommunitySearchLayer::showCard(int32_t card) {
     if (engine::LabelBMFont* label = m_hitLabels[index]) {
         char text[32];
         std::snprintf(text, sizeof text, "%i ", count);
-        label->setText(text + localizedText("EDITOR_SEARCH_HITS"));
+        label->setText(text + localizedText(count == 1 ? "EDITOR_SEARCH_HIT" : "EDITOR_SEARCH_HITS"));
         label->setScale(0.48f);
         if (engine::Node* parent = label->getParent()) {
             shrinkToWidth(label, false, parent->getContentSize().width * 0.9f);

@@ -137,7 +137,11 @@ const XmlNode* Avatar::definitionFor(int32_t avatarId) {
     const XmlNode* first = root ? root->first_node("avatar") : nullptr;
     for (const XmlNode* node = first; node; node = node->next_sibling("avatar")) {
         if (xmlIntAttribute(node, "id", 0) == avatarId && xmlTextAttribute(node, "id")) {
-            return node;
+            // A definition without a body picture would fly unseen: the first one stands in.
+            const XmlNode* normal = node->first_node("normal");
+            const XmlNode* body = normal ? normal->first_node("body") : nullptr;
+            const char* picture = body ? xmlTextAttribute(body, "filename") : nullptr;
+            return picture && *picture ? node : first;
         }
     }
     return first;
@@ -165,7 +169,8 @@ Avatar::Avatar() : Avatar(neutralPlayer()) {}
 Avatar::Avatar(Player* owner) {
     initCommon();
     player = owner;
-    definition = definitionFor(0);
+    // The character its player chose (in the lobby, or the pack's).
+    definition = definitionFor(owner ? owner->avatarId : 0);
     resetState(false);
 }
 

@@ -7,7 +7,6 @@
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/nodeactions/ActionInterval.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "menus/common/RemoteThumbnail.h"
@@ -25,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kStaticSheet = "editor/usercontent.plist";
-constexpr const char* kNotAvailable = "N/A";
 constexpr int32_t kTileTags[2] = {20, 30};
 constexpr int32_t kContentTag = 20;
 constexpr int32_t kDecorationTag = 10;
@@ -111,6 +108,7 @@ void MainMenuLayer::showLoadingTile(int32_t tile) {
     if (!node) {
         return;
     }
+    node->setVisible(true);
     engine::Node* content = node->findChildByTag(kContentTag);
     if (content) {
         content->setVisible(false);
@@ -168,7 +166,7 @@ void MainMenuLayer::buildFeaturedTiles() {
         m_featuredFound[tile] = online && online->featuredLevel(m_featuredRecords[tile], tile);
     }
     if (engine::Node* title = tileChild(m_featuredPanel, {10, 10})) {
-        title->setVisible(true);
+        title->setVisible(m_featuredFound[kFeaturedSp] || m_featuredFound[kFeaturedMp]);
     }
     for (int32_t tile = 0; tile < 2; ++tile) {
         fillFeaturedTile(tile);
@@ -210,26 +208,10 @@ void MainMenuLayer::fillFeaturedTile(int32_t tile) {
         }
         return;
     }
+    // Without a featured level of its mode the tile hides: an empty card says nothing a player can use.
     setTileMenuEnabled(node, false);
-    engine::Node* holder = content->findChildByTag(kHolderTag);
-    engine::SpriteFrameCache::instance()->addFramesFromFile(kStaticSheet);
-    engine::Sprite* picture = engine::Sprite::createWithFrameName(RemoteThumbnail::placeholderFrame);
-    if (holder && picture) {
-        picture->setScale(fitScale(picture, holder) * 0.95f);
-        picture->setAnchorPoint(engine::Point(0.5f, 0.5f));
-        const engine::Size size = holder->getContentSize();
-        picture->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
-        picture->setOpacity(127);
-        holder->addChildWithZAndTag(picture, 1, kThumbnailTag);
-    }
-    showTileText(content->findChildByTag(kNameTag), kNotAvailable, width);
-    if (author) {
-        author->setVisible(false);
-    }
-    if (badge) {
-        badge->setVisible(false);
-    }
     node->removeChildByTagWithCleanup(kSpinnerTag, true);
+    node->setVisible(false);
 }
 
 int32_t MainMenuLayer::thumbnailTile() const {

@@ -13,9 +13,9 @@
 #include "platform/Clock.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/ControllerSelectionTags.h"
+#include "play/screens/KeyNames.h"
 #include "services/audio/SoundEvents.h"
 #include "services/bytes/RandomGenerator.h"
-#include "services/config/DesktopConfig.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
@@ -192,11 +192,10 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
     if (m_controllerSelection) {
         // The key picture stands by its lower right corner, inside the frame's border.
         m_controllerSelection->setAnchorPoint(engine::Point(1.0f, 0.0f));
-        const DesktopConfig* config = DesktopConfig::instance();
-        const std::string name = config ? config->keyNameForAction(m_slot * 5 + 1) : std::string();
+        const std::string name = shownKeyName(m_slot * 5 + 1);
         engine::Node* wide = m_controllerSelection->findChildByTag(ControllerSelectionTags::kWideKey);
         engine::Node* narrow = m_controllerSelection->findChildByTag(ControllerSelectionTags::kNarrowKey);
-        if (name.size() == 1) {
+        if (isOneCharacterName(name)) {
             if (auto* label = dynamic_cast<engine::LabelProtocol*>(
                     narrow ? narrow->findChildByTag(ControllerSelectionTags::kKeyName) : nullptr)) {
                 label->setText(name);

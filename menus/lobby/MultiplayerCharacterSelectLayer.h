@@ -78,6 +78,8 @@ public:
     engine::Sprite* deviceImage() const;
     engine::Node* readyBanner() const { return m_readyBanner; }
     engine::Node* joinNode() const { return m_joinNode; }
+    // The key picture of the empty frame, with the name of the slot's jump key.
+    engine::Node* controllerSelection() const { return m_controllerSelection; }
     engine::ui::ScissorClipNode* clipNode() const { return m_clip; }
     float blinkValue() const { return m_blinkValue; }
     // The wing beat of the frame at its clock: a fast stroke, then a slow return.

@@ -32,6 +32,7 @@
 #include "menus/common/MenuTexts.h"
 #include "menus/result/EditorLevels.h"
 #include "menus/result/MatchResultPages.h"
+#include "menus/result/MatchResultTexts.h"
 #include "menus/result/ResultCheers.h"
 #include "menus/result/ResultLayoutTags.h"
 #include "menus/result/ResultRating.h"
@@ -1356,6 +1357,11 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
         return;
     }
     if (m_kind == MultiplayerLayout) {
+        // After the match's last round nothing is lost by leaving: no question asked.
+        if (isLastMatchRound(*m_world)) {
+            leaveMatch();
+            return;
+        }
         if (showEndOfMatchConfirmation(
                 this, kMatchPopupTag, this,
                 static_cast<engine::ui::LayoutControlSelector>(&LevelResultLayer::onEndMatchConfirmed))) {
@@ -1391,6 +1397,10 @@ void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
         }
         return;
     }
+    leaveMatch();
+}
+
+void LevelResultLayer::leaveMatch() {
     ResultDestination to;
     to.setup = setupOfPlayers();
     // The multiplayer level selection starts from the match's playlist and rounds per level.

@@ -130,9 +130,12 @@ public:
     void nextRound(engine::Object* sender);
     void nextLevel(engine::Object* sender);
     void mainMenu(engine::Object* sender);
-    // In a multiplayer match after the question whether to end it (onEndMatchConfirmed).
+    // In a multiplayer match after the question whether to end it (onEndMatchConfirmed), asked
+    // unless the match is over.
     void levelSelectionPressed(engine::Object* sender);
     void onEndMatchConfirmed(engine::Object* button, uint32_t events);
+    // Leaves a multiplayer match for the community or the multiplayer level selection.
+    void leaveMatch();
     void leaderboardsPressed(engine::Object* sender);
     void screenshotPressed(engine::Object* sender);
     void editLevelPressed(engine::Object* sender);

@@ -11,8 +11,8 @@
 #include "game/world/core/World.h"
 #include "play/screens/ControllerSelectionTags.h"
 #include "play/screens/GameInputLayer.h"
+#include "play/screens/KeyNames.h"
 #include "services/audio/SoundEvents.h"
-#include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
@@ -276,11 +276,10 @@ void GameHudLayer::buildJoinPanel(engine::Node* panel, Player* player) {
         // The player's jump key on a key picture: a long name on the wide key, one letter on the small.
         if (engine::Node* keys = loadLayoutFile("mp-controller-selection.ccbi", this)) {
             keys->setAnchorPoint(engine::Point(0.5f, 0.5f));
-            const DesktopConfig* config = DesktopConfig::instance();
-            const std::string name = config ? config->keyNameForAction(5 * player->index + 1) : std::string();
+            const std::string name = shownKeyName(5 * player->index + 1);
             engine::Node* wide = keys->findChildByTag(ControllerSelectionTags::kWideKey);
             engine::Node* narrow = keys->findChildByTag(ControllerSelectionTags::kNarrowKey);
-            const bool longName = name.size() >= 2;
+            const bool longName = !isOneCharacterName(name);
             showKeyName(longName ? wide : narrow, name);
             if (engine::Node* hidden = longName ? narrow : wide) {
                 hidden->setVisible(false);

@@ -10,7 +10,8 @@
         Fills the folder with a community a fresh install can browse: a test CA (ca/), levels.db
         with users, levels of every game mode (the sample levels of the game's built data folder,
         build/data by default, with its online pictures), ratings (some levels unrated) and plays,
-        the static files (feed pictures and the four news files with their pictures), and a
+        the static files (feed pictures, the four news files with their pictures, and the online
+        level list whose last level of each mode is featured on the main menu), and a
         services.ini that points the game at the service on the port (8443 by default). Seeding
         again starts the database afresh.
 
@@ -855,6 +856,40 @@ SEED_NEWS = [("lw", "lw_news.xml", ' feed_filter="top_sp" feed_name="Top rated"'
              ("editor", "editor_news.xml", ""), ("main", "main_news.xml", ""), ("pause", "pause_news.xml", "")]
 
 
+# The game's online level list: a section per game mode, each holding pack 4 (the first pack of
+# online levels), whose last level is the mode's featured level on the main menu. Their ids stand
+# apart from those of the game's sample list of online levels.
+FEATURED_SECTIONS = [(0, "sp_levels"), (2, "coop_levels"), (1, "mp_levels")]
+FIRST_ONLINE_LEVEL_ID = 2000001
+
+
+def write_featured_list(static, static_host, levels_folder, pictures, read):
+    """Writes the online level list (online/onlinelevels.xml) of the seeded levels, each with its
+    file and picture on the static host (levels/ID.dat, thumbs/ID.jpg), so that a fresh install
+    shows featured levels."""
+    from xml.sax.saxutils import quoteattr
+    for sub in ("online", "levels", "thumbs"):
+        os.makedirs(os.path.join(static, sub), exist_ok=True)
+    sections = []
+    for mode, section in FEATURED_SECTIONS:
+        entries = []
+        for index, (_, _, name, level_mode, user_id, file, _, _) in enumerate(SEED_LEVELS):
+            if level_mode != mode:
+                continue
+            number = FIRST_ONLINE_LEVEL_ID + index
+            with open(os.path.join(static, "levels", f"{number}.dat"), "wb") as out:
+                out.write(read(os.path.join(levels_folder, file)))
+            with open(os.path.join(static, "thumbs", f"{number}.jpg"), "wb") as out:
+                out.write(pictures[index % len(pictures)])
+            author = dict(SEED_USERS)[user_id]
+            entries.append(f'<level id="{number}" version="1" name={quoteattr(name)} author={quoteattr(author)} '
+                           f'data_url="https://{static_host}/levels/{number}.dat" '
+                           f'thumb_url="https://{static_host}/thumbs/{number}.jpg"/>')
+        sections.append(f'<{section}><pack id="4"><dawn>{"".join(entries)}</dawn></pack></{section}>')
+    with open(os.path.join(static, "online", "onlinelevels.xml"), "w", encoding="utf-8") as out:
+        out.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<online_levels>{"".join(sections)}</online_levels>\n')
+
+
 def seed(folder, data, port, static_host="static.test"):
     """Fills the folder with a community to browse: a test CA, levels.db with users, levels of
     every game mode (the sample levels with their pictures), ratings (some levels unrated) and plays,
@@ -913,6 +948,7 @@ def seed(folder, data, port, static_host="static.test"):
             out.write(pictures[(index + 3) % len(pictures)])
         with open(os.path.join(static, "news", place, name), "w", encoding="utf-8") as out:
             out.write(f'<news><item id="1" img_url="https://{static_host}/{picture}"{extra}/></news>\n')
+    write_featured_list(static, static_host, levels_folder, pictures, read)
     ca = os.path.abspath(os.path.join(folder, "ca", "ca.pem"))
     with open(os.path.join(folder, "services.ini"), "w", encoding="utf-8") as out:
         out.write(f"[services]\nlevel_service = levels.test\nstatic = {static_host}\nprobe = levels.test\n"

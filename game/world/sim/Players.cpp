@@ -56,6 +56,18 @@ void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
         m_playerValues.push_back(0);
         m_playerOrder.push_back(player.rank);
     }
+    // Players who chose the same character are told apart in the standings: the second of them is
+    // "<name> 2", the third "<name> 3".
+    for (size_t i = 0; i < m_activePlayers.size(); ++i) {
+        const std::string& name = m_activePlayers[i]->avatarName;
+        int32_t sharers = 1;
+        for (size_t j = i + 1; j < m_activePlayers.size() && !name.empty(); ++j) {
+            if (m_activePlayers[j]->avatarId == m_activePlayers[i]->avatarId &&
+                m_activePlayers[j]->avatarName == name) {
+                m_activePlayers[j]->avatarName = name + " " + std::to_string(++sharers);
+            }
+        }
+    }
     Player& neutral = m_players.emplace_back();
     neutral.index = 4;
     neutral.avatarId = 0;

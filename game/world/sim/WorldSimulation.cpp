@@ -904,15 +904,16 @@ void World::tick() {
     checkAttemptEnd();
     updateLeadSpeed(camX);
 
-    // The screen wall: past the right border the level is over (the editor holds the wall there);
-    // otherwise a camera move of the level logic places it, or it is driven at the kill line's
-    // speed plus the lead.
+    // The screen wall: past the right border the level is over. The editor holds the wall there, and
+    // so does a result screen that is up: the player leaves it by its buttons, never the camera.
+    // Otherwise a camera move of the level logic places it, or it is driven at the kill line's speed
+    // plus the lead.
     const bool wallStates = m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9;
     const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
     const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
     if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_checkpoints.m_borderRight &&
         camX > m_checkpoints.m_borderRight->position().x + 1.0f) {
-        if (m_editor) {
+        if (m_editor || (m_screens && m_screens->hasChild(TagResultLayer))) {
             b2Body* wall = m_screenWall->body();
             wall->SetTransform(
                 b2Vec2(m_checkpoints.m_borderRight->position().x + 1.0f, wall->GetPosition().y),

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -311,6 +312,45 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     EXPECT_GT(minimum, 0.0f) << details;
     EXPECT_LE(minimum, average) << details;
     EXPECT_LE(average, maximum) << details;
+}
+
+// A fresh install against the seeded service: the main menu's featured cards show the seeded
+// levels that the service's online level list features, the last single-player and the last
+// multiplayer one, each with its picture; the list is asked for of the static host by its name.
+TEST_F(CommunityReportRoadGlTest, TheMainMenuFeaturesTheSeededLevels) {
+    std::array<std::string, 2> names;
+    std::array<bool, 2> shown{};
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            {"the featured cards settled",
+                             [] {
+                                 MainMenuLayer* menu = running::menuLayer();
+                                 return menu && menu->featuredState() == MainMenuLayer::kFeaturedIdle;
+                             },
+                             [&names, &shown] {
+                                 MainMenuLayer* menu = running::menuLayer();
+                                 for (int32_t tile = 0; tile < 2; ++tile) {
+                                     engine::Node* card = menu->featuredTile(tile);
+                                     engine::Node* content = card ? card->findChildByTag(20) : nullptr;
+                                     auto* name = dynamic_cast<engine::LabelProtocol*>(
+                                         content ? content->findChildByTag(30) : nullptr);
+                                     names[static_cast<size_t>(tile)] = name ? name->getText() : "(none)";
+                                     shown[static_cast<size_t>(tile)] =
+                                         card && card->isVisible() && menu->hasFeaturedLevel(tile);
+                                 }
+                             }},
+                            wait("looked at", 0.5f)};
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(names, (std::array<std::string, 2>{"Long Valley", "Dash Derby"}));
+    EXPECT_EQ(shown, (std::array<bool, 2>{true, true}));
+    std::vector<std::string> hosts;
+    for (const Json::Value& line : service->log())
+        if (line["event"].asString() == "begin" && line["path"].asString() == "/online/onlinelevels.xml")
+            hosts.push_back(line["headers"]["host"].asString());
+    EXPECT_FALSE(hosts.empty());
+    for (const std::string& host : hosts)
+        EXPECT_EQ(host, "static.test");
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "menus/result/LevelResultLayer.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
+#include "play/screens/GameHudLayer.h"
 #include "save/format/SaveLevelRecord.h"
 #include "services/config/DesktopConfig.h"
 #include "services/layout/ScreenLayout.h"
@@ -656,8 +657,9 @@ engine::Point communityRoadTrackPoint(int32_t row, float share) {
 }
 
 // A community level of one player flown to its end on the keys of the recording that finishes the
-// level its file holds: the community's result screen shows (never a story level after it), a rating
-// given on its panel with the pointer reaches the service when the player leaves for the community,
+// level its file holds: the community's result screen shows (never a story level after it) and stays,
+// with its rating panel, half a minute later while the camera has long passed the level's end; a
+// rating given on its panel with the pointer reaches the service when the player leaves for the community,
 // the community progress holds the level as completed, and the save marks no story level played
 // that was not.
 TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen) {
@@ -708,6 +710,16 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                          panelShown = panel && panel->isVisible();
                          screenshot("community-result");
                      }});
+    bool stillUp = false;
+    int32_t stateLater = -1;
+    steps.push_back(wait("half a minute with no input", 30.0f));
+    steps.push_back({"the result screen is still up", [] { return true; },
+                     [&stillUp, &stateLater] {
+                         LevelResultLayer* result = communityRoadResult();
+                         engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+                         stillUp = panel && panel->isVisible();
+                         stateLater = running::world() ? running::world()->playState().state() : -1;
+                     }});
     steps.push_back(wait("panel in", 0.3f));
     steps.push_back({"click near the fun row's end", [] { return true; },
                      [] { running::clickAt(communityRoadTrackPoint(10, 0.97f)); }});
@@ -735,6 +747,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
     EXPECT_EQ(stateAtResult, 9) << "the level stays completed under its result screen";
     EXPECT_TRUE(panelShown);
+    EXPECT_TRUE(stillUp) << "the result screen leaves only by the player's choice";
+    EXPECT_EQ(stateLater, 9);
     EXPECT_GT(fun, 0.5f);
     EXPECT_LT(difficulty, 0.5f);
     EXPECT_FALSE(levelId.empty());
@@ -881,5 +895,116 @@ INSTANTIATE_TEST_SUITE_P(Cards, CommunityTogetherRoadGlTest,
                          ::testing::Values(TogetherCard{"Coop", 2, "C0002", "/signed/pair-2.dat"},
                                            TogetherCard{"Versus", 1, "M0002", "/signed/race-2.dat"}),
                          [](const ::testing::TestParamInfo<TogetherCard>& info) { return info.param.name; });
+
+// The newest co-op level of the community won by two players through the lobby, both holding right
+// and beating their wings: its result screen opens on the rating panel and stays, untouched, half a
+// minute later while the camera has long passed the level's end; its community button leads to the
+// community.
+TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePlayerLeaves) {
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}}};
+    toTheFeedList(steps);
+    steps.push_back({"click on the co-op tab", [] { return true; },
+                     [] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(2))); }});
+    steps.push_back({"the co-op feeds",
+                     [] {
+                         CommunityFeedLayer* list = communityRoadList();
+                         return list && list->feedMode() == 2 && communityRoadPicturesSettled() &&
+                                !list->locked;
+                     },
+                     [] {}});
+    steps.push_back(wait("feeds in", 1.5f));
+    tap(steps, "enter on newest", kEnter);
+    steps.push_back({"the feed's cards", [] { return communityRoadLevelsSettled(1); }, [] {}});
+    steps.push_back(wait("levels in", 0.5f));
+    tap(steps, "enter on the first card", kEnter);
+    steps.push_back({"the lobby", [] { return communityRoadLobby() != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    for (int32_t state = 1; state <= 2; ++state) {
+        for (int32_t player = 0; player < 2; ++player) {
+            tap(steps, "jump of player " + std::to_string(player + 1), communityRoadPlayerKey(player, 1));
+            steps.push_back({"the frame moved on",
+                             [player, state] {
+                                 MultiplayerLobbyLayer* lobby = communityRoadLobby();
+                                 MultiplayerCharacterSelectLayer* frame =
+                                     lobby ? lobby->frame(player) : nullptr;
+                                 return frame && frame->state() == state;
+                             },
+                             [] {}});
+        }
+    }
+    tap(steps, "enter starts", kEnter);
+    steps.push_back({"the join screen",
+                     [] {
+                         World* world = running::world();
+                         GameHudLayer* hud = running::hud();
+                         return world && !communityRoadLobby() && world->levelInfo() &&
+                                world->levelInfo()->userLevel && world->playState().state() == 2 && hud &&
+                                hud->joinPanels().size() == 2;
+                     },
+                     [] {}});
+    steps.push_back(wait("settled", 0.5f));
+    for (int32_t player = 0; player < 2; ++player) {
+        steps.push_back({"player jumps", [] { return true; },
+                         [player] { key(communityRoadPlayerKey(player, 1), true); }});
+        steps.push_back(wait("held", 0.1f));
+        steps.push_back(
+            {"let go", [] { return true; }, [player] { key(communityRoadPlayerKey(player, 1), false); }});
+        steps.push_back(wait("released", 0.1f));
+    }
+    steps.push_back({"fly", [] { return true; },
+                     [] {
+                         key(communityRoadPlayerKey(0, 3), true);
+                         key(communityRoadPlayerKey(1, 3), true);
+                     }});
+    auto beats = std::make_shared<int>(0);
+    int32_t mode = -1;
+    steps.push_back({"flying to the end",
+                     [beats] {
+                         World* world = running::world();
+                         if (world && world->playState().state() == 9)
+                             return true;
+                         const int frame = (*beats)++;
+                         if (frame % 30 == 0 || frame % 30 == 12)
+                             for (int32_t player = 0; player < 2; ++player)
+                                 key(communityRoadPlayerKey(player, 1), frame % 30 == 0);
+                         return false;
+                     },
+                     [&mode] {
+                         for (int32_t player = 0; player < 2; ++player) {
+                             key(communityRoadPlayerKey(player, 1), false);
+                             key(communityRoadPlayerKey(player, 3), false);
+                         }
+                         mode = running::world()->levelInfo()->mode;
+                     }});
+    int32_t layout = -1;
+    steps.push_back({"the community's result screen",
+                     [] {
+                         LevelResultLayer* result = communityRoadResult();
+                         return result && !result->locked;
+                     },
+                     [&layout] { layout = communityRoadResult()->layoutKind(); }});
+    steps.push_back(wait("half a minute with no input", 30.0f));
+    bool stillUp = false;
+    int32_t stateLater = -1;
+    engine::Node* community = nullptr;
+    steps.push_back({"the result screen is still up", [] { return true; },
+                     [&stillUp, &stateLater, &community] {
+                         LevelResultLayer* result = communityRoadResult();
+                         engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+                         stillUp = panel && panel->isVisible();
+                         stateLater = running::world() ? running::world()->playState().state() : -1;
+                         community = result ? result->root()->findChildByTag(400) : nullptr;
+                     }});
+    steps.push_back({"click on the community button", [&community] { return community != nullptr; },
+                     [&community] { running::click(community); }});
+    steps.push_back({"the community again", [] { return communityRoadScene() != nullptr; }, [] {}});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
+    EXPECT_TRUE(stillUp) << "the result screen leaves only by the player's choice";
+    EXPECT_EQ(stateLater, 9);
+}
 
 } // namespace

@@ -546,6 +546,95 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
     EXPECT_GT(totals[0] + totals[1], 0) << "its round scored";
 }
 
+// The pixels of a creature's body in a picture of the screen around a point of the design: how many
+// are of the first character's yellow and how many of the second's orange (the sample's bodies; the
+// players' colours on wings and eye patches are neither).
+struct BodyColours {
+    int yellow = 0;
+    int orange = 0;
+};
+
+BodyColours bodyColoursAround(const golden::Image& image, const engine::Point& centre, float radius) {
+    BodyColours counts;
+    engine::EGLView* view = engine::EGLView::instance();
+    const engine::Size design = view->getDesignSize();
+    const platform::ScreenRect area = view->getDrawingArea();
+    const float scale = static_cast<float>(area.width) / design.width;
+    const int cx = area.x + static_cast<int>(centre.x * scale);
+    const int cy = area.y + static_cast<int>((design.height - centre.y) * scale);
+    const int r = static_cast<int>(radius * scale);
+    for (int y = std::max(cy - r, 0); y < std::min(cy + r, static_cast<int>(image.height)); ++y)
+        for (int x = std::max(cx - r, 0); x < std::min(cx + r, static_cast<int>(image.width)); ++x) {
+            const uint8_t* p =
+                &image.rgb[(static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 3];
+            const float red = p[0];
+            if (red < 150.0f || p[2] > 0.45f * red)
+                continue;
+            const float green = static_cast<float>(p[1]) / red;
+            counts.yellow += green > 0.72f ? 1 : 0;
+            counts.orange += green > 0.45f && green < 0.66f ? 1 : 0;
+        }
+    return counts;
+}
+
+// Level 201 from the lobby, where player 1's frame stands on the first character and player 2's on
+// the second: once the round runs, each creature wears the body of its player's character, and
+// each player carries his character's name.
+TEST_F(MenuModesRoadGlTest, EachCreatureWearsTheCharacterItsPlayerChoseInTheLobby) {
+    std::vector<Step> steps;
+    std::array<int32_t, 2> chosen{-1, -1};
+    throughTheLobby(steps, 2, MainMenuLayer::kPadMultiplayer);
+    steps.insert(steps.end() - 2,
+                 Step{"the lobby's choices", [] { return true; },
+                      [&chosen] {
+                          for (int32_t player = 0; player < 2; ++player) {
+                              MultiplayerLobbyLayer* lobby = modesRoadLobby();
+                              MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(player) : nullptr;
+                              chosen[static_cast<size_t>(player)] = frame ? frame->chosenCharacterId() : -1;
+                          }
+                      }});
+    chooseLevelAndGo(steps, 1);
+    joinOnTheJoinScreen(steps);
+    steps.push_back({"the round runs",
+                     [] { return running::world() && running::world()->playState().state() == 3; }, [] {}});
+    steps.push_back(wait("under way", 0.5f));
+    std::array<BodyColours, 2> bodies{};
+    std::array<int32_t, 2> avatarIds{-1, -1};
+    std::array<std::string, 2> names;
+    steps.push_back({"picture", [] { return true; },
+                     [this, &bodies, &avatarIds, &names] {
+                         const golden::Image image = screenshot("characters");
+                         World* world = running::world();
+                         for (int32_t slot = 0; slot < 2; ++slot) {
+                             Player* player = world->playerByIndex(slot);
+                             q::GameObject* avatar =
+                                 player && !player->avatars.empty() ? player->avatars.front() : nullptr;
+                             engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
+                             if (!sprite)
+                                 continue;
+                             avatarIds[static_cast<size_t>(slot)] = player->avatarId;
+                             names[static_cast<size_t>(slot)] = player->avatarName;
+                             const engine::Size size = sprite->getContentSize();
+                             const engine::Point centre =
+                                 sprite->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+                             const engine::Rect box = sprite->getBoundingBox();
+                             bodies[static_cast<size_t>(slot)] = bodyColoursAround(
+                                 image, centre, std::min(box.size.width, box.size.height) * 0.4f);
+                         }
+                     }});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(chosen, (std::array<int32_t, 2>{0, 4}))
+        << "the lobby's frames start on the first two characters";
+    EXPECT_EQ(avatarIds, chosen);
+    EXPECT_GT(bodies[0].yellow, 20);
+    EXPECT_GT(bodies[0].yellow, bodies[0].orange) << "player 1's creature is the first character";
+    EXPECT_GT(bodies[1].orange, 20);
+    EXPECT_GT(bodies[1].orange, bodies[1].yellow) << "player 2's creature is the second character";
+    EXPECT_NE(names[0], names[1]);
+}
+
 TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     // The sample's one co-op pack holds level 101, open from the start (the fixture's save: level 1
     // finished).

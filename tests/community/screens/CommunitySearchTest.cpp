@@ -192,7 +192,8 @@ TEST_F(CommunitySearchTest, HitsAreSplitByModeAndTheFirstModeWithHitsHasTheFocus
                 EXPECT_EQ(hit.gameMode, communitylevels::modeOfCard(card));
             ASSERT_NE(layer->hitLabel(card), nullptr);
             ASSERT_NE(layer->titleLabel(card), nullptr);
-            EXPECT_EQ(layer->hitLabel(card)->getText(), std::to_string(count) + " hits");
+            EXPECT_EQ(layer->hitLabel(card)->getText(),
+                      std::to_string(count) + (count == 1 ? " hit" : " hits"));
             const engine::Color3B colour =
                 count > 0 ? CommunitySearchLayer::kValidColor : CommunitySearchLayer::kInvalidColor;
             EXPECT_TRUE(sameColour(layer->hitLabel(card)->getColor(), colour));

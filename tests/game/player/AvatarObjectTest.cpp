@@ -3,11 +3,14 @@
 #include "game/world/core/JointRegistry.h"
 #include "game/world/physics/ContactListener.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -35,6 +38,28 @@ TEST_F(AvatarWorldTest, ACloneStartsBesideItsSourceMovingAsItMoves) {
         EXPECT_EQ(copy->body()->GetAngularVelocity(), 0.5f);
         EXPECT_EQ(copy->player, source->player);
     }
+}
+
+// A player's avatar wears the character its player chose; a character that is not defined, or whose
+// definition has no body picture, gives way to the first one.
+TEST_F(AvatarWorldTest, APlayersAvatarWearsItsPlayersCharacter) {
+    std::string text = "<avatars><avatar id=\"0\"><normal><body filename=\"a.png\"/></normal></avatar>"
+                       "<avatar id=\"4\"><normal><body filename=\"b.png\"/></normal></avatar>"
+                       "<avatar id=\"3\"><normal><body collision=\"round\"/></normal></avatar></avatars>";
+    avatarsDocument.clear();
+    avatarsDocument.parse<0>(text.data());
+    const struct {
+        int32_t chosen;
+        const char* worn;
+    } cases[] = {{0, "0"}, {4, "4"}, {3, "0"}, {9, "0"}};
+    for (const auto& c : cases) {
+        Player player;
+        player.avatarId = c.chosen;
+        q::Avatar avatar(&player);
+        ASSERT_NE(avatar.definition, nullptr);
+        EXPECT_STREQ(xmlTextAttribute(avatar.definition, "id"), c.worn) << c.chosen;
+    }
+    avatarsDocument.clear();
 }
 
 TEST_F(AvatarWorldTest, BodyTypeByOwnerAndDynamicFlag) {

@@ -4,6 +4,8 @@
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/scene/primitives/ScissorClipNode.h"
 #include "engine/scene/text/LabelProtocol.h"
+#include "services/config/DesktopConfig.h"
+#include "services/localisation/Localisation.h"
 
 #include <cmath>
 #include <numbers>
@@ -96,6 +98,31 @@ TEST_F(CharacterFrameTest, TheFirstCharacterFollowsTheSlotOrTheStartRecord) {
         EXPECT_EQ(frame->joinNode()->isVisible(), c.state == Frame::kEmpty);
         EXPECT_EQ(frame->strip()->isVisible(), c.state != Frame::kEmpty);
         EXPECT_FALSE(frame->readyBanner()->isVisible());
+    }
+}
+
+// The empty frame names the slot's jump key as the options' key list does ("Up arrow" for the
+// configuration's "up", "W" for "w"), a one-character name on the small key picture.
+TEST_F(CharacterFrameTest, TheEmptyFrameNamesTheJumpKeyAsTheKeyListDoes) {
+    DesktopConfig::instance()->resetKeys();
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        const std::string configName = DesktopConfig::instance()->keyNameForAction(5 * slot + 1);
+        const std::string listed = localizedText(configName);
+        SCOPED_TRACE(configName);
+        ASSERT_NE(listed, configName) << "the sample's key list names the key";
+        Frame* frame = makeFrame(slot, -1);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->controllerSelection(), nullptr);
+        const bool oneCharacter = listed.size() == 1;
+        engine::Node* shown = frame->controllerSelection()->findChildByTag(oneCharacter ? 1 : 0);
+        engine::Node* other = frame->controllerSelection()->findChildByTag(oneCharacter ? 0 : 1);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_FALSE(other->isVisible());
+        auto* label = dynamic_cast<engine::LabelProtocol*>(shown->findChildByTag(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getText(), listed);
     }
 }
 

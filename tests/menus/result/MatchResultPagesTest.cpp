@@ -494,3 +494,15 @@ TEST_F(MatchResultTest, CancellingTheEndOfMatchQuestionRestoresTheScreen) {
     EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 201}));
     EXPECT_EQ(roads[0].setup.avatarIds[1], 1);
 }
+
+// After the match's last round the standings are final: "Levels" leads to the multiplayer level
+// selection without asking whether to end a match that is over.
+TEST_F(MatchResultTest, LeavingAMatchThatIsOverAsksNothing) {
+    makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 1, 3}}, 2, 2, 1, 1);
+    LevelResultLayer* layer = open();
+    layer->levelSelectionPressed(nullptr);
+    EXPECT_EQ(layer->findChildByTag(1244), nullptr) << "no question";
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 201}));
+}

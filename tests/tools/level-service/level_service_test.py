@@ -13,6 +13,7 @@ import tempfile
 import threading
 import unittest
 import urllib.parse
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "tools", "level-service"))
 import level_service  # noqa: E402
@@ -399,6 +400,23 @@ class SeedTest(unittest.TestCase):
                          "news/editor/editor_news.xml", "news/main/main_news.xml", "news/pause/pause_news.xml",
                          "news/lw/item_1.jpg"]:
                 self.assertTrue(os.path.isfile(os.path.join(static, path)), path)
+            # The online level list names, per mode, the seeded levels of that mode in pack 4 (its
+            # last the main menu's featured level), each with its file and picture on the static host.
+            online = ElementTree.parse(os.path.join(static, "online", "onlinelevels.xml")).getroot()
+            for section, names in [("sp_levels", 8), ("coop_levels", 2), ("mp_levels", 2)]:
+                with self.subTest(section=section):
+                    listed = online.findall(f"./{section}/pack[@id='4']/dawn/level")
+                    self.assertEqual(len(listed), names)
+                    seeded_names = [level[2] for level in level_service.SEED_LEVELS
+                                    if level[3] == {"sp_levels": 0, "coop_levels": 2, "mp_levels": 1}[section]]
+                    self.assertEqual([level.get("name") for level in listed], seeded_names)
+                    for level in listed:
+                        self.assertGreater(int(level.get("id")), 999999)
+                        for attribute, start in [("data_url", b"level "), ("thumb_url", b"picture ")]:
+                            url = urllib.parse.urlsplit(level.get(attribute))
+                            self.assertEqual((url.scheme, url.netloc), ("https", "static.test"))
+                            with open(os.path.join(static, *url.path.lstrip("/").split("/")), "rb") as file:
+                                self.assertTrue(file.read().startswith(start))
             with open(os.path.join(seeded, "services.ini"), encoding="utf-8") as ini:
                 text = ini.read()
             self.assertIn("connect_to = levels.test:443:127.0.0.1:9443 static.test:443:127.0.0.1:9443", text)

@@ -1,10 +1,12 @@
 #include "game/world/sim/Players.h"
 #include "game/world/core/WorldRenderer.h"
+#include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +39,32 @@ TEST_F(PlayersTest, SetupFromSlots) {
     ASSERT_EQ(world->m_activePlayers.size(), 3u);
     EXPECT_EQ(world->m_activePlayers[2]->avatarId, 2);
     EXPECT_EQ(world->indexOfPlayer(nullptr), -1);
+}
+
+// Each player carries his character's name; players who share a character are numbered apart in the
+// order of their slots, whatever slots lie between them.
+TEST_F(PlayersTest, PlayersWhoShareACharacterGetNamesOfTheirOwn) {
+    GameDataFolder data;
+    data.write("avatars.xml", "<avatars><avatar id=\"0\" name=\"PIP\"/><avatar id=\"4\" name=\"FINCH\"/>"
+                              "<avatar id=\"5\" name=\"LARK\"/></avatars>");
+    ASSERT_TRUE(data.load());
+    struct Case {
+        int32_t avatars[4];
+        std::vector<std::string> names;
+    } cases[] = {
+        {{0, 4, 5, 5}, {"PIP", "FINCH", "LARK", "LARK 2"}},
+        {{5, 0, 5, 5}, {"LARK", "PIP", "LARK 2", "LARK 3"}},
+        {{4, -1, 4, -1}, {"FINCH", "FINCH 2"}},
+        {{0, 4, -1, -1}, {"PIP", "FINCH"}},
+    };
+    const int32_t none[4] = {-1, -1, -1, -1};
+    for (const Case& c : cases) {
+        world->setupPlayers(c.avatars, none, none);
+        std::vector<std::string> names;
+        for (const Player* player : world->m_activePlayers)
+            names.push_back(player->avatarName);
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 // Single play: player 0 alone, with the avatar of the pack, on no device.

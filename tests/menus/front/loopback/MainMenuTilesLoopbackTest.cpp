@@ -128,7 +128,7 @@ TEST_F(MainMenuTilesTest, CachedThumbnailsNeedNoRequest) {
     EXPECT_EQ(thumbnailRequests(kSpLevel) + thumbnailRequests(kMpLevel), before);
 }
 
-TEST_F(MainMenuTilesTest, TilesWithoutAFeaturedLevelSayNotAvailable) {
+TEST_F(MainMenuTilesTest, TilesWithoutAFeaturedLevelHide) {
     struct Case {
         const char* name;
         bool served; // false: the list download fails
@@ -151,12 +151,10 @@ TEST_F(MainMenuTilesTest, TilesWithoutAFeaturedLevelSayNotAvailable) {
             EXPECT_FALSE(menu->hasFeaturedLevel(tile));
             EXPECT_FALSE(tileMenuEnabled(menu, tile));
             EXPECT_FALSE(hasSpinner(menu, tile));
-            EXPECT_EQ(tileText(menu, tile, 30), "N/A");
-            EXPECT_FALSE(tileContent(menu, tile, 40)->isVisible());
-            EXPECT_FALSE(tileContent(menu, tile, 100)->isVisible());
-            ASSERT_NE(thumbnail(menu, tile), nullptr) << "the static picture";
-            EXPECT_EQ(static_cast<engine::Sprite*>(thumbnail(menu, tile))->getOpacity(), 127);
+            EXPECT_FALSE(menu->featuredTile(tile)->isVisible()) << "no card that says N/A";
         }
+        EXPECT_FALSE(menu->featuredPanel()->findChildByTag(10)->findChildByTag(10)->isVisible())
+            << "no title over no cards";
         EXPECT_FALSE(menu->isItem(menu->featuredTile(0)));
         menu->removeFromParentWithCleanup(true);
         menu = nullptr;
@@ -171,7 +169,7 @@ TEST_F(MainMenuTilesTest, AFailedConnectionCheckWithNoListEndsTheWait) {
     step();
     EXPECT_NE(menu->featuredState(), MainMenuLayer::kFeaturedWaitingForList)
         << "the spinners would turn for the life of the menu";
-    EXPECT_EQ(tileText(menu, 0, 30), "N/A");
+    EXPECT_FALSE(menu->featuredTile(0)->isVisible());
     EXPECT_FALSE(hasSpinner(menu, 0));
     EXPECT_FALSE(hasSpinner(menu, 1));
 }
@@ -181,8 +179,10 @@ TEST_F(MainMenuTilesTest, AChangedListRestartsIdleTiles) {
     ASSERT_NE(makeMenu(), nullptr);
     statesUntilIdle();
     ASSERT_EQ(tileText(menu, 0, 30), "First");
-    // A later download brought another list.
-    ASSERT_TRUE(content->parseOnlineLevels(onlineList({{kSpLevel}, {kSpLevel + 1, "Second"}}, {})));
+    EXPECT_FALSE(menu->featuredTile(1)->isVisible()) << "no multiplayer level yet";
+    // A later download brought another list, with a multiplayer level.
+    ASSERT_TRUE(
+        content->parseOnlineLevels(onlineList({{kSpLevel}, {kSpLevel + 1, "Second"}}, {{kMpLevel, "Race"}})));
     OnlineContent::newOnlineLevelsFlag = true;
     step();
     EXPECT_FALSE(OnlineContent::newOnlineLevelsFlag);
@@ -191,6 +191,8 @@ TEST_F(MainMenuTilesTest, AChangedListRestartsIdleTiles) {
     statesUntilIdle();
     EXPECT_EQ(tileText(menu, 0, 30), "Second");
     EXPECT_EQ(menu->featuredRecord(0).levelId, kSpLevel + 1);
+    EXPECT_TRUE(menu->featuredTile(1)->isVisible()) << "the hidden tile shows its level";
+    EXPECT_EQ(tileText(menu, 1, 30), "Race");
 }
 
 TEST_F(MainMenuTilesTest, APlayedLevelLosesItsBadgeAndPadLinksFollowTheTilesThatHoldALevel) {

@@ -8,6 +8,8 @@
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "services/localisation/Localisation.h"
+#include "tests/support/FileText.h"
 
 #include <string>
 #include <vector>
@@ -244,20 +246,36 @@ TEST_F(JoinScreenGlTest, EditorTestPlayShowsNoPanelsButSetsTheRectangles) {
     EXPECT_TRUE(player(1)->screenRect.equals(engine::Rect(120, 0, 120, 160)));
 }
 
-TEST_F(JoinScreenGlTest, AOneLetterKeyUsesTheSmallKeyAndALongerNameTheWideOne) {
+// The join prompt names each player's jump key as the options' key list does ("Up arrow" for the
+// configuration's "up"), on the small key picture when that name is one character.
+TEST_F(JoinScreenGlTest, TheJoinPromptNamesTheJumpKeyAsTheKeyListDoes) {
     struct Case {
-        const char* key;
+        int32_t player;
+        const char* key; // null: the default binding
         int32_t shown;
         int32_t hidden;
-    } cases[] = {{"w", 1, 0}, {"space", 0, 1}};
-    join({0, 1}, 1, {0, 1, -1, -1});
+    } cases[] = {{0, nullptr, 0, 1}, {1, nullptr, 1, 0}, {2, nullptr, 1, 0},
+                 {3, nullptr, 1, 0}, {0, "space", 0, 1}, {0, "w", 1, 0}};
+    const std::string texts = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
+    ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
+    struct Unload {
+        ~Unload() { resetLocalizations(); }
+    } unload;
+    join({0, 1, 2, 3}, 1, {0, 1, 2, 3});
     for (const Case& c : cases) {
-        int32_t group = 0;
-        int32_t code = 0;
-        ASSERT_TRUE(DesktopConfig::instance()->setKeyForAction(1, c.key, group, code));
+        DesktopConfig::instance()->resetKeys();
+        const int32_t action = 5 * c.player + 1;
+        if (c.key) {
+            int32_t group = 0;
+            int32_t code = 0;
+            ASSERT_TRUE(DesktopConfig::instance()->setKeyForAction(action, c.key, group, code));
+        }
+        const std::string configName = DesktopConfig::instance()->keyNameForAction(action);
+        const std::string listed = localizedText(configName);
+        SCOPED_TRACE(configName);
         engine::Node* node = engine::Node::create();
         node->setContentSize(engine::Size(120.0f, 160.0f));
-        hud()->buildJoinPanel(node, player(0));
+        hud()->buildJoinPanel(node, player(c.player));
         engine::Node* text = node->findChildByTag(10);
         ASSERT_NE(text, nullptr);
         engine::Node* keys = nullptr;
@@ -265,13 +283,14 @@ TEST_F(JoinScreenGlTest, AOneLetterKeyUsesTheSmallKeyAndALongerNameTheWideOne) {
         for (engine::Object* child : *text->getChildren())
             if (!dynamic_cast<engine::LabelBMFont*>(child))
                 keys = static_cast<engine::Node*>(child);
-        ASSERT_NE(keys, nullptr) << c.key;
-        EXPECT_TRUE(keys->findChildByTag(c.shown)->isVisible()) << c.key;
-        EXPECT_FALSE(keys->findChildByTag(c.hidden)->isVisible()) << c.key;
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->findChildByTag(c.shown)->isVisible());
+        EXPECT_FALSE(keys->findChildByTag(c.hidden)->isVisible());
         auto* label = dynamic_cast<engine::LabelBMFont*>(
             keys->findChildByTag(c.shown)->getChildren()->objectAtIndex(0));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->getText(), c.key);
+        EXPECT_NE(listed, configName) << "the key list's own name, not the configuration's";
+        EXPECT_EQ(label->getText(), listed);
     }
 }
 
