@@ -1009,7 +1009,7 @@ void EditorPublishLayer::showFailure(const std::string& textKey) {
 
 void EditorPublishLayer::onRequestFailed(int32_t kind, const HttpError& error) {
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&EditorPublishLayer::onErrorPopupClosed), false);
     if (!popup) {
         leaveFlow();
