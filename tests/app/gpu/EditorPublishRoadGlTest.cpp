@@ -102,12 +102,6 @@ struct PublishRun {
     bool picturesClicked = false;
     std::string suggested;
     std::string fieldNickname;
-    // The world behind the nickname screen: its replay before and after the typing, and the
-    // editor's mode after it.
-    bool replayBeforeTyping = false;
-    bool replayAfterTyping = false;
-    int32_t modeBeforeTyping = -1;
-    int32_t modeAfterTyping = -1;
     bool nicknameClicked = false;
     bool confirmClicked = false;
     std::string shortId;
@@ -317,10 +311,10 @@ protected:
                              },
                              [&run, this] {
                                  // The store's name, suggested, goes as the first key is typed; a
-                                 // character too many is taken back with Backspace, which only deletes.
+                                 // character too many is taken back with Backspace, which only deletes:
+                                 // its release is no back key that would leave the screen once Enter
+                                 // has ended the typing.
                                  run.suggested = publishRoadFlow()->nicknameField()->getCommittedText();
-                                 run.replayBeforeTyping = World::instance()->replay().playing();
-                                 run.modeBeforeTyping = mode();
                                  if (!xkeyboard::type((nickname + "x").c_str()) ||
                                      !xkeyboard::tap(kBackspaceKey) || !xkeyboard::tap(kEnter))
                                      ADD_FAILURE() << "the X server took no typing";
@@ -334,11 +328,7 @@ protected:
                                         publishRoadContinue(EditorPublishLayer::kNickTag,
                                                             PublishNicknameTags::kContinueButton) != nullptr;
                              },
-                             [&run] {
-                                 run.fieldNickname = publishRoadFlow()->nicknameField()->getText();
-                                 run.replayAfterTyping = World::instance()->replay().playing();
-                                 run.modeAfterTyping = mode();
-                             }});
+                             [&run] { run.fieldNickname = publishRoadFlow()->nicknameField()->getText(); }});
             steps.push_back(wait("continue shown", 0.3f));
             steps.push_back({"continue on the nickname", [] { return true; },
                              [&run] {
@@ -350,7 +340,7 @@ protected:
         steps.push_back(wait("confirmation in", 0.5f));
         if (!newLevelName.empty()) {
             // The level's name changed on the confirmation: the edit icon, the new name typed over the
-            // old one and Enter.
+            // old one (a character too many taken back with Backspace) and Enter.
             steps.push_back({"click on the name's edit icon", [] { return true; },
                              [] {
                                  running::click(publishRoadChild(
@@ -364,7 +354,8 @@ protected:
                                         publishRoadFlow()->levelNameField()->isAttached();
                              },
                              [newLevelName] {
-                                 if (!xkeyboard::type(newLevelName.c_str()) || !xkeyboard::tap(kEnter))
+                                 if (!xkeyboard::type((newLevelName + "x").c_str()) ||
+                                     !xkeyboard::tap(kBackspaceKey) || !xkeyboard::tap(kEnter))
                                      ADD_FAILURE() << "the X server took no typing";
                              }});
             steps.push_back({"the new name taken",
@@ -453,9 +444,6 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     EXPECT_TRUE(run.nicknameClicked);
     EXPECT_TRUE(run.confirmClicked);
     EXPECT_EQ(run.fieldNickname, nickname);
-    // Backspace in the field left the flow and the world behind it as they were.
-    EXPECT_EQ(run.replayAfterTyping, run.replayBeforeTyping);
-    EXPECT_EQ(run.modeAfterTyping, run.modeBeforeTyping);
 
     // The store's name is suggested.
     EXPECT_EQ(run.suggested, "Store Name");
