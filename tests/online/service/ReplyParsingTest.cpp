@@ -7,6 +7,7 @@
 #include "online/service/ReplyJson.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/FakeHttpTransport.h"
+#include "services/localisation/Localisation.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
@@ -330,6 +331,11 @@ TEST_F(ReplyParsingTest, ErrorMessageKeys) {
         EXPECT_STREQ(WebServiceClient::errorMessageKey(row.kind, HttpError{row.code, row.status, ""}),
                      row.key)
             << row.kind << " " << row.code << " " << row.status;
+    // A refusal is titled as one, not as a problem of the connection.
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{4, 403, ""}),
+              localizedText("SERVER_ERROR_HEADER_REFUSED"));
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{4, 503, ""}), WebServiceClient::errorHeader());
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{3, 0, ""}), WebServiceClient::errorHeader());
 }
 
 TEST_F(ReplyParsingTest, AnAdapterOfADetachedOwnerCallsNothingAndTouchesNoRecord) {
