@@ -246,6 +246,8 @@ bool AppDelegate::onLaunchFinished() {
         // The level-service client asks those hosts; services.ini names one service for both sets.
         const WebServiceClient::Hosts hosts{services.levelServiceHost, services.staticHost};
         WebServiceClient::instance().setHosts(hosts, hosts, services.probeHost);
+        // The player is the same level-service user from one start to the next.
+        WebServiceClient::instance().keepIdentityInUserFolder();
     }
 
     // The saved language, or the platform's, which is empty here: English.

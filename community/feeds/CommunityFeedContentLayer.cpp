@@ -619,7 +619,7 @@ void CommunityFeedContentLayer::onPageFailed(int32_t kind, const HttpError& erro
         return;
     }
     auto* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&CommunityFeedContentLayer::onErrorPopupClosed),
         false);
     if (!popup) {

@@ -497,7 +497,7 @@ void CommunityFeedLayer::onRequestFailed(int32_t kind, const HttpError& error) {
         owner->showSpinner(false);
     }
     auto* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&CommunityFeedLayer::onErrorPopupClosed), false);
     if (!popup) {
         onErrorPopupClosed(nullptr, engine::ui::PopupLayer::kCallbackEvent);

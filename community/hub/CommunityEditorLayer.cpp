@@ -189,9 +189,27 @@ bool CommunityEditorLayer::init() {
         }
     }
     updateNewsIcon();
+    tellOfRebuiltIndex();
     startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
     return true;
+}
+
+void CommunityEditorLayer::tellOfRebuiltIndex() {
+    // The index has been read by now (the hub lists its levels); a rebuild is told of once.
+    const EditorLevelIndex::RebuiltNotice notice = EditorLevelIndex::instance().takeRebuiltNotice();
+    if (!notice.rebuilt) {
+        return;
+    }
+    std::string text = localizedText("EDITOR_INDEX_REBUILT_TEXT");
+    if (notice.onlineIdentityLost) {
+        text += " " + localizedText("EDITOR_INDEX_REBUILT_PUBLISHED_TEXT");
+    }
+    if (auto* popup = engine::ui::PopupLayer::create(localizedText("EDITOR_INDEX_REBUILT_HEADER"), text,
+                                                     nullptr, nullptr, true)) {
+        popup->setPosition(engine::Point(0.0f, 0.0f));
+        addChildWithZAndTag(popup, 100000, kIndexRebuiltTag);
+    }
 }
 
 void CommunityEditorLayer::fillCard() {

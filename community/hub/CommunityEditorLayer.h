@@ -24,6 +24,8 @@ public:
     static constexpr int32_t kNewsPopupTag = 500;
     // The popup of a working level that cannot be opened.
     static constexpr int32_t kLoadFailedTag = 501;
+    // The popup that tells the maker, once, that the list of his levels was damaged and made again.
+    static constexpr int32_t kIndexRebuiltTag = 502;
     static constexpr int32_t kMyLevelsEntry = 40;
     static constexpr int32_t kContinueEntry = 50;
     static constexpr int32_t kFirstTimePanel = 1000;
@@ -69,6 +71,8 @@ private:
     CommunityEditorLayer() = default;
     bool init() override;
     void fillCard();
+    // A popup for an index rebuilt from a damaged one, when the maker has not been told yet.
+    void tellOfRebuiltIndex();
     void fillFirstTimePanel();
     void updateNewsIcon();
     void leaveFor(int32_t action);

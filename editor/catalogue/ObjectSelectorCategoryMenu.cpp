@@ -593,6 +593,11 @@ void ObjectSelectorCategoryMenu::entryActivated(engine::Object* sender) {
     record.kind = entry.index;
     editor->createObjectFromCatalogue(record);
     if (!m_dragOutTouch) {
+        // Made without a drag to place it: it goes into the history (and the autosave) now.
+        if (editor->m_selection.hasUncommittedMove()) {
+            editor->pushUndoSnapshot();
+            editor->m_selection.setModified(false);
+        }
         return;
     }
     engine::Node* scene = editor->m_scene;

@@ -246,6 +246,9 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
     }
     m_picking->applyCategoryVisibility(made);
     m_selection.selectObject(made, true);
+    // The new object is an edit not yet in the history: the end of the drag that places it (or the
+    // catalogue at once, when no drag follows) records it and autosaves.
+    m_selection.setModified(true);
     setPickMode(1);
 
     switch (sound) {
@@ -282,6 +285,7 @@ void EditorController::placeSavedGroup(int32_t index, const q::Position& spawn) 
             m_picking->applyCategoryVisibility(member);
         }
         m_selection.selectObject(first, true);
+        m_selection.setModified(true);
         m_world->applyVisibilityMask(static_cast<int32_t>(m_picking->visibilityMask()));
     }
     setPickMode(1);

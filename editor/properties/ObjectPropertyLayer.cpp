@@ -1041,6 +1041,9 @@ void ObjectPropertyLayer::openTextEntry() {
     field->setAnchorPoint(engine::Point(0.5f, 0.0f));
     field->setPosition(engine::Point(-50000.0f, 130.0f));
     field->setMaximumLength(static_cast<int32_t>(q::kPropertyTextLimit));
+    // A new label's sample text gives way to the first key typed; a text of the maker's own is
+    // typed on.
+    field->setReplaceOnEdit(text == q::LabelObject::kSampleText);
     field->setTag(kTextProperty);
     field->addTargetWithActionForControlEvents(
         this, static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::textEdited),

@@ -597,6 +597,8 @@ void EditorPublishLayer::buildNicknameScreen() {
             const engine::Size box = container->getContentSize();
             placeFieldText(m_nicknameField, Point(box.width / 2, box.height / 2));
             m_nicknameField->setMaximumLength(publish_rules::kNameMaximum);
+            // The suggestion goes as the first key is typed, as a selected text would.
+            m_nicknameField->setReplaceOnEdit(true);
             listenToNameField(m_nicknameField, &EditorPublishLayer::onNicknameEditingEnded,
                               &EditorPublishLayer::onNicknameChanged);
             container->addChildWithZAndTag(m_nicknameField, 10, PublishNicknameTags::kField);
@@ -675,10 +677,14 @@ void EditorPublishLayer::onUserNameChecked(bool available) {
 }
 
 void EditorPublishLayer::nicknameContinuePressed(engine::Object*) {
-    if (auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(
-            childOf(findChildByTag(kNickTag), {PublishNicknameTags::kFieldGroup,
-                                               PublishNicknameTags::kFieldBox, PublishNicknameTags::kField})))
+    if (auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(childOf(
+            findChildByTag(kNickTag), {PublishNicknameTags::kFieldGroup, PublishNicknameTags::kFieldBox,
+                                       PublishNicknameTags::kField}))) {
+        // The press ends any typing first: a field emptied for typing gives its name back.
+        if (field->isAttached())
+            field->detachWithIME();
         m_nickname = field->getText();
+    }
     setState(PublishNicknameSend);
     startOut();
 }
@@ -767,6 +773,8 @@ void EditorPublishLayer::buildConfirmScreen() {
                                Point(area->getPosition().x + (0.5f - anchor.x) * box.width,
                                      area->getPosition().y + (0.5f - anchor.y) * box.height));
                 m_levelNameField->setMaximumLength(publish_rules::kNameMaximum);
+                // The name shown goes as the first key is typed: a new name is typed, not added.
+                m_levelNameField->setReplaceOnEdit(true);
                 listenToNameField(m_levelNameField, &EditorPublishLayer::onLevelNameEdited,
                                   &EditorPublishLayer::onLevelNameChanged);
                 panel->addChildWithZ(m_levelNameField, 2);
@@ -798,6 +806,18 @@ void EditorPublishLayer::validateLevelName(const std::string& name, bool markers
         setShown(childOf(screen, {PublishConfirmTags::kPublishButton}), m_levelNameValid);
         setShown(childOf(screen, {PublishConfirmTags::kPublishArrow}), m_levelNameValid);
     }
+}
+
+void EditorPublishLayer::showLevelNameProblem(int32_t problem) {
+    Node* panel = childOf(findChildByTag(kConfirmTag), {PublishConfirmTags::kPanel});
+    Node* reason = childOf(panel, {PublishConfirmTags::kNameProblem});
+    Node* label = childOf(reason, {PublishConfirmTags::kNameProblemText});
+    if (problem == publish_rules::kNameValid || !label)
+        return;
+    label->setScale(0.39f);
+    setLabelText(label, localizedText(problem == 2 ? "CHANGE_LEVEL_NAME" : "EDITOR_MIN_NICK_LENGHT"));
+    fitPublishLabel(label, contentWidth(reason));
+    setShown(reason, true);
 }
 
 void EditorPublishLayer::editIconPressed(engine::Object*) {
@@ -832,6 +852,8 @@ void EditorPublishLayer::onLevelNameEdited(engine::Object*, uint32_t) {
         m_levelNameField->setTextAndPlaceholder(previous.c_str(), previous);
         m_levelName = previous;
         validateLevelName(previous, false);
+        // The name typed went: the reason stays in view until the next edit.
+        showLevelNameProblem(publish_rules::levelNameProblem(typed));
     } else {
         const std::string fresh = defaultNewLevelName();
         m_levelNameField->setTextAndPlaceholder(fresh.c_str(), fresh);
@@ -1009,7 +1031,7 @@ void EditorPublishLayer::showFailure(const std::string& textKey) {
 
 void EditorPublishLayer::onRequestFailed(int32_t kind, const HttpError& error) {
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&EditorPublishLayer::onErrorPopupClosed), false);
     if (!popup) {
         leaveFlow();

@@ -118,6 +118,9 @@ public:
     // The level-name rules with the markers of the confirmation screen; unless markersOnly, the
     // publish button shows only for a valid name.
     void validateLevelName(const std::string& name, bool markersOnly);
+    // Shows why a level name was refused (a problem of publish_rules::levelNameProblem) in the
+    // reason box, whatever name the field holds now.
+    void showLevelNameProblem(int32_t problem);
 
     // The level service's answers.
     void onConnectionAvailable() override;

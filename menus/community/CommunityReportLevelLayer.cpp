@@ -304,7 +304,7 @@ void CommunityReportLevelLayer::onRequestFailed(int32_t kind, const HttpError& e
     // The report itself failed: the player learns of it, then goes on as after a sent report.
     m_reasonChosen = false;
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onReportErrorClosed),
         false);
     if (!popup) {

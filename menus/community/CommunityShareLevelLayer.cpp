@@ -202,7 +202,7 @@ void CommunityShareLevelLayer::onRequestFailed(int32_t kind, const HttpError& er
         m_spinner->show(false);
     }
     if (kind == 28) {
-        showNoConnection(WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error));
+        showNoConnection(WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error));
         return;
     }
     // The picture's download failed: the screen goes on without one.

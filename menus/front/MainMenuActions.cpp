@@ -245,7 +245,7 @@ void MainMenuLayer::onRequestFailed(int32_t kind, const HttpError& error) {
 
 void MainMenuLayer::showConnectionFailedPopup(const HttpError& error) {
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kConnectionCheck, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kConnectionCheck, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&MainMenuLayer::clearPendingAction), true);
     if (!popup) {
         m_pendingAction = 0;

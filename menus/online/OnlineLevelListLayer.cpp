@@ -856,7 +856,7 @@ void OnlineLevelListLayer::onConnectionAvailable() {
 
 void OnlineLevelListLayer::onRequestFailed(int32_t kind, const HttpError& error) {
     auto* popup = engine::ui::PopupLayer::create(
-        localizedText("SERVER_ERROR_HEADER_GENERIC"), WebServiceClient::errorMessage(kind, error), this,
+        WebServiceClient::errorHeader(error), WebServiceClient::errorMessage(kind, error), this,
         static_cast<engine::ui::LayoutControlSelector>(&OnlineLevelListLayer::onErrorPopupClosed), false);
     m_waiting = false;
     if (!popup) {

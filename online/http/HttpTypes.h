@@ -25,6 +25,14 @@ struct HttpError {
 
 inline constexpr int32_t httpTransferFailed = 4;
 
+// The HTTP status of a reply by which the server refused the request (400 to 499: asking again the
+// same way gets the same answer), or 0 for any other failure.
+inline uint32_t refusalStatus(const HttpError& error) {
+    return error.code == httpTransferFailed && error.systemError >= 400 && error.systemError <= 499
+               ? error.systemError
+               : 0;
+}
+
 // A finished request, as it waits in the completed list and reaches its listener.
 struct HttpResponse {
     std::vector<unsigned char> bytes;

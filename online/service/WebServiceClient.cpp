@@ -3,6 +3,7 @@
 #include "online/http/HttpClient.h"
 #include "online/http/HttpRequest.h"
 #include "online/http/UnixTime.h"
+#include "online/service/OnlineIdentityFile.h"
 #include "online/service/ReplyJson.h"
 #include "services/localisation/Localisation.h"
 #include "services/util/UrlQuery.h"
@@ -10,6 +11,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -106,11 +108,44 @@ void WebServiceClient::installEndpoints(const Hosts& hosts, const std::string& f
 void WebServiceClient::useProductionEndpoints() {
     installEndpoints(m_productionHosts, "");
     m_production = true;
+    if (m_keepIdentity && m_identityHost != levelServiceHost())
+        keepIdentityInUserFolder();
 }
 
 void WebServiceClient::useDevelopmentEndpoints() {
     installEndpoints(m_developmentHosts, "/dev");
     m_production = false;
+    if (m_keepIdentity && m_identityHost != levelServiceHost())
+        keepIdentityInUserFolder();
+}
+
+const std::string& WebServiceClient::levelServiceHost() const {
+    return (m_production ? m_productionHosts : m_developmentHosts).levelService;
+}
+
+void WebServiceClient::keepIdentityInUserFolder() {
+    m_keepIdentity = true;
+    m_identityHost = levelServiceHost();
+    OnlineIdentity kept;
+    const OnlineIdentityRead read = readOnlineIdentity(m_identityHost, kept);
+    // Another service's user, or none: the next account step registers.
+    *m_identity = read == OnlineIdentityRead::read ? kept : OnlineIdentity();
+    m_identityWritable = read != OnlineIdentityRead::notWritable;
+}
+
+void WebServiceClient::saveIdentity() {
+    if (m_keepIdentity && m_identityWritable && !writeOnlineIdentity(m_identityHost, *m_identity))
+        std::fprintf(stderr,
+                     "Quillow: the level-service user could not be kept in %s; the next start "
+                     "registers anew.\n",
+                     onlineIdentityFileName);
+}
+
+void WebServiceClient::forgetUser() {
+    m_identity->userId.clear();
+    m_identity->userSecret.clear();
+    m_identity->userName.clear();
+    saveIdentity();
 }
 
 std::string WebServiceClient::withScheme(const std::string& endpoint, bool secure) {
@@ -460,6 +495,7 @@ void WebServiceClient::parseRegistration(const unsigned char* bytes, uint32_t le
     Json::Value root;
     if (length > 0 && parseReply(bytes, length, root) && replyStatus(root) == 0) {
         m_identity->readJson(root);
+        saveIdentity();
         listener.owner->onUserRegistered();
         return;
     }
@@ -476,6 +512,7 @@ void WebServiceClient::parseUserNameUpdate(const unsigned char* bytes, uint32_t 
         return;
     }
     m_identity->userName = name;
+    saveIdentity();
     listener.owner->onUserNameUpdated();
 }
 
@@ -483,9 +520,28 @@ std::string WebServiceClient::errorHeader() {
     return localizedText("SERVER_ERROR_HEADER_GENERIC");
 }
 
+std::string WebServiceClient::errorHeader(const HttpError& error) {
+    return refusalStatus(error) ? localizedText("SERVER_ERROR_HEADER_REFUSED") : errorHeader();
+}
+
 const char* WebServiceClient::errorMessageKey(int32_t kind, const HttpError& error) {
     if (error.code == 3)
         return "SERVER_ERROR_MESSAGE_NO_CONNECTION";
+    switch (refusalStatus(error)) {
+    case 0:
+        break;
+    case 401:
+        return "SERVER_ERROR_MESSAGE_REFUSED_ACCOUNT";
+    case 403:
+        return kind == kindPublish || kind == kindFinalizePublish ? "SERVER_ERROR_MESSAGE_REFUSED_LEVEL"
+                                                                  : "SERVER_ERROR_MESSAGE_REFUSED_ACCOUNT";
+    case 413:
+        return "SERVER_ERROR_MESSAGE_REFUSED_TOO_LARGE";
+    case 429:
+        return "SERVER_ERROR_MESSAGE_REFUSED_TOO_OFTEN";
+    default:
+        return "SERVER_ERROR_MESSAGE_REFUSED";
+    }
     switch (kind) {
     case kindPublish:
         return "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE";
@@ -652,6 +708,12 @@ void WebServiceClient::Listener::onRequestFailed(const RequestInfo& info, const 
     const int32_t kind = info.kind;
     if (kind < 0 || kind > lastKind)
         return;
+    // A request made for the user that the service refuses for want of a known user: it will refuse
+    // every one, so the user is forgotten and the next account step registers anew.
+    if (refusalStatus(error) == 401 && !m_client.m_identity->userSecret.empty() &&
+        (kind == kindPublish || kind == kindFinalizePublish || kind == kindUpdateUserName ||
+         kind == kindFeedContent || kind == kindRate))
+        m_client.forgetUser();
     if (active)
         owner->onRequestFailed(kind, error);
     lastFailedKind = kind;

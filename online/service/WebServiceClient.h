@@ -129,6 +129,11 @@ public:
     bool usesProduction() const { return m_production; }
 
     OnlineIdentity& identity() { return *m_identity; }
+    // From now on the identity is kept in the user folder (OnlineIdentityFile.h) for the level
+    // service of the installed set: read now, written whenever a registration or a name update
+    // changes it, read again when the set installed names another service. Without this call (the
+    // tests') the identity lives in memory only.
+    void keepIdentityInUserFolder();
     static std::string withScheme(const std::string& endpoint, bool secure);
     // Whether the URL is an https address on the level service's or the static file host's host of
     // the installed set: no user part, no port, nothing but the host between the scheme and the path.
@@ -183,8 +188,11 @@ public:
     // The integer member "Status"; 0 when absent.
     static int32_t replyStatus(const Json::Value& root);
 
-    // The texts of a failure's popup, and the localisation key of its message.
+    // The texts of a failure's popup, and the localisation key of its message. A refusal (a 4xx
+    // answer) has a header and messages of its own, which say what the player can do: trying again
+    // later would only be refused again.
     static std::string errorHeader();
+    static std::string errorHeader(const HttpError& error);
     static std::string errorMessage(int32_t kind, const HttpError& error);
     static const char* errorMessageKey(int32_t kind, const HttpError& error);
 
@@ -205,6 +213,13 @@ private:
     // False, after the owner heard the failure of kind 5, when the level has no usable data URL.
     bool requestSignedLevelData(Listener& listener);
     void uploadProgress(const unsigned char* bytes, uint32_t length, Listener& listener);
+
+    // Writes the identity to the user folder when it is kept there.
+    void saveIdentity();
+    // The level service no longer accepts the user's secret: the user is forgotten, here and in the
+    // user folder, so that the next account step registers anew.
+    void forgetUser();
+    const std::string& levelServiceHost() const;
 
     HttpRequest* sendJson(Listener* listener, int32_t kind, int32_t method, const std::string& url,
                           const std::string& body);
@@ -235,6 +250,11 @@ private:
     std::string m_mainMenuNews;
     std::string m_pauseNews;
     bool m_production = true;
+    // Whether the identity is kept in the user folder, for which host, and whether its file may be
+    // written (not when it was damaged and could not be kept aside).
+    bool m_keepIdentity = false;
+    std::string m_identityHost;
+    bool m_identityWritable = true;
 
     Hosts m_productionHosts{"levels.quillow.invalid", "static.quillow.invalid"};
     Hosts m_developmentHosts{"levels-dev.quillow.invalid", "static-dev.quillow.invalid"};

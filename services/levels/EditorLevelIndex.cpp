@@ -273,6 +273,7 @@ void EditorLevelIndex::recover(const std::string& reason, const std::string& dam
     m_text.clear();
     m_keepReason = reason;
     m_keepPending = !keepDamagedUserFile(kFileName, userFileInData, kFileSizeLimit, reason);
+    m_rebuiltNotice = RebuiltNotice{true, false};
     rebuildFromSlotFiles(damagedText);
     write();
 }
@@ -379,6 +380,9 @@ void EditorLevelIndex::rebuildFromSlotFiles(const std::string& damagedText) {
             setAttribute(element, "last_load_success", *loaded);
         }
         levels->append_node(element);
+        if (!old || (kept("short_id", "").empty() && intOf(*old, "level_id", -1) >= 0)) {
+            m_rebuiltNotice.onlineIdentityLost = true;
+        }
         if (!old) {
             std::fprintf(stderr,
                          "Quillow: level slot %i is listed again from its file; its online identity is "

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using XmlNode = rapidxml::xml_node<char>;
@@ -84,6 +85,16 @@ public:
     // The text of the whole document as the writer prints it.
     std::string print() const;
 
+    // What the maker is told, once, of an index rebuilt from a damaged one: that it was, and whether
+    // a level listed again lost its online identity with it (so that, published before, it would
+    // publish as a new level).
+    struct RebuiltNotice {
+        bool rebuilt = false;
+        bool onlineIdentityLost = false;
+    };
+    // The notice of the last rebuild not taken yet; taking it clears it.
+    RebuiltNotice takeRebuiltNotice() { return std::exchange(m_rebuiltNotice, RebuiltNotice{}); }
+
 private:
     EditorLevelIndex();
     bool open();
@@ -101,6 +112,7 @@ private:
     // A damaged index file that could not be kept aside yet: nothing may write over it.
     bool m_keepPending = false;
     std::string m_keepReason;
+    RebuiltNotice m_rebuiltNotice;
 };
 
 // The index of the process (EditorLevelIndex::instance), read on first use.

@@ -47,9 +47,10 @@ std::optional<std::string> readWhole(const std::string& path) {
     return bytes;
 }
 
-// Writes a new file that must not exist yet; nothing is left behind on failure.
-bool writeNewFile(const std::string& path, const std::string& bytes) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// Writes a new file that must not exist yet, readable by no more than the mode allows; nothing is left
+// behind on failure.
+bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor < 0)
         return false;
     size_t done = 0;
@@ -100,7 +101,8 @@ bool keep(const std::string& name, UserFileLocation location, uint64_t sizeLimit
     if (bytes) {
         if (newest != 0 && readWhole(folder + prefix + std::to_string(newest)) == bytes)
             return true; // kept by an earlier run, and not written over since
-        if (!writeNewFile(copy, *bytes))
+        // The copy is no more readable than the file was: a private file stays private.
+        if (!writeNewFile(copy, *bytes, current.st_mode & 0777))
             return false;
     } else if (::rename(path.c_str(), copy.c_str()) != 0) {
         return false;

@@ -76,14 +76,14 @@ bool fail(const std::string& temporary) {
 // when there is none. Writes of the file handed to the writer thread may still be waiting: the caller
 // puts its rename after theirs.
 int openTemporaryFor(const std::string& name, UserFileLocation location, std::string& path,
-                     std::string& temporary) {
+                     std::string& temporary, mode_t mode = 0644) {
     path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
         return -1;
     }
     temporary = temporaryPath(path);
-    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 // A temporary file written whole, its descriptor still open, waiting to be flushed and renamed.
@@ -279,8 +279,8 @@ std::atomic<bool> g_deferred{false};
 // Writes the bytes to a new temporary file of the path and flushes it to the disk; false (errno set,
 // the temporary file removed) on failure.
 bool writeFlushed(const std::string& name, UserFileLocation location, std::span<const unsigned char> bytes,
-                  std::string& path, std::string& temporary) {
-    const int descriptor = openTemporaryFor(name, location, path, temporary);
+                  std::string& path, std::string& temporary, mode_t mode = 0644) {
+    const int descriptor = openTemporaryFor(name, location, path, temporary, mode);
     if (descriptor < 0)
         return false;
     bool written = writeAll(descriptor, bytes) && flushToDisk(descriptor) == 0;
@@ -295,10 +295,10 @@ bool writeFlushed(const std::string& name, UserFileLocation location, std::span<
 }
 
 bool replaceNow(const std::string& name, UserFileLocation location, std::span<const unsigned char> bytes,
-                bool folderLater) {
+                bool folderLater, mode_t mode = 0644) {
     std::string path;
     std::string temporary;
-    if (!writeFlushed(name, location, bytes, path, temporary))
+    if (!writeFlushed(name, location, bytes, path, temporary, mode))
         return false;
     if (Flusher* running = runningFlusher()) {
         // Written and flushed beside whatever the thread still holds for the path: only the rename
@@ -318,6 +318,11 @@ bool replaceNow(const std::string& name, UserFileLocation location, std::span<co
 bool replaceUserFile(const std::string& name, UserFileLocation location,
                      std::span<const unsigned char> bytes) {
     return replaceNow(name, location, bytes, false);
+}
+
+bool replacePrivateUserFile(const std::string& name, UserFileLocation location,
+                            std::span<const unsigned char> bytes) {
+    return replaceNow(name, location, bytes, false, 0600);
 }
 
 bool replaceUserFileFolderFlushLater(const std::string& name, UserFileLocation location,

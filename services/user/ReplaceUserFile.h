@@ -20,6 +20,10 @@
 // telling why.
 bool replaceUserFile(const std::string& name, UserFileLocation location,
                      std::span<const unsigned char> bytes);
+// As replaceUserFile, for a file that holds a secret: it is created readable and writable by its owner
+// alone (mode 0600, whatever the umask allows), from the temporary file on, and never wider.
+bool replacePrivateUserFile(const std::string& name, UserFileLocation location,
+                            std::span<const unsigned char> bytes);
 // As replaceUserFile: the new file is whole on the disk and in place on return, but while flushes are
 // deferred the flush of the folder, which makes the rename outlast a power cut, is left to the writer
 // thread. For a record that must be in place before the next step while a power cut may find the

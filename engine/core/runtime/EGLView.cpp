@@ -732,8 +732,10 @@ void EGLView::onKeyUp(const platform::Event& event) {
     pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease, keyCodeForScancode(event.code, numLock),
                    0.0f, 0.0f, false);
     // Backspace's release is also the system's back key, after the key's own release: a screen that
-    // deletes with Backspace sees the key, the others go back.
-    if (event.code == scancode::kBackspace)
+    // deletes with Backspace sees the key, the others go back. While a text field has the keyboard,
+    // Backspace only deletes: no screen behind the field goes back.
+    const TextInputDispatcher* typing = TextInputDispatcher::instance();
+    if (event.code == scancode::kBackspace && !(typing && typing->getReceiver()))
         pushInputEvent(-1, InputEvent::kSystem, 0, InputEvent::kBack, 0.0f, 0.0f, false);
     if (m_keyHook)
         m_keyHook(KeyHookKeyUp, virtualKeyForScancode(event.code, numLock), 0);

@@ -44,7 +44,7 @@ LabelObject::LabelObject(const Position& position, int32_t layer)
     setPlacementAll(position, 0.0f, 1.0f, 1.0f);
     createBody(position, 0.0f);
     createEditorIcon();
-    buildTextLabel("SAMPLE TEXT");
+    buildTextLabel(kSampleText);
     storePlacementFromBody();
 }
 

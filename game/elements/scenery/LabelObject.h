@@ -23,6 +23,8 @@ class LabelObject : public GameObject {
 public:
     static constexpr const char* kFontFile = "fonts/American Captain.ttf";
     static constexpr float kFontScale = 7.5f;
+    // What a new label reads until its text is typed.
+    static constexpr const char* kSampleText = "SAMPLE TEXT";
 
     // Level loading: a default background and the property defaults.
     LabelObject();

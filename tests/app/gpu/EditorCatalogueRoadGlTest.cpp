@@ -1,9 +1,9 @@
 // The object catalogue by hand in the whole program, through the X server's mouse and the keyboard:
 // a new level from the main menu's editor button, "N" and Enter; Tab opens the catalogue (golden
 // picture); a click unfolds the obstacles' block, and one obstacle dragged out of it
-// adds one object; a click selects it, F8 saves it as a user group (its ".dat", ".png" and "group"
-// element appear), and F5 reloads the groups: the user-group block shows the group's icon. A click on
-// the question mark beside a machine shows what the machine is.
+// adds one object, autosaved in the level's slot as it is dropped; a click selects it, F8 saves it as a user
+// group (its ".dat", ".png" and "group" element appear), and F5 reloads the groups: the user-group block
+// shows the group's icon. A click on the question mark beside a machine shows what the machine is.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -12,6 +12,7 @@
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/render/WorldRenderLayer.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +48,17 @@ protected:
         return folder / "Quillow" / "data" / name;
     }
     static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
+    // Whether the level's slot file holds the float (the autosaved slot is not compressed).
+    bool slotHolds(float value) const {
+        const LevelContainer* level = controller()->m_level;
+        if (!level || level->slotNumber <= 0)
+            return false;
+        const std::string bytes =
+            readFile(dataFile("editor_save_" + std::to_string(level->slotNumber) + ".dat"));
+        char pattern[sizeof value];
+        std::memcpy(pattern, &value, sizeof value);
+        return bytes.find(std::string(pattern, sizeof pattern)) != std::string::npos;
+    }
 
     // From the main menu to a new level whose catalogue Tab has opened and slid in.
     std::vector<Step> toOpenCatalogue(bool& clicked) {
@@ -71,6 +84,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     bool selectedAlone = false;
     std::string index;
     bool groupIcon = false;
+    bool autosaved = false;
     std::vector<Step> steps = toOpenCatalogue(clicked);
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("open"); }});
     steps.push_back({"unfold the obstacles", [] { return block(kObstacles) != nullptr; },
@@ -94,6 +108,9 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                              if (!before.count(object))
                                  placed = object;
                      }});
+    // Dropped, the new object is in the slot file before any other edit: a crash now keeps it.
+    steps.push_back(
+        {"autosaved", [&] { return placed && slotHolds(placed->position().x); }, [&] { autosaved = true; }});
     steps.push_back(wait("dropped", 0.5f));
     // A click on empty level (the sky right of the middle) lets the new object go.
     steps.push_back({"click on empty level", [] { return true; },
@@ -130,6 +147,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     EXPECT_TRUE(unfolded);
     EXPECT_TRUE(draggedOut);
     EXPECT_EQ(afterDrag, objects + 1) << "one object for one drag";
+    EXPECT_TRUE(autosaved);
     EXPECT_TRUE(selectedAlone);
     EXPECT_TRUE(std::filesystem::exists(dataFile("saved_group_1.dat")));
     EXPECT_NE(index.find("<group"), std::string::npos) << index;

@@ -8,7 +8,8 @@
 // is grey and its click shows the locked popup with the co-op text (a golden of the list and one of
 // the popup). A third finds the editor news in the user folder over the hub, and a click on its
 // picture opens the news item's feed. A fourth starts from an index that is empty (a damaged one)
-// beside two slot files: "my levels" lists both; a new level made from the hub and left through the
+// beside two slot files: the hub says once, in a popup, that the list was made again; "my levels"
+// lists both; a new level made from the hub and left through the
 // exit card is saved, and after a restart "my levels" lists all three, while the damaged index is
 // kept as a numbered copy.
 #include "community/feeds/CommunityLayoutTags.h"
@@ -27,6 +28,7 @@
 #include "services/localisation/Localisation.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -491,8 +493,20 @@ TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
     EXPECT_EQ(feed, "coop");
 }
 
+// The hub's popup that tells of an index made again, or null.
+engine::ui::PopupLayer* rebuiltPopup() {
+    auto* scene = dynamic_cast<CommunityScene*>(running::scene());
+    auto* shown =
+        scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
+    return shown ? dynamic_cast<engine::ui::PopupLayer*>(
+                       shown->findChildByTag(CommunityEditorLayer::kIndexRebuiltTag))
+                 : nullptr;
+}
+
 // What the first run of the damaged-index road saw.
 struct DamagedIndexRun {
+    bool toldOfTheRebuild = false;
+    bool toldAgain = false;
     size_t listedAtFirst = 0;
     bool bothSlotFilesListed = false;
     bool leftThroughExit = false;
@@ -524,6 +538,25 @@ TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelI
         [&](DamagedIndexRun& seen) {
             bool clicked = false;
             std::vector<Step> steps = toPageThree(clicked);
+            // The maker is told in the window that his list was made again, and closes the popup.
+            steps.push_back(
+                {"told of the rebuilt list", [] { return rebuiltPopup() != nullptr; },
+                 [&seen] {
+                     engine::Node* root = rebuiltPopup()->layoutRoot();
+                     auto* message =
+                         dynamic_cast<engine::LabelBMFont*>(root ? root->findChildByTag(1) : nullptr);
+                     seen.toldOfTheRebuild =
+                         message && message->getText().find(localizedText("EDITOR_INDEX_REBUILT_TEXT")) !=
+                                        std::string::npos;
+                 }});
+            steps.push_back(wait("popup in", 0.6f));
+            // Its close button, the popup's second button place.
+            steps.push_back({"click on close", [] { return true; },
+                             [] {
+                                 engine::Node* root = rebuiltPopup()->layoutRoot();
+                                 running::click(root ? root->findChildByTag(3) : nullptr);
+                             }});
+            steps.push_back({"popup closed", [] { return rebuiltPopup() == nullptr; }, [] {}});
             openMyLevels(steps, 2);
             steps.push_back({"listed", [] { return true; },
                              [&seen] {
@@ -537,7 +570,8 @@ TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelI
                                      std::vector<std::string>{"editor_save_1.dat", "editor_save_2.dat"};
                              }});
             tap(steps, "escape", kEscape);
-            steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
+            steps.push_back({"hub again", [] { return hubIdle(); },
+                             [&seen] { seen.toldAgain = seen.toldAgain || rebuiltPopup() != nullptr; }});
             steps.push_back(
                 {"click on new level", [] { return true; }, [] { running::click(entryItem(10)); }});
             steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
@@ -566,13 +600,18 @@ TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelI
                                                     ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
                                                     : nullptr);
                              }});
-            steps.push_back(
-                {"hub after the exit", [] { return hubIdle(); }, [&seen] { seen.leftThroughExit = true; }});
+            steps.push_back({"hub after the exit", [] { return hubIdle(); },
+                             [&seen] {
+                                 seen.leftThroughExit = true;
+                                 seen.toldAgain = seen.toldAgain || rebuiltPopup() != nullptr;
+                             }});
             runProgram(std::move(steps), true);
             std::strncpy(seen.reached, driver->reached().c_str(), sizeof seen.reached - 1);
         },
         first);
     ASSERT_EQ(firstRun, "");
+    EXPECT_TRUE(first.toldOfTheRebuild);
+    EXPECT_FALSE(first.toldAgain) << "the rebuild is told of once";
     EXPECT_EQ(first.listedAtFirst, 2u);
     EXPECT_TRUE(first.bothSlotFilesListed);
     EXPECT_TRUE(first.leftThroughExit) << "stopped after: " << first.reached;

@@ -4,7 +4,7 @@
 // menu's editor button and "L" open the slot, Escape opens the menu, the publish card starts the flow;
 // its start screen's continue starts the validation play, which the player flies through to the end
 // point with the fly and right keys; a click picks the middle picture, continue goes on to the
-// nickname screen (the store's name, then a typed one, checked free), the confirmation uploads the
+// nickname screen (the store's name, replaced by a typed one, checked free), the confirmation uploads the
 // level and the share screen shows; its continue ends in the menu. The service's request log and what
 // it stored, and the user folder, tell what was sent and kept.
 #include "editor/menus/EditorMenuLayer.h"
@@ -309,25 +309,14 @@ protected:
                                  return publishRoadAt(PublishNickname) && flow->nicknameField() &&
                                         flow->nicknameField()->isAttached();
                              },
-                             [&run] {
-                                 run.suggested = publishRoadFlow()->nicknameField()->getText();
-                                 for (size_t i = 0; i < 20; ++i)
-                                     if (!xkeyboard::tap(kBackspaceKey))
-                                         ADD_FAILURE() << "the X server took no Backspace";
-                             }});
-            // The name goes in once every Backspace (and the back key of its release) has been handled,
-            // the field still taking the keys.
-            steps.push_back({"the field emptied",
-                             [] {
-                                 EditorPublishLayer* flow = publishRoadFlow();
-                                 return flow && flow->state() == PublishNickname &&
-                                        flow->nicknameField()->isAttached() &&
-                                        flow->nicknameField()->getText().empty();
-                             },
-                             [] {}});
-            steps.push_back({"the nickname typed", [] { return true; },
-                             [this] {
-                                 if (!xkeyboard::type(nickname.c_str()) || !xkeyboard::tap(kEnter))
+                             [&run, this] {
+                                 // The store's name, suggested, goes as the first key is typed; a
+                                 // character too many is taken back with Backspace, which only deletes:
+                                 // its release is no back key that would leave the screen once Enter
+                                 // has ended the typing.
+                                 run.suggested = publishRoadFlow()->nicknameField()->getCommittedText();
+                                 if (!xkeyboard::type((nickname + "x").c_str()) ||
+                                     !xkeyboard::tap(kBackspaceKey) || !xkeyboard::tap(kEnter))
                                      ADD_FAILURE() << "the X server took no typing";
                              }});
             steps.push_back({"nickname free",
@@ -350,8 +339,8 @@ protected:
         steps.push_back({"confirmation", [] { return publishRoadAt(PublishConfirm); }, [] {}});
         steps.push_back(wait("confirmation in", 0.5f));
         if (!newLevelName.empty()) {
-            // The level's name changed on the confirmation: the edit icon, the old name erased, the new
-            // one typed and Enter.
+            // The level's name changed on the confirmation: the edit icon, the new name typed over the
+            // old one (a character too many taken back with Backspace) and Enter.
             steps.push_back({"click on the name's edit icon", [] { return true; },
                              [] {
                                  running::click(publishRoadChild(
@@ -364,15 +353,9 @@ protected:
                                  return publishRoadFlow()->levelNameField() &&
                                         publishRoadFlow()->levelNameField()->isAttached();
                              },
-                             [] {
-                                 for (size_t i = 0; i < 20; ++i)
-                                     if (!xkeyboard::tap(kBackspaceKey))
-                                         ADD_FAILURE() << "the X server took no Backspace";
-                             }});
-            steps.push_back({"the name erased",
-                             [] { return publishRoadFlow()->levelNameField()->getText().empty(); },
                              [newLevelName] {
-                                 if (!xkeyboard::type(newLevelName.c_str()) || !xkeyboard::tap(kEnter))
+                                 if (!xkeyboard::type((newLevelName + "x").c_str()) ||
+                                     !xkeyboard::tap(kBackspaceKey) || !xkeyboard::tap(kEnter))
                                      ADD_FAILURE() << "the X server took no typing";
                              }});
             steps.push_back({"the new name taken",
@@ -507,30 +490,24 @@ struct UpdateRoadFirstRun {
     char reached[96];
     char cardAfterFirst[64];
     char firstShortId[16];
-    char secondShortId[16];
-    bool secondReachedTheEnd;
-    bool secondConfirmClicked;
-    bool secondShareClicked;
-    bool nicknameAsked;
 };
 
 void updateRoadCopy(char* to, size_t size, const std::string& text) {
     std::snprintf(to, size, "%s", text.c_str());
 }
 
-// A published level, changed and published again, is an update: the publish card says so once the
-// first upload is done, the second flow asks no nickname of the account it has, and the level's new
-// name goes up under the same short id. The service then holds one level of that short id, with the
-// new name. After a restart the editor menu still knows the slot's level as published.
-TEST_F(EditorPublishRoadGlTest,
-       APublishedLevelChangedAndPublishedAgainUpdatesItsOneRecordAndIsKnownAfterARestart) {
+// A published level is the same player's after a restart: publish, quit, start again, change the
+// level's name and publish again. The second flow asks no nickname (the account is kept in the user
+// folder, readable by its owner alone) and registers no new user, and the new name goes up as an
+// update under the same short id: the service then holds one level of that short id, with the new
+// name, made by the user the kept account names.
+TEST_F(EditorPublishRoadGlTest, APublishedLevelChangedAfterARestartAndPublishedAgainUpdatesItsOneRecord) {
     const std::string newName = "UPDATED RUN";
     UpdateRoadFirstRun first{};
     const std::string child = runInChild<UpdateRoadFirstRun>(
         [&](UpdateRoadFirstRun& seen) {
             bool clicked = false;
             PublishRun once;
-            PublishRun again;
             std::vector<Step> steps = toPageThree(clicked);
             tap(steps, "L", kKeyL);
             steps.push_back({"editing the slot", [] { return editor() && mode() == 0; }, [] {}});
@@ -538,32 +515,23 @@ TEST_F(EditorPublishRoadGlTest,
             tap(steps, "Escape", kEscape);
             steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});
             publishSteps(steps, once, true);
-            publishSteps(steps, again, false, newName);
             const size_t count = steps.size();
             runProgram(std::move(steps), true);
             seen.finished = driver->done.size() == count;
             updateRoadCopy(seen.reached, sizeof seen.reached, driver->reached());
             updateRoadCopy(seen.cardAfterFirst, sizeof seen.cardAfterFirst, once.publishCardText);
             updateRoadCopy(seen.firstShortId, sizeof seen.firstShortId, once.shortId);
-            updateRoadCopy(seen.secondShortId, sizeof seen.secondShortId, again.shortId);
-            seen.secondReachedTheEnd = again.reachedTheEnd;
-            seen.secondConfirmClicked = again.confirmClicked;
-            seen.secondShareClicked = again.shareClicked;
-            seen.nicknameAsked = !again.suggested.empty() || again.nicknameClicked;
         },
         first);
     ASSERT_EQ(child, "");
-    EXPECT_TRUE(first.finished) << "the first run stopped after: " << first.reached;
-    EXPECT_TRUE(first.secondReachedTheEnd);
-    EXPECT_TRUE(first.secondConfirmClicked);
-    EXPECT_TRUE(first.secondShareClicked);
-    EXPECT_FALSE(first.nicknameAsked);
+    ASSERT_TRUE(first.finished) << "the first run stopped after: " << first.reached;
     ASSERT_EQ(std::string(first.firstShortId).size(), 5u) << first.firstShortId;
-    EXPECT_EQ(std::string(first.secondShortId), std::string(first.firstShortId));
 
-    // The restart: the slot's level opens, its menu's publish card offers the update.
+    // The restart: the slot's level opens, its menu's publish card offers the update, which goes up
+    // with the new name.
     bool clicked = false;
     std::string cardAfterRestart;
+    PublishRun again;
     std::vector<Step> steps = toPageThree(clicked);
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the slot again", [] { return editor() && mode() == 0; }, [] {}});
@@ -571,12 +539,24 @@ TEST_F(EditorPublishRoadGlTest,
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu again", [] { return publishRoadMenuIdle(); },
                      [&] { cardAfterRestart = publishRoadCardText(); }});
+    publishSteps(steps, again, false, newName);
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     const std::string update = localizedText("EDITOR_UPDATE_LEVEL");
     EXPECT_EQ(std::string(first.cardAfterFirst), update);
     EXPECT_EQ(cardAfterRestart, update);
+    EXPECT_TRUE(again.reachedTheEnd);
+    EXPECT_TRUE(again.confirmClicked);
+    EXPECT_TRUE(again.shareClicked);
+    EXPECT_TRUE(again.suggested.empty() && !again.nicknameClicked) << "the nickname was asked again";
+    EXPECT_EQ(again.shortId, std::string(first.firstShortId));
+    // No new user: the probe, then the level, its files and its finishing.
+    std::vector<std::string> nameChecks;
+    const std::vector<std::string> expected = {
+        "GET /", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels", "GET /",
+    };
+    EXPECT_EQ(requests(nameChecks), expected);
 
     // One level on the service, under the one short id, with the new name.
     CurlHttpTransport transport(service->settings());
@@ -592,12 +572,23 @@ TEST_F(EditorPublishRoadGlTest,
     const Json::Value served =
         fetch("https://levels.test/api/levels?levelID=&shortID=" + std::string(first.firstShortId));
     EXPECT_EQ(served["LevelName"].asString(), newName) << served;
+    EXPECT_EQ(served["AuthorName"].asString(), nickname) << served;
     const Json::Value feeds = fetch("https://levels.test/api/feeds?gameMode=0");
     ASSERT_TRUE(feeds.isArray() && feeds.size() > 0) << feeds;
     EXPECT_EQ(feeds[0]["CountOfLevels"].asInt(), 1) << feeds;
     const std::string index = readData("editor_levels.xml");
     EXPECT_NE(index.find("short_id=\"" + std::string(first.firstShortId) + "\""), std::string::npos) << index;
     EXPECT_NE(index.find("level_name=\"" + newName + "\""), std::string::npos) << index;
+
+    // The kept account: the user who published, readable and writable by its owner alone.
+    const fs::path account = folder / "Quillow" / "data" / "level_service_users.json";
+    ASSERT_TRUE(fs::exists(account));
+    EXPECT_EQ(fs::status(account).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    Json::Value kept;
+    ASSERT_TRUE(Json::Reader().parse(readData("level_service_users.json"), kept));
+    const std::string userId = kept["levels.test"]["UserID"].asString();
+    EXPECT_FALSE(userId.empty()) << kept;
+    EXPECT_EQ(stored(served["LevelID"].asString())["Level"]["UserID"].asString(), userId);
 }
 
 } // namespace editor_publish_road

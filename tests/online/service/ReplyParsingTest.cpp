@@ -7,6 +7,7 @@
 #include "online/service/ReplyJson.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/FakeHttpTransport.h"
+#include "services/localisation/Localisation.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
@@ -296,9 +297,19 @@ TEST_F(ReplyParsingTest, ErrorMessageKeys) {
         int32_t kind;
         int32_t code;
         const char* key;
+        uint32_t status = 0; // the HTTP status of a reply that was no success
     };
     const Row rows[] = {
         {0, 4, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE"},
+        // A refusal says what the player can do; a server's failure (5xx) is worth trying again.
+        {0, 4, "SERVER_ERROR_MESSAGE_REFUSED_ACCOUNT", 401},
+        {16, 4, "SERVER_ERROR_MESSAGE_REFUSED_ACCOUNT", 401},
+        {0, 4, "SERVER_ERROR_MESSAGE_REFUSED_LEVEL", 403},
+        {3, 4, "SERVER_ERROR_MESSAGE_REFUSED_LEVEL", 403},
+        {1, 4, "SERVER_ERROR_MESSAGE_REFUSED_TOO_LARGE", 413},
+        {8, 4, "SERVER_ERROR_MESSAGE_REFUSED_TOO_OFTEN", 429},
+        {0, 4, "SERVER_ERROR_MESSAGE_REFUSED", 400},
+        {0, 4, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE", 503},
         {1, 4, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_DATA"},
         {2, 4, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_THUMBNAIL"},
         {3, 0, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE"},
@@ -317,8 +328,14 @@ TEST_F(ReplyParsingTest, ErrorMessageKeys) {
         {21, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
     };
     for (const Row& row : rows)
-        EXPECT_STREQ(WebServiceClient::errorMessageKey(row.kind, HttpError{row.code, 0, ""}), row.key)
-            << row.kind << " " << row.code;
+        EXPECT_STREQ(WebServiceClient::errorMessageKey(row.kind, HttpError{row.code, row.status, ""}),
+                     row.key)
+            << row.kind << " " << row.code << " " << row.status;
+    // A refusal is titled as one, not as a problem of the connection.
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{4, 403, ""}),
+              localizedText("SERVER_ERROR_HEADER_REFUSED"));
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{4, 503, ""}), WebServiceClient::errorHeader());
+    EXPECT_EQ(WebServiceClient::errorHeader(HttpError{3, 0, ""}), WebServiceClient::errorHeader());
 }
 
 TEST_F(ReplyParsingTest, AnAdapterOfADetachedOwnerCallsNothingAndTouchesNoRecord) {

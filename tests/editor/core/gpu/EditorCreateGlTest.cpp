@@ -130,6 +130,7 @@ TEST_F(EditorCreateGlTest, EachEntryMakesItsClassOnTheActiveLayerWithItsSound) {
         const std::string name = std::to_string(c.type) + "/" + std::to_string(c.kind);
         const size_t sounds = soundStarts();
         const int32_t snapshots = controller->undoSnapshotsPushed();
+        const bool earlierPending = controller->m_selection.hasUncommittedMove();
         const std::vector<q::GameObject*> made = create(c.type, c.kind);
         ASSERT_EQ(made.size(), 1u) << name;
         q::GameObject* object = made.front();
@@ -145,7 +146,10 @@ TEST_F(EditorCreateGlTest, EachEntryMakesItsClassOnTheActiveLayerWithItsSound) {
         }
         EXPECT_EQ(controller->m_selection.members(), std::vector<q::GameObject*>{object}) << name;
         EXPECT_EQ(controller->pickMode(), 1) << name;
-        EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots) << name << ": creation pushes no snapshot";
+        // The object made is an edit waiting for the end of the drag that places it; making the next
+        // one records the one before.
+        EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + (earlierPending ? 1 : 0)) << name;
+        EXPECT_TRUE(controller->m_selection.hasUncommittedMove()) << name;
         const size_t played = soundStarts() - sounds;
         EXPECT_EQ(played, c.sound == Sound::None ? 0u : 1u) << name;
     }

@@ -977,6 +977,17 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
     ASSERT_NE(field, nullptr);
     field->detachWithIME();
     EXPECT_EQ(label->text(), longText.substr(0, 2000));
+
+    // A new label's sample text gives way to what is typed.
+    label->setText(q::LabelObject::kSampleText);
+    panel->buttonPressed(button, engine::ui::ControlEventTouchUpInside);
+    field =
+        dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
+    ASSERT_NE(field, nullptr);
+    field->insertText("H", 1);
+    field->insertText("I", 1);
+    field->detachWithIME();
+    EXPECT_EQ(label->text(), "HI");
 }
 
 // A tab's row: a choice picker of the offered choices (the developer's choice left out) showing the

@@ -481,7 +481,7 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         ASSERT_TRUE(reachState(PublishNickname));
         ASSERT_NE(flow()->nicknameField(), nullptr);
-        EXPECT_EQ(flow()->nicknameField()->getText(), row.checkedAtOnce ? row.displayName : "");
+        EXPECT_EQ(flow()->nicknameField()->getCommittedText(), row.checkedAtOnce ? row.displayName : "");
         EXPECT_EQ(flow()->nickWarningShown(), !row.checkedAtOnce);
         // The check of a suggestion goes out with the screen (the log below shows it); its reply may
         // already be in.
@@ -553,12 +553,13 @@ TEST_F(PublishFlowGlTest, OnlyTheLastCheckedNameCountsAndAClickOnContinueThatEnd
                                ->findChildByTag(PublishNicknameTags::kContinueButton);
     ASSERT_NE(continueButton, nullptr);
     engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
-    // "Annx" is typed and its check goes out; more is typed before the answer comes back.
-    typing->dispatchInsertText("x", 1);
+    // The suggestion gives way to what is typed: "Annx", whose check goes out; another name is typed
+    // over it before the answer comes back.
+    typing->dispatchInsertText("Annx", 4);
     typing->dispatchInsertText("\n", 1);
     ASSERT_TRUE(flow()->nameCheckPending());
     ASSERT_TRUE(field->attachWithIME());
-    typing->dispatchInsertText("y", 1);
+    typing->dispatchInsertText("Annxy", 5);
     // The answer about "Annx" says nothing of "Annxy": continue stays hidden.
     ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
     run(1);
@@ -648,12 +649,16 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
         const char* typed;
         bool valid;
         const char* nameAfter;
+        const char* reason; // why a refused name went, shown after the field took the old one back
     };
     // The level is called "GOOD NAME" when each row starts.
     const Row rows[] = {
-        {"MY LEVEL 3", false, "GOOD NAME"}, {"X (COPY) Y", false, "GOOD NAME"},
-        {"AB", false, "GOOD NAME"},         {"ABCDEFGHIJKLMNOPQ", false, "GOOD NAME"},
-        {"A MY LEVEL", true, "A MY LEVEL"}, {"\xc3\xa9\xc3\xa9\xc3\xa9", true, "\xc3\xa9\xc3\xa9\xc3\xa9"},
+        {"MY LEVEL 3", false, "GOOD NAME", "CHANGE_LEVEL_NAME"},
+        {"X (COPY) Y", false, "GOOD NAME", "CHANGE_LEVEL_NAME"},
+        {"AB", false, "GOOD NAME", "EDITOR_MIN_NICK_LENGHT"},
+        {"ABCDEFGHIJKLMNOPQ", false, "GOOD NAME", "EDITOR_MIN_NICK_LENGHT"},
+        {"A MY LEVEL", true, "A MY LEVEL", nullptr},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", true, "\xc3\xa9\xc3\xa9\xc3\xa9", nullptr},
     };
     world->m_level->setName("GOOD NAME");
     WebServiceClient::instance().identity().userId = "someone";
@@ -678,6 +683,15 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
         EXPECT_EQ(world->m_level->name(), row.nameAfter);
         EXPECT_EQ(flow()->levelName(), row.nameAfter);
         EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + (row.valid ? 1 : 0));
+        Node* reason = confirm->findChildByTag(PublishConfirmTags::kPanel)
+                           ->findChildByTag(PublishConfirmTags::kNameProblem);
+        EXPECT_EQ(reason->isVisible(), row.reason != nullptr);
+        if (row.reason) {
+            auto* text = dynamic_cast<engine::LabelBMFont*>(
+                reason->findChildByTag(PublishConfirmTags::kNameProblemText));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->getText(), localizedText(row.reason));
+        }
         // The markers of the typed text while typing.
         flow()->validateLevelName(row.typed, false);
         EXPECT_EQ(flow()->levelNameValid(), row.valid);

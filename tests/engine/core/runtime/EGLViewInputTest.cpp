@@ -212,7 +212,16 @@ TEST_F(KeyboardTest, CharactersGoToTheTextField) {
         send(c.event);
         EXPECT_EQ(field.calls, c.calls) << c.name;
     }
+    // Backspace's release goes back only when no field has the keyboard: in a field it only deletes.
+    inputEventQueue().clear();
+    send(key(EventType::KeyUp, 42));
+    EXPECT_EQ(inputEventQueue(), std::vector<InputEvent>{keyboard(1, 42)});
     field.detachWithIME();
+    inputEventQueue().clear();
+    send(key(EventType::KeyUp, 42));
+    EXPECT_EQ(inputEventQueue(),
+              (std::vector<InputEvent>{keyboard(1, 42),
+                                       {-1, InputEvent::kSystem, 0, InputEvent::kBack, 0.0f, 0.0f}}));
 }
 
 TEST_F(KeyboardTest, WheelNotchesBecomeScrollDeltasOfMinus12) {

@@ -425,12 +425,13 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         owner.calls.clear();
-        // The user id of a rename (the service knows no such user, and refuses it).
-        const std::string userId = client.identity().userId;
+        // The user id of a rename (the service knows no such user, and refuses it: the client then
+        // forgets the user, who is put back for the next request).
+        const OnlineIdentity registered = client.identity();
         client.identity().userId = text;
         client.updateUserName(&owner, text);
         ASSERT_TRUE(run(1));
-        client.identity().userId = userId;
+        client.identity() = registered;
         const Json::Value rename = parseJson(recorder->queued.back().body);
         EXPECT_EQ(rename["UserID"].asString(), text);
         EXPECT_EQ(rename["UsernameSuggestion"].asString(), text);
@@ -471,13 +472,13 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         OnlineFeed feed;
         feed.filterName = text;
         const std::vector<std::string> list = {text, "x"};
-        client.requestFeedContent(&owner, feed, 3, &list, &list, &list, text, userId);
+        client.requestFeedContent(&owner, feed, 3, &list, &list, &list, text, registered.userId);
         ASSERT_TRUE(run(3));
         const std::string body = recorder->queued.back().body;
         const Json::Value content = parseJson(body);
         EXPECT_EQ(content["Filter"].asString(), text);
         EXPECT_EQ(content["StartID"].asString(), text);
-        EXPECT_EQ(content["UserID"].asString(), userId);
+        EXPECT_EQ(content["UserID"].asString(), registered.userId);
         for (const char* name : {"FbFriends", "GcFriends", "LevelIDs"})
             EXPECT_EQ(content[name][0].asString(), text);
         size_t at = 0;
