@@ -1,12 +1,12 @@
 // A key held as a player holds it, with the X server's auto-repeat on: the server sends the key again
 // and again at its own pace while it is held, and the window passes every repeat to the game. The
 // roads press and release keys with the repeat off (a key held across frames must not repeat by the
-// wall clock); here the repeats come as they come, and each step waits for what the program shows.
+// wall clock); here the repeats come as they come, by the server's clock.
 // A key held across a screen change acts on the screen its press reached, not on those that follow.
-#include "engine/core/input/MouseInUse.h"
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/packs/LevelPackScene.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
@@ -15,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace held_key_road {
@@ -47,41 +48,23 @@ protected:
         xkeyboard::autoRepeat(false);
         ProgramRunFixture::TearDown();
     }
-    // Once the screen after the change is at rest: the mouse moved (the program then counts the
-    // mouse as in use), then a wait until a key press has reached the window since (a key press
-    // tells it the keyboard is in use again); with the held key the only key down, that press is
-    // one of its repeats. Twice, so that a repeat also comes to the screen at rest. `kept` turns
-    // false when the screen leaves its rest meanwhile.
-    void untilTheKeyRepeats(std::vector<Step>& steps, const std::function<bool()>& atRest, bool& kept) {
-        auto seen = std::make_shared<bool>(false);
-        auto stillAtRest = [atRest, seen, &kept] {
-            const bool now = atRest();
-            if (*seen && !now)
-                kept = false;
-            *seen = *seen || now;
-            return now;
-        };
-        for (int repeat = 0; repeat < 2; ++repeat) {
-            auto moves = std::make_shared<int>(0);
-            steps.push_back({"the mouse moved, as seen by the program",
-                             [stillAtRest, moves] {
-                                 if (!stillAtRest())
-                                     return false;
-                                 if (*engine::mouseInUseFlag())
-                                     return true;
-                                 // Every tenth frame the pointer goes somewhere else, until the
-                                 // program has taken a move between two repeats.
-                                 if ((*moves)++ % 10 == 0) {
-                                     const std::string to = *moves % 20 == 1 ? "10 10" : "20 20";
-                                     if (std::system(("xdotool mousemove " + to).c_str()) != 0)
-                                         ADD_FAILURE() << "xdotool moved no pointer";
-                                 }
-                                 return false;
-                             },
-                             [] {}});
-            steps.push_back({"a repeat of the held key",
-                             [stillAtRest] { return !*engine::mouseInUseFlag() && stillAtRest(); }, [] {}});
-        }
+    // Once the screen after the change is at rest, the key stays held for a second and a half of
+    // the wall clock: the server repeats it by that clock (the first repeat after 660 ms, then 25
+    // a second), so the screen takes its repeats whatever the machine's speed. `kept` turns false
+    // when the screen leaves its rest meanwhile.
+    void whileTheKeyRepeats(std::vector<Step>& steps, const std::function<bool()>& atRest, bool& kept) {
+        using Clock = std::chrono::steady_clock;
+        auto since = std::make_shared<Clock::time_point>();
+        steps.push_back({"the screen after the change", atRest, [since] { *since = Clock::now(); }});
+        steps.push_back({"held while the server repeats it",
+                         [atRest, since, &kept] {
+                             kept = kept && atRest();
+                             // A frame that draws nothing takes well under a millisecond: each
+                             // waits a little, so that the run's frame bound holds the wait.
+                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             return Clock::now() - *since > std::chrono::milliseconds(1500);
+                         },
+                         [] {}});
     }
     // The server's auto-repeat on and the key pressed, to be held.
     static void holdKey(int32_t scancode) {
@@ -89,6 +72,7 @@ protected:
             ADD_FAILURE() << "the X server's auto-repeat stays off";
         key(scancode, true);
     }
+    static constexpr int32_t kEnter = 40;
     static constexpr int32_t kEscape = 41;
 };
 
@@ -102,7 +86,7 @@ TEST_F(HeldKeyRoadGlTest, AJumpKeyHeldFromPlayRepeatsOnTheMenuAndStartsNothing) 
     bool stillOnMenu = false;
     std::vector<Step> steps =
         recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec"), [] { holdKey(jumpKey()); });
-    untilTheKeyRepeats(steps, onTheMainMenu, kept);
+    whileTheKeyRepeats(steps, onTheMainMenu, kept);
     steps.push_back({"released", [] { return true; }, [] { key(jumpKey(), false); }});
     steps.push_back(wait("a transition's time", 1.5f));
     steps.push_back({"look", [] { return true; },
@@ -116,6 +100,29 @@ TEST_F(HeldKeyRoadGlTest, AJumpKeyHeldFromPlayRepeatsOnTheMenuAndStartsNothing) 
     EXPECT_TRUE(kept) << "the menu stayed while the key repeated";
     EXPECT_FALSE(levelStarted) << "the held jump key's repeats started a level from the menu";
     EXPECT_TRUE(stillOnMenu);
+}
+
+// Enter held on the main menu's story button: the press opens the level packs, and its repeats
+// there open no pack (nor a level behind it).
+TEST_F(HeldKeyRoadGlTest, EnterHeldOnTheMainMenuOpensThePacksAndNoMore) {
+    bool kept = true;
+    bool onPacks = false;
+    const auto packsAtRest = [] {
+        return dynamic_cast<const LevelPackScene*>(running::scene()) &&
+               !engine::Director::instance()->getNextScene();
+    };
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 0.6f),
+                            {"Enter held", [] { return true; }, [] { holdKey(kEnter); }}};
+    whileTheKeyRepeats(steps, packsAtRest, kept);
+    steps.push_back({"released", [] { return true; }, [] { key(kEnter, false); }});
+    steps.push_back(wait("a transition's time", 1.0f));
+    steps.push_back({"look", [] { return true; }, [&] { onPacks = packsAtRest(); }});
+    const size_t count = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(kept) << "the packs stayed while Enter repeated";
+    EXPECT_TRUE(onPacks);
 }
 
 // Escape held in play: the press pauses under the pause menu, and its repeats there do not resume
@@ -133,7 +140,7 @@ TEST_F(HeldKeyRoadGlTest, EscapeHeldInPlayPausesOnce) {
         {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.3f),
         {"Escape held", [] { return true; }, [] { holdKey(kEscape); }}};
-    untilTheKeyRepeats(steps, pausedAtRest, kept);
+    whileTheKeyRepeats(steps, pausedAtRest, kept);
     steps.push_back({"released", [] { return true; }, [] { key(kEscape, false); }});
     steps.push_back(wait("a while", 0.5f));
     steps.push_back({"look", [] { return true; }, [&] { paused = pausedAtRest(); }});
