@@ -1,8 +1,8 @@
 // A key held as a player holds it, with the X server's auto-repeat on: the server sends the key again
-// and again at its own pace while it is held, and the window passes every repeat to the game. The
-// roads press and release keys with the repeat off (a key held across frames must not repeat by the
-// wall clock); here the repeats come as they come, by the server's clock.
-// A key held across a screen change acts on the screen its press reached, not on those that follow.
+// and again at its own pace while it is held. The roads press and release keys with the repeat off
+// (a key held across frames must not repeat by the wall clock); here the repeats come as they come,
+// by the server's clock. A key held across a screen change acts on the screen its press reached, not
+// on those that follow.
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"
