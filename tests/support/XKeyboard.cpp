@@ -158,6 +158,18 @@ bool key(int32_t usage, bool down) {
     return true;
 }
 
+bool autoRepeat(bool on) {
+    Display* shown = display();
+    if (!shown)
+        return false;
+    if (on)
+        XAutoRepeatOn(shown);
+    else
+        XAutoRepeatOff(shown);
+    delivered(shown);
+    return true;
+}
+
 bool tap(int32_t usage) {
     return key(usage, true) && key(usage, false);
 }

@@ -9,7 +9,8 @@ namespace xkeyboard {
 
 // Presses (down) or releases the key and waits until the server has taken the event. False when there
 // is no display, the code names no key or the server's keymap has none for it. The first call turns
-// the server's auto-repeat off: a key held across frames must not repeat by the wall clock.
+// the server's auto-repeat off: a key held across frames must not repeat by the wall clock (the
+// held keys' own roads turn it on again).
 bool key(int32_t usage, bool down);
 
 // A press and a release of the key, sent together.
@@ -18,6 +19,10 @@ bool tap(int32_t usage);
 // Types the text on the keyboard, a key tap per character (Shift held for capitals and the shifted
 // characters of a US keyboard). False at the first character the keyboard cannot type.
 bool type(const char* text);
+
+// Turns the server's auto-repeat on (at the server's own delay and rate: a held key repeats by the
+// wall clock, as a player's does) or off again. False without a display.
+bool autoRepeat(bool on);
 
 // The X keysym of the key, 0 for a code that names none (for the table's test).
 unsigned long keysymOf(int32_t usage);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint32_t kDeferredCapacity = 8;
 
+uint64_t delegatesGeneration = 0;
+
 // A delegate waiting to be added is kept alive until it is.
 void retainDelegateObject(KeypadDelegate* delegate) {
     if (auto* object = dynamic_cast<Object*>(delegate))
@@ -52,6 +54,10 @@ void deliverStickButtons(KeypadDelegate* delegate, int32_t player, int32_t xResu
 
 } // namespace
 
+uint64_t keypadDelegatesGeneration() {
+    return delegatesGeneration;
+}
+
 KeypadDispatcher::KeypadDispatcher()
     : m_handlers(new Array()), m_toAdd(valueArrayNew(kDeferredCapacity)),
       m_toRemove(valueArrayNew(kDeferredCapacity)) {}
@@ -65,8 +71,10 @@ KeypadDispatcher::~KeypadDispatcher() {
 }
 
 void KeypadDispatcher::appendHandler(KeypadDelegate* delegate) {
-    if (KeypadHandler* handler = KeypadHandler::create(delegate))
+    if (KeypadHandler* handler = KeypadHandler::create(delegate)) {
         m_handlers->addObject(handler);
+        ++delegatesGeneration;
+    }
 }
 
 void KeypadDispatcher::addDelegate(KeypadDelegate* delegate) {
@@ -96,6 +104,7 @@ void KeypadDispatcher::removeDelegateNow(KeypadDelegate* delegate) {
     for (uint32_t i = 0; i < m_handlers->count(); ++i) {
         if (static_cast<KeypadHandler*>(m_handlers->objectAtIndex(i))->getDelegate() == delegate) {
             m_handlers->removeObjectAtIndex(i);
+            ++delegatesGeneration;
             return;
         }
     }

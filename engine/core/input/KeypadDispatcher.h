@@ -13,6 +13,10 @@ struct valueArray;
 // Hands every delivered input event to each registered keypad delegate. Delegates
 // may register and unregister while an event is being delivered; such changes take
 // effect when that delivery ends, removals before additions.
+// Counts every change of any dispatcher's delegates (one added or removed): a screen or overlay
+// that takes the keys, or gives them up, moves it on.
+uint64_t keypadDelegatesGeneration();
+
 class KeypadDispatcher : public Object {
 public:
     KeypadDispatcher();

@@ -7,6 +7,7 @@
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/input/KeyCodes.h"
+#include "engine/core/input/KeypadDispatcher.h"
 #include "engine/core/input/MouseInUse.h"
 #include "engine/core/input/TextInputDispatcher.h"
 #include "engine/core/runtime/Application.h"
@@ -711,6 +712,20 @@ void EGLView::onKeyDown(const platform::Event& event) {
             toggleFullscreen(displaySettings()->mode != DisplaySettings::Fullscreen);
         return;
     }
+    // A held key repeats on the screen its press reached. Once the keypad delegates have changed
+    // since (another screen or an overlay such as the pause menu takes the keys), its repeats go
+    // nowhere until it is pressed again: a key held across a screen change must not act on the
+    // screens that follow (Enter held on the main menu would open screen after screen, Escape
+    // held in play would pause and resume by turns).
+    if (!event.repeat) {
+        m_heldKeyGeneration[event.code] = keypadDelegatesGeneration();
+    } else {
+        const auto held = m_heldKeyGeneration.find(event.code);
+        if (held == m_heldKeyGeneration.end() || held->second != keypadDelegatesGeneration()) {
+            *mouseInUseFlag() = false;
+            return;
+        }
+    }
     if (!m_switchingFullscreen) {
         pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kPress, keyCodeForScancode(event.code, numLock),
                        0.0f, 0.0f, false);
@@ -727,6 +742,7 @@ void EGLView::onKeyDown(const platform::Event& event) {
 
 void EGLView::onKeyUp(const platform::Event& event) {
     bool numLock = (event.modifiers & platform::ModNumLock) != 0;
+    m_heldKeyGeneration.erase(event.code);
     if (isWindowKey(event.code, (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)) != 0))
         return;
     pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease, keyCodeForScancode(event.code, numLock),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 struct Event;
@@ -125,6 +126,8 @@ private:
     float m_aspectRatio = 0.0f;
     bool m_switchingFullscreen = false;
     bool m_cursorWanted = true;
+    // Of each key held (by scancode): the keypad delegates' generation when its press came.
+    std::unordered_map<int32_t, uint64_t> m_heldKeyGeneration;
     // The mode a custom resolution switched the display to, while it holds.
     std::optional<platform::DisplayMode> m_customMode;
     // The client size the view last gave the window, and the size of the last size change seen: a

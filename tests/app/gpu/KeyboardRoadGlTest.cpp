@@ -1,6 +1,7 @@
 // The keyboard as a player's reaches the whole program, through the X server:
 // - in the editor, on a level of five checkpoints: Alt+Right and Alt+Left move the view from
-//   checkpoint to checkpoint, and in test play restart the level at the checkpoint;
+//   checkpoint to checkpoint, and in test play restart the level at the checkpoint: the tick starts
+//   again and the creature stands at the checkpoint's start;
 // - the arrows nudge the selected object; Backspace and Delete delete the selection and open no
 //   menu; Escape opens the editor menu and closes it again; the deleted objects stay gone from the
 //   level the exit card saves;
@@ -11,6 +12,7 @@
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/DisplaySettings.h"
 #include "engine/core/runtime/EGLView.h"
+#include "game/elements/markers/Checkpoint.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "menus/packs/LevelPackScene.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,20 @@ protected:
         }
         return highest;
     }
+    // How far player 1's creature stands from the start of the checkpoint the world is at, in metres;
+    // infinite without a creature or a checkpoint.
+    static float distanceFromCheckpointStart(const World& world) {
+        const auto& list = world.checkpoints().list();
+        const int32_t index = world.checkpoints().index();
+        const auto* checkpoint = index >= 0 && index < static_cast<int32_t>(list.size())
+                                     ? dynamic_cast<const q::Checkpoint*>(list[static_cast<size_t>(index)])
+                                     : nullptr;
+        if (!checkpoint || world.m_players.empty() || world.m_players.front().avatars.empty())
+            return std::numeric_limits<float>::infinity();
+        const q::SpawnPoint start = checkpoint->spawnPointFor(0);
+        const q::Position at = world.m_players.front().avatars.front()->position();
+        return std::hypot(at.x - start.x, at.y - start.y);
+    }
     static bool inLevel(q::GameObject* object) {
         const auto& objects = World::instance()->m_levelObjects;
         return std::find(objects.begin(), objects.end(), object) != objects.end();
@@ -91,10 +108,15 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     std::vector<float> views;
     std::vector<int32_t> checkpoints;
     std::vector<int32_t> states;
+    std::vector<int32_t> ticks;
+    std::vector<float> offStart;
     const auto noteView = [&views] { views.push_back(cameraX()); };
     const auto notePlay = [&] {
-        checkpoints.push_back(World::instance()->checkpoints().index());
-        states.push_back(World::instance()->playState().state());
+        const World& world = *World::instance();
+        checkpoints.push_back(world.checkpoints().index());
+        states.push_back(world.playState().state());
+        ticks.push_back(world.m_tick);
+        offStart.push_back(distanceFromCheckpointStart(world));
     };
     std::vector<Step> steps{
         {"editing the file",
@@ -110,9 +132,13 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     tap(steps, "T", kKeyT);
     steps.push_back(
         {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
-    steps.push_back(wait("playing", 0.5f));
     for (const auto& [what, arrow] :
          {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
+        // The creature flies half a second first: a restart starts the tick again and puts it back
+        // at the checkpoint's start.
+        steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
+        steps.push_back(
+            {"flying", [] { return World::instance()->m_tick >= 30; }, [] { key(jumpKey(), false); }});
         keyWithAlt(steps, what, arrow);
         steps.push_back(wait("restarted", 0.5f));
         steps.push_back({"where it restarted", [] { return true; }, notePlay});
@@ -129,6 +155,9 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     // Test play starts at the checkpoint in view, the second.
     EXPECT_EQ(checkpoints, (std::vector<int32_t>{1, 2, 3, 2}));
     EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 2, 2})) << "each restart is ready to play";
+    EXPECT_EQ(ticks, (std::vector<int32_t>{0, 0, 0, 0})) << "each restart starts the tick again";
+    for (size_t i = 0; i < offStart.size(); ++i)
+        EXPECT_LT(offStart[i], 0.05f) << "the creature stands at the checkpoint's start, restart " << i;
 }
 
 TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensAndClosesTheMenu) {

@@ -1207,6 +1207,7 @@ namespace {
 TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
     bool menuShown = false;
     int32_t tickPaused = -1;
+    int32_t tickBeforeBack = -1;
     int32_t tickAfter = -1;
     const std::vector<Driver::Step> steps{
         {"join screen",
@@ -1242,7 +1243,8 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
          }},
         wait("paused a while", 0.5f),
         {"the focus comes back", [] { return true; },
-         [] {
+         [&] {
+             tickBeforeBack = running::world()->m_tick;
              if (!xkeyboard::focusBack())
                  ADD_FAILURE() << "the X server gave no focus back";
          }},
@@ -1258,6 +1260,7 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
     EXPECT_EQ(run({"--level", "101"}, steps), 0);
     ASSERT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
     EXPECT_TRUE(menuShown);
+    EXPECT_EQ(tickBeforeBack, tickPaused) << "the world stood still while the pause menu showed";
     EXPECT_GT(tickAfter, tickPaused + 10) << "play went on after the resume";
 }
 

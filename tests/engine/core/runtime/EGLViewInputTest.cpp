@@ -1,8 +1,12 @@
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/Object.h"
 #include "tests/support/FakeViewFixture.h"
 
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/KeyCodes.h"
+#include "engine/core/input/KeypadDelegate.h"
+#include "engine/core/input/KeypadDispatcher.h"
+#include "engine/core/input/MouseInUse.h"
 #include "engine/core/input/TextInputDelegate.h"
 #include "engine/core/input/TouchDispatcher.h"
 
@@ -129,6 +133,40 @@ TEST_F(KeyboardTest, KeysQueueKeyboardEvents) {
             send(event);
         EXPECT_EQ(inputEventQueue(), c.queued) << c.name;
     }
+}
+
+// A held key repeats on the screen its press reached: once the keypad delegates change (a screen or
+// an overlay takes the keys) its repeats go nowhere, though they still tell the keyboard is in use,
+// until it is released and pressed again.
+TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyOnTheScreenItsPressReached) {
+    ASSERT_NE(makeView(1280, 720), nullptr);
+    struct Screen : Object, KeypadDelegate {};
+    auto* dispatcher = new KeypadDispatcher();
+    auto* nextScreen = new Screen();
+    inputEventQueue().clear();
+    send(key(EventType::KeyDown, 40));
+    send(key(EventType::KeyDown, 40, platform::ModNumLock, true));
+    EXPECT_EQ(inputEventQueue(), (std::vector<InputEvent>{keyboard(0, 40), keyboard(0, 40)}))
+        << "same screen";
+    inputEventQueue().clear();
+    dispatcher->addDelegate(nextScreen);
+    *mouseInUseFlag() = true;
+    send(key(EventType::KeyDown, 40, platform::ModNumLock, true));
+    EXPECT_TRUE(inputEventQueue().empty()) << "a repeat on the next screen";
+    EXPECT_FALSE(*mouseInUseFlag());
+    send(key(EventType::KeyUp, 40));
+    send(key(EventType::KeyDown, 40));
+    send(key(EventType::KeyDown, 40, platform::ModNumLock, true));
+    EXPECT_EQ(inputEventQueue(), (std::vector<InputEvent>{keyboard(1, 40), keyboard(0, 40), keyboard(0, 40)}))
+        << "pressed again on the next screen";
+    inputEventQueue().clear();
+    dispatcher->removeDelegate(nextScreen);
+    send(key(EventType::KeyDown, 40, platform::ModNumLock, true));
+    EXPECT_TRUE(inputEventQueue().empty()) << "a repeat once that screen has gone";
+    send(key(EventType::KeyDown, 44, platform::ModNumLock, true));
+    EXPECT_TRUE(inputEventQueue().empty()) << "a repeat of a key pressed before the window saw it";
+    dispatcher->release();
+    nextScreen->release();
 }
 
 TEST_F(KeyboardTest, AltF4ClosesTheWindow) {
