@@ -302,10 +302,12 @@ bool AppDelegate::onLaunchFinished() {
     if (launchOptions().editor) {
         // A level file to open in the editor: as for a level, no splash.
         StartupStepTimer timer("launch: editor launch scene");
-        if (LevelLaunchScene* launch = LevelLaunchScene::createForEditor(launchOptions().editorLevel))
+        const LaunchOptions& options = launchOptions();
+        if (LevelLaunchScene* launch =
+                LevelLaunchScene::createForEditor(options.editorLevel, options.editorLevelName))
             director->runWithScene(launch);
         else
-            director->runWithScene(createEditorLaunchScene(launchOptions().editorLevel));
+            director->runWithScene(createEditorLaunchScene(options.editorLevel, options.editorLevelName));
         launchFinished = true;
         return true;
     }

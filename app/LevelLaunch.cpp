@@ -9,6 +9,7 @@
 #include "editor/menus/EditorMenus.h"
 #include "editor/model/EditorScreens.h"
 #include "editor/publish/EditorPublish.h"
+#include "editor/publish/PublishRules.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -98,6 +99,21 @@ bool readLevelFile(const std::string& name, std::vector<uint8_t>& bytes, std::st
     return true;
 }
 
+// The file's name without its folder and extension, at most as long as the editor allows a level's
+// name (in UTF-8 characters, never cutting one).
+std::string levelNameOfFile(const std::string& file) {
+    const std::string stem = std::filesystem::path(file).stem().string();
+    size_t end = 0;
+    for (int32_t characters = 0; end < stem.size() && characters < publish_rules::kNameMaximum;
+         ++characters) {
+        ++end;
+        while (end < stem.size() && (static_cast<unsigned char>(stem[end]) & 0xC0u) == 0x80u) {
+            ++end;
+        }
+    }
+    return stem.substr(0, end);
+}
+
 } // namespace
 
 LaunchOptions& launchOptions() {
@@ -135,6 +151,7 @@ bool parseLaunchArguments(int argc, char** argv) {
                 return false;
             }
             options.editor = true;
+            options.editorLevelName = levelNameOfFile(options.editorFile);
             ++i;
             continue;
         }
@@ -243,7 +260,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     return loading;
 }
 
-engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
+engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, const std::string& levelName) {
     std::unique_ptr<World> made;
     World* world = sharedWorld(made);
     if (!world || !world->levelInfo()) {
@@ -270,6 +287,8 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
     content.setLevelData(ByteBuffer(levelBytes.data(), levelBytes.size()));
     content.currentLevel() = OnlineLevel();
     content.currentLevel().mappedDeviceLevelId = -1;
+    content.currentLevel().levelName = levelName;
+    content.currentLevel().pictureWanted = true;
     LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");

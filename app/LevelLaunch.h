@@ -17,6 +17,9 @@ struct LaunchOptions {
     bool editor = false;
     std::string editorFile;
     std::vector<uint8_t> editorLevel;
+    // The name the level opens under: the file's name without its folder and extension, cut to the
+    // length the editor allows a name.
+    std::string editorLevelName;
 };
 LaunchOptions& launchOptions();
 
@@ -33,11 +36,12 @@ bool parseLaunchArguments(int argc, char** argv);
 engine::Scene* createLevelScene(int32_t levelNumber);
 
 // The loading scene that opens the editor on the level bytes of "--editor FILE": the bytes go into
-// the online content's level buffer under a record of no editor slot (-1), the World's level record
+// the online content's level buffer under a record of no editor slot (-1) named `levelName` (the
+// level comes in without a picture: the editor takes one when it opens it), the World's level record
 // says a level waits for the editor to load it, and the loading scene's target is the editor. It
 // works in the running world, or in one made for it when there is none. Bytes that do not read whole
 // as a level lead to the main menu instead.
-engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes);
+engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, const std::string& levelName);
 
 // Installs the stand-ins as the loading scene's targets for the screens not built yet.
 void installSceneMakers();

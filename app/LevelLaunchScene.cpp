@@ -24,10 +24,11 @@ LevelLaunchScene* LevelLaunchScene::create(int32_t levelNumber) {
                                       [&](LevelLaunchScene* s) { return s->initWithLevel(levelNumber); });
 }
 
-LevelLaunchScene* LevelLaunchScene::createForEditor(std::vector<uint8_t> levelBytes) {
+LevelLaunchScene* LevelLaunchScene::createForEditor(std::vector<uint8_t> levelBytes, std::string levelName) {
     return engine::initAndAutorelease(new LevelLaunchScene, [&](LevelLaunchScene* s) {
         s->m_editor = true;
         s->m_editorLevel = std::move(levelBytes);
+        s->m_editorLevelName = std::move(levelName);
         return s->initWithLevel(0);
     });
 }
@@ -81,7 +82,8 @@ void LevelLaunchScene::update(float) {
         SplashServices::loadCommonGraphics();
     if (SplashServices::loadTimeOfDayGraphics)
         SplashServices::loadTimeOfDayGraphics(m_editor ? 0 : timeOfDayOfLevel(m_levelNumber));
-    engine::Scene* next = m_editor ? createEditorLaunchScene(m_editorLevel) : createLevelScene(m_levelNumber);
+    engine::Scene* next = m_editor ? createEditorLaunchScene(m_editorLevel, m_editorLevelName)
+                                   : createLevelScene(m_levelNumber);
     // The loading scene shows the layer already on screen in place of its own, which would come with
     // another tip. Kept uncleaned, the layer goes on counting its time shown in the new scene.
     if (auto* loading = dynamic_cast<LoadingScene*>(next); loading && loading->loadingLayer()) {

@@ -3,6 +3,7 @@
 #include "engine/scene/node/Scene.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class LoadingLayer;
@@ -19,7 +20,7 @@ class LoadingLayer;
 class LevelLaunchScene : public engine::Scene {
 public:
     static LevelLaunchScene* create(int32_t levelNumber);
-    static LevelLaunchScene* createForEditor(std::vector<uint8_t> levelBytes);
+    static LevelLaunchScene* createForEditor(std::vector<uint8_t> levelBytes, std::string levelName);
     ~LevelLaunchScene() override;
 
     void update(float dt) override;
@@ -38,6 +39,7 @@ private:
     int32_t m_levelNumber = 0;
     bool m_editor = false;
     std::vector<uint8_t> m_editorLevel;
+    std::string m_editorLevelName;
     int32_t m_frames = 0;
     bool m_handedOver = false;
     bool m_firstFrameTimed = false;

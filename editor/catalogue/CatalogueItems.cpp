@@ -1,6 +1,7 @@
 #include "editor/catalogue/CatalogueItems.h"
 
 #include "editor/groups/EditorFavorites.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/localisation/Localisation.h"
@@ -98,9 +99,15 @@ void appendList(std::vector<CatalogueItem>& items, const Node* list, int32_t kin
         if (kind == 10) {
             item.kind = generalKind(d->name(), !backgroundLayer);
         }
+        const bool laser = kind == 10 && !backgroundLayer && std::strcmp(d->name(), "laser") == 0;
+        if (laser) {
+            // A laser has no body of its own: it lives on the obstacle that carries it, and a level
+            // keeps no laser without one. The entry places the laser post, its beam on.
+            item.kind = 2;
+        }
         const char* thumb = thumbnails ? xmlTextAttribute(d, "thumbGfx") : nullptr;
         item.icon = thumb ? thumb : text(d, "gfx");
-        item.index = xmlIntAttribute(d, "id", 0);
+        item.index = laser ? q::ObstacleId::LaserHolder : xmlIntAttribute(d, "id", 0);
         item.category = xmlIntAttribute(d, "category", 0);
         if (prefix) {
             item.helpKey = std::string(prefix) + text(d, "id");

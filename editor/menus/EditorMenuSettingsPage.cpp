@@ -40,6 +40,10 @@ namespace {
 constexpr engine::Color3B kSettingsTitleColour{99, 92, 41};
 constexpr int32_t kWarningZ = 1000;
 constexpr int32_t kWizardZ = 2;
+// The rows are close enough that the page's first view shows the game mode and the time of day whole.
+constexpr float kTitleGap = 8.0f;
+constexpr float kRowGap = 15.0f;
+constexpr float kChangeButtonHeight = 44.0f;
 
 engine::LabelBMFont* settingsTitle(const char* key, float pageWidth) {
     engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText(key), localizedFontFile());
@@ -119,7 +123,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
             return;
         title->setPosition(Point(width / 2, y));
         m_settingsContainer->addChild(title);
-        const float step = title->getBoundingBox().size.height + 15.0f;
+        const float step = title->getBoundingBox().size.height + kTitleGap;
         y -= step;
         height += step;
     };
@@ -130,7 +134,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
         widget->setPosition(Point(width / 2, y));
         widget->setTouchPriority(kWidgetTouchPriority);
         m_settingsContainer->addChild(widget);
-        const float step = widget->getBoundingBox().size.height + 25.0f;
+        const float step = widget->getBoundingBox().size.height + kRowGap;
         y -= step;
         height += step;
     };
@@ -146,7 +150,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
         engine::ui::ControlButton* button = engine::ui::ControlButton::create(label, background);
         if (!button)
             return;
-        button->setPreferredSize(engine::Size(width / 2, 60.0f));
+        button->setPreferredSize(engine::Size(width / 2, kChangeButtonHeight));
         button->addTargetWithActionForControlEvents(this, handler, engine::ui::ControlEventTouchUpInside);
         addWidget(button, Point(0.5f, 1.0f));
     };

@@ -227,6 +227,9 @@ void EditorController::startUp() {
     m_camera->factor = 0.1f;
 
     resetWorld(kResetRebuild);
+    // The rebuild put the level's border markers in: the view starts inside the left one.
+    aimCameraAtStart();
+    m_camera->jump();
 
     if (m_picking->activeLayer() != 0) {
         const int32_t old = m_picking->activeLayer();
@@ -758,7 +761,13 @@ void EditorController::aimCameraAtStart() {
             x = world.checkpoints().list().front()->position().x;
         }
     }
-    m_camera->target = engine::Point((x - margin) * 64.0f, 0.0f);
+    float left = x - margin;
+    // The view starts inside the level: nothing of the dark beyond its left border shows at its edge
+    // (nor in a picture taken of the start).
+    if (const q::GameObject* border = world.checkpoints().borderLeft()) {
+        left = std::max(left, border->position().x);
+    }
+    m_camera->target = engine::Point(left * 64.0f, 0.0f);
 }
 
 void EditorController::reloadStaleShaders() {

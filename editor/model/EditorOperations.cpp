@@ -201,7 +201,12 @@ void EditorController::jumpToCheckpoint(int32_t index) {
     q::GameObject* checkpoint = checkpoints[static_cast<size_t>(index)];
     m_world->activateCheckpoint(checkpoint, true);
     const float offset = m_world->levelInfo() && m_world->levelInfo()->mode != 0 ? 2.5f : 5.5f;
-    m_camera->target = engine::Point((jumpStartX(checkpoint) - offset) * 64.0f, 0.0f);
+    float left = jumpStartX(checkpoint) - offset;
+    // Nothing of the dark beyond the level's left border shows at the view's edge.
+    if (const q::GameObject* border = m_world->checkpoints().borderLeft()) {
+        left = std::max(left, border->position().x);
+    }
+    m_camera->target = engine::Point(left * 64.0f, 0.0f);
 }
 
 void EditorController::jumpToFirstCheckpoint() {

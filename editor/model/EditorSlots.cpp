@@ -154,6 +154,14 @@ void EditorController::loadSlot() {
                                                               : std::array<int32_t, 4>{-1, -1, -1, -1};
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
+        // A level file from outside the slots comes without a picture: it takes the one a new level's
+        // opening would, for its card once it is saved.
+        if (record.pictureWanted && !m_thumbnail) {
+            if (engine::Image* image = captureThumbnail()) {
+                setThumbnailImage(image);
+                image->release();
+            }
+        }
         setActiveLayer(0);
         setMode(EditorEditing);
         m_copyFlag = (record.temporaryCopy || record.temporaryDownloadCopy) ? 1 : 0;

@@ -355,7 +355,8 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
 
     if (kind != q::ObjectProperty::Toggle && kind != q::ObjectProperty::Button) {
         if (engine::LabelBMFont* caption = engine::LabelBMFont::create(name, localizedFontFile())) {
-            caption->setColor(engine::Color3B{117, 117, 117});
+            // Dark on the properties' pale blocks, light on the connections' dark ones.
+            caption->setColor(m_connectionTab ? engine::Color3B{225, 225, 225} : engine::Color3B{40, 40, 40});
             caption->setScale(kind == q::ObjectProperty::Slider ? 0.39f : std::min(0.39f, m_titleScale));
             const float shown = caption->getContentSize().width * caption->getScaleX();
             if (shown > rowWidth - 20.0f && shown > 0.0f) {
@@ -374,13 +375,25 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
     row->setPosition(engine::Point(0.0f, y));
     row->setAnchorPoint(engine::Point(0.0f, 0.5f));
     const float controlX = m_groupWidth ? 17.5f : 0.0f;
-    float controlCentreX = controlX;
+    // The control ends short of the row's link button, which stands at the row's right end: the
+    // switch's and the slider's right ends and the picker's right arrow stay in reach.
+    const bool linkButton = kind != q::ObjectProperty::Button || id == 388;
+    engine::Size fittedSize = controlSize;
+    const float controlLeft = controlX - controlSize.width / 2.0f;
+    if (linkButton) {
+        const float clearOfLink = linkButtonLeft(rowWidth) - 2.0f;
+        if (controlLeft + fittedSize.width > clearOfLink &&
+            clearOfLink - controlLeft > 2.0f * controlSize.height) {
+            fittedSize.width = clearOfLink - controlLeft;
+        }
+    }
+    const float controlCentreX = controlLeft + fittedSize.width / 2.0f;
     engine::Node* control = nullptr;
     auto* handlerTarget = m_panel;
     switch (kind) {
     case q::ObjectProperty::Toggle: {
         const auto* toggle = static_cast<const q::ObjectPropertyToggle*>(widget);
-        if (auto* check = makeCheckButton(name, toggle->value, controlSize, "editor/button-icon-on.png",
+        if (auto* check = makeCheckButton(name, toggle->value, fittedSize, "editor/button-icon-on.png",
                                           "editor/button-icon-off.png", true)) {
             check->addTargetWithActionForControlEvents(
                 handlerTarget, static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::toggleChanged),
@@ -401,7 +414,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
             nineSlice("editor/9g-button-value.png"), nineSlice("editor/9g-button-value.png"),
             nineSlice("editor/9g-button-value.png"), nineSlice("editor/button-value-slider.png"),
             engine::Sprite::createWithFrameName("editor/button-value-handle.png"), nullptr, value->value * f,
-            value->minValue * f, value->maxValue * f, value->defaultValue * f, value->step * f, controlSize);
+            value->minValue * f, value->maxValue * f, value->defaultValue * f, value->step * f, fittedSize);
         if (slider) {
             slider->addTargetWithActionForControlEvents(
                 handlerTarget, static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::sliderChanged),
@@ -421,17 +434,8 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
         break;
     }
     case q::ObjectProperty::Tab: {
-        // The picker's right arrow ends short of the row's link button, which the row's other
-        // controls reach under.
-        engine::Size pickerSize = controlSize;
-        const float left = controlX - controlSize.width / 2.0f;
-        const float clearOfLink = linkButtonLeft(rowWidth) - 2.0f;
-        if (left + pickerSize.width > clearOfLink && clearOfLink - left > 2.0f * controlSize.height) {
-            pickerSize.width = clearOfLink - left;
-        }
-        controlCentreX = left + pickerSize.width / 2.0f;
         control =
-            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), pickerSize, handlerTarget);
+            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), fittedSize, handlerTarget);
         if (auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control)) {
             picker->setTouchPriority(kControlPriority);
             picker->setEnabled(enabled);
@@ -449,13 +453,13 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
         }
         const uint8_t opacity = m_connectionTab && !linkable ? 127 : 255;
         if (engine::ui::Scale9Sprite* box = nineSlice("editor/9g-bg-1.png")) {
-            box->setPreferredSize(controlSize);
+            box->setPreferredSize(fittedSize);
             box->setOpacity(opacity);
             if (engine::LabelBMFont* label = engine::LabelBMFont::create(text, localizedFontFile())) {
                 label->setColor(engine::Color3B{0, 255, 0});
                 label->setOpacity(opacity);
                 label->setScale(std::min(0.39f, m_titleScale));
-                label->setPosition(engine::Point(controlSize.width / 2.0f, controlSize.height / 2.0f));
+                label->setPosition(engine::Point(fittedSize.width / 2.0f, fittedSize.height / 2.0f));
                 box->addChild(label);
             }
             control = box;
@@ -469,7 +473,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
             label->setColor(engine::Color3B{0, 0, 0});
             label->setScale(std::min(0.39f, m_titleScale));
             if (auto* button = engine::ui::ControlButton::create(label, plate)) {
-                button->setPreferredSize(controlSize);
+                button->setPreferredSize(fittedSize);
                 button->addTargetWithActionForControlEvents(
                     handlerTarget,
                     static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::buttonPressed),
@@ -494,7 +498,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
     }
 
     // The link button: every row but a button's (the label text's excepted).
-    if (kind != q::ObjectProperty::Button || id == 388) {
+    if (linkButton) {
         const int32_t override = q::propertyInputOverride(id);
         const bool glow = m_connectionTab && linkable &&
                           ((m_linkInputs && override != 0) || (m_linkOutputs && override == 0));

@@ -6,9 +6,11 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/model/EditorController.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "engine/core/input/KeypadDispatcher.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "game/world/core/World.h"
+#include "platform/Event.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 
@@ -34,7 +36,6 @@ constexpr int kDown = 81;
 constexpr int kUp = 82;
 constexpr int kLeftCtrl = 224;
 constexpr int kLeftShift = 225;
-constexpr int kLeftAlt = 226;
 } // namespace key
 
 namespace pad {
@@ -52,6 +53,13 @@ constexpr int kBack = 15;
 
 constexpr float kNudge = 0.01f;
 
+// Moves the selection a step in the direction of the arrow key or pad direction button.
+void nudge(EditorController& controller, bool right, bool left, bool up, bool down) {
+    const float dx = right ? kNudge : left ? -kNudge : 0.0f;
+    const float dy = up ? kNudge : down ? -kNudge : 0.0f;
+    controller.m_selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
+}
+
 // A popup on the running scene.
 bool popupShown() {
     engine::Scene* running = engine::Director::instance()->getRunningScene();
@@ -60,9 +68,27 @@ bool popupShown() {
 
 } // namespace
 
+// Alt and an arrow jump between checkpoints on the arrow's press, with Alt as the press's own event
+// has it: a quick hand (or `xdotool key alt+Right`) lets Alt go before the arrow, all in one frame.
 void EditorScreenLayer::onKeyDown(int, int keyCode) {
-    if (keyCode == key::kLeftAlt) {
-        m_altHeld = true;
+    const bool alt = (engine::KeypadDispatcher::dispatchedModifiers() & platform::ModLeftAlt) != 0;
+    if (alt && m_controller->mode() != 4 && !popupShown()) {
+        switch (keyCode) {
+        case key::kRight:
+            checkpointForward();
+            break;
+        case key::kLeft:
+            checkpointBack();
+            break;
+        case key::kUp:
+            checkpointFirst();
+            break;
+        case key::kDown:
+            checkpointLast();
+            break;
+        default:
+            break;
+        }
     }
     if (m_controller->mode() != 0) {
         return;
@@ -80,34 +106,11 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
         return;
     }
     switch (keyCode) {
-    case key::kLeftAlt:
-        m_altHeld = false;
-        break;
     case key::kT:
         if (m_controller->mode() == 0) {
             m_controller->setMode(EditorTestPlay);
         } else if (m_controller->mode() == 2) {
             m_controller->setMode(EditorEditing);
-        }
-        break;
-    case key::kRight:
-        if (m_altHeld) {
-            checkpointForward();
-        }
-        break;
-    case key::kLeft:
-        if (m_altHeld) {
-            checkpointBack();
-        }
-        break;
-    case key::kUp:
-        if (m_altHeld) {
-            checkpointFirst();
-        }
-        break;
-    case key::kDown:
-        if (m_altHeld) {
-            checkpointLast();
         }
         break;
     default:
@@ -117,7 +120,6 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
         return;
     }
     const bool selected = m_controller->pickMode() == 1;
-    ObjectGroupSelection& selection = m_controller->m_selection;
     switch (keyCode) {
     case key::kD:
         if (selected) {
@@ -163,9 +165,8 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
     case key::kUp:
     case key::kDown:
         if (selected) {
-            const float dx = keyCode == key::kRight ? kNudge : keyCode == key::kLeft ? -kNudge : 0.0f;
-            const float dy = keyCode == key::kUp ? kNudge : keyCode == key::kDown ? -kNudge : 0.0f;
-            selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
+            nudge(*m_controller, keyCode == key::kRight, keyCode == key::kLeft, keyCode == key::kUp,
+                  keyCode == key::kDown);
         }
         break;
     case key::kLeftCtrl:
@@ -190,9 +191,17 @@ void EditorScreenLayer::onSystemKey(int code) {
 
 // Escape on the keyboard (B on a pad) opens the menu while editing, as the back key does. It acts
 // on the press: the release of the Escape that left a pause menu or a play must not open it.
+// A pad's direction button nudges on its press, once a press and again as the queue repeats a held
+// one; the same button standing for an arrow key does not, as the key's release nudges.
 void EditorScreenLayer::onButtonDown(int, int button) {
     if (button == pad::kB && m_controller->mode() == 0 && !popupShown()) {
         menuPressed();
+    }
+    const bool direction =
+        button == pad::kUp || button == pad::kDown || button == pad::kLeft || button == pad::kRight;
+    if (direction && !engine::KeypadDispatcher::dispatchedFromKey() && m_controller->pickMode() == 1) {
+        nudge(*m_controller, button == pad::kRight, button == pad::kLeft, button == pad::kUp,
+              button == pad::kDown);
     }
 }
 
@@ -200,16 +209,6 @@ void EditorScreenLayer::onButtonUp(int, int button) {
     const int32_t mode = m_controller->mode();
     World* world = m_controller->m_world;
     switch (button) {
-    case pad::kUp:
-    case pad::kDown:
-    case pad::kLeft:
-    case pad::kRight:
-        if (m_controller->pickMode() == 1) {
-            const float dx = button == pad::kRight ? kNudge : button == pad::kLeft ? -kNudge : 0.0f;
-            const float dy = button == pad::kUp ? kNudge : button == pad::kDown ? -kNudge : 0.0f;
-            m_controller->m_selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
-        }
-        break;
     case pad::kX:
         if (mode == 2 && world) {
             if (world->canRestartFromCheckpoint()) {

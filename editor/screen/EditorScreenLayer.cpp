@@ -132,7 +132,6 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
     m_catalogueDrag = false;
     m_areaTouch = nullptr;
     m_ctrlHeld = false;
-    m_altHeld = false;
     buildTopBar();
     buildToolPanel();
     m_dragTouch = nullptr;

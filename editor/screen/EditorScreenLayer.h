@@ -181,7 +181,6 @@ public:
     size_t linkLineCount() const { return m_linkLines.size(); }
     size_t touchRecordCount() const { return m_startPoints.size(); }
     bool ctrlHeld() const { return m_ctrlHeld; }
-    bool altHeld() const { return m_altHeld; }
     static float edgeScrollSpeed() { return s_edgeScrollSpeed; }
     static void setEdgeScrollSpeed(float speed) { s_edgeScrollSpeed = speed; }
 
@@ -246,7 +245,6 @@ private:
     ObjectPropertyLayer* m_propertyPanel = nullptr;
     bool m_catalogueDrag = false;
     bool m_ctrlHeld = false;
-    bool m_altHeld = false;
     engine::Menu* m_helpBar = nullptr;
     HelpMenuItem* m_toolBubbles[5] = {};
 

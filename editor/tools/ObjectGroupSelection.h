@@ -96,7 +96,7 @@ public:
     void showMoveTutorialPopup();
     void showRotateTutorialPopup();
     // Beside the ring, clear of the gizmo; centre and rowY in the editing screen's space.
-    void placeTurningHint(HelpMenuItem* popup, const engine::Point& centre, float rowY);
+    void placeTutorialHint(HelpMenuItem* popup, const engine::Point& centre, float rowY);
     // Removes every gizmo node from its parent and forgets it.
     void removeGizmoNodes();
 

@@ -320,20 +320,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
         }
     }
     if (HelpMenuItem* popup = bubbleOf(m_buttonRow)) {
-        const float handleHeight = m_handle->getContentSize().height;
-        if (m_moveTutorialWanted) {
-            const float k = 0.15f;
-            if (below) {
-                popup->setPosition(engine::Point(0.0f, handleHeight * k + s * 55.0f + h));
-                popup->setPlacement(2, popup->alignment());
-            } else {
-                popup->setPosition(engine::Point(0.0f, -(s * 55.0f + h + handleHeight * k)));
-                popup->setPlacement(0, popup->alignment());
-            }
-            popup->layoutPanel();
-        } else {
-            placeTurningHint(popup, p, rowY);
-        }
+        placeTutorialHint(popup, p, rowY);
     }
 
     // The draw-order arrows.
@@ -381,7 +368,19 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
         }
     }
     if (m_drawOrderWidget) {
-        m_drawOrderWidget->setPosition(engine::Point(p.x + 130.0f + (s - 1.0f) * 60.0f, rowY));
+        float x = p.x + 130.0f + (s - 1.0f) * 60.0f;
+        if (m_scaleSlider) {
+            // Right of the slider's end, where its handle stands at the largest scale: the arrows
+            // beside the row reach as high and as low as the slider lies.
+            float left = 0.0f;
+            if (engine::Array* children = m_drawOrderWidget->getChildren()) {
+                for (engine::Object* child : *children) {
+                    left = std::min(left, static_cast<engine::Node*>(child)->getBoundingBox().getMinX());
+                }
+            }
+            x = std::max(x, m_scaleSlider->getBoundingBox().getMaxX() + 6.0f - left);
+        }
+        m_drawOrderWidget->setPosition(engine::Point(x, rowY));
         m_drawOrderWidget->setVisible(shown);
     }
 
@@ -595,23 +594,21 @@ void ObjectGroupSelection::showMoveTutorialPopup() {
     if (!bubble) {
         return;
     }
-    const float s = sEditorControlScale;
-    bubble->setPosition(engine::Point(0.0f, m_handle->getContentSize().height * 0.15f + s * 55.0f +
-                                                m_buttonSpacing * 0.5f * s));
-    bubble->layoutPanel();
+    m_buttonRow->addChildWithZAndTag(bubble, 0, kHelpBubbleTag);
+    placeTutorialHint(bubble, m_handle->getPosition(), m_buttonRow->getPositionY());
     bubble->pinOpen();
     bubble->startPulse();
-    m_buttonRow->addChildWithZAndTag(bubble, 0, kHelpBubbleTag);
     if (tutorialHooks.addHintNode) {
         tutorialHooks.addHintNode(bubble);
     }
 }
 
-// The turning hint speaks of the ring: it stands beside the ring, its pointer towards it, where it
-// covers neither the ring nor the row, the slider or the draw-order arrows (which stand right of the
-// ring): left of the ring and the slider, or right of them and the arrows when the left has too
-// little room.
-void ObjectGroupSelection::placeTurningHint(HelpMenuItem* popup, const engine::Point& centre, float rowY) {
+// The tutorial's hints speak of the handle (drag its centre) and the ring (turn it): each stands
+// beside the ring, its pointer towards it, where it covers neither the handle, the ring nor the row,
+// the slider or the draw-order arrows (which stand right of the ring), so that the drag it asks for
+// reaches the gizmo: left of the ring and the slider, or right of them and the arrows when the left
+// has too little room.
+void ObjectGroupSelection::placeTutorialHint(HelpMenuItem* popup, const engine::Point& centre, float rowY) {
     const float ring = m_handle->getContentSize().width * std::abs(m_handle->getScaleX()) * 0.5f;
     const float margin = 6.0f;
     popup->setPlacement(3, 4);

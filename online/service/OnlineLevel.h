@@ -66,6 +66,9 @@ struct OnlineLevel {
     // downloaded level taken into the editor. The editor asks on leaving whether to keep it.
     bool temporaryCopy = false;
     bool temporaryDownloadCopy = false;
+    // A level file opened in the editor from outside its slots, with no picture of its own: the
+    // editor takes one as it opens it.
+    bool pictureWanted = false;
     bool official = false; // one of the game's own levels, its file in "levels/"
     // An official level not completed yet (single player, co-op) or not unlocked yet (multiplayer).
     bool unfinished = false;

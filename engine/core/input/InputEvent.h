@@ -36,6 +36,10 @@ struct InputEvent {
     int32_t code = 0;
     float x = 0.0f;
     float y = 0.0f;
+    // The modifier keys held when a key went down or up (platform::KeyModifier bits), and whether a
+    // controller event stands for a key bound to it (or repeats such a key's button).
+    uint32_t modifiers = 0;
+    bool fromKey = false;
 
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

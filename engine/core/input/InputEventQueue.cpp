@@ -47,8 +47,10 @@ bool repeatIsDue(HeldInput& held, double now) {
     return true;
 }
 
-E controllerEvent(int32_t player, int32_t action, int32_t code) {
-    return E{player, E::kController, action, code, 0.0f, 0.0f};
+E controllerEvent(int32_t player, int32_t action, int32_t code, bool fromKey = false) {
+    E event{player, E::kController, action, code, 0.0f, 0.0f};
+    event.fromKey = fromKey;
+    return event;
 }
 
 // The repeat work of one left-stick value for one player.
@@ -150,8 +152,17 @@ std::map<int32_t, HeldInput>& heldButtonsByPlayer() {
     return held;
 }
 
+namespace {
+
+// Queues a controller event that the queue made itself (a repeat or a release of a held direction).
+void pushSynthesised(const E& event) {
+    inputEventQueue().push_back(event);
+}
+
+} // namespace
+
 void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x, float y,
-                    bool synthesised) {
+                    bool synthesised, uint32_t modifiers) {
     auto& queue = inputEventQueue();
     if (kind == E::kKeyboard) {
         const InputKeyBinding* binding = code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size())
@@ -163,11 +174,11 @@ void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, 
             binding && binding->kind == E::kController && binding->player >= 0 && binding->player < 4;
         markDevice(playersKey ? binding->player : player, true, false);
         if (binding && binding->kind != E::kUnbound)
-            queue.push_back(E{binding->player, binding->kind, action, binding->code, x, y});
+            queue.push_back(E{binding->player, binding->kind, action, binding->code, x, y, modifiers, true});
     } else if (!synthesised && !isAnalogueAxisAtRest(kind, code, x, y)) {
         markDevice(player, false, kind == E::kControllerKindFour);
     }
-    queue.push_back(E{player, kind, action, code, x, y});
+    queue.push_back(E{player, kind, action, code, x, y, modifiers, false});
 }
 
 void processInputRepeats() {
@@ -177,12 +188,14 @@ void processInputRepeats() {
         if (event.kind != E::kController || !tracksHeldInput(event.player))
             continue;
         if (event.action == E::kPress && isDirectionButton(event.code)) {
-            heldButtonsByPlayer().try_emplace(heldKey(event.player, event.code), HeldInput{now, 0});
+            heldButtonsByPlayer().try_emplace(heldKey(event.player, event.code),
+                                              HeldInput{now, 0, event.fromKey});
         } else if (event.action == E::kRelease && isDirectionButton(event.code)) {
             auto& held = heldButtonsByPlayer();
             auto it = held.find(heldKey(event.player, event.code));
             if (it != held.end()) {
-                produced.push_back(controllerEvent(event.player, E::kRelease, event.code));
+                produced.push_back(
+                    controllerEvent(event.player, E::kRelease, event.code, it->second.fromKey));
                 held.erase(it);
             }
         } else if (event.action == E::kAxis && event.code == E::kLeftStick) {
@@ -201,8 +214,8 @@ void processInputRepeats() {
             ++it;
             continue;
         }
-        produced.push_back(controllerEvent(player, E::kRelease, button));
-        produced.push_back(controllerEvent(player, E::kPress, button));
+        produced.push_back(controllerEvent(player, E::kRelease, button, it->second.fromKey));
+        produced.push_back(controllerEvent(player, E::kPress, button, it->second.fromKey));
         if (it->second.repeatCount > kButtonRepeatLimit)
             it = held.erase(it);
         else
@@ -210,7 +223,7 @@ void processInputRepeats() {
     }
 
     for (const E& event : produced)
-        pushInputEvent(event.player, event.kind, event.action, event.code, event.x, event.y, true);
+        pushSynthesised(event);
 }
 
 void flushInputEvents(KeypadDispatcher* dispatcher) {
@@ -234,7 +247,7 @@ void flushInputEvents(KeypadDispatcher* dispatcher) {
                 setPadInUse();
             if (dispatcher)
                 dispatcher->dispatchInputEvent(event.player, event.kind, event.action, event.code, event.x,
-                                               event.y);
+                                               event.y, event.modifiers, event.fromKey);
         }
         if (dispatcher)
             dispatcher->release();

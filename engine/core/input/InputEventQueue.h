@@ -22,6 +22,8 @@ std::map<int32_t, bool>& controllerKindFourByPlayer();
 struct HeldInput {
     double firstPressMilliseconds = 0.0;
     int32_t repeatCount = 0;
+    // A key bound to the button holds it: its repeats stand for that key.
+    bool fromKey = false;
 };
 
 // Keyed by player + direction * 65536 (direction 0 up, 1 down, 2 left, 3 right).
@@ -29,10 +31,11 @@ std::map<int32_t, HeldInput>& heldDirectionsByPlayer();
 std::map<int32_t, HeldInput>& heldButtonsByPlayer();
 
 // Records which device the player used and queues the event. A bound keyboard key
-// is queued twice: first as its bound input, then as the raw key. Synthesised
-// controller events leave the device flags alone.
+// is queued twice: first as its bound input (marked as coming from a key), then as
+// the raw key; both carry the modifier keys held. Synthesised controller events
+// leave the device flags alone.
 void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x, float y,
-                    bool synthesised);
+                    bool synthesised, uint32_t modifiers = 0);
 
 // Once per frame: adds the auto-repeats, hands every queued event to the dispatcher
 // (which may be null) and empties the queue. While a scene transition runs the

@@ -110,9 +110,32 @@ void KeypadDispatcher::removeDelegateNow(KeypadDelegate* delegate) {
     }
 }
 
+namespace {
+
+// What the event being delivered carries, for its delegates.
+struct Delivered {
+    uint32_t modifiers = 0;
+    bool fromKey = false;
+};
+Delivered delivered;
+
+} // namespace
+
+uint32_t KeypadDispatcher::dispatchedModifiers() {
+    return delivered.modifiers;
+}
+
+bool KeypadDispatcher::dispatchedFromKey() {
+    return delivered.fromKey;
+}
+
 bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x,
-                                          float y) {
+                                          float y, uint32_t modifiers, bool fromKey) {
     m_locked = true;
+    // A delegate may deliver another event while it handles this one: each delivery restores what
+    // was delivered before it.
+    const Delivered outer = delivered;
+    delivered = Delivered{modifiers, fromKey};
 
     int32_t xResult = kStickNothing;
     int32_t yResult = kStickNothing;
@@ -160,6 +183,7 @@ bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t 
     }
     for (KeypadHandler* handler : handlers)
         handler->release();
+    delivered = outer;
 
     m_locked = false;
 

@@ -28,7 +28,16 @@ public:
     // Removes the first registration of the delegate at once.
     void removeDelegateNow(KeypadDelegate* delegate);
 
-    bool dispatchInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x, float y);
+    // `modifiers` and `fromKey` are what the event carries (InputEvent): a delegate reads them
+    // through dispatchedModifiers and dispatchedFromKey while it handles the event.
+    bool dispatchInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x, float y,
+                            uint32_t modifiers = 0, bool fromKey = false);
+
+    // The modifier keys held when the key of the event being delivered went down or up (0 outside a
+    // delivery): a combination pressed in one go counts, as its keys arrive in one frame.
+    static uint32_t dispatchedModifiers();
+    // Whether the controller event being delivered stands for a key bound to the button.
+    static bool dispatchedFromKey();
 
     // The left stick also acts as the four direction buttons while this is set.
     bool stickButtonsEnabled = true;

@@ -728,7 +728,7 @@ void EGLView::onKeyDown(const platform::Event& event) {
     }
     if (!m_switchingFullscreen) {
         pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kPress, keyCodeForScancode(event.code, numLock),
-                       0.0f, 0.0f, false);
+                       0.0f, 0.0f, false, event.modifiers);
         if (m_keyHook)
             m_keyHook(KeyHookKeyDown, virtualKeyForScancode(event.code, numLock), 0);
     }
@@ -746,7 +746,7 @@ void EGLView::onKeyUp(const platform::Event& event) {
     if (isWindowKey(event.code, (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)) != 0))
         return;
     pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease, keyCodeForScancode(event.code, numLock),
-                   0.0f, 0.0f, false);
+                   0.0f, 0.0f, false, event.modifiers);
     // Backspace's release is also the system's back key, after the key's own release: a screen that
     // deletes with Backspace sees the key, the others go back. While a text field has the keyboard,
     // Backspace only deletes: no screen behind the field goes back.

@@ -1,9 +1,10 @@
 // The object catalogue by hand in the whole program, through the X server's mouse and the keyboard:
 // a new level from the main menu's editor button, "N" and Enter; Tab opens the catalogue (golden
 // picture); a click unfolds the obstacles' block, and one obstacle dragged out of it
-// adds one object, autosaved in the level's slot as it is dropped; a click selects it, F8 saves it as a user
-// group (its ".dat", ".png" and "group" element appear), and F5 reloads the groups: the user-group block
-// shows the group's icon. A click on the question mark beside a machine shows what the machine is.
+// adds one object, autosaved in the level's slot as it is dropped; a click selects it, F8 saves it as a
+// user group (its ".dat", ".png" and "group" element appear), and F5 reloads the groups: the user-group
+// block shows the group's icon. A click on the question mark beside a machine shows what the machine
+// is, and the machines' laser dragged out draws its beam.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -13,6 +14,7 @@
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/elements/lasers/Laser.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/render/WorldRenderLayer.h"
@@ -21,12 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,8 +160,10 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
 }
 
 // The machines' block is open when the catalogue first opens; its first entry, the rectangle filler,
-// has no help text of its own in the definitions and is named by the texts' catalogue name.
-TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesIt) {
+// has no help text of its own in the definitions and is named by the texts' catalogue name. The laser
+// dragged out of the block places a laser whose beam is drawn: the screen along the beam's first stretch
+// is no longer what it was before.
+TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesItAndItsLaserDrawsItsBeam) {
     const auto help = []() -> HelpMenuItem* {
         ObjectSelectorCategoryMenu* machines = block(kMachines);
         return machines ? dynamic_cast<HelpMenuItem*>(
@@ -173,11 +179,63 @@ TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesIt) {
                      [&] { shown = help()->textLabel() ? help()->textLabel()->getText() : std::string(); }});
     steps.push_back(wait("drawn", 0.5f));
     steps.push_back({"picture", [] { return true; }, [&] { screenshot("machine-help"); }});
+    // The laser's entry: the one whose picture is a laser's glow.
+    const auto laserEntry = []() -> size_t {
+        const std::vector<CatalogueItem>& entries = block(kMachines)->entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].icon == "obstacles/lazer-hit.png")
+                return i;
+        return entries.size();
+    };
+    golden::Image before;
+    golden::Image after;
+    // The screen pixels ("x y") along the beam.
+    std::vector<std::string> along;
+    steps.push_back({"the level before", [] { return true; }, [&] { before = screenshot("before-laser"); }});
+    steps.push_back(
+        {"drag the laser out", [&] { return laserEntry() < block(kMachines)->entries().size(); },
+         [&] { dragFrom(entryCentre(block(kMachines), laserEntry()), engine::Point(460.0f, 120.0f), 6); }});
+    steps.push_back({"a laser", [] { return !World::instance()->m_lasers.all.empty(); }, [] {}});
+    steps.push_back(wait("dropped", 0.5f));
+    tap(steps, "Tab closes the catalogue", kTab);
+    steps.push_back({"catalogue closed", [] { return !catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid out", 1.0f));
+    steps.push_back(
+        {"the beam", [] { return true; },
+         [&] {
+             after = screenshot("laser");
+             const auto* laser = dynamic_cast<const q::Laser*>(World::instance()->m_lasers.all.front());
+             if (!laser || laser->beamPoints.size() < 2)
+                 return;
+             const b2Vec2 from = laser->beamPoints[0];
+             const b2Vec2 to = laser->beamPoints[1];
+             const engine::Size design = engine::EGLView::instance()->getDesignSize();
+             for (const float t : {0.2f, 0.4f, 0.6f, 0.8f}) {
+                 const engine::Point at =
+                     onScreen(q::Position{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.0f});
+                 if (at.x > 0.0f && at.y > 0.0f && at.x < design.width && at.y < design.height)
+                     along.push_back(pixel(at));
+             }
+         }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(shown, "A rectangle of one colour.");
+    ASSERT_FALSE(along.empty()) << "the laser has a beam in view";
+    ASSERT_EQ(before.width, after.width);
+    for (const std::string& at : along) {
+        int x = 0;
+        int y = 0;
+        std::istringstream(at) >> x >> y;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < after.width && y < after.height);
+        const size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(after.width) + static_cast<size_t>(x)) * 3;
+        int change = 0;
+        for (size_t c = 0; c < 3; ++c)
+            change += std::abs(static_cast<int>(after.rgb[i + c]) - static_cast<int>(before.rgb[i + c]));
+        EXPECT_GT(change, 60) << "the beam at " << x << ", " << y;
+    }
 }
 
 } // namespace editor_catalogue_road

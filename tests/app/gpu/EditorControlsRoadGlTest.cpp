@@ -4,7 +4,9 @@
 //   on a new level, after a test play and on a level opened by the hub's continue card;
 // - a test play flown into the end point ends by itself once the view comes to the level's end: the
 //   editor comes back with its menu, and behind it the level's end point in view (a golden picture);
-// - a drag of the gizmo's scale slider is in the slot's file once the slider is let go, before Alt+F4.
+// - on a new maker's crate, a drag from the gizmo's centre under the tutorial's moving hint moves it,
+//   and a drag of the gizmo's scale slider by its handle is in the slot's file once the slider is let
+//   go, before Alt+F4.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/model/EditorStorage.h"
@@ -12,6 +14,7 @@
 #include "editor/screen/EditorScreenLayer.h"
 #include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
+#include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/menus/MenuItemSprite.h"
 #include "game/world/core/LevelContainer.h"
@@ -41,6 +44,15 @@ protected:
     static constexpr int32_t kObstacles = 1;
 
     static bool catalogueOpen() { return catalogue() && catalogue()->isOpen(); }
+    // The place of the crate (obstacle 2) among the obstacles' entries.
+    static size_t crateEntry() {
+        const std::vector<CatalogueItem>& entries = block(kObstacles)->entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].index == 2)
+                return i;
+        ADD_FAILURE() << "no crate in the catalogue";
+        return 0;
+    }
     // Which side panel is open: "catalogue", "properties", "both" or "none".
     static std::string openPanels() {
         const bool left = catalogueOpen();
@@ -219,16 +231,18 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     EXPECT_TRUE(golden::matchesGolden("editor-after-the-end", picture, 8, 0.01));
 }
 
-// An obstacle dragged out of the catalogue onto a new level, clicked and scaled by a drag of the
-// gizmo's slider: the change is in the slot's file as soon as the slider is let go, so that Alt+F4
-// right after it loses nothing.
-TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRightAfterIt) {
-    // A maker who has been through the tutorial: no hint stands over the gizmo.
-    std::ofstream(dataFile("editor_settings.xml"))
-        << "<editor_settings><tutorial_completed value=\"1\"/></editor_settings>";
+// A new maker's crate dragged out of the catalogue onto a new level and clicked: the tutorial's moving
+// hint stands beside the gizmo, and a drag from the handle's centre moves the crate. Then a drag of the
+// gizmo's slider by its handle (which stands at an end of the track, beside the draw-order arrows)
+// scales it: the change is in the slot's file as soon as the slider is let go, so that Alt+F4 right
+// after it loses nothing.
+TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWhenTheWindowClosesRightAfter) {
     static q::GameObject* placed = nullptr;
     placed = nullptr;
     bool clicked = false;
+    bool hintShown = false;
+    q::Position beforeMove{};
+    q::Position afterMove{};
     float scaleBefore = 0.0f;
     float scaleAfter = 0.0f;
     std::string slotFile;
@@ -251,7 +265,8 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
                      [before] {
                          for (q::GameObject* object : World::instance()->m_levelObjects)
                              before->insert(object);
-                         dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 220.0f), 6);
+                         dragFrom(entryCentre(block(kObstacles), crateEntry()), engine::Point(460.0f, 220.0f),
+                                  6);
                      }});
     steps.push_back({"placed",
                      [before] {
@@ -272,23 +287,38 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
     steps.push_back({"click on it", [] { return true; }, [] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected with its slider", selectedWithSlider, [] {}});
     steps.push_back(wait("gizmo drawn", 0.5f));
-    steps.push_back(
-        {"a drag of the slider", selectedWithSlider, [&] {
-             scaleBefore = placed->scale();
-             slotFile = editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
-             fileBefore = readFile(dataFile(slotFile));
-             engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
-             // A press on the track's middle (the thumb at an end lies under the draw-order
-             // arrows) and a drag towards the end the value is not at.
-             const engine::Size size = slider->getContentSize();
-             const bool atTop =
-                 slider->getValue() > (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
-             const engine::Point from =
-                 slider->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-             const engine::Point to = slider->convertToWorldSpace(
-                 engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
-             dragFrom(from, to, 4);
-         }});
+    steps.push_back({"the moving hint", [] { return true; },
+                     [&] {
+                         const ObjectGroupSelection& selection = controller().m_selection;
+                         hintShown =
+                             selection.m_moveTutorialWanted && selection.m_buttonRow &&
+                             selection.m_buttonRow->findChildByTag(ObjectGroupSelection::kHelpBubbleTag);
+                         beforeMove = placed->position();
+                     }});
+    heldDrag(
+        steps, "a drag from the handle's centre", selectedWithSlider,
+        [] {
+            const engine::Point centre = middleOf(controller().m_selection.m_handle);
+            return std::pair{centre, engine::Point(centre.x - 60.0f, centre.y)};
+        },
+        4, 0.1f);
+    steps.push_back(wait("let go", 0.5f));
+    steps.push_back({"moved", selectedWithSlider, [&] { afterMove = placed->position(); }});
+    steps.push_back({"a drag of the slider", selectedWithSlider, [&] {
+                         scaleBefore = placed->scale();
+                         slotFile =
+                             editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
+                         fileBefore = readFile(dataFile(slotFile));
+                         engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
+                         // A press on the handle and a drag towards the end the value is not at.
+                         const engine::Size size = slider->getContentSize();
+                         const bool atTop = slider->getValue() >
+                                            (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
+                         const engine::Point from = middleOf(slider->getThumbSprite());
+                         const engine::Point to = slider->convertToWorldSpace(
+                             engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
+                         dragFrom(from, to, 4);
+                     }});
     steps.push_back(wait("let go", 0.2f));
     // Alt+F4 ends the program on the press of F4; the steps after it are not reached.
     steps.push_back({"Alt down", [] { return true; },
@@ -303,7 +333,9 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
     key(kLeftAltKey, false);
     EXPECT_EQ(driver->reached(), "F4") << "Alt+F4 ends the program";
     EXPECT_TRUE(clicked);
-    EXPECT_NE(scaleAfter, scaleBefore) << "the drag scaled the obstacle";
+    EXPECT_TRUE(hintShown) << "the tutorial's moving hint";
+    EXPECT_LT(afterMove.x, beforeMove.x - 0.3f) << "the drag from the handle's centre moved the crate";
+    EXPECT_NE(scaleAfter, scaleBefore) << "the drag scaled the crate";
     ASSERT_FALSE(fileBefore.empty());
     EXPECT_TRUE(readFile(dataFile(slotFile)) != fileBefore) << "the scaled obstacle is in the slot's file";
 }

@@ -323,6 +323,47 @@ TEST_F(EditorHubRoadGlTest, TheContinueCardShowsTheLevelsPictureAfterANewLevelAn
     EXPECT_GT(litShares[1], 0.5) << "after a test play";
 }
 
+// A level file opened with "--editor" and left by the editor menu's exit card comes back as the
+// continue card under the file's name, with a picture of its own (the index names its picture file)
+// rather than the stand-in of a level without one.
+TEST_F(EditorHubRoadGlTest, ALevelFileOpenedInTheEditorComesBackUnderItsNameWithItsPicture) {
+    const std::filesystem::path file = folder / "harbour.dat";
+    std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat", file);
+    std::string nameOnCard;
+    std::string index;
+    std::vector<Step> steps{{"editing the file", [] { return editor() && mode() == 0; }, [] {}},
+                            wait("settled", 0.5f)};
+    tap(steps, "Escape", kEscape);
+    steps.push_back(
+        {"editor menu",
+         [] {
+             EditorMenuLayer* menu = editorMenu();
+             return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                    menu->isTouchEnabled();
+         },
+         [] {
+             engine::Node* card = editorMenu()->card(16);
+             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+         }});
+    steps.push_back({"the hub with its continue card",
+                     [] { return hubIdle() && hub()->cardPicture() && hub()->cardPicture()->isVisible(); },
+                     [&] {
+                         engine::Node* card =
+                             hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
+                         auto* name = dynamic_cast<engine::LabelBMFont*>(
+                             card ? card->findChildByTag(HubMenuTags::kCardName) : nullptr);
+                         nameOnCard = name ? name->getText() : "";
+                         index = readData("editor_levels.xml");
+                     }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file.string()}), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_EQ(nameOnCard, "harbour");
+    EXPECT_NE(index.find("level_name=\"harbour\""), std::string::npos) << index;
+    EXPECT_NE(index.find(" image=\""), std::string::npos) << "the level's picture is kept: " << index;
+}
+
 // The texts of the labels in a node's tree.
 void hubRoadTexts(engine::Node* node, std::vector<std::string>& out) {
     if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))

@@ -1,9 +1,10 @@
 // The keyboard as a player's reaches the whole program, through the X server:
 // - in the editor, on a level of five checkpoints: Alt+Right and Alt+Left move the view from
-//   checkpoint to checkpoint, and in test play restart the level at the checkpoint: the tick starts
+//   checkpoint to checkpoint, and in test play restart the level at the checkpoint, also when Alt and
+//   the arrow come in one go (as a quick hand or `xdotool key alt+Right` gives them): the tick starts
 //   again and the creature stands at the checkpoint's start;
-// - the arrows nudge the selected object; Backspace and Delete delete the selection and open no
-//   menu; Escape opens the editor menu and closes it again; the deleted objects stay gone from the
+// - the arrows nudge the selected object a hundredth of a metre a press; Backspace and Delete delete
+//   the selection and open no menu; Escape opens the editor menu and closes it again; the deleted objects stay gone from the
 //   level the exit card saves;
 // - in the menus Backspace goes back a screen; Alt+Enter switches the window to windowed and back to
 //   full screen, and Alt+F4 ends the program.
@@ -23,8 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace keyboard_road {
@@ -82,6 +85,14 @@ protected:
         const q::Position at = world.m_players.front().avatars.front()->position();
         return std::hypot(at.x - start.x, at.y - start.y);
     }
+    // Alt and the arrow pressed and released in one go: the program sees all four in one frame.
+    static void altWithArrowInOneGo(std::vector<Step>& steps, const std::string& arrow) {
+        steps.push_back({"Alt+" + arrow + " in one go", [] { return true; },
+                         [arrow] {
+                             if (std::system(("xdotool key alt+" + arrow).c_str()) != 0)
+                                 ADD_FAILURE() << "xdotool took no alt+" << arrow;
+                         }});
+    }
     static bool inLevel(q::GameObject* object) {
         const auto& objects = World::instance()->m_levelObjects;
         return std::find(objects.begin(), objects.end(), object) != objects.end();
@@ -123,7 +134,7 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
          [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 5; },
          noteView},
         wait("settled", 0.5f)};
-    keyWithAlt(steps, "Alt+Right", kRight);
+    altWithArrowInOneGo(steps, "Right");
     steps.push_back({"the second checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
     keyWithAlt(steps, "Alt+Right", kRight);
     steps.push_back({"the third checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
@@ -132,14 +143,17 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     tap(steps, "T", kKeyT);
     steps.push_back(
         {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
-    for (const auto& [what, arrow] :
-         {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
+    for (const auto& [what, arrow, inOneGo] : {std::tuple{"Alt+Right", kRight, true},
+                                               {"Alt+Right", kRight, false}, {"Alt+Left", kLeft, false}}) {
         // The creature flies half a second first: a restart starts the tick again and puts it back
         // at the checkpoint's start.
         steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(
             {"flying", [] { return World::instance()->m_tick >= 30; }, [] { key(jumpKey(), false); }});
-        keyWithAlt(steps, what, arrow);
+        if (inOneGo)
+            altWithArrowInOneGo(steps, "Right");
+        else
+            keyWithAlt(steps, what, arrow);
         steps.push_back(wait("restarted", 0.5f));
         steps.push_back({"where it restarted", [] { return true; }, notePlay});
     }
@@ -227,11 +241,9 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", basicLevel()}), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
-    // An arrow is also the menus' pad direction, whose release the editor takes as a nudge as well:
-    // each press moves the selection by whole hundredths of a metre, the same to the right and up.
-    EXPECT_GE(nudge.x, 0.01f - 1e-4f);
-    EXPECT_NEAR(nudge.y, nudge.x, 1e-4f);
-    EXPECT_NEAR(std::fmod(nudge.x + 0.005f, 0.01f), 0.005f, 1e-4f);
+    // An arrow is also a player's pad direction: a press moves the selection once all the same.
+    EXPECT_NEAR(nudge.x, 0.01f, 1e-4f);
+    EXPECT_NEAR(nudge.y, 0.01f, 1e-4f);
     EXPECT_GT(firstSelected, 0);
     EXPECT_GT(secondSelected, 0);
     EXPECT_EQ(afterBackspace, objects - firstSelected);

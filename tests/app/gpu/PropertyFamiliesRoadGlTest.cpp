@@ -205,6 +205,13 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back(
         {"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
+    // The trigger's gizmo may stand over the enabler: a click on empty level lets the trigger go first.
+    steps.push_back({"a click on empty level", [] { return true; },
+                     [] {
+                         const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                         clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
+                     }});
+    steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
     steps.push_back({"a click on the enabler", [] { return true; },
                      [&] { clickAt(onActiveLayer(enabler->position())); }});
     steps.push_back({"the enabler selected",

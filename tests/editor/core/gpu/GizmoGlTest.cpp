@@ -315,10 +315,17 @@ TEST_F(GizmoGlTest, TheDrawOrderPlateShowsTheFirstMembersOrderWithinZeroToTwo) {
         EXPECT_EQ(label->getText(), c.shown) << c.order;
         EXPECT_NE(selection->m_drawOrderWidget->findChildByTag(ObjectGroupSelection::kRaiseTag), nullptr);
         EXPECT_NE(selection->m_drawOrderWidget->findChildByTag(ObjectGroupSelection::kLowerTag), nullptr);
+        // Beside the row, and right of the slider's end, where the slider's handle may stand.
         const float s = sEditorControlScale;
-        EXPECT_FLOAT_EQ(selection->m_drawOrderWidget->getPositionX(),
-                        selection->m_buttonRow->getPositionX() + 130.0f + (s - 1.0f) * 60.0f);
-        EXPECT_FLOAT_EQ(selection->m_drawOrderWidget->getPositionY(), selection->m_buttonRow->getPositionY());
+        engine::Menu* widget = selection->m_drawOrderWidget;
+        EXPECT_GE(widget->getPositionX(),
+                  selection->m_buttonRow->getPositionX() + 130.0f + (s - 1.0f) * 60.0f);
+        EXPECT_FLOAT_EQ(widget->getPositionY(), selection->m_buttonRow->getPositionY());
+        float left = 1e9f;
+        for (engine::Object* child : *widget->getChildren())
+            left = std::min(left, static_cast<engine::Node*>(child)->getBoundingBox().getMinX());
+        if (selection->m_scaleSlider)
+            EXPECT_GT(widget->getPositionX() + left, selection->m_scaleSlider->getBoundingBox().getMaxX());
     }
 }
 
@@ -689,41 +696,43 @@ bool overlap(const engine::Rect& a, const engine::Rect& b) {
            a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
 }
 
-// The turning hint of the tutorial stands clear of what it speaks of: its panel covers neither the
-// ring, nor the row's buttons, nor the slider, with the row below a high handle and above a low one;
-// its text stands inside the panel.
-TEST_F(GizmoGlTest, TheTurningHintStandsClearOfTheGizmo) {
+// The tutorial's turning and moving hints stand clear of what they speak of: the panel covers neither
+// the ring and the handle's centre (whose drag the moving hint asks for), nor the row's buttons, nor
+// the slider, with the row below a high handle and above a low one; its text stands inside the panel.
+TEST_F(GizmoGlTest, TheTutorialHintsStandClearOfTheGizmo) {
     ObjectGroupSelection::tutorialHooks.exists = [] { return true; };
     ObjectGroupSelection::tutorialHooks.addHintNode = [](engine::Node*) {};
-    for (const float handleY : {300.0f, 60.0f}) {
-        SCOPED_TRACE(handleY);
-        selection->m_rotateTutorialWanted = true;
-        Capable* a = place(new Capable(ObjectType::Obstacle, {}), levelAt(300.0f, handleY));
-        Capable* b = place(new Capable(ObjectType::Obstacle, {}), levelAt(340.0f, handleY));
-        select({a, b});
-        run(2);
-        ASSERT_NEAR(selection->m_handle->getPositionY(), handleY, 1.0f);
-        ASSERT_EQ(handleKind(), HandleKind::Ring);
-        HelpMenuItem* popup = bubbleOf(selection->m_buttonRow);
-        ASSERT_NE(popup, nullptr);
-        ASSERT_NE(popup->background(), nullptr);
-        const engine::Rect panel = windowBox(popup->background());
-        EXPECT_FALSE(overlap(panel, windowBox(selection->m_handle))) << "the ring";
-        for (engine::Object* object : *selection->m_buttonRow->getChildren()) {
-            auto* button = static_cast<engine::Node*>(object);
-            if (button != popup)
-                EXPECT_FALSE(overlap(panel, windowBox(button))) << "a button of the row";
+    for (const bool moving : {false, true})
+        for (const float handleY : {300.0f, 60.0f}) {
+            SCOPED_TRACE(std::string(moving ? "moving " : "turning ") + std::to_string(handleY));
+            (moving ? selection->m_moveTutorialWanted : selection->m_rotateTutorialWanted) = true;
+            Capable* a = place(new Capable(ObjectType::Obstacle, {}), levelAt(300.0f, handleY));
+            Capable* b = place(new Capable(ObjectType::Obstacle, {}), levelAt(340.0f, handleY));
+            select({a, b});
+            run(2);
+            ASSERT_NEAR(selection->m_handle->getPositionY(), handleY, 1.0f);
+            ASSERT_EQ(handleKind(), HandleKind::Ring);
+            HelpMenuItem* popup = bubbleOf(selection->m_buttonRow);
+            ASSERT_NE(popup, nullptr);
+            ASSERT_NE(popup->background(), nullptr);
+            const engine::Rect panel = windowBox(popup->background());
+            EXPECT_FALSE(overlap(panel, windowBox(selection->m_handle))) << "the ring";
+            for (engine::Object* object : *selection->m_buttonRow->getChildren()) {
+                auto* button = static_cast<engine::Node*>(object);
+                if (button != popup)
+                    EXPECT_FALSE(overlap(panel, windowBox(button))) << "a button of the row";
+            }
+            ASSERT_NE(selection->m_scaleSlider, nullptr);
+            EXPECT_FALSE(overlap(panel, windowBox(selection->m_scaleSlider))) << "the slider";
+            ASSERT_NE(selection->m_drawOrderWidget, nullptr);
+            EXPECT_FALSE(overlap(panel, windowBox(selection->m_drawOrderWidget))) << "the draw-order arrows";
+            const engine::Rect text = windowBox(popup->textLabel());
+            EXPECT_GE(text.origin.y, panel.origin.y - 0.5f) << "the last line is cut";
+            EXPECT_LE(text.origin.y + text.size.height, panel.origin.y + panel.size.height + 0.5f);
+            selection->m_rotateTutorialWanted = false;
+            selection->m_moveTutorialWanted = false;
+            selection->deselectAll();
         }
-        ASSERT_NE(selection->m_scaleSlider, nullptr);
-        EXPECT_FALSE(overlap(panel, windowBox(selection->m_scaleSlider))) << "the slider";
-        ASSERT_NE(selection->m_drawOrderWidget, nullptr);
-        EXPECT_FALSE(overlap(panel, windowBox(selection->m_drawOrderWidget))) << "the draw-order arrows";
-        const engine::Rect text = windowBox(popup->textLabel());
-        EXPECT_GE(text.origin.y, panel.origin.y - 0.5f) << "the last line is cut";
-        EXPECT_LE(text.origin.y + text.size.height, panel.origin.y + panel.size.height + 0.5f);
-        selection->m_rotateTutorialWanted = false;
-        selection->deselectAll();
-    }
 }
 
 class GizmoGoldenGlTest : public GizmoGlTest {

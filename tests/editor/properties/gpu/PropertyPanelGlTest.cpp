@@ -422,20 +422,23 @@ TEST_F(PropertyPanelGlTest, OneGroupedObjectWidensThePanelAndAWholeGroupListsIts
 TEST_F(PropertyPanelGlTest, AGroupedObjectsStarsExposeItsProperties) {
     q::ObjectGroup* group = groupOf({area, enabler});
     ASSERT_NE(group, nullptr);
-    // The check button of the row left of the control.
+    // The check button at the row's left end, left of the control (a switch row's control is a
+    // check button too).
     auto starOf = [&](int32_t id) -> engine::ui::ControlCheckButton* {
+        engine::ui::ControlCheckButton* leftmost = nullptr;
         for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
             engine::Array* rows = m->getChildren();
             for (uint32_t i = 0; rows && i < rows->count(); ++i) {
                 engine::Array* parts = static_cast<engine::Node*>(rows->objectAtIndex(i))->getChildren();
                 for (uint32_t k = 0; parts && k < parts->count(); ++k) {
                     auto* check = dynamic_cast<engine::ui::ControlCheckButton*>(parts->objectAtIndex(k));
-                    if (check && check->getTag() == id && check->getPositionX() < 0.0f)
-                        return check;
+                    if (check && check->getTag() == id && check->getPositionX() < 0.0f &&
+                        (!leftmost || check->getPositionX() < leftmost->getPositionX()))
+                        leftmost = check;
                 }
             }
         }
-        return nullptr;
+        return leftmost;
     };
     open();
     select({random});

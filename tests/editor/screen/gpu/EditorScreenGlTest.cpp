@@ -28,6 +28,7 @@
 #include "game/logic/TriggerArea.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/physics/ShapeCache.h"
+#include "platform/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -72,18 +73,25 @@ public:
         up(touch, x, y, tapCount);
     }
     void wait(double ms) { m_clock.advanceNanoseconds(static_cast<uint64_t>(ms * 1.0e6)); }
-    static void keyDown(int32_t code) {
-        keypad(engine::InputEvent::kKeyboard, engine::InputEvent::kPress, code);
+    // A key with the modifier keys (platform::KeyModifier bits) its events carry.
+    static void keyDown(int32_t code, uint32_t modifiers = 0) {
+        keypad(engine::InputEvent::kKeyboard, engine::InputEvent::kPress, code, modifiers);
     }
-    static void keyUp(int32_t code) {
-        keypad(engine::InputEvent::kKeyboard, engine::InputEvent::kRelease, code);
+    static void keyUp(int32_t code, uint32_t modifiers = 0) {
+        keypad(engine::InputEvent::kKeyboard, engine::InputEvent::kRelease, code, modifiers);
     }
-    static void key(int32_t code) {
-        keyDown(code);
-        keyUp(code);
+    static void key(int32_t code, uint32_t modifiers = 0) {
+        keyDown(code, modifiers);
+        keyUp(code, modifiers);
     }
     static void buttonUp(int32_t button) {
         keypad(engine::InputEvent::kController, engine::InputEvent::kRelease, button);
+    }
+    // A pad button's press and release; `fromKey`: the button stands for a key bound to it.
+    static void button(int32_t button, bool fromKey) {
+        for (int32_t action : {engine::InputEvent::kPress, engine::InputEvent::kRelease})
+            engine::Director::instance()->getKeypadDispatcher()->dispatchInputEvent(
+                0, engine::InputEvent::kController, action, button, 0.0f, 0.0f, 0, fromKey);
     }
     // The system's back key (Backspace's release).
     static void backKey() { keypad(engine::InputEvent::kSystem, 0, engine::InputEvent::kBack); }
@@ -94,9 +102,9 @@ private:
         touches.addObject(touch);
         engine::Director::instance()->getTouchDispatcher()->dispatchTouches(&touches, nullptr, phase);
     }
-    static void keypad(int32_t kind, int32_t action, int32_t code) {
+    static void keypad(int32_t kind, int32_t action, int32_t code, uint32_t modifiers = 0) {
         engine::Director::instance()->getKeypadDispatcher()->dispatchInputEvent(0, kind, action, code, 0.0f,
-                                                                                0.0f);
+                                                                                0.0f, modifiers);
     }
 
     platform::FakeClock& m_clock;
@@ -724,13 +732,19 @@ TEST_F(EditorScreenGlTest, ArrowsNudgeAndAltArrowsJumpBetweenCheckpoints) {
     EXPECT_NEAR(slab->position().x - before.x, 0.01f, 1e-4f);
     EXPECT_NEAR(slab->position().y - before.y, 0.01f, 1e-4f);
 
-    // Alt with the arrow jumps and nudges as well.
+    // Alt with the arrow jumps and nudges as well: Alt as the arrow's own events carry it, whether
+    // or not its own press came before.
     const float camera = controller->camera().target.x;
-    ScriptedInput::keyDown(226);
-    ScriptedInput::key(79);
-    ScriptedInput::keyUp(226);
+    ScriptedInput::key(79, platform::ModLeftAlt);
     EXPECT_NEAR(slab->position().x - before.x, 0.02f, 1e-4f);
     EXPECT_NE(controller->camera().target.x, camera) << "the camera went to the next checkpoint";
+
+    // A pad's direction button nudges once a press; the button that stands for an arrow key does
+    // not add to the key's own nudge.
+    ScriptedInput::button(3, false);
+    EXPECT_NEAR(slab->position().x - before.x, 0.03f, 1e-4f);
+    ScriptedInput::button(3, true);
+    EXPECT_NEAR(slab->position().x - before.x, 0.03f, 1e-4f);
 }
 
 TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
@@ -754,9 +768,7 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
     };
     for (const Case& c : cases) {
         world->checkpoints().setIndex(c.indexBefore);
-        ScriptedInput::keyDown(226);
-        ScriptedInput::key(c.arrow);
-        ScriptedInput::keyUp(226);
+        ScriptedInput::key(c.arrow, platform::ModLeftAlt);
         EXPECT_EQ(world->checkpoints().index(), c.indexAfter) << c.name;
         EXPECT_EQ(world->playState().state(), c.state) << c.name;
         EXPECT_EQ(controller->mode(), 2) << c.name;

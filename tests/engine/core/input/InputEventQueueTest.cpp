@@ -43,12 +43,17 @@ TEST_F(InputEventQueueTest, KeyboardEventsAreTranslatedThroughTheBindings) {
          {{4, 1, 1, 4}},
          {},
          {0, 2, 0, 4, 0, 0},
-         {{1, 1, 0, 4, 0, 0}, {0, 2, 0, 4, 0, 0}}},
+         {{1, 1, 0, 4, 0, 0, 0, true}, {0, 2, 0, 4, 0, 0}}},
+        {"the modifiers held travel with both",
+         {{4, 1, 1, 4}},
+         {},
+         {0, 2, 0, 4, 0, 0, 4},
+         {{1, 1, 0, 4, 0, 0, 4, true}, {0, 2, 0, 4, 0, 0, 4}}},
         {"release keeps its action",
          {{40, 2, 1, 4}},
          {},
          {0, 2, 1, 40, 0, 0},
-         {{2, 1, 1, 4, 0, 0}, {0, 2, 1, 40, 0, 0}}},
+         {{2, 1, 1, 4, 0, 0, 0, true}, {0, 2, 1, 40, 0, 0}}},
         {"unbound key only raw", {{4, 1, 1, 4}}, {}, {0, 2, 0, 5, 0, 0}, {{0, 2, 0, 5, 0, 0}}},
         {"unbinding restores the raw key", {{4, 1, 1, 4}}, {4}, {0, 2, 0, 4, 0, 0}, {{0, 2, 0, 4, 0, 0}}},
         {"a binding above 255 is ignored", {{300, 1, 1, 4}}, {}, {0, 2, 0, 44, 0, 0}, {{0, 2, 0, 44, 0, 0}}},
@@ -61,12 +66,12 @@ TEST_F(InputEventQueueTest, KeyboardEventsAreTranslatedThroughTheBindings) {
          {{255, 3, 1, 7}},
          {},
          {0, 2, 0, 255, 0, 0},
-         {{3, 1, 0, 7, 0, 0}, {0, 2, 0, 255, 0, 0}}},
+         {{3, 1, 0, 7, 0, 0, 0, true}, {0, 2, 0, 255, 0, 0}}},
         {"x and y travel with the translation",
          {{9, 0, 4, 10}},
          {},
          {0, 2, 0, 9, 0.5f, -0.5f},
-         {{0, 4, 0, 10, 0.5f, -0.5f}, {0, 2, 0, 9, 0.5f, -0.5f}}},
+         {{0, 4, 0, 10, 0.5f, -0.5f, 0, true}, {0, 2, 0, 9, 0.5f, -0.5f}}},
     };
     for (const Case& c : cases) {
         resetInputState();
@@ -75,7 +80,7 @@ TEST_F(InputEventQueueTest, KeyboardEventsAreTranslatedThroughTheBindings) {
         for (int key : c.unbind)
             unbindInputKey(key);
         pushInputEvent(c.pushed.player, c.pushed.kind, c.pushed.action, c.pushed.code, c.pushed.x, c.pushed.y,
-                       false);
+                       false, c.pushed.modifiers);
         EXPECT_EQ(inputEventQueue(), c.queued) << c.name;
     }
     resetInputState();
@@ -84,6 +89,23 @@ TEST_F(InputEventQueueTest, KeyboardEventsAreTranslatedThroughTheBindings) {
     EXPECT_EQ(getBoundPlayer(4), 1);
     EXPECT_EQ(getBoundCode(256), 0);
     EXPECT_EQ(getBoundPlayer(-1), 0);
+}
+
+// The release the queue adds for a held direction button stands for the key when a key held it, and
+// for the pad when a pad did.
+TEST_F(InputEventQueueTest, TheReleaseOfAHeldDirectionSaysWhetherAKeyHeldIt) {
+    bindInputKey(79, 0, E::kController, E::kButtonRight);
+    pushInputEvent(0, E::kKeyboard, E::kPress, 79, 0, 0, false);
+    pushInputEvent(1, E::kController, E::kPress, E::kButtonRight, 0, 0, false);
+    flushInputEvents(dispatcher);
+    pushInputEvent(0, E::kKeyboard, E::kRelease, 79, 0, 0, false);
+    pushInputEvent(1, E::kController, E::kRelease, E::kButtonRight, 0, 0, false);
+    processInputRepeats();
+    const std::vector<E> queued = inputEventQueue();
+    ASSERT_EQ(queued.size(), 5u);
+    EXPECT_EQ(queued[3], (E{0, E::kController, E::kRelease, E::kButtonRight, 0, 0, 0, true}));
+    EXPECT_EQ(queued[4], (E{1, E::kController, E::kRelease, E::kButtonRight, 0, 0, 0, false}));
+    flushInputEvents(dispatcher);
 }
 
 // What one event does to the device flags of its player and to the menus' pad-in-use flag.

@@ -230,3 +230,25 @@ TEST_F(KeypadDispatcherTest, DelegateDroppedByItsOwnerWhileWaitingToBeAddedStays
 }
 
 } // namespace
+
+namespace {
+
+// A delegate reads what the event being delivered carries; outside a delivery it reads nothing.
+TEST_F(KeypadDispatcherTest, DelegatesReadTheModifiersAndTheKeyOfTheEventBeingDelivered) {
+    RecordingDelegate* delegate = make("a");
+    std::vector<std::string> seen;
+    delegate->onCall = [&seen](const std::string& call) {
+        seen.push_back(call + " " + std::to_string(KeypadDispatcher::dispatchedModifiers()) + " " +
+                       (KeypadDispatcher::dispatchedFromKey() ? "key" : "pad"));
+    };
+    dispatcher->addDelegate(delegate);
+    dispatcher->dispatchInputEvent(0, E::kKeyboard, E::kRelease, 79, 0, 0, 4, false);
+    dispatcher->dispatchInputEvent(0, E::kController, E::kPress, 3, 0, 0, 0, true);
+    dispatcher->dispatchInputEvent(1, E::kController, E::kPress, 3, 0, 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a key-up 0 79 4 pad", "a down 0 3 0 key", "a down 1 3 0 pad"}));
+    EXPECT_EQ(KeypadDispatcher::dispatchedModifiers(), 0u);
+    EXPECT_FALSE(KeypadDispatcher::dispatchedFromKey());
+}
+
+} // namespace

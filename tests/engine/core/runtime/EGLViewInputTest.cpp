@@ -75,8 +75,9 @@ platform::Event text(const char* utf8, uint32_t modifiers = 0) {
     return event;
 }
 
-InputEvent keyboard(int32_t action, int32_t code) {
-    return InputEvent{0, InputEvent::kKeyboard, action, code, 0.0f, 0.0f};
+// A key as queued, with the modifier keys its event carried.
+InputEvent keyboard(int32_t action, int32_t code, uint32_t modifiers = platform::ModNumLock) {
+    return InputEvent{0, InputEvent::kKeyboard, action, code, 0.0f, 0.0f, modifiers};
 }
 
 using KeyboardTest = FakeViewTest;
@@ -112,20 +113,21 @@ TEST_F(KeyboardTest, KeysQueueKeyboardEvents) {
          {keyboard(0, 255), keyboard(1, 255)}},
         {"Alt alone",
          {key(EventType::KeyDown, 226, platform::ModLeftAlt), key(EventType::KeyUp, 226)},
-         {keyboard(0, 226), keyboard(1, 226)}},
+         {keyboard(0, 226, platform::ModLeftAlt), keyboard(1, 226)}},
         {"right Alt",
          {key(EventType::KeyDown, 230, platform::ModRightAlt), key(EventType::KeyUp, 230)},
-         {keyboard(0, 226), keyboard(1, 226)}},
-        {"an arrow with Alt held",
+         {keyboard(0, 226, platform::ModRightAlt), keyboard(1, 226)}},
+        {"an arrow with Alt held: the arrow's events carry Alt",
          {key(EventType::KeyDown, 226, platform::ModLeftAlt),
           key(EventType::KeyDown, 79, platform::ModLeftAlt), key(EventType::KeyUp, 79, platform::ModLeftAlt),
           key(EventType::KeyUp, 226)},
-         {keyboard(0, 226), keyboard(0, 79), keyboard(1, 79), keyboard(1, 226)}},
+         {keyboard(0, 226, platform::ModLeftAlt), keyboard(0, 79, platform::ModLeftAlt),
+          keyboard(1, 79, platform::ModLeftAlt), keyboard(1, 226)}},
         {"Alt+Enter is the window's",
          {key(EventType::KeyDown, 226, platform::ModLeftAlt),
           key(EventType::KeyDown, 40, platform::ModLeftAlt), key(EventType::KeyUp, 40, platform::ModLeftAlt),
           key(EventType::KeyUp, 226)},
-         {keyboard(0, 226), keyboard(1, 226)}},
+         {keyboard(0, 226, platform::ModLeftAlt), keyboard(1, 226)}},
     };
     for (const Case& c : cases) {
         inputEventQueue().clear();
