@@ -105,7 +105,10 @@ private:
                  tree.path("static"),
                  "--test-hooks",
                  "--hold-dir",
-                 tree.path("hold")};
+                 tree.path("hold"),
+                 // The tests register many users from this one address.
+                 "--registrations-per-hour",
+                 "100000"};
         return true;
     }
     void start(const std::vector<std::string>& serve) {

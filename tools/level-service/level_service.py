@@ -66,17 +66,23 @@ statuses, which the game's client reports as failed requests):
     GET  /api/feedcontent?keyword=K   the newest 100 levels whose name or author holds K
     GET  /api/user?userName=N         {"Available": whether the name keeps the rules and no user has
                                       it in any case}
-    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...}
+    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...};
+                                      a client address registers at most 10 users an hour (429)
     PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}, empty
                                       when another user has the name in any case
     POST /api/rating, PUT /api/rating a rating of a level (numbers from 0 to 1) by the user the
-                                      request names, else by its client address; it replaces that
-                                      rater's earlier one
+                                      request names (once registering gave him a name), else by its
+                                      client address; it replaces that rater's earlier one; an
+                                      author does not rate his own level (403)
     POST /api/report                  a report of a level: one of the game's reasons and at most 512
                                       characters of details, one per client address and level (429)
 Names keep the game's rules: a level name or nickname has 3 to 16 characters, and a level name is
 no new level's default name ("MY LEVEL ...") nor a duplicate's ("(COPY)"); the author of a level is
-the name of the user who publishes it. A level nobody rated answers -1 (unrated) as its ratings.
+the name of the user who publishes it. No name holds a control or format character; a nickname's
+letters are of one script, and nicknames are compared after compatibility normalisation and case
+folding. A publish's Meta is a few short texts, as the game sends it; a user keeps at most 3
+levels that are not finalized, a new publish dropping the oldest with its files. Feed content
+names at most 100 levels in LevelIDs. A level nobody rated answers -1 (unrated) as its ratings.
 The static host serves the files of the static folder (the online level list, the news), and under
 /signed/ the uploaded level files and thumbnails: a PUT or GET there needs the query "expires" and
 "sig", an HMAC-SHA256 over the method, the path and the expiry with a key made for each run.
@@ -107,6 +113,7 @@ import sys
 import tempfile
 import threading
 import time
+import unicodedata
 import urllib.parse
 
 SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"}
@@ -249,14 +256,49 @@ def text_of(value):
 NAME_LENGTHS = (3, 16)
 
 
-def nickname_of(value):
-    """The nickname, when it keeps the game's rules, else None."""
+# Scripts whose letters one name may mix: Chinese, Japanese and Korean writing combine them.
+EAST_ASIAN_SCRIPTS = {"CJK", "HIRAGANA", "KATAKANA", "KATAKANA-HIRAGANA", "HANGUL", "BOPOMOFO", "IDEOGRAPHIC"}
+
+
+def name_key(text):
+    """What names are compared by: the text after compatibility normalisation and case folding, so
+    that "ALICE", "alice" and "ａｌｉｃｅ" are one name."""
+    return unicodedata.normalize("NFKC", unicodedata.normalize("NFKC", text).casefold())
+
+
+def script_of(character):
+    """The script of a letter (the first word of its Unicode name, the East Asian ones as one), or
+    None for anything else: digits, spaces, punctuation and marks go with any script."""
+    if not unicodedata.category(character).startswith("L"):
+        return None
+    word = unicodedata.name(character, "?").split(" ")[0]
+    return "EAST ASIAN" if word in EAST_ASIAN_SCRIPTS else word
+
+
+def name_text_of(value):
+    """The name when it has the game's length and only characters that show as themselves: no
+    control or format character (NUL, a line break, a direction mark, a zero-width space), nothing
+    unassigned or private, no line or paragraph separator. Else None."""
     text = text_of(value)
-    return text if text is not None and NAME_LENGTHS[0] <= len(text) <= NAME_LENGTHS[1] else None
+    if text is None or not NAME_LENGTHS[0] <= len(text) <= NAME_LENGTHS[1]:
+        return None
+    if any(unicodedata.category(character)[0] == "C" or unicodedata.category(character) in ("Zl", "Zp")
+           for character in text):
+        return None
+    return text
+
+
+def nickname_of(value):
+    """The nickname, when it keeps the game's rules and its letters are of one script (a Cyrillic
+    "а" among Latin letters passes for another user's name), else None."""
+    text = name_text_of(value)
+    if text is None or len({script_of(character) for character in name_key(text)} - {None}) > 1:
+        return None
+    return text
 
 
 def level_name_of(value):
-    text = nickname_of(value)
+    text = name_text_of(value)
     if text is None or text.startswith("MY LEVEL") or "(COPY)" in text:
         return None
     return text
@@ -266,8 +308,19 @@ def level_name_of(value):
 # figures. Each client files one report of a level; the game takes a refusal as sent.
 REPORT_REASONS = {"IMPOSSIBLE", "PERFORMANCE", "OFFENSIVE", "UNKNOWN"}
 REPORT_DETAILS_LIMIT = 512
-# The most levels a list reply holds: the game's list bound, past which it refuses the reply.
+# The most levels a list reply holds: the game's list bound, past which it refuses the reply. The
+# game names at most 30 levels of its own lists in a request's LevelIDs; an id is a level id or the
+# five characters of a short id the game keeps.
 LIST_LIMIT = 100
+LEVEL_ID_LIMIT = 64
+# A level's Meta as the game sends it: some twenty counts of the level's contents, each a short text.
+META_MEMBERS = 32
+META_TEXT_LIMIT = 64
+# The levels a user keeps that are not finalized (published and not finished, or replaced by an
+# update): a new publish drops the oldest past this number, with its files.
+UNFINISHED_LIMIT = 3
+# Registrations taken from one client address in an hour: each is a rater once it has a name.
+REGISTRATIONS_PER_HOUR = 10
 UNRATED = -1.0
 
 
@@ -318,6 +371,13 @@ def request_json(body):
     return request
 
 
+def meta_of(value):
+    """Whether the value is a Meta the game could send: an object of a few short texts."""
+    return isinstance(value, dict) and len(value) <= META_MEMBERS and all(
+        len(key) <= META_TEXT_LIMIT and isinstance(text, str) and len(text) <= META_TEXT_LIMIT
+        for key, text in value.items())
+
+
 def json_bytes(value):
     return json.dumps(value, allow_nan=False).encode("utf-8")
 
@@ -326,19 +386,22 @@ class LevelService:
     """The level service's state and answers, apart from the wire: each answer is a status and the
     reply's bytes."""
 
-    def __init__(self, database=":memory:", static_host="static.test", clock=time.time):
+    def __init__(self, database=":memory:", static_host="static.test", clock=time.time,
+                 registrations_per_hour=REGISTRATIONS_PER_HOUR):
         self.db = LevelService.connect(database)
         self.lock = threading.Lock()
         self.signer = Signer()
         self.static_host = static_host
         self.clock = clock
         self.signature_lifetime = 600
+        self.registrations_per_hour = registrations_per_hour
+        self.registrations = {}  # client address: the times of its registrations in the last hour
 
     @staticmethod
     def connect(database):
         """The database with the service's tables and its case-blind comparison of names."""
         db = sqlite3.connect(database, check_same_thread=False)
-        db.create_function("folded", 1, lambda text: text.casefold() if isinstance(text, str) else text,
+        db.create_function("folded", 1, lambda text: name_key(text) if isinstance(text, str) else text,
                            deterministic=True)
         db.executescript(SCHEMA)
         for table, column in (("ratings", "user_id"), ("reports", "client")):
@@ -385,28 +448,45 @@ class LevelService:
         return row is not None and hmac.compare_digest(row[0], given)
 
     def user_of(self, authorization):
-        """The registered user whose secret the Authorization header holds, or None."""
+        """The user whose secret the Authorization header holds, once registering has given him a
+        name, or None: a registration alone makes no rater."""
         if not authorization or not authorization.startswith("Bearer "):
             return None
         given = LevelService.secret_hash(authorization[len("Bearer "):])
-        row = self.db.execute("select user_id from users where secret_hash = ?", (given,)).fetchone()
+        row = self.db.execute("select user_id from users where secret_hash = ? and name != ''", (given,)).fetchone()
         return row[0] if row else None
 
     def name_taken(self, name, user_id=""):
-        """Whether another user than user_id holds the name, in any case."""
+        """Whether another user than user_id holds the name, in any case or form."""
         return self.db.execute("select 1 from users where folded(name) = ? and user_id != ?",
-                               (name.casefold(), user_id)).fetchone() is not None
+                               (name_key(name), user_id)).fetchone() is not None
+
+    def may_register(self, client):
+        """Whether the client address may register another user now, counting it when it may."""
+        now = self.clock()
+        times = [stamp for stamp in self.registrations.get(client, []) if now - stamp < 3600]
+        if len(times) >= self.registrations_per_hour:
+            self.registrations[client] = times
+            return False
+        self.registrations[client] = times + [now]
+        # Addresses whose hour has passed are forgotten.
+        for address in [address for address, stamps in self.registrations.items() if now - stamps[-1] >= 3600]:
+            del self.registrations[address]
+        return True
 
     def api(self, method, path, query, body, authorization=None, client=""):
         """The answer to a request; client names where it comes from (its address), which limits
-        its reports."""
+        its reports and registrations. Only the database's work holds the service's lock: the
+        request's parse and the reply's bytes are made outside it."""
+        if path == "/" and method == "GET":
+            return 200, b"ok"
+        try:
+            request = request_json(body) if body else None
+        except ValueError:
+            return 400, b'{"Status":1}'
+        if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
+            return 400, b'{"Status":1}'
         with self.lock:
-            try:
-                request = request_json(body) if body else None
-            except ValueError:
-                return 400, b'{"Status":1}'
-            if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
-                return 400, b'{"Status":1}'
             answer = self.route(method, path, query, request, authorization, client)
             self.db.commit()
         if answer is None:
@@ -421,8 +501,6 @@ class LevelService:
         def one(name):
             return query.get(name, [""])[0]
 
-        if path == "/" and method == "GET":
-            return 200, b"ok"
         if path == "/api/levels":
             if method == "GET":
                 # A lookup; the play is counted when the level's file is downloaded.
@@ -468,6 +546,8 @@ class LevelService:
                 name = nickname_of(one("userName"))
                 return {"Available": name is not None and not self.name_taken(name)}
             if method == "POST":
+                if not self.may_register(client):
+                    return 429, b'{"Status":1}'
                 user_id = secrets.token_hex(8)
                 secret = secrets.token_urlsafe(24)
                 self.db.execute("insert into users values (?, '', ?)", (user_id, LevelService.secret_hash(secret)))
@@ -499,8 +579,12 @@ class LevelService:
             difficulty = rating_of(request.get("DifficultyFactor"))
             if fun is None or difficulty is None:
                 return 400, b'{"Status":1}'
-            if not self.find_level("finalized = 1 and level_id = ?", (level_id,)):
+            level = self.db.execute("select user_id from levels where finalized = 1 and level_id = ?",
+                                    (level_id,)).fetchone()
+            if level is None:
                 return None
+            if level[0] == user_id:
+                return 403, b'{"Status":1}'  # an author does not rate his own level
             # One rating per user and level: a later one replaces it.
             self.db.execute("insert or replace into ratings values (?, ?, ?, ?)", (level_id, user_id, fun, difficulty))
             return {"Status": 0}
@@ -534,7 +618,7 @@ class LevelService:
         name = level_name_of(request.get("LevelName"))
         meta = request.get("Meta")
         mode = integer_of(request.get("GameMode"), *INT32)
-        if None in (name, mode) or not isinstance(meta, dict):
+        if None in (name, mode) or not meta_of(meta):
             return 400, b'{"Status":1}'
         # The author is the name the user goes by, whatever the body says; a user without one has
         # not finished registering.
@@ -548,6 +632,14 @@ class LevelService:
             old = self.db.execute("select user_id from levels where short_id = ?", (short_id,)).fetchone()
             if old is None or old[0] != user_id:
                 return 403, b'{"Status":1}'
+        # The user's oldest unfinished levels make room for this one, their files with them.
+        unfinished = [row[0] for row in self.db.execute(
+            "select level_id from levels where user_id = ? and finalized = 0 order by rowid desc", (user_id,))]
+        for old_id in unfinished[UNFINISHED_LIMIT - 1:]:
+            self.db.execute("delete from levels where level_id = ?", (old_id,))
+            self.db.execute("delete from files where path in (?, ?)", (f"/signed/{old_id}.dat", f"/signed/{old_id}.jpg"))
+            self.db.execute("delete from ratings where level_id = ?", (old_id,))
+            self.db.execute("delete from reports where level_id = ?", (old_id,))
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
         self.db.execute("insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp)"
                         " values (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -585,12 +677,15 @@ class LevelService:
         rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1{clause} "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
+        if isinstance(wanted, list) and (len(wanted) > LIST_LIMIT or any(
+                isinstance(item, str) and len(item) > LEVEL_ID_LIMIT for item in wanted)):
+            return 400, b'{"Status":1}'  # more, or longer, than the game names
         if key in dict(PLAYER_FEEDS).values() and not isinstance(wanted, list):
             return []  # the player's own lists name their levels
         if isinstance(wanted, list):
             # The game names levels by their level id or by the five characters of a short id it keeps.
-            texts = [item for item in wanted if isinstance(item, str) and item]
-            rows = [row for row in rows if row[0] in texts or any(row[1].startswith(item) for item in texts)]
+            texts = {item for item in wanted if isinstance(item, str) and item}
+            rows = [row for row in rows if row[0] in texts or row[1][:5] in texts]
         start = text_of(request.get("StartID")) or ""
         ids = [row[0] for row in rows]
         if start in ids:
@@ -816,7 +911,9 @@ class Server(http.server.ThreadingHTTPServer):
         self.options = options
         self.context = context
         self.log = Log(options.log)
-        self.service = LevelService(options.db, options.static_host or "static.test")
+        self.service = LevelService(options.db, options.static_host or "static.test",
+                                    registrations_per_hour=getattr(options, "registrations_per_hour",
+                                                                   REGISTRATIONS_PER_HOUR))
         self.overrides = Overrides()
 
     def get_request(self):
@@ -966,6 +1063,8 @@ def main():
     # As long as the game's client waits on a transfer that makes no progress.
     run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
     run.add_argument("--deadline", type=float, default=60.0, help="seconds a whole request may take to arrive")
+    run.add_argument("--registrations-per-hour", type=int, default=REGISTRATIONS_PER_HOUR,
+                     help="users one client address may register in an hour")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)

@@ -184,8 +184,9 @@ class LevelServiceTest(unittest.TestCase):
                 auth=self.auth)
             self.finalize(level)
             levels[name] = level
+        _, rater_auth = self.register()
         self.call("POST", "/api/rating", body={"LevelID": levels["solo"]["LevelID"], "FunFactor": 0.9,
-                                               "DifficultyFactor": 0.1}, auth=self.auth)
+                                               "DifficultyFactor": 0.1}, auth=rater_auth)
         for mode, suffix in (("0", "sp"), ("1", "mp"), ("2", "coop")):
             with self.subTest(mode=mode):
                 feeds = self.call("GET", "/api/feeds", "gameMode=" + mode)[1]
@@ -217,6 +218,7 @@ class LevelServiceTest(unittest.TestCase):
         self.finalize(level)
         level_id = level["LevelID"]
         other, other_auth = self.register("alice")
+        rater, rater_auth = self.register("Rater")
 
         def stored():
             return self.service.stored(level_id)
@@ -240,11 +242,50 @@ class LevelServiceTest(unittest.TestCase):
             return self.call("PUT", "/api/user", body={"UserID": user or other, "UsernameSuggestion": name},
                              auth=auth or other_auth)
 
+        def free_accounts(count, hours=0, client="10.0.0.7"):
+            """Registers users from the client, each then rating the level 0 (and once more by PUT)."""
+            self.now += hours * 3600
+            statuses, ratings = [], []
+            for _ in range(count):
+                status, user = self.call("POST", "/api/user", body={"DevID": ""}, client=client)
+                statuses.append(status)
+                if status == 200:
+                    for method in ("POST", "PUT"):
+                        ratings.append(rate(0.0, auth="Bearer " + user["UserSecret"], method=method))
+            return statuses, ratings
+
+        def feed(level_ids):
+            return self.call("POST", "/api/feedcontent", body={"Filter": "lastplayed_sp", "Amount": "30",
+                                                               "StartID": "", "LevelIDs": level_ids})
+
+        def publish_meta(name, meta):
+            return self.call("POST", "/api/levels", body={"UserID": self.user, "LevelName": name, "GameMode": "0",
+                                                          "AuthorName": "a", "Meta": meta}, auth=self.auth)[0]
+
+        def unfinished_with_files(count):
+            """Publishes levels and uploads their files, finalizing none."""
+            statuses = set()
+            for index in range(count):
+                status, level = publish(f"Draft {index:02d}")
+                statuses.add((status, self.put(level["SignedUrl"], bytes(1000)), self.put(level["ThumbnailUrl"], b"j")))
+            return statuses
+
+        def drafts_kept():
+            rows = self.service.db.execute("select name, level_id from levels where user_id = ? and finalized = 0 "
+                                           "order by rowid", (self.user,)).fetchall()
+            files = self.service.db.execute("select count(*) from files").fetchone()[0]
+            return [row[0] for row in rows], files
+
+        game_meta = {key: "12" for key in ("createUndoCount", "testLevelCount", "backgroundLayerChangeCount",
+                                           "checkpoints", "portals", "timescapes", "blowvacuums", "gravityChangers",
+                                           "magnets", "emitter", "lasers", "labels", "cubeAvatar", "speedItems",
+                                           "rollerItems", "bouncyItems", "stickyItems", "timeItems", "maxClones")}
+
         def zeros_without_account():
             return {rate(0.0) for _ in range(200)}
 
         def rate_twice():
-            return rate(1.0, auth=self.auth), rate(0.0, auth=self.auth, method="PUT")
+            return rate(1.0, auth=rater_auth), rate(0.0, auth=rater_auth, method="PUT")
 
         def two_lookups():
             return self.call("GET", "/api/levels", "levelID=" + level_id)[0], lookup()["PlayedCount"]
@@ -254,11 +295,21 @@ class LevelServiceTest(unittest.TestCase):
             ("an unrated level", lookup, lambda answer: (answer["FunFactor"], answer["DifficultyFactor"]) == (-1, -1),
              lambda: stored()["Ratings"] == []),
             # Ratings: one for each user (or, without an account, for each address), numbers only.
-            ("a rating of true", lambda: rate(True, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
-            ("a difficulty of false", lambda: rate(0.5, False, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
+            ("a rating of true", lambda: rate(True, auth=rater_auth), 400, lambda: stored()["Ratings"] == []),
+            ("a difficulty of false", lambda: rate(0.5, False, auth=rater_auth), 400,
+             lambda: stored()["Ratings"] == []),
             ("a rating of a level that is not there", lambda: self.call(
                 "POST", "/api/rating", body={"LevelID": "nothing", "FunFactor": 0.5, "DifficultyFactor": 0.5},
-                auth=self.auth)[0], 404, lambda: stored()["Ratings"] == []),
+                auth=rater_auth)[0], 404, lambda: stored()["Ratings"] == []),
+            ("the author's rating of his own level", lambda: rate(1.0, auth=self.auth), 403,
+             lambda: stored()["Ratings"] == []),
+            # A registration without a name is no rater, and one address registers a few users an hour.
+            ("200 registrations rating 0 from one address", lambda: free_accounts(200),
+             (10 * [200] + 190 * [429], 20 * [401]), lambda: stored()["Ratings"] == [] and self.unnamed_users() == 10),
+            ("a registration an hour later", lambda: free_accounts(1, hours=1), ([200], [401, 401]),
+             lambda: stored()["Ratings"] == [] and self.unnamed_users() == 11),
+            ("a registration from another address", lambda: free_accounts(1, client="10.0.0.9"), ([200], [401, 401]),
+             lambda: stored()["Ratings"] == [] and self.unnamed_users() == 12),
             ("1.0, then 0.0 by the same user", rate_twice, (200, 200),
              lambda: [rating[:2] for rating in stored()["Ratings"]] == [[0.0, 0.5]] and lookup()["FunFactor"] == 0.0),
             ("another user's 1.0", lambda: rate(1.0, auth=other_auth), 200,
@@ -306,7 +357,48 @@ class LevelServiceTest(unittest.TestCase):
              {"Available": False}, lambda: True),
             ("the check of a name past the bound", lambda: self.call("GET", "/api/user", "userName=" + "b" * 17)[1],
              {"Available": False}, lambda: True),
+            # Names that pass for a taken one, or that hold characters that do not show as themselves.
+            ("a taken name with a Cyrillic а", lambda: rename("\u0430lice", self.user, self.auth)[0], 400,
+             lambda: self.user_named(self.user) == "Player 1"),
+            ("a taken name with a zero-width space", lambda: rename("alice\u200b", self.user, self.auth)[0], 400,
+             lambda: self.user_named(self.user) == "Player 1"),
+            ("a taken name in full-width letters", lambda: rename("ＡＬＩＣＥ", self.user, self.auth),
+             (200, {"UserName": ""}), lambda: self.user_named(self.user) == "Player 1"),
+            ("the check of a full-width taken name", lambda: self.call("GET", "/api/user", "userName=%EF%BD%81lice")[1],
+             {"Available": False}, lambda: True),
+            ("the check of a name with a right-to-left mark", lambda: self.call(
+                "GET", "/api/user", "userName=bob%E2%80%8F")[1], {"Available": False}, lambda: True),
+            *[(f"a name with U+{ord(character):04X}", lambda character=character: rename(
+                "bob" + character + "by", rater, rater_auth)[0], 400, lambda: self.user_named(rater) == "Rater")
+              for character in "\0\n\r\t\x7f\u200b\u200d\u200e\u200f\u202e\u2066\ufeff\u2028\ue000\U000e0041"],
+            ("a name of Latin and Cyrillic letters", lambda: rename("Ivan Иван", rater, rater_auth)[0], 400,
+             lambda: self.user_named(rater) == "Rater"),
+            ("a name of Latin and Greek letters", lambda: rename("Alpha α", rater, rater_auth)[0], 400,
+             lambda: self.user_named(rater) == "Rater"),
+            *[(f"a name of one script: {name}", lambda name=name: rename(name, rater, rater_auth)[1],
+               {"UserName": name}, lambda name=name: self.user_named(rater) == name)
+              for name in ("Иван 2", "やまだ太郎", "Zoë-1", "Ωμέγα", "Åsa_99")],
+            ("a level name with a line break", lambda: publish("Two\nLines")[0], 400,
+             lambda: self.levels_named("Two\nLines") == 0),
+            ("a level name with a NUL", lambda: publish("Nul\0Level")[0], 400, lambda: self.levels_named("Nul\0Level") == 0),
             ("a new name", lambda: rename("Alicia")[1], {"UserName": "Alicia"}, lambda: self.user_named(other) == "Alicia"),
+            # Feed content names at most the levels the game names, each by a short id.
+            ("feed content naming 100,000 levels", lambda: feed(["ABCDE"] * 100000)[0], 400, lambda: True),
+            ("feed content naming a level by 1,000 characters", lambda: feed(["A" * 1000])[0], 400, lambda: True),
+            ("feed content naming 30 levels", lambda: [found["LevelName"] for found in feed(
+                [level["ShortID"]] + [f"X{index:04d}" for index in range(29)])[1]], ["Target"], lambda: True),
+            # Meta: what the game sends about a level, a few short texts.
+            ("a Meta of 1 MiB", lambda: publish_meta("Heavy", {"k": "x" * 1048000}), 400,
+             lambda: self.levels_named("Heavy") == 0),
+            ("a Meta of 33 members", lambda: publish_meta("Wide", {str(key): "1" for key in range(33)}), 400,
+             lambda: self.levels_named("Wide") == 0),
+            ("a Meta of numbers", lambda: publish_meta("Numbers", {"checkpoints": 3}), 400,
+             lambda: self.levels_named("Numbers") == 0),
+            ("the game's Meta", lambda: publish_meta("Counted", game_meta), 200, lambda: self.levels_named("Counted") == 1),
+            # A user keeps a few unfinished levels, the newest, and their files only.
+            ("50 unfinished levels with their files", lambda: unfinished_with_files(50), {(200, 200, 200)},
+             lambda: drafts_kept() == (["Draft 47", "Draft 48", "Draft 49"], 6)
+             and stored()["Level"]["Finalized"]),
         ]
         for name, act, expected, check in cases:
             with self.subTest(name):
@@ -319,6 +411,9 @@ class LevelServiceTest(unittest.TestCase):
 
     def levels_named(self, name):
         return self.service.db.execute("select count(*) from levels where name = ?", (name,)).fetchone()[0]
+
+    def unnamed_users(self):
+        return self.service.db.execute("select count(*) from users where name = ''").fetchone()[0]
 
     def user_named(self, user_id):
         return self.service.db.execute("select name from users where user_id = ?", (user_id,)).fetchone()[0]
