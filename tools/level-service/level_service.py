@@ -4,10 +4,12 @@
     level_service.py make-test-ca FOLDER
         Makes a test CA and a server certificate signed by it for the names levels.test,
         static.test and localhost (ca.pem, server.pem, server.key), and a second, unrelated CA
-        (other-ca.pem), with the openssl command. Made afresh for each test run; never committed.
+        (other-ca.pem), with the openssl command. Made afresh for each test run, valid for two days;
+        never committed.
 
     level_service.py seed FOLDER [--data FOLDER] [--port N]
-        Fills the folder with a community a fresh install can browse: a test CA (ca/), levels.db
+        Fills the folder with a community a fresh install can browse: a CA (ca/; its certificates
+        last a year, and seeding again renews them when fewer than 30 days are left), levels.db
         with users, levels of every game mode (the sample levels of the game's built data folder,
         build/data by default, with its online pictures), ratings (some levels unrated) and plays,
         the static files (feed pictures and the four news files with their pictures), and a
@@ -124,7 +126,14 @@ SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"
 BODY_LIMIT = 1048576
 
 
-def make_test_ca(folder):
+# A test run's certificates last two days; a seeded install's a year, renewed by seeding again once
+# fewer than 30 days are left.
+TEST_CERTIFICATE_DAYS = 2
+SEEDED_CERTIFICATE_DAYS = 365
+RENEWAL_DAYS = 30
+
+
+def make_test_ca(folder, days=TEST_CERTIFICATE_DAYS):
     os.makedirs(folder, exist_ok=True)
 
     def openssl(*args):
@@ -133,7 +142,7 @@ def make_test_ca(folder):
     def make_ca(name, common_name):
         openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                 "-keyout", os.path.join(folder, name + ".key"), "-out", os.path.join(folder, name + ".pem"),
-                "-days", "2", "-subj", "/CN=" + common_name,
+                "-days", str(days), "-subj", "/CN=" + common_name,
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
@@ -150,7 +159,17 @@ def make_test_ca(folder):
             "-keyout", os.path.join(folder, "server.key"), "-out", csr, "-subj", "/CN=levels.test")
     openssl("x509", "-req", "-in", csr, "-CA", os.path.join(folder, "ca.pem"),
             "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial",
-            "-out", os.path.join(folder, "server.pem"), "-days", "2", "-extfile", extensions)
+            "-out", os.path.join(folder, "server.pem"), "-days", str(days), "-extfile", extensions)
+
+
+def certificates_last(folder, days):
+    """Whether the folder's CA and server certificate are there and valid for the days to come."""
+    for name in ("ca.pem", "server.pem", "server.key"):
+        if not os.path.exists(os.path.join(folder, name)):
+            return False
+    return all(subprocess.run(["openssl", "x509", "-checkend", str(days * 86400), "-noout", "-in",
+                               os.path.join(folder, name)], capture_output=True).returncode == 0
+               for name in ("ca.pem", "server.pem"))
 
 
 def pattern(size):
@@ -974,8 +993,8 @@ def seed(folder, data, port, static_host="static.test"):
     if not pictures:
         sys.exit(f"seed: no pictures in {thumbs_folder}; build the game's data first (or name its folder with --data)")
     os.makedirs(folder, exist_ok=True)
-    if not os.path.exists(os.path.join(folder, "ca", "server.pem")):
-        make_test_ca(os.path.join(folder, "ca"))
+    if not certificates_last(os.path.join(folder, "ca"), RENEWAL_DAYS):
+        make_test_ca(os.path.join(folder, "ca"), SEEDED_CERTIFICATE_DAYS)
     database = os.path.join(folder, "levels.db")
     if os.path.exists(database):
         os.remove(database)

@@ -8,6 +8,7 @@ import math
 import os
 import socket
 import ssl
+import subprocess
 import sys
 import tempfile
 import threading
@@ -506,6 +507,42 @@ class SeedTest(unittest.TestCase):
             self.assertEqual(again.db.execute("select count(*) from levels").fetchone()[0],
                              len(level_service.SEED_LEVELS))
             again.db.close()
+
+    def test_a_seeded_folders_certificates_last_a_year_and_seeding_renews_them_near_their_end(self):
+        def valid_for(path, days):
+            return subprocess.run(["openssl", "x509", "-checkend", str(days * 86400), "-noout", "-in", path],
+                                  capture_output=True).returncode == 0
+
+        def read(path):
+            with open(path, "rb") as file:
+                return file.read()
+
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "data")
+            os.makedirs(os.path.join(data, "Resources", "levels"))
+            os.makedirs(os.path.join(data, "online", "thumbs"))
+            for number in list(range(1, 9)) + [101, 201]:
+                with open(os.path.join(data, "Resources", "levels", f"level{number}.dat"), "wb") as out:
+                    out.write(b"level")
+            with open(os.path.join(data, "online", "thumbs", "0.jpg"), "wb") as out:
+                out.write(b"picture")
+            seeded = os.path.join(folder, "community")
+            ca = os.path.join(seeded, "ca")
+            certificates = [os.path.join(ca, "ca.pem"), os.path.join(ca, "server.pem")]
+            level_service.seed(seeded, data, 9443)
+            for path in certificates:
+                self.assertTrue(valid_for(path, 364), path)
+            first = [read(path) for path in certificates]
+            # Seeded again with a year left: the same certificates, which the game may already trust.
+            level_service.seed(seeded, data, 9443)
+            self.assertEqual([read(path) for path in certificates], first)
+            # Near their end (a test run's two days): made anew for a year.
+            level_service.make_test_ca(ca)
+            for path in certificates:
+                self.assertFalse(valid_for(path, 3), path)
+            level_service.seed(seeded, data, 9443)
+            for path in certificates:
+                self.assertTrue(valid_for(path, 364), path)
 
 
 def strict_json(data):
