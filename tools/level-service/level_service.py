@@ -20,18 +20,22 @@
     level_service.py serve --cert PEM --key KEY --log FILE [--ready-file FILE]
                            [--port N] [--static-host NAME --static-dir FOLDER]
                            [--test-hooks --hold-dir FOLDER] [--db FILE] [--timeout SECONDS]
-                           [--deadline SECONDS]
+                           [--deadline SECONDS] [--log-limit BYTES]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. With --folder, a seeded
         folder gives the certificate, the database, the static folder (on static.test), the port
         and the log (requests.jsonl) unless named otherwise. Requests whose Host is
         the static host get files of the static folder. A body longer than 1 MiB, the longest reply
-        the game takes in, is refused (413) unread; a connection that stays idle for the timeout
-        (30 seconds by default) is closed, and so is one whose request has not arrived whole by the
-        deadline (60 seconds by default). Every request is logged to the log file as
-        JSON lines: a "begin" line once its body has been read and an "end" line once it has been
-        answered, with the method, path, query, headers (without secrets), body length and SHA-256,
-        and the number of requests being served at that moment. Stop it with SIGTERM.
+        the game takes in, is refused (413) unread, and header lines past 16 KiB are refused (431)
+        as they arrive; a connection that stays idle for the timeout (30 seconds by default, 10 at
+        most in the TLS handshake) is closed, and so is one whose request has not arrived whole by
+        the deadline (60 seconds by default). A fixed pool of 32 threads serves the connections; one
+        that has sent nothing waits without a thread, and a flood past what waits is closed. Every
+        request is logged to the log file as JSON lines: a "begin" line once its body has been read
+        and an "end" line once it has been answered, with the method, path, query, headers (without
+        secrets; these four cut to 256 characters), body length and SHA-256, and the number of
+        requests being served at that moment. A log that would grow past its limit (16 MiB by
+        default) is moved aside to <log>.1 in place of the one before. Stop it with SIGTERM.
 
 With --test-hooks, paths for the transport's tests answer:
     /hook/bytes?size=N[&status=S]     N bytes (byte i is i % 251) with status S (200)
@@ -102,11 +106,14 @@ With --test-hooks, also:
 import argparse
 import hashlib
 import hmac
+import http.client
 import http.server
 import json
 import math
 import os
+import queue
 import secrets
+import selectors
 import socket
 import sqlite3
 import ssl
@@ -124,6 +131,20 @@ SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"
 # platform/HttpTransport.h, under the game's HTTP client): a longer level file or thumbnail could
 # never be downloaded again. A longer body is refused from its Content-Length, before it is read.
 BODY_LIMIT = 1048576
+# The bytes of a request's header lines: the game sends a handful of short headers. More are refused
+# (431) as they arrive, before they are kept.
+HEAD_LIMIT = 16384
+# The log keeps header values, paths and queries cut to this many characters, and is moved aside to
+# <log>.1 (in place of the one before) once it would grow past its limit.
+LOG_TEXT_LIMIT = 256
+LOG_LIMIT = 16 << 20
+# Connections are served by a fixed pool of threads. A connection waits unserved (without a thread)
+# until its first bytes arrive, for at most the handshake's time, and then for a free thread among a
+# bounded number of others; past either bound it is closed. The handshake has a time of its own.
+WORKERS = 32
+WAITING_LIMIT = 128
+SILENT_LIMIT = 512
+HANDSHAKE_TIMEOUT = 10.0
 
 
 # A test run's certificates last two days; a seeded install's a year, renewed by seeding again once
@@ -177,9 +198,17 @@ def pattern(size):
     return (block * (size // 251 + 1))[:size]
 
 
+def cut(text):
+    """The text as the log keeps it: at most LOG_TEXT_LIMIT characters, a cut one marked."""
+    return text if len(text) <= LOG_TEXT_LIMIT else text[:LOG_TEXT_LIMIT] + "..."
+
+
 class Log:
-    def __init__(self, path):
+    def __init__(self, path, limit=LOG_LIMIT):
+        self.path = path
+        self.limit = limit
         self.file = open(path, "a", encoding="utf-8")
+        self.size = os.path.getsize(path)
         self.lock = threading.Lock()
         self.sequence = 0
         self.active = 0
@@ -189,8 +218,73 @@ class Log:
             self.active += change
             self.sequence += 1
             line = dict(record, event=event, seq=self.sequence, active=self.active)
-            self.file.write(json.dumps(line, sort_keys=True, allow_nan=False) + "\n")
+            text = json.dumps(line, sort_keys=True, allow_nan=False) + "\n"
+            size = len(text.encode("utf-8"))
+            if self.size and self.size + size > self.limit:
+                self.file.close()
+                os.replace(self.path, self.path + ".1")
+                self.file = open(self.path, "a", encoding="utf-8")
+                self.size = 0
+            self.file.write(text)
             self.file.flush()
+            self.size += size
+
+
+class HeadReader:
+    """A connection's reader while a request's header lines are read: once they pass HEAD_LIMIT
+    bytes, the line is refused as too long (which answers 431)."""
+
+    def __init__(self, reader, budget):
+        self.reader = reader
+        self.budget = budget
+
+    def readline(self, size=-1):
+        if self.budget < 0:
+            raise http.client.LineTooLong("header lines")
+        line = self.reader.readline(self.budget + 1 if size < 0 else min(size, self.budget + 1))
+        self.budget -= len(line)
+        if self.budget < 0:
+            raise http.client.LineTooLong("header lines")
+        return line
+
+    def __getattr__(self, name):
+        return getattr(self.reader, name)
+
+
+def cut_off(connection):
+    """Ends the connection under whatever thread waits on it (that thread then closes it)."""
+    try:
+        socket.socket.shutdown(connection, socket.SHUT_RDWR)
+    except OSError:
+        pass  # already closed
+
+
+class Deadlines:
+    """One thread that cuts off each connection still registered when its deadline passes."""
+
+    def __init__(self):
+        self.condition = threading.Condition()
+        self.entries = {}  # connection: when it is cut off (monotonic seconds)
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def add(self, connection, seconds):
+        with self.condition:
+            self.entries[connection] = time.monotonic() + seconds
+            self.condition.notify()
+
+    def cancel(self, connection):
+        with self.condition:
+            self.entries.pop(connection, None)
+
+    def run(self):
+        with self.condition:
+            while True:
+                now = time.monotonic()
+                for connection, until in list(self.entries.items()):
+                    if until <= now:
+                        del self.entries[connection]
+                        cut_off(connection)
+                self.condition.wait(min(self.entries.values(), default=now + 60.0) - now)
 
 
 class Overrides:
@@ -747,27 +841,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "QuillowLevelService/0"
 
     def setup(self):
-        # Every wait for the client, from the handshake on, ends after the timeout, which closes the
-        # connection: an idle client does not hold its thread. And the whole request, from the
-        # handshake to the end of its body, must arrive within the deadline: a client that sends a
-        # byte now and then is cut off all the same.
-        self.request.settimeout(self.server.options.timeout)
-        self.deadline = threading.Timer(self.server.options.deadline, self.cut_off)
-        self.deadline.daemon = True
-        self.deadline.start()
-        # The handshake runs in this request's thread, so a client that stalls in it blocks no one.
+        # Every wait for the client after the handshake ends after the timeout, which closes the
+        # connection: an idle client does not hold its thread for long. The handshake has a shorter
+        # time of its own. And the whole request, from the handshake to the end of its body, must
+        # arrive within the deadline (the server's Deadlines, registered before this runs): a client
+        # that sends a byte now and then is cut off all the same.
+        options = self.server.options
+        self.request.settimeout(min(options.timeout, HANDSHAKE_TIMEOUT))
         self.request.do_handshake()
+        self.request.settimeout(options.timeout)
         super().setup()
 
-    def cut_off(self):
+    def parse_request(self):
+        reader = self.rfile
+        self.rfile = HeadReader(reader, HEAD_LIMIT)
         try:
-            self.request.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass  # already closed
-
-    def finish(self):
-        self.deadline.cancel()
-        super().finish()
+            return super().parse_request()
+        finally:
+            self.rfile = reader
 
     def log_message(self, *args):
         pass  # the JSON log is the record
@@ -797,12 +888,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if length and len(body) < length:
             self.close_connection = True
             return  # the client went or was cut off at the deadline
-        self.deadline.cancel()  # the request is in: answering takes what it takes
+        self.server.deadlines.cancel(self.request)  # the request is in: answering takes what it takes
         record = {
             "method": self.command,
-            "path": url.path,
-            "query": url.query,
-            "headers": {k.lower(): v for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
+            "path": cut(url.path),
+            "query": cut(url.query),
+            "headers": {cut(k.lower()): cut(v) for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
             "body_length": len(body),
             "body_sha256": hashlib.sha256(body).hexdigest(),
         }
@@ -922,22 +1013,87 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(404, b"not found\n")
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
+class Server(http.server.HTTPServer):
+    """Accepts connections and serves them on a fixed pool of threads (see WORKERS)."""
+
+    request_queue_size = 128  # the kernel's backlog: a burst of connections is accepted, not delayed
 
     def __init__(self, options, context):
         super().__init__(("127.0.0.1", options.port), Handler)
         self.options = options
         self.context = context
-        self.log = Log(options.log)
+        self.log = Log(options.log, getattr(options, "log_limit", LOG_LIMIT))
+        self.deadlines = Deadlines()
+        self.waiting = queue.Queue(WAITING_LIMIT)
+        self.stopping = threading.Event()
+        self.stopped = threading.Event()
+        for _ in range(WORKERS):
+            threading.Thread(target=self.work, daemon=True).start()
         self.service = LevelService(options.db, options.static_host or "static.test",
                                     registrations_per_hour=getattr(options, "registrations_per_hour",
                                                                    REGISTRATIONS_PER_HOUR))
         self.overrides = Overrides()
 
-    def get_request(self):
-        connection, address = self.socket.accept()
-        return self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+    def serve_forever(self, poll_interval=0.5):
+        """Accepts connections until shutdown. A connection waits here, without a thread, until its
+        first bytes arrive; then it waits for a thread of the pool."""
+        self.stopped.clear()
+        silent = {}  # connection: (when it is closed unless it sends, its address), oldest first
+        with selectors.DefaultSelector() as selector:
+            selector.register(self.socket, selectors.EVENT_READ)
+            while not self.stopping.is_set():
+                now = time.monotonic()
+                for connection, (until, _) in list(silent.items()):
+                    if until <= now:
+                        selector.unregister(connection)
+                        del silent[connection]
+                        connection.close()
+                wait = min([until - now for until, _ in silent.values()] + [poll_interval])
+                for key, _ in selector.select(max(wait, 0.0)):
+                    if key.fileobj is self.socket:
+                        try:
+                            connection, address = self.socket.accept()
+                        except OSError:
+                            continue
+                        if len(silent) >= SILENT_LIMIT:
+                            oldest = next(iter(silent))
+                            selector.unregister(oldest)
+                            del silent[oldest]
+                            oldest.close()
+                        silent[connection] = (now + min(self.options.timeout, HANDSHAKE_TIMEOUT), address)
+                        selector.register(connection, selectors.EVENT_READ)
+                        continue
+                    connection = key.fileobj
+                    selector.unregister(connection)
+                    _, address = silent.pop(connection)
+                    try:
+                        self.waiting.put_nowait((connection, address))
+                    except queue.Full:
+                        connection.close()  # every thread is busy and enough connections wait
+            for connection in silent:
+                connection.close()
+        self.stopped.set()
+
+    def shutdown(self):
+        self.stopping.set()
+        self.stopped.wait()
+
+    def work(self):
+        while True:
+            connection, address = self.waiting.get()
+            request = None
+            try:
+                request = self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+                self.deadlines.add(request, self.options.deadline)
+                self.finish_request(request, address)
+            except Exception:
+                self.handle_error(request, address)
+            finally:
+                if request is not None:
+                    self.deadlines.cancel(request)
+                    self.shutdown_request(request)
+                else:
+                    connection.close()
 
     def handle_error(self, request, address):
         error = sys.exc_info()[1]
@@ -1082,6 +1238,7 @@ def main():
     # As long as the game's client waits on a transfer that makes no progress.
     run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
     run.add_argument("--deadline", type=float, default=60.0, help="seconds a whole request may take to arrive")
+    run.add_argument("--log-limit", type=int, default=LOG_LIMIT, help="bytes of the log before it is moved aside")
     run.add_argument("--registrations-per-hour", type=int, default=REGISTRATIONS_PER_HOUR,
                      help="users one client address may register in an hour")
     options = parser.parse_args()
