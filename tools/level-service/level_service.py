@@ -750,7 +750,8 @@ class LevelService:
             "select level_id from levels where user_id = ? and finalized = 0 order by rowid desc", (user_id,))]
         for old_id in unfinished[UNFINISHED_LIMIT - 1:]:
             self.db.execute("delete from levels where level_id = ?", (old_id,))
-            self.db.execute("delete from files where path in (?, ?)", (f"/signed/{old_id}.dat", f"/signed/{old_id}.jpg"))
+            self.db.execute("delete from files where path in (?, ?)",
+                            (f"/signed/{old_id}.dat", f"/signed/{old_id}.jpg"))
             self.db.execute("delete from ratings where level_id = ?", (old_id,))
             self.db.execute("delete from reports where level_id = ?", (old_id,))
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
