@@ -88,6 +88,7 @@ private:
         }
         caFile = ca + "/ca.pem";
         otherCaFile = ca + "/other-ca.pem";
+        // The tests register many users from this one address.
         serve = {"python3",
                  QUILLOW_LEVEL_SERVICE,
                  "serve",
@@ -106,7 +107,6 @@ private:
                  "--test-hooks",
                  "--hold-dir",
                  tree.path("hold"),
-                 // The tests register many users from this one address.
                  "--registrations-per-hour",
                  "100000"};
         return true;
