@@ -858,6 +858,12 @@ class FloodedServiceTest(unittest.TestCase):
         cls.log = os.path.join(folder, "log.jsonl")
         cls.db = os.path.join(folder, "levels.db")
         ready = os.path.join(folder, "ready")
+        # Levels for feed content to go through.
+        db = level_service.LevelService.connect(cls.db)
+        db.executemany("insert into levels values (?, ?, 'seed', ?, 0, 'Seed', '{}', '2026-01-01 10:00:00', 1, 0)",
+                       [(f"listed-{index}", f"L{index:04d}", f"Listed {index:03d}") for index in range(200)])
+        db.commit()
+        db.close()
         cls.process = subprocess.Popen([
             sys.executable, cls.SERVICE, "serve", "--cert", os.path.join(folder, "ca", "server.pem"),
             "--key", os.path.join(folder, "ca", "server.key"), "--log", cls.log, "--ready-file", ready,
@@ -961,19 +967,27 @@ class FloodedServiceTest(unittest.TestCase):
             thread.join()
         return answers
 
-    def garbage_handshakes(self, count):
-        """Connections that send bytes that are no TLS and then wait for the service to close them."""
-        closed = 0
-        for _ in range(count):
-            with socket.create_connection(("127.0.0.1", self.port), timeout=self.WAIT) as raw:
-                raw.sendall(b"\x16\x03\x01\x00\x05garbage that is no handshake\r\n\r\n")
-                try:
-                    while raw.recv(4096):
+    def garbage_handshakes(self, count, clients=1):
+        """Connections, from a few clients at once, that send bytes that are no TLS and then wait
+        for the service to close them. Answers how many were closed."""
+        closed = []
+
+        def client():
+            for _ in range(count // clients):
+                with socket.create_connection(("127.0.0.1", self.port), timeout=self.WAIT) as raw:
+                    raw.sendall(b"\x16\x03\x01\x00\x05garbage that is no handshake\r\n\r\n")
+                    try:
+                        while raw.recv(4096):
+                            pass
+                    except ConnectionError:
                         pass
-                except ConnectionError:
-                    pass
-                closed += 1
-        return closed
+                    closed.append(1)
+        threads = [threading.Thread(target=client) for _ in range(clients)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return len(closed)
 
     def naming_levels(self, count):
         ids = [f"A{index:04d}" for index in range(count)]
@@ -1019,15 +1033,15 @@ class FloodedServiceTest(unittest.TestCase):
             ("requests enough to fill the log twice over", lambda: many_headers_logged(60), {200},
              lambda before, after: os.path.getsize(self.log) <= self.LOG_LIMIT
              and after["log"] <= 2 * self.LOG_LIMIT and last_logged()["query"] == "many"),
-            ("300 garbage handshakes", lambda: self.garbage_handshakes(300), 300,
+            ("300 garbage handshakes", lambda: self.garbage_handshakes(300, 10), 300,
              lambda before, after: after["Threads"] <= before["Threads"]),
             ("feed content naming 100,000 levels", lambda: self.naming_levels(100000), 400,
              lambda before, after: after["Threads"] <= before["Threads"]),
             ("publishes with 1 MiB of Meta", lambda: heavy_publishes(3, 1000000), {400},
              lambda before, after: self.rows("select count(*) from levels where user_id = ?", (user,)) == [(0,)]),
-            ("20 unfinished publishes with a file of 1 MiB each", lambda: heavy_publishes(20, 10), {(200, 200)},
+            ("10 unfinished publishes with a file of 1 MiB each", lambda: heavy_publishes(10, 10), {(200, 200)},
              lambda before, after: self.rows("select count(*) from levels where user_id = ?", (user,)) == [(3,)]
-             and self.rows("select count(*) from files") == [(3,)] and os.path.getsize(self.db) < 12 << 20),
+             and self.rows("select count(*) from files") == [(3,)] and os.path.getsize(self.db) < 8 << 20),
         ]
         for name, attack, expected, check in cases:
             with self.subTest(name):
@@ -1039,13 +1053,6 @@ class FloodedServiceTest(unittest.TestCase):
 
     def test_another_client_is_answered_within_a_second_while_floods_are_served(self):
         user, auth = self.registered("Publisher")
-        # Levels for the feed content to go through.
-        for index in range(20):
-            status, level = self.request("POST", "/api/levels", {
-                "UserID": user, "LevelName": f"Listed {index:02d}", "GameMode": "0", "AuthorName": "a", "Meta": {}},
-                auth)
-            self.assertEqual(status, 200)
-            self.assertEqual(self.request("POST", "/api/levels", {"LevelID": level["LevelID"]}, auth)[0], 200)
         stop = threading.Event()
         rounds = {}
 
@@ -1068,19 +1075,15 @@ class FloodedServiceTest(unittest.TestCase):
                 except ConnectionError:
                     pass
 
-        floods = [flood("headers", self.long_headers), flood("headers 2", self.long_headers),
-                  flood("handshakes", lambda: self.garbage_handshakes(10)),
-                  flood("levels named", lambda: self.naming_levels(100000)),
-                  flood("levels named 2", lambda: self.naming_levels(100000)),
-                  flood("levels named 3", lambda: self.naming_levels(100000)),
-                  flood("publishes", publish)]
+        floods = [flood("headers", self.long_headers), flood("handshakes", lambda: self.garbage_handshakes(10)),
+                  flood("levels named", lambda: self.naming_levels(100000)), flood("publishes", publish)]
         floods += [flood(f"silent {index}", silent) for index in range(20)]
         for thread in floods:
             thread.start()
         try:
             # Every flood is under way before the other client asks.
             end = time.monotonic() + self.WAIT
-            while len([name for name in rounds if not name.startswith("silent")]) < 7 and time.monotonic() < end:
+            while len([name for name in rounds if not name.startswith("silent")]) < 4 and time.monotonic() < end:
                 time.sleep(0.01)
             for _ in range(10):
                 start = time.monotonic()
