@@ -25,34 +25,66 @@ bool replyListWithin(const unsigned char* bytes, size_t length, uint32_t limit) 
     const unsigned char* at = bytes;
     const unsigned char* end = bytes + length;
     auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (at < end && space(*at))
-        ++at;
-    if (at == end || *at != '[')
+    // A comment the parser skips, from its slash on: "//" to the end of the line, "/*" to "*/" (or
+    // to the end of an unfinished one). Moves past it and answers true, else leaves `at` alone.
+    auto skipComment = [&] {
+        if (end - at < 2 || at[0] != '/' || (at[1] != '/' && at[1] != '*'))
+            return false;
+        const bool line = at[1] == '/';
+        at += 2;
+        if (line) {
+            while (at < end && *at != '\n' && *at != '\r')
+                ++at;
+            return true;
+        }
+        while (end - at >= 2 && !(at[0] == '*' && at[1] == '/'))
+            ++at;
+        at = end - at >= 2 ? at + 2 : end;
+        return true;
+    };
+    // The parser skips one byte-order mark at the very start, and then white space and comments.
+    if (length >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF)
+        at += 3;
+    for (;;) {
+        if (at < end && space(*at))
+            ++at;
+        else if (!skipComment())
+            break;
+    }
+    if (at == end)
+        return true;
+    // No list reply is an object, and an object's members could hold any number of values.
+    if (*at == '{')
+        return false;
+    if (*at != '[')
         return true;
     ++at;
     uint64_t elements = 0;
     bool element = false; // something of the current top-level element has been seen
     size_t depth = 1;
     bool inText = false;
-    for (; at < end && depth > 0; ++at) {
+    while (at < end && depth > 0) {
         const unsigned char c = *at;
         if (inText) {
-            if (c == '\\')
-                ++at; // the escaped character, whatever it is
-            else if (c == '"')
+            if (c == '"')
                 inText = false;
+            // A backslash takes the escaped character along, whatever it is.
+            at += c == '\\' && end - at >= 2 ? 2 : 1;
             continue;
         }
-        if (space(c))
+        if (space(c)) {
+            ++at;
             continue;
+        }
+        if (skipComment())
+            continue;
+        ++at;
         if (depth == 1 && c == ',') {
             element = false;
             continue;
         }
-        if (depth == 1 && c == ']') {
-            depth = 0;
+        if (depth == 1 && c == ']')
             break;
-        }
         if (depth == 1 && !element) {
             element = true;
             if (++elements > limit)

@@ -14,8 +14,10 @@
 bool parseReply(const unsigned char* bytes, size_t length, Json::Value& root);
 
 // Whether a list reply holds at most `limit` elements, counted over the bytes without parsing them:
-// a reply longer than the list asked for is refused before it costs a parse of every element. Only
-// a top-level array is counted; any other text counts as within (the parse judges it).
+// a reply longer than the list asked for is refused before it costs a parse of every element. The
+// count skips what the parser skips (a byte-order mark at the start, white space, comments) and
+// counts the array the parse would find. An object is refused (no list reply is one, and its
+// members could hold any number of values); any other text counts as within (the parse judges it).
 bool replyListWithin(const unsigned char* bytes, size_t length, uint32_t limit);
 
 std::string memberText(const Json::Value& root, const char* name, const std::string& absent);

@@ -88,6 +88,7 @@ private:
         }
         caFile = ca + "/ca.pem";
         otherCaFile = ca + "/other-ca.pem";
+        // The tests register many users from this one address.
         serve = {"python3",
                  QUILLOW_LEVEL_SERVICE,
                  "serve",
@@ -105,7 +106,9 @@ private:
                  tree.path("static"),
                  "--test-hooks",
                  "--hold-dir",
-                 tree.path("hold")};
+                 tree.path("hold"),
+                 "--registrations-per-hour",
+                 "100000"};
         return true;
     }
     void start(const std::vector<std::string>& serve) {

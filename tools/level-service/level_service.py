@@ -4,10 +4,12 @@
     level_service.py make-test-ca FOLDER
         Makes a test CA and a server certificate signed by it for the names levels.test,
         static.test and localhost (ca.pem, server.pem, server.key), and a second, unrelated CA
-        (other-ca.pem), with the openssl command. Made afresh for each test run; never committed.
+        (other-ca.pem), with the openssl command. Made afresh for each test run, valid for two days;
+        never committed.
 
     level_service.py seed FOLDER [--data FOLDER] [--port N]
-        Fills the folder with a community a fresh install can browse: a test CA (ca/), levels.db
+        Fills the folder with a community a fresh install can browse: a CA (ca/; its certificates
+        last a year, and seeding again renews them when fewer than 30 days are left), levels.db
         with users, levels of every game mode (the sample levels of the game's built data folder,
         build/data by default, with its online pictures), ratings (some levels unrated) and plays,
         the static files (feed pictures, the four news files with their pictures, and the online
@@ -19,18 +21,22 @@
     level_service.py serve --cert PEM --key KEY --log FILE [--ready-file FILE]
                            [--port N] [--static-host NAME --static-dir FOLDER]
                            [--test-hooks --hold-dir FOLDER] [--db FILE] [--timeout SECONDS]
-                           [--deadline SECONDS]
+                           [--deadline SECONDS] [--log-limit BYTES]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. With --folder, a seeded
         folder gives the certificate, the database, the static folder (on static.test), the port
         and the log (requests.jsonl) unless named otherwise. Requests whose Host is
         the static host get files of the static folder. A body longer than 1 MiB, the longest reply
-        the game takes in, is refused (413) unread; a connection that stays idle for the timeout
-        (30 seconds by default) is closed, and so is one whose request has not arrived whole by the
-        deadline (60 seconds by default). Every request is logged to the log file as
-        JSON lines: a "begin" line once its body has been read and an "end" line once it has been
-        answered, with the method, path, query, headers (without secrets), body length and SHA-256,
-        and the number of requests being served at that moment. Stop it with SIGTERM.
+        the game takes in, is refused (413) unread, and header lines past 16 KiB are refused (431)
+        as they arrive; a connection that stays idle for the timeout (30 seconds by default, 10 at
+        most in the TLS handshake) is closed, and so is one whose request has not arrived whole by
+        the deadline (60 seconds by default). A fixed pool of 32 threads serves the connections; one
+        that has sent nothing waits without a thread, and a flood past what waits is closed. Every
+        request is logged to the log file as JSON lines: a "begin" line once its body has been read
+        and an "end" line once it has been answered, with the method, path, query, headers (without
+        secrets; these four cut to 256 characters), body length and SHA-256, and the number of
+        requests being served at that moment. A log that would grow past its limit (16 MiB by
+        default) is moved aside to <log>.1 in place of the one before. Stop it with SIGTERM.
 
 With --test-hooks, paths for the transport's tests answer:
     /hook/bytes?size=N[&status=S]     N bytes (byte i is i % 251) with status S (200)
@@ -67,17 +73,23 @@ statuses, which the game's client reports as failed requests):
     GET  /api/feedcontent?keyword=K   the newest 100 levels whose name or author holds K
     GET  /api/user?userName=N         {"Available": whether the name keeps the rules and no user has
                                       it in any case}
-    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...}
+    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...};
+                                      a client address registers at most 10 users an hour (429)
     PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}, empty
                                       when another user has the name in any case
     POST /api/rating, PUT /api/rating a rating of a level (numbers from 0 to 1) by the user the
-                                      request names, else by its client address; it replaces that
-                                      rater's earlier one
+                                      request names (once registering gave him a name), else by its
+                                      client address; it replaces that rater's earlier one; an
+                                      author does not rate his own level (403)
     POST /api/report                  a report of a level: one of the game's reasons and at most 512
                                       characters of details, one per client address and level (429)
 Names keep the game's rules: a level name or nickname has 3 to 16 characters, and a level name is
 no new level's default name ("MY LEVEL ...") nor a duplicate's ("(COPY)"); the author of a level is
-the name of the user who publishes it. A level nobody rated answers -1 (unrated) as its ratings.
+the name of the user who publishes it. No name holds a control or format character; a nickname's
+letters are of one script, and nicknames are compared after compatibility normalisation and case
+folding. A publish's Meta is a few short texts, as the game sends it; a user keeps at most 3
+levels that are not finalized, a new publish dropping the oldest with its files. Feed content
+names at most 100 levels in LevelIDs. A level nobody rated answers -1 (unrated) as its ratings.
 The static host serves the files of the static folder (the online level list, the news), and under
 /signed/ the uploaded level files and thumbnails: a PUT or GET there needs the query "expires" and
 "sig", an HMAC-SHA256 over the method, the path and the expiry with a key made for each run.
@@ -95,11 +107,14 @@ With --test-hooks, also:
 import argparse
 import hashlib
 import hmac
+import http.client
 import http.server
 import json
 import math
 import os
+import queue
 import secrets
+import selectors
 import socket
 import sqlite3
 import ssl
@@ -108,6 +123,7 @@ import sys
 import tempfile
 import threading
 import time
+import unicodedata
 import urllib.parse
 
 SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"}
@@ -116,9 +132,30 @@ SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"
 # platform/HttpTransport.h, under the game's HTTP client): a longer level file or thumbnail could
 # never be downloaded again. A longer body is refused from its Content-Length, before it is read.
 BODY_LIMIT = 1048576
+# The bytes of a request's header lines: the game sends a handful of short headers. More are refused
+# (431) as they arrive, before they are kept.
+HEAD_LIMIT = 16384
+# The log keeps header values, paths and queries cut to this many characters, and is moved aside to
+# <log>.1 (in place of the one before) once it would grow past its limit.
+LOG_TEXT_LIMIT = 256
+LOG_LIMIT = 16 << 20
+# Connections are served by a fixed pool of threads. A connection waits unserved (without a thread)
+# until its first bytes arrive, for at most the handshake's time, and then for a free thread among a
+# bounded number of others; past either bound it is closed. The handshake has a time of its own.
+WORKERS = 32
+WAITING_LIMIT = 128
+SILENT_LIMIT = 512
+HANDSHAKE_TIMEOUT = 10.0
 
 
-def make_test_ca(folder):
+# A test run's certificates last two days; a seeded install's a year, renewed by seeding again once
+# fewer than 30 days are left.
+TEST_CERTIFICATE_DAYS = 2
+SEEDED_CERTIFICATE_DAYS = 365
+RENEWAL_DAYS = 30
+
+
+def make_test_ca(folder, days=TEST_CERTIFICATE_DAYS):
     os.makedirs(folder, exist_ok=True)
 
     def openssl(*args):
@@ -127,7 +164,7 @@ def make_test_ca(folder):
     def make_ca(name, common_name):
         openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                 "-keyout", os.path.join(folder, name + ".key"), "-out", os.path.join(folder, name + ".pem"),
-                "-days", "2", "-subj", "/CN=" + common_name,
+                "-days", str(days), "-subj", "/CN=" + common_name,
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign")
 
@@ -144,7 +181,17 @@ def make_test_ca(folder):
             "-keyout", os.path.join(folder, "server.key"), "-out", csr, "-subj", "/CN=levels.test")
     openssl("x509", "-req", "-in", csr, "-CA", os.path.join(folder, "ca.pem"),
             "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial",
-            "-out", os.path.join(folder, "server.pem"), "-days", "2", "-extfile", extensions)
+            "-out", os.path.join(folder, "server.pem"), "-days", str(days), "-extfile", extensions)
+
+
+def certificates_last(folder, days):
+    """Whether the folder's CA and server certificate are there and valid for the days to come."""
+    for name in ("ca.pem", "server.pem", "server.key"):
+        if not os.path.exists(os.path.join(folder, name)):
+            return False
+    return all(subprocess.run(["openssl", "x509", "-checkend", str(days * 86400), "-noout", "-in",
+                               os.path.join(folder, name)], capture_output=True).returncode == 0
+               for name in ("ca.pem", "server.pem"))
 
 
 def pattern(size):
@@ -152,9 +199,17 @@ def pattern(size):
     return (block * (size // 251 + 1))[:size]
 
 
+def cut(text):
+    """The text as the log keeps it: at most LOG_TEXT_LIMIT characters, a cut one marked."""
+    return text if len(text) <= LOG_TEXT_LIMIT else text[:LOG_TEXT_LIMIT] + "..."
+
+
 class Log:
-    def __init__(self, path):
+    def __init__(self, path, limit=LOG_LIMIT):
+        self.path = path
+        self.limit = limit
         self.file = open(path, "a", encoding="utf-8")
+        self.size = os.path.getsize(path)
         self.lock = threading.Lock()
         self.sequence = 0
         self.active = 0
@@ -164,8 +219,73 @@ class Log:
             self.active += change
             self.sequence += 1
             line = dict(record, event=event, seq=self.sequence, active=self.active)
-            self.file.write(json.dumps(line, sort_keys=True, allow_nan=False) + "\n")
+            text = json.dumps(line, sort_keys=True, allow_nan=False) + "\n"
+            size = len(text.encode("utf-8"))
+            if self.size and self.size + size > self.limit:
+                self.file.close()
+                os.replace(self.path, self.path + ".1")
+                self.file = open(self.path, "a", encoding="utf-8")
+                self.size = 0
+            self.file.write(text)
             self.file.flush()
+            self.size += size
+
+
+class HeadReader:
+    """A connection's reader while a request's header lines are read: once they pass HEAD_LIMIT
+    bytes, the line is refused as too long (which answers 431)."""
+
+    def __init__(self, reader, budget):
+        self.reader = reader
+        self.budget = budget
+
+    def readline(self, size=-1):
+        if self.budget < 0:
+            raise http.client.LineTooLong("header lines")
+        line = self.reader.readline(self.budget + 1 if size < 0 else min(size, self.budget + 1))
+        self.budget -= len(line)
+        if self.budget < 0:
+            raise http.client.LineTooLong("header lines")
+        return line
+
+    def __getattr__(self, name):
+        return getattr(self.reader, name)
+
+
+def cut_off(connection):
+    """Ends the connection under whatever thread waits on it (that thread then closes it)."""
+    try:
+        socket.socket.shutdown(connection, socket.SHUT_RDWR)
+    except OSError:
+        pass  # already closed
+
+
+class Deadlines:
+    """One thread that cuts off each connection still registered when its deadline passes."""
+
+    def __init__(self):
+        self.condition = threading.Condition()
+        self.entries = {}  # connection: when it is cut off (monotonic seconds)
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def add(self, connection, seconds):
+        with self.condition:
+            self.entries[connection] = time.monotonic() + seconds
+            self.condition.notify()
+
+    def cancel(self, connection):
+        with self.condition:
+            self.entries.pop(connection, None)
+
+    def run(self):
+        with self.condition:
+            while True:
+                now = time.monotonic()
+                for connection, until in list(self.entries.items()):
+                    if until <= now:
+                        del self.entries[connection]
+                        cut_off(connection)
+                self.condition.wait(min(self.entries.values(), default=now + 60.0) - now)
 
 
 class Overrides:
@@ -250,14 +370,49 @@ def text_of(value):
 NAME_LENGTHS = (3, 16)
 
 
-def nickname_of(value):
-    """The nickname, when it keeps the game's rules, else None."""
+# Scripts whose letters one name may mix: Chinese, Japanese and Korean writing combine them.
+EAST_ASIAN_SCRIPTS = {"CJK", "HIRAGANA", "KATAKANA", "KATAKANA-HIRAGANA", "HANGUL", "BOPOMOFO", "IDEOGRAPHIC"}
+
+
+def name_key(text):
+    """What names are compared by: the text after compatibility normalisation and case folding, so
+    that "ALICE", "alice" and "ａｌｉｃｅ" are one name."""
+    return unicodedata.normalize("NFKC", unicodedata.normalize("NFKC", text).casefold())
+
+
+def script_of(character):
+    """The script of a letter (the first word of its Unicode name, the East Asian ones as one), or
+    None for anything else: digits, spaces, punctuation and marks go with any script."""
+    if not unicodedata.category(character).startswith("L"):
+        return None
+    word = unicodedata.name(character, "?").split(" ")[0]
+    return "EAST ASIAN" if word in EAST_ASIAN_SCRIPTS else word
+
+
+def name_text_of(value):
+    """The name when it has the game's length and only characters that show as themselves: no
+    control or format character (NUL, a line break, a direction mark, a zero-width space), nothing
+    unassigned or private, no line or paragraph separator. Else None."""
     text = text_of(value)
-    return text if text is not None and NAME_LENGTHS[0] <= len(text) <= NAME_LENGTHS[1] else None
+    if text is None or not NAME_LENGTHS[0] <= len(text) <= NAME_LENGTHS[1]:
+        return None
+    if any(unicodedata.category(character)[0] == "C" or unicodedata.category(character) in ("Zl", "Zp")
+           for character in text):
+        return None
+    return text
+
+
+def nickname_of(value):
+    """The nickname, when it keeps the game's rules and its letters are of one script (a Cyrillic
+    "а" among Latin letters passes for another user's name), else None."""
+    text = name_text_of(value)
+    if text is None or len({script_of(character) for character in name_key(text)} - {None}) > 1:
+        return None
+    return text
 
 
 def level_name_of(value):
-    text = nickname_of(value)
+    text = name_text_of(value)
     if text is None or text.startswith("MY LEVEL") or "(COPY)" in text:
         return None
     return text
@@ -267,8 +422,19 @@ def level_name_of(value):
 # figures. Each client files one report of a level; the game takes a refusal as sent.
 REPORT_REASONS = {"IMPOSSIBLE", "PERFORMANCE", "OFFENSIVE", "UNKNOWN"}
 REPORT_DETAILS_LIMIT = 512
-# The most levels a list reply holds: the game's list bound, past which it refuses the reply.
+# The most levels a list reply holds: the game's list bound, past which it refuses the reply. The
+# game names at most 30 levels of its own lists in a request's LevelIDs; an id is a level id or the
+# five characters of a short id the game keeps.
 LIST_LIMIT = 100
+LEVEL_ID_LIMIT = 64
+# A level's Meta as the game sends it: some twenty counts of the level's contents, each a short text.
+META_MEMBERS = 32
+META_TEXT_LIMIT = 64
+# The levels a user keeps that are not finalized (published and not finished, or replaced by an
+# update): a new publish drops the oldest past this number, with its files.
+UNFINISHED_LIMIT = 3
+# Registrations taken from one client address in an hour: each is a rater once it has a name.
+REGISTRATIONS_PER_HOUR = 10
 UNRATED = -1.0
 
 
@@ -319,6 +485,13 @@ def request_json(body):
     return request
 
 
+def meta_of(value):
+    """Whether the value is a Meta the game could send: an object of a few short texts."""
+    return isinstance(value, dict) and len(value) <= META_MEMBERS and all(
+        len(key) <= META_TEXT_LIMIT and isinstance(text, str) and len(text) <= META_TEXT_LIMIT
+        for key, text in value.items())
+
+
 def json_bytes(value):
     return json.dumps(value, allow_nan=False).encode("utf-8")
 
@@ -327,19 +500,22 @@ class LevelService:
     """The level service's state and answers, apart from the wire: each answer is a status and the
     reply's bytes."""
 
-    def __init__(self, database=":memory:", static_host="static.test", clock=time.time):
+    def __init__(self, database=":memory:", static_host="static.test", clock=time.time,
+                 registrations_per_hour=REGISTRATIONS_PER_HOUR):
         self.db = LevelService.connect(database)
         self.lock = threading.Lock()
         self.signer = Signer()
         self.static_host = static_host
         self.clock = clock
         self.signature_lifetime = 600
+        self.registrations_per_hour = registrations_per_hour
+        self.registrations = {}  # client address: the times of its registrations in the last hour
 
     @staticmethod
     def connect(database):
         """The database with the service's tables and its case-blind comparison of names."""
         db = sqlite3.connect(database, check_same_thread=False)
-        db.create_function("folded", 1, lambda text: text.casefold() if isinstance(text, str) else text,
+        db.create_function("folded", 1, lambda text: name_key(text) if isinstance(text, str) else text,
                            deterministic=True)
         db.executescript(SCHEMA)
         for table, column in (("ratings", "user_id"), ("reports", "client")):
@@ -386,28 +562,45 @@ class LevelService:
         return row is not None and hmac.compare_digest(row[0], given)
 
     def user_of(self, authorization):
-        """The registered user whose secret the Authorization header holds, or None."""
+        """The user whose secret the Authorization header holds, once registering has given him a
+        name, or None: a registration alone makes no rater."""
         if not authorization or not authorization.startswith("Bearer "):
             return None
         given = LevelService.secret_hash(authorization[len("Bearer "):])
-        row = self.db.execute("select user_id from users where secret_hash = ?", (given,)).fetchone()
+        row = self.db.execute("select user_id from users where secret_hash = ? and name != ''", (given,)).fetchone()
         return row[0] if row else None
 
     def name_taken(self, name, user_id=""):
-        """Whether another user than user_id holds the name, in any case."""
+        """Whether another user than user_id holds the name, in any case or form."""
         return self.db.execute("select 1 from users where folded(name) = ? and user_id != ?",
-                               (name.casefold(), user_id)).fetchone() is not None
+                               (name_key(name), user_id)).fetchone() is not None
+
+    def may_register(self, client):
+        """Whether the client address may register another user now, counting it when it may."""
+        now = self.clock()
+        times = [stamp for stamp in self.registrations.get(client, []) if now - stamp < 3600]
+        if len(times) >= self.registrations_per_hour:
+            self.registrations[client] = times
+            return False
+        self.registrations[client] = times + [now]
+        # Addresses whose hour has passed are forgotten.
+        for address in [address for address, stamps in self.registrations.items() if now - stamps[-1] >= 3600]:
+            del self.registrations[address]
+        return True
 
     def api(self, method, path, query, body, authorization=None, client=""):
         """The answer to a request; client names where it comes from (its address), which limits
-        its reports."""
+        its reports and registrations. Only the database's work holds the service's lock: the
+        request's parse and the reply's bytes are made outside it."""
+        if path == "/" and method == "GET":
+            return 200, b"ok"
+        try:
+            request = request_json(body) if body else None
+        except ValueError:
+            return 400, b'{"Status":1}'
+        if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
+            return 400, b'{"Status":1}'
         with self.lock:
-            try:
-                request = request_json(body) if body else None
-            except ValueError:
-                return 400, b'{"Status":1}'
-            if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
-                return 400, b'{"Status":1}'
             answer = self.route(method, path, query, request, authorization, client)
             self.db.commit()
         if answer is None:
@@ -422,8 +615,6 @@ class LevelService:
         def one(name):
             return query.get(name, [""])[0]
 
-        if path == "/" and method == "GET":
-            return 200, b"ok"
         if path == "/api/levels":
             if method == "GET":
                 # A lookup; the play is counted when the level's file is downloaded.
@@ -469,6 +660,8 @@ class LevelService:
                 name = nickname_of(one("userName"))
                 return {"Available": name is not None and not self.name_taken(name)}
             if method == "POST":
+                if not self.may_register(client):
+                    return 429, b'{"Status":1}'
                 user_id = secrets.token_hex(8)
                 secret = secrets.token_urlsafe(24)
                 self.db.execute("insert into users values (?, '', ?)", (user_id, LevelService.secret_hash(secret)))
@@ -500,8 +693,12 @@ class LevelService:
             difficulty = rating_of(request.get("DifficultyFactor"))
             if fun is None or difficulty is None:
                 return 400, b'{"Status":1}'
-            if not self.find_level("finalized = 1 and level_id = ?", (level_id,)):
+            level = self.db.execute("select user_id from levels where finalized = 1 and level_id = ?",
+                                    (level_id,)).fetchone()
+            if level is None:
                 return None
+            if level[0] == user_id:
+                return 403, b'{"Status":1}'  # an author does not rate his own level
             # One rating per user and level: a later one replaces it.
             self.db.execute("insert or replace into ratings values (?, ?, ?, ?)", (level_id, user_id, fun, difficulty))
             return {"Status": 0}
@@ -535,7 +732,7 @@ class LevelService:
         name = level_name_of(request.get("LevelName"))
         meta = request.get("Meta")
         mode = integer_of(request.get("GameMode"), *INT32)
-        if None in (name, mode) or not isinstance(meta, dict):
+        if None in (name, mode) or not meta_of(meta):
             return 400, b'{"Status":1}'
         # The author is the name the user goes by, whatever the body says; a user without one has
         # not finished registering.
@@ -549,6 +746,15 @@ class LevelService:
             old = self.db.execute("select user_id from levels where short_id = ?", (short_id,)).fetchone()
             if old is None or old[0] != user_id:
                 return 403, b'{"Status":1}'
+        # The user's oldest unfinished levels make room for this one, their files with them.
+        unfinished = [row[0] for row in self.db.execute(
+            "select level_id from levels where user_id = ? and finalized = 0 order by rowid desc", (user_id,))]
+        for old_id in unfinished[UNFINISHED_LIMIT - 1:]:
+            self.db.execute("delete from levels where level_id = ?", (old_id,))
+            self.db.execute("delete from files where path in (?, ?)",
+                            (f"/signed/{old_id}.dat", f"/signed/{old_id}.jpg"))
+            self.db.execute("delete from ratings where level_id = ?", (old_id,))
+            self.db.execute("delete from reports where level_id = ?", (old_id,))
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
         self.db.execute("insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp)"
                         " values (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -586,12 +792,15 @@ class LevelService:
         rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1{clause} "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
+        if isinstance(wanted, list) and (len(wanted) > LIST_LIMIT or any(
+                isinstance(item, str) and len(item) > LEVEL_ID_LIMIT for item in wanted)):
+            return 400, b'{"Status":1}'  # more, or longer, than the game names
         if key in dict(PLAYER_FEEDS).values() and not isinstance(wanted, list):
             return []  # the player's own lists name their levels
         if isinstance(wanted, list):
             # The game names levels by their level id or by the five characters of a short id it keeps.
-            texts = [item for item in wanted if isinstance(item, str) and item]
-            rows = [row for row in rows if row[0] in texts or any(row[1].startswith(item) for item in texts)]
+            texts = {item for item in wanted if isinstance(item, str) and item}
+            rows = [row for row in rows if row[0] in texts or row[1][:5] in texts]
         start = text_of(request.get("StartID")) or ""
         ids = [row[0] for row in rows]
         if start in ids:
@@ -634,27 +843,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "QuillowLevelService/0"
 
     def setup(self):
-        # Every wait for the client, from the handshake on, ends after the timeout, which closes the
-        # connection: an idle client does not hold its thread. And the whole request, from the
-        # handshake to the end of its body, must arrive within the deadline: a client that sends a
-        # byte now and then is cut off all the same.
-        self.request.settimeout(self.server.options.timeout)
-        self.deadline = threading.Timer(self.server.options.deadline, self.cut_off)
-        self.deadline.daemon = True
-        self.deadline.start()
-        # The handshake runs in this request's thread, so a client that stalls in it blocks no one.
+        # Every wait for the client after the handshake ends after the timeout, which closes the
+        # connection: an idle client does not hold its thread for long. The handshake has a shorter
+        # time of its own. And the whole request, from the handshake to the end of its body, must
+        # arrive within the deadline (the server's Deadlines, registered before this runs): a client
+        # that sends a byte now and then is cut off all the same.
+        options = self.server.options
+        self.request.settimeout(min(options.timeout, HANDSHAKE_TIMEOUT))
         self.request.do_handshake()
+        self.request.settimeout(options.timeout)
         super().setup()
 
-    def cut_off(self):
+    def parse_request(self):
+        reader = self.rfile
+        self.rfile = HeadReader(reader, HEAD_LIMIT)
         try:
-            self.request.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass  # already closed
-
-    def finish(self):
-        self.deadline.cancel()
-        super().finish()
+            return super().parse_request()
+        finally:
+            self.rfile = reader
 
     def log_message(self, *args):
         pass  # the JSON log is the record
@@ -684,12 +890,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if length and len(body) < length:
             self.close_connection = True
             return  # the client went or was cut off at the deadline
-        self.deadline.cancel()  # the request is in: answering takes what it takes
+        self.server.deadlines.cancel(self.request)  # the request is in: answering takes what it takes
         record = {
             "method": self.command,
-            "path": url.path,
-            "query": url.query,
-            "headers": {k.lower(): v for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
+            "path": cut(url.path),
+            "query": cut(url.query),
+            "headers": {cut(k.lower()): cut(v) for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
             "body_length": len(body),
             "body_sha256": hashlib.sha256(body).hexdigest(),
         }
@@ -809,20 +1015,87 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(404, b"not found\n")
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
+class Server(http.server.HTTPServer):
+    """Accepts connections and serves them on a fixed pool of threads (see WORKERS)."""
+
+    request_queue_size = 128  # the kernel's backlog: a burst of connections is accepted, not delayed
 
     def __init__(self, options, context):
         super().__init__(("127.0.0.1", options.port), Handler)
         self.options = options
         self.context = context
-        self.log = Log(options.log)
-        self.service = LevelService(options.db, options.static_host or "static.test")
+        self.log = Log(options.log, getattr(options, "log_limit", LOG_LIMIT))
+        self.deadlines = Deadlines()
+        self.waiting = queue.Queue(WAITING_LIMIT)
+        self.stopping = threading.Event()
+        self.stopped = threading.Event()
+        for _ in range(WORKERS):
+            threading.Thread(target=self.work, daemon=True).start()
+        self.service = LevelService(options.db, options.static_host or "static.test",
+                                    registrations_per_hour=getattr(options, "registrations_per_hour",
+                                                                   REGISTRATIONS_PER_HOUR))
         self.overrides = Overrides()
 
-    def get_request(self):
-        connection, address = self.socket.accept()
-        return self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+    def serve_forever(self, poll_interval=0.5):
+        """Accepts connections until shutdown. A connection waits here, without a thread, until its
+        first bytes arrive; then it waits for a thread of the pool."""
+        self.stopped.clear()
+        silent = {}  # connection: (when it is closed unless it sends, its address), oldest first
+        with selectors.DefaultSelector() as selector:
+            selector.register(self.socket, selectors.EVENT_READ)
+            while not self.stopping.is_set():
+                now = time.monotonic()
+                for connection, (until, _) in list(silent.items()):
+                    if until <= now:
+                        selector.unregister(connection)
+                        del silent[connection]
+                        connection.close()
+                wait = min([until - now for until, _ in silent.values()] + [poll_interval])
+                for key, _ in selector.select(max(wait, 0.0)):
+                    if key.fileobj is self.socket:
+                        try:
+                            connection, address = self.socket.accept()
+                        except OSError:
+                            continue
+                        if len(silent) >= SILENT_LIMIT:
+                            oldest = next(iter(silent))
+                            selector.unregister(oldest)
+                            del silent[oldest]
+                            oldest.close()
+                        silent[connection] = (now + min(self.options.timeout, HANDSHAKE_TIMEOUT), address)
+                        selector.register(connection, selectors.EVENT_READ)
+                        continue
+                    connection = key.fileobj
+                    selector.unregister(connection)
+                    _, address = silent.pop(connection)
+                    try:
+                        self.waiting.put_nowait((connection, address))
+                    except queue.Full:
+                        connection.close()  # every thread is busy and enough connections wait
+            for connection in silent:
+                connection.close()
+        self.stopped.set()
+
+    def shutdown(self):
+        self.stopping.set()
+        self.stopped.wait()
+
+    def work(self):
+        while True:
+            connection, address = self.waiting.get()
+            request = None
+            try:
+                request = self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+                self.deadlines.add(request, self.options.deadline)
+                self.finish_request(request, address)
+            except Exception:
+                self.handle_error(request, address)
+            finally:
+                if request is not None:
+                    self.deadlines.cancel(request)
+                    self.shutdown_request(request)
+                else:
+                    connection.close()
 
     def handle_error(self, request, address):
         error = sys.exc_info()[1]
@@ -912,8 +1185,8 @@ def seed(folder, data, port, static_host="static.test"):
     if not pictures:
         sys.exit(f"seed: no pictures in {thumbs_folder}; build the game's data first (or name its folder with --data)")
     os.makedirs(folder, exist_ok=True)
-    if not os.path.exists(os.path.join(folder, "ca", "server.pem")):
-        make_test_ca(os.path.join(folder, "ca"))
+    if not certificates_last(os.path.join(folder, "ca"), RENEWAL_DAYS):
+        make_test_ca(os.path.join(folder, "ca"), SEEDED_CERTIFICATE_DAYS)
     database = os.path.join(folder, "levels.db")
     if os.path.exists(database):
         os.remove(database)
@@ -1002,6 +1275,9 @@ def main():
     # As long as the game's client waits on a transfer that makes no progress.
     run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
     run.add_argument("--deadline", type=float, default=60.0, help="seconds a whole request may take to arrive")
+    run.add_argument("--log-limit", type=int, default=LOG_LIMIT, help="bytes of the log before it is moved aside")
+    run.add_argument("--registrations-per-hour", type=int, default=REGISTRATIONS_PER_HOUR,
+                     help="users one client address may register in an hour")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)

@@ -142,27 +142,32 @@ TEST_F(ReplyParsingTest, AListLongerThanTheRequestAskedForIsAnUnusableReply) {
     const auto searched = [&] {
         client.requestFeedContent(&owner, search, 5, nullptr, nullptr, nullptr, "", "");
     };
+    const auto oneLevel = [&] {
+        client.requestFeedContent(&owner, feed, 1, nullptr, nullptr, nullptr, "", "");
+    };
     struct Row {
         const char* what;
         std::function<void()> request;
         size_t elements;
         std::string expected;
+        std::string afterFirst; // put after the first element
     };
     const Row rows[] = {
-        {"feeds: up to the default", feeds, 100, "feeds 100"},
-        {"feeds: one more", feeds, 101, "failed 11 0 0"},
-        {"feeds: ten thousand", feeds, 10000, "failed 11 0 0"},
-        {"feed content: the amount asked", fiveLevels, 5, "levels 5"},
-        {"feed content: one more", fiveLevels, 6, "failed 12 0 0"},
-        {"feed content: ten thousand", fiveLevels, 10000, "failed 12 0 0"},
-        {"a search asks no amount: the default", searched, 100, "levels 100"},
-        {"a search: ten thousand", searched, 10000, "failed 12 0 0"},
+        {"feeds: up to the default", feeds, 100, "feeds 100", ""},
+        {"feeds: one more", feeds, 101, "failed 11 0 0", ""},
+        {"feeds: ten thousand", feeds, 10000, "failed 11 0 0", ""},
+        {"feed content: the amount asked", fiveLevels, 5, "levels 5", ""},
+        {"feed content: one more", fiveLevels, 6, "failed 12 0 0", ""},
+        {"feed content: ten thousand", fiveLevels, 10000, "failed 12 0 0", ""},
+        {"a search asks no amount: the default", searched, 100, "levels 100", ""},
+        {"a search: ten thousand", searched, 10000, "failed 12 0 0", ""},
+        {"one level with commas in a comment", oneLevel, 1, "levels 1", " /* , , , */ // , ,\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         reply = "[";
         for (size_t i = 0; i < row.elements; ++i)
-            reply += i == 0 ? "{}" : ",{}";
+            reply += i == 0 ? "{}" + row.afterFirst : ",{}";
         reply += "]";
         owner.calls.clear();
         owner.levels.clear();
@@ -175,10 +180,15 @@ TEST_F(ReplyParsingTest, AListLongerThanTheRequestAskedForIsAnUnusableReply) {
     }
 }
 
-TEST(ReplyListCount, AListIsCountedOverItsBytesWithoutBeingFooledByItsTexts) {
+TEST(ReplyListCount, AListIsCountedOverItsBytesAsTheParserReadsThem) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string longList = "[0";
+    for (int i = 1; i < 5001; ++i)
+        longList += ",0";
+    longList += "]";
     // Within a bound of 2 elements.
     const struct {
-        const char* reply;
+        std::string reply;
         bool within;
     } rows[] = {
         {"[{},{}]", true},
@@ -191,15 +201,37 @@ TEST(ReplyListCount, AListIsCountedOverItsBytesWithoutBeingFooledByItsTexts) {
         {"[[[],[]],[]]", true},
         {"[]", true},
         {"[ ]", true},
-        {"{\"a\": [1, 2, 3]}", true}, // no list: the parse judges it
+        {"[1, 2, ]", true}, // a trailing comma the parser takes
         {"", true},
+        {"null", true},
         {"[1,2],[3,4,5]", true}, // what follows the list is the parse's
+        // Comments the parser skips hold no elements, and end nothing.
+        {"[{} /* , , , */]", true},
+        {"[{} // , , ,\n]", true},
+        {"[1, {\"a\": [/* ] } */]}]", true},
+        {"[1 // ]\r, 2, 3]", false},
+        {"[\"/* a text, \", \"*/\", 3]", false}, // no comment inside a text
+        {"[1 /*/ , */ ]", true},                 // "/*/" opens a comment, it does not close one
+        // The list behind what the parser skips before it.
+        {bom + "[1, 2]", true},
+        {bom + "[1, 2, 3]", false},
+        {"/* before */ [1, 2, 3]", false},
+        {"// before\n [1, 2, 3]", false},
+        {bom + " /* a */ // b\r\n /**/[1, 2, 3]", false},
+        {bom + longList, false},
+        {"/* the list */" + longList, false},
+        {" " + bom + "[1, 2, 3]", true}, // a mark past the start: the parse refuses it
+        {"/* unfinished [1, 2, 3]", true},
+        // No list reply is an object, whatever it holds.
+        {"{\"a\": [1, 2, 3]}", false},
+        {"{}", false},
+        {"/* c */ {\"a\": " + longList + "}", false},
     };
     for (const auto& row : rows) {
-        const std::string text = row.reply;
-        EXPECT_EQ(replyListWithin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 2),
-                  row.within)
-            << text;
+        EXPECT_EQ(
+            replyListWithin(reinterpret_cast<const unsigned char*>(row.reply.data()), row.reply.size(), 2),
+            row.within)
+            << row.reply.substr(0, 80);
     }
     EXPECT_TRUE(replyListWithin(nullptr, 0, 0));
 }

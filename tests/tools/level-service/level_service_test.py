@@ -3,14 +3,19 @@
 network, and the service over TLS on loopback against hostile requests (the game's loopback tests
 drive it with the game's own client)."""
 import argparse
+import ctypes
 import json
 import math
 import os
+import signal
 import socket
+import sqlite3
 import ssl
+import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 from xml.etree import ElementTree
@@ -185,8 +190,9 @@ class LevelServiceTest(unittest.TestCase):
                 auth=self.auth)
             self.finalize(level)
             levels[name] = level
+        _, rater_auth = self.register()
         self.call("POST", "/api/rating", body={"LevelID": levels["solo"]["LevelID"], "FunFactor": 0.9,
-                                               "DifficultyFactor": 0.1}, auth=self.auth)
+                                               "DifficultyFactor": 0.1}, auth=rater_auth)
         for mode, suffix in (("0", "sp"), ("1", "mp"), ("2", "coop")):
             with self.subTest(mode=mode):
                 feeds = self.call("GET", "/api/feeds", "gameMode=" + mode)[1]
@@ -218,6 +224,7 @@ class LevelServiceTest(unittest.TestCase):
         self.finalize(level)
         level_id = level["LevelID"]
         other, other_auth = self.register("alice")
+        rater, rater_auth = self.register("Rater")
 
         def stored():
             return self.service.stored(level_id)
@@ -241,11 +248,50 @@ class LevelServiceTest(unittest.TestCase):
             return self.call("PUT", "/api/user", body={"UserID": user or other, "UsernameSuggestion": name},
                              auth=auth or other_auth)
 
+        def free_accounts(count, hours=0, client="10.0.0.7"):
+            """Registers users from the client, each then rating the level 0 (and once more by PUT)."""
+            self.now += hours * 3600
+            statuses, ratings = [], []
+            for _ in range(count):
+                status, user = self.call("POST", "/api/user", body={"DevID": ""}, client=client)
+                statuses.append(status)
+                if status == 200:
+                    for method in ("POST", "PUT"):
+                        ratings.append(rate(0.0, auth="Bearer " + user["UserSecret"], method=method))
+            return statuses, ratings
+
+        def feed(level_ids):
+            return self.call("POST", "/api/feedcontent", body={"Filter": "lastplayed_sp", "Amount": "30",
+                                                               "StartID": "", "LevelIDs": level_ids})
+
+        def publish_meta(name, meta):
+            return self.call("POST", "/api/levels", body={"UserID": self.user, "LevelName": name, "GameMode": "0",
+                                                          "AuthorName": "a", "Meta": meta}, auth=self.auth)[0]
+
+        def unfinished_with_files(count):
+            """Publishes levels and uploads their files, finalizing none."""
+            statuses = set()
+            for index in range(count):
+                status, level = publish(f"Draft {index:02d}")
+                statuses.add((status, self.put(level["SignedUrl"], bytes(1000)), self.put(level["ThumbnailUrl"], b"j")))
+            return statuses
+
+        def drafts_kept():
+            rows = self.service.db.execute("select name, level_id from levels where user_id = ? and finalized = 0 "
+                                           "order by rowid", (self.user,)).fetchall()
+            files = self.service.db.execute("select count(*) from files").fetchone()[0]
+            return [row[0] for row in rows], files
+
+        game_meta = {key: "12" for key in ("createUndoCount", "testLevelCount", "backgroundLayerChangeCount",
+                                           "checkpoints", "portals", "timescapes", "blowvacuums", "gravityChangers",
+                                           "magnets", "emitter", "lasers", "labels", "cubeAvatar", "speedItems",
+                                           "rollerItems", "bouncyItems", "stickyItems", "timeItems", "maxClones")}
+
         def zeros_without_account():
             return {rate(0.0) for _ in range(200)}
 
         def rate_twice():
-            return rate(1.0, auth=self.auth), rate(0.0, auth=self.auth, method="PUT")
+            return rate(1.0, auth=rater_auth), rate(0.0, auth=rater_auth, method="PUT")
 
         def two_lookups():
             return self.call("GET", "/api/levels", "levelID=" + level_id)[0], lookup()["PlayedCount"]
@@ -255,11 +301,21 @@ class LevelServiceTest(unittest.TestCase):
             ("an unrated level", lookup, lambda answer: (answer["FunFactor"], answer["DifficultyFactor"]) == (-1, -1),
              lambda: stored()["Ratings"] == []),
             # Ratings: one for each user (or, without an account, for each address), numbers only.
-            ("a rating of true", lambda: rate(True, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
-            ("a difficulty of false", lambda: rate(0.5, False, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
+            ("a rating of true", lambda: rate(True, auth=rater_auth), 400, lambda: stored()["Ratings"] == []),
+            ("a difficulty of false", lambda: rate(0.5, False, auth=rater_auth), 400,
+             lambda: stored()["Ratings"] == []),
             ("a rating of a level that is not there", lambda: self.call(
                 "POST", "/api/rating", body={"LevelID": "nothing", "FunFactor": 0.5, "DifficultyFactor": 0.5},
-                auth=self.auth)[0], 404, lambda: stored()["Ratings"] == []),
+                auth=rater_auth)[0], 404, lambda: stored()["Ratings"] == []),
+            ("the author's rating of his own level", lambda: rate(1.0, auth=self.auth), 403,
+             lambda: stored()["Ratings"] == []),
+            # A registration without a name is no rater, and one address registers a few users an hour.
+            ("200 registrations rating 0 from one address", lambda: free_accounts(200),
+             (10 * [200] + 190 * [429], 20 * [401]), lambda: stored()["Ratings"] == [] and self.unnamed_users() == 10),
+            ("a registration an hour later", lambda: free_accounts(1, hours=1), ([200], [401, 401]),
+             lambda: stored()["Ratings"] == [] and self.unnamed_users() == 11),
+            ("a registration from another address", lambda: free_accounts(1, client="10.0.0.9"), ([200], [401, 401]),
+             lambda: stored()["Ratings"] == [] and self.unnamed_users() == 12),
             ("1.0, then 0.0 by the same user", rate_twice, (200, 200),
              lambda: [rating[:2] for rating in stored()["Ratings"]] == [[0.0, 0.5]] and lookup()["FunFactor"] == 0.0),
             ("another user's 1.0", lambda: rate(1.0, auth=other_auth), 200,
@@ -307,7 +363,50 @@ class LevelServiceTest(unittest.TestCase):
              {"Available": False}, lambda: True),
             ("the check of a name past the bound", lambda: self.call("GET", "/api/user", "userName=" + "b" * 17)[1],
              {"Available": False}, lambda: True),
+            # Names that pass for a taken one, or that hold characters that do not show as themselves.
+            ("a taken name with a Cyrillic а", lambda: rename("\u0430lice", self.user, self.auth)[0], 400,
+             lambda: self.user_named(self.user) == "Player 1"),
+            ("a taken name with a zero-width space", lambda: rename("alice\u200b", self.user, self.auth)[0], 400,
+             lambda: self.user_named(self.user) == "Player 1"),
+            ("a taken name in full-width letters", lambda: rename("ＡＬＩＣＥ", self.user, self.auth),
+             (200, {"UserName": ""}), lambda: self.user_named(self.user) == "Player 1"),
+            ("the check of a full-width taken name", lambda: self.call("GET", "/api/user", "userName=%EF%BD%81lice")[1],
+             {"Available": False}, lambda: True),
+            ("the check of a name with a right-to-left mark", lambda: self.call(
+                "GET", "/api/user", "userName=bob%E2%80%8F")[1], {"Available": False}, lambda: True),
+            *[(f"a name with U+{ord(character):04X}", lambda character=character: rename(
+                "bob" + character + "by", rater, rater_auth)[0], 400, lambda: self.user_named(rater) == "Rater")
+              for character in "\0\n\r\t\x7f\u200b\u200d\u200e\u200f\u202e\u2066\ufeff\u2028\ue000\U000e0041"],
+            ("a name of Latin and Cyrillic letters", lambda: rename("Ivan Иван", rater, rater_auth)[0], 400,
+             lambda: self.user_named(rater) == "Rater"),
+            ("a name of Latin and Greek letters", lambda: rename("Alpha α", rater, rater_auth)[0], 400,
+             lambda: self.user_named(rater) == "Rater"),
+            *[(f"a name of one script: {name}", lambda name=name: rename(name, rater, rater_auth)[1],
+               {"UserName": name}, lambda name=name: self.user_named(rater) == name)
+              for name in ("Иван 2", "やまだ太郎", "Zoë-1", "Ωμέγα", "Åsa_99")],
+            ("a level name with a line break", lambda: publish("Two\nLines")[0], 400,
+             lambda: self.levels_named("Two\nLines") == 0),
+            ("a level name with a NUL", lambda: publish("Nul\0Level")[0], 400,
+             lambda: self.levels_named("Nul\0Level") == 0),
             ("a new name", lambda: rename("Alicia")[1], {"UserName": "Alicia"}, lambda: self.user_named(other) == "Alicia"),
+            # Feed content names at most the levels the game names, each by a short id.
+            ("feed content naming 100,000 levels", lambda: feed(["ABCDE"] * 100000)[0], 400, lambda: True),
+            ("feed content naming a level by 1,000 characters", lambda: feed(["A" * 1000])[0], 400, lambda: True),
+            ("feed content naming 30 levels", lambda: [found["LevelName"] for found in feed(
+                [level["ShortID"]] + [f"X{index:04d}" for index in range(29)])[1]], ["Target"], lambda: True),
+            # Meta: what the game sends about a level, a few short texts.
+            ("a Meta of 1 MiB", lambda: publish_meta("Heavy", {"k": "x" * 1048000}), 400,
+             lambda: self.levels_named("Heavy") == 0),
+            ("a Meta of 33 members", lambda: publish_meta("Wide", {str(key): "1" for key in range(33)}), 400,
+             lambda: self.levels_named("Wide") == 0),
+            ("a Meta of numbers", lambda: publish_meta("Numbers", {"checkpoints": 3}), 400,
+             lambda: self.levels_named("Numbers") == 0),
+            ("the game's Meta", lambda: publish_meta("Counted", game_meta), 200,
+             lambda: self.levels_named("Counted") == 1),
+            # A user keeps a few unfinished levels, the newest, and their files only.
+            ("50 unfinished levels with their files", lambda: unfinished_with_files(50), {(200, 200, 200)},
+             lambda: drafts_kept() == (["Draft 47", "Draft 48", "Draft 49"], 6)
+             and stored()["Level"]["Finalized"]),
         ]
         for name, act, expected, check in cases:
             with self.subTest(name):
@@ -320,6 +419,9 @@ class LevelServiceTest(unittest.TestCase):
 
     def levels_named(self, name):
         return self.service.db.execute("select count(*) from levels where name = ?", (name,)).fetchone()[0]
+
+    def unnamed_users(self):
+        return self.service.db.execute("select count(*) from users where name = ''").fetchone()[0]
 
     def user_named(self, user_id):
         return self.service.db.execute("select name from users where user_id = ?", (user_id,)).fetchone()[0]
@@ -429,6 +531,42 @@ class SeedTest(unittest.TestCase):
             self.assertEqual(again.db.execute("select count(*) from levels").fetchone()[0],
                              len(level_service.SEED_LEVELS))
             again.db.close()
+
+    def test_a_seeded_folders_certificates_last_a_year_and_seeding_renews_them_near_their_end(self):
+        def valid_for(path, days):
+            return subprocess.run(["openssl", "x509", "-checkend", str(days * 86400), "-noout", "-in", path],
+                                  capture_output=True).returncode == 0
+
+        def read(path):
+            with open(path, "rb") as file:
+                return file.read()
+
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "data")
+            os.makedirs(os.path.join(data, "Resources", "levels"))
+            os.makedirs(os.path.join(data, "online", "thumbs"))
+            for number in list(range(1, 9)) + [101, 201]:
+                with open(os.path.join(data, "Resources", "levels", f"level{number}.dat"), "wb") as out:
+                    out.write(b"level")
+            with open(os.path.join(data, "online", "thumbs", "0.jpg"), "wb") as out:
+                out.write(b"picture")
+            seeded = os.path.join(folder, "community")
+            ca = os.path.join(seeded, "ca")
+            certificates = [os.path.join(ca, "ca.pem"), os.path.join(ca, "server.pem")]
+            level_service.seed(seeded, data, 9443)
+            for path in certificates:
+                self.assertTrue(valid_for(path, 364), path)
+            first = [read(path) for path in certificates]
+            # Seeded again with a year left: the same certificates, which the game may already trust.
+            level_service.seed(seeded, data, 9443)
+            self.assertEqual([read(path) for path in certificates], first)
+            # Near their end (a test run's two days): made anew for a year.
+            level_service.make_test_ca(ca)
+            for path in certificates:
+                self.assertFalse(valid_for(path, 3), path)
+            level_service.seed(seeded, data, 9443)
+            for path in certificates:
+                self.assertTrue(valid_for(path, 364), path)
 
 
 def strict_json(data):
@@ -715,6 +853,262 @@ class ServedTest(unittest.TestCase):
         finally:
             options.deadline = self.WAIT
         self.assert_still_served()
+
+
+def end_with_parent():
+    """Ends this child process with the test that started it, however the test ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class FloodedServiceTest(unittest.TestCase):
+    """The service as its own process, attacked with floods of headers, handshakes and requests:
+    what it answers, and what it holds afterwards, read from /proc, its log and its database."""
+
+    WAIT = 60  # how long a client here waits for anything: only reached when the service hangs
+    LOG_LIMIT = 262144
+    SERVICE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "tools", "level-service", "level_service.py")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        folder = cls.folder.name
+        level_service.make_test_ca(os.path.join(folder, "ca"))
+        cls.log = os.path.join(folder, "log.jsonl")
+        cls.db = os.path.join(folder, "levels.db")
+        ready = os.path.join(folder, "ready")
+        # Levels for feed content to go through.
+        db = level_service.LevelService.connect(cls.db)
+        db.executemany("insert into levels values (?, ?, 'seed', ?, 0, 'Seed', '{}', '2026-01-01 10:00:00', 1, 0)",
+                       [(f"listed-{index}", f"L{index:04d}", f"Listed {index:03d}") for index in range(200)])
+        db.commit()
+        db.close()
+        cls.process = subprocess.Popen([
+            sys.executable, cls.SERVICE, "serve", "--cert", os.path.join(folder, "ca", "server.pem"),
+            "--key", os.path.join(folder, "ca", "server.key"), "--log", cls.log, "--ready-file", ready,
+            "--db", cls.db, "--log-limit", str(cls.LOG_LIMIT), "--registrations-per-hour", "1000",
+            "--static-host", "static.test"], preexec_fn=end_with_parent)
+        end = time.monotonic() + cls.WAIT
+        while not os.path.exists(ready) and cls.process.poll() is None and time.monotonic() < end:
+            time.sleep(0.01)
+        with open(ready, encoding="utf-8") as file:
+            cls.port = int(file.read())
+        cls.client_context = ssl.create_default_context(cafile=os.path.join(folder, "ca", "ca.pem"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.process.terminate()
+        cls.process.wait()
+        cls.folder.cleanup()
+
+    def held(self):
+        """The service's memory now and at its peak (kB) and its threads, from /proc."""
+        with open(f"/proc/{self.process.pid}/status", encoding="utf-8") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        return {name: int(fields[name].split()[0]) for name in ("VmRSS", "VmHWM", "Threads")}
+
+    def connect(self):
+        raw = socket.create_connection(("127.0.0.1", self.port), timeout=self.WAIT)
+        return self.client_context.wrap_socket(raw, server_hostname="levels.test")
+
+    def exchange(self, head, body=b"", host="levels.test"):
+        """Sends the request's head (with Host added) and body a piece at a time, stopping once the
+        service answers or closes, and answers the reply's status and body (status None when the
+        connection closed without one)."""
+        with self.connect() as connection:
+            data = head.replace(b"\n", b"\r\nHost: %s\r\n" % host.encode(), 1) + body
+            reply = b""
+            try:
+                for start in range(0, len(data), 16384):
+                    connection.sendall(data[start:start + 16384])
+                    # Answered before the whole request was sent? (What TLS itself sends, a session
+                    # ticket, is no answer.)
+                    connection.settimeout(0.0)
+                    try:
+                        reply = connection.recv(65536)
+                        break
+                    except ssl.SSLWantReadError:
+                        pass
+                    finally:
+                        connection.settimeout(self.WAIT)
+                while reply and (chunk := connection.recv(65536)):
+                    reply += chunk
+            except (ConnectionError, ssl.SSLError):
+                pass  # closed by the service
+            if not reply:
+                try:
+                    while chunk := connection.recv(65536):
+                        reply += chunk
+                except (ConnectionError, ssl.SSLError):
+                    pass
+        if not reply:
+            return None, b""
+        return int(reply.split(b" ", 2)[1]), reply.partition(b"\r\n\r\n")[2]
+
+    def request(self, method, path, body=None, auth=None):
+        data = json.dumps(body).encode("utf-8") if body is not None else b""
+        head = f"{method} {path} HTTP/1.1\nContent-Length: {len(data)}\r\nConnection: close\r\n"
+        if auth:
+            head += f"Authorization: {auth}\r\n"
+        status, reply = self.exchange((head + "\r\n").encode("latin-1"), data)
+        return status, (json.loads(reply) if reply.startswith((b"{", b"[")) else reply)
+
+    def registered(self, name):
+        status, user = self.request("POST", "/api/user", {"DevID": ""})
+        self.assertEqual(status, 200)
+        auth = "Bearer " + user["UserSecret"]
+        self.assertEqual(self.request("PUT", "/api/user", {"UserID": user["UserID"], "UsernameSuggestion": name},
+                                      auth)[0], 200)
+        return user["UserID"], auth
+
+    def rows(self, sql, values=()):
+        with sqlite3.connect(f"file:{self.db}?mode=ro", uri=True) as db:
+            return db.execute(sql, values).fetchall()
+
+    def log_size(self):
+        return sum(os.path.getsize(path) for path in (self.log, self.log + ".1") if os.path.exists(path))
+
+    # The floods, each a function of the test that answers what the service answered.
+    def long_headers(self, count=98, size=60000):
+        head = b"GET / HTTP/1.1\n" + b"".join(b"X-Pad-%d: %s\r\n" % (index, b"a" * size) for index in range(count))
+        return self.exchange(head + b"\r\n")[0]
+
+    def held_open(self, connections):
+        """Each of the connections sends 98 headers of 60,000 bytes, all at once."""
+        answers = [None] * connections
+
+        def attack(index):
+            answers[index] = self.long_headers()
+        threads = [threading.Thread(target=attack, args=(index,)) for index in range(connections)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return answers
+
+    def garbage_handshakes(self, count, clients=1):
+        """Connections, from a few clients at once, that send bytes that are no TLS and then wait
+        for the service to close them. Answers how many were closed."""
+        closed = []
+
+        def client():
+            for _ in range(count // clients):
+                with socket.create_connection(("127.0.0.1", self.port), timeout=self.WAIT) as raw:
+                    raw.sendall(b"\x16\x03\x01\x00\x05garbage that is no handshake\r\n\r\n")
+                    try:
+                        while raw.recv(4096):
+                            pass
+                    except ConnectionError:
+                        pass
+                    closed.append(1)
+        threads = [threading.Thread(target=client) for _ in range(clients)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return len(closed)
+
+    def naming_levels(self, count):
+        ids = [f"A{index:04d}" for index in range(count)]
+        return self.request("POST", "/api/feedcontent", {"Filter": "lastplayed_sp", "Amount": "30", "StartID": "",
+                                                         "UserID": "", "LevelIDs": ids})[0]
+
+    def test_hostile_clients_get_their_answer_and_the_service_holds_little(self):
+        user, auth = self.registered("Flooder")
+
+        def heavy_publishes(count, meta_size):
+            """Publishes that are never finalized, each with a file of 1 MiB and Meta of the size."""
+            answers = set()
+            for index in range(count):
+                status, level = self.request("POST", "/api/levels", {
+                    "UserID": user, "LevelName": f"Heavy {index:02d}", "GameMode": "0", "AuthorName": "a",
+                    "Meta": {"k": "x" * meta_size}}, auth)
+                if status != 200:
+                    answers.add(status)
+                    continue
+                upload = urllib.parse.urlsplit(level["SignedUrl"])
+                head = f"PUT {upload.path}?{upload.query} HTTP/1.1\nContent-Length: 1048576\r\n\r\n"
+                answers.add((status, self.exchange(head.encode(), bytes(1048576), "static.test")[0]))
+            return answers
+
+        def last_logged():
+            with open(self.log, encoding="utf-8") as log:
+                return json.loads(log.readlines()[-1])
+
+        def many_headers_logged(count):
+            head = b"GET /?many HTTP/1.1\n" + b"".join(b"X-Pad-%d: %s\r\n" % (index, b"b" * 300)
+                                                        for index in range(40))
+            return {self.exchange(head + b"\r\n")[0] for _ in range(count)}
+
+        MiB = 1024
+        cases = [
+            ("98 headers of 60,000 bytes", lambda: self.long_headers(), 431,
+             lambda before, after: after["log"] - before["log"] < 1024 and after["VmHWM"] - before["VmHWM"] < 8 * MiB),
+            ("ten of them held open at once", lambda: self.held_open(10), [431] * 10,
+             lambda before, after: after["log"] - before["log"] < 1024 and after["VmHWM"] - before["VmHWM"] < 16 * MiB),
+            ("a header of 15,000 bytes", lambda: self.long_headers(1, 15000), 200,
+             lambda before, after: after["log"] - before["log"] < 2 * 1024
+             and len(last_logged()["headers"]["x-pad-0"]) < 300),
+            ("requests enough to fill the log twice over", lambda: many_headers_logged(60), {200},
+             lambda before, after: os.path.getsize(self.log) <= self.LOG_LIMIT
+             and after["log"] <= 2 * self.LOG_LIMIT and last_logged()["query"] == "many"),
+            ("300 garbage handshakes", lambda: self.garbage_handshakes(300, 10), 300,
+             lambda before, after: after["Threads"] <= before["Threads"]),
+            ("feed content naming 100,000 levels", lambda: self.naming_levels(100000), 400,
+             lambda before, after: after["Threads"] <= before["Threads"]),
+            ("publishes with 1 MiB of Meta", lambda: heavy_publishes(3, 1000000), {400},
+             lambda before, after: self.rows("select count(*) from levels where user_id = ?", (user,)) == [(0,)]),
+            ("10 unfinished publishes with a file of 1 MiB each", lambda: heavy_publishes(10, 10), {(200, 200)},
+             lambda before, after: self.rows("select count(*) from levels where user_id = ?", (user,)) == [(3,)]
+             and self.rows("select count(*) from files") == [(3,)] and os.path.getsize(self.db) < 8 << 20),
+        ]
+        for name, attack, expected, check in cases:
+            with self.subTest(name):
+                before = dict(self.held(), log=self.log_size())
+                self.assertEqual(attack(), expected)
+                after = dict(self.held(), log=self.log_size())
+                self.assertTrue(check(before, after), (before, after))
+                self.assertEqual(self.request("GET", "/"), (200, b"ok"))
+
+    def test_another_client_is_answered_within_a_second_while_floods_are_served(self):
+        user, auth = self.registered("Publisher")
+        stop = threading.Event()
+        rounds = {}
+
+        def flood(name, attack):
+            def run():
+                while not stop.is_set():
+                    attack()
+                    rounds[name] = rounds.get(name, 0) + 1
+            return threading.Thread(target=run, daemon=True)
+
+        def publish():
+            self.request("POST", "/api/levels", {"UserID": user, "LevelName": "Flooded", "GameMode": "0",
+                                                 "AuthorName": "a", "Meta": {"k": "x" * 1000000}}, auth)
+
+        def silent():
+            # A connection that never sends a byte, held until the service closes it.
+            with socket.create_connection(("127.0.0.1", self.port), timeout=self.WAIT) as raw:
+                try:
+                    raw.recv(1)
+                except ConnectionError:
+                    pass
+
+        floods = [flood("headers", self.long_headers), flood("handshakes", lambda: self.garbage_handshakes(10)),
+                  flood("levels named", lambda: self.naming_levels(100000)), flood("publishes", publish)]
+        floods += [flood(f"silent {index}", silent) for index in range(20)]
+        for thread in floods:
+            thread.start()
+        try:
+            # Every flood is under way before the other client asks.
+            end = time.monotonic() + self.WAIT
+            while len([name for name in rounds if not name.startswith("silent")]) < 4 and time.monotonic() < end:
+                time.sleep(0.01)
+            for _ in range(10):
+                start = time.monotonic()
+                self.assertEqual(self.request("GET", "/"), (200, b"ok"))
+                self.assertLess(time.monotonic() - start, 1.0)
+        finally:
+            stop.set()
 
 
 if __name__ == "__main__":

@@ -436,15 +436,26 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         EXPECT_EQ(rename["UserID"].asString(), text);
         EXPECT_EQ(rename["UsernameSuggestion"].asString(), text);
         owner.calls.clear();
-        // The player's own name, which the service gives the levels they publish.
+        // The player's own name, which the service gives the levels they publish. No name holds a
+        // control character: the service refuses it, and the level goes by a plain name.
+        const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        const std::string shownName = control ? "Plain name" : text;
         client.updateUserName(&owner, text);
         ASSERT_TRUE(run(1));
+        if (control) {
+            ASSERT_EQ(owner.last(), "failed 16 4 400");
+            owner.calls.clear();
+            client.updateUserName(&owner, shownName);
+            ASSERT_TRUE(run(1));
+        }
         ASSERT_EQ(owner.last(), "renamed");
         owner.calls.clear();
 
         OnlineLevel level;
-        level.levelName = text;
-        level.authorName = text;
+        level.levelName = shownName;
+        level.authorName = shownName;
         level.meta = {{text, text}, {"k", text}};
         level.levelData = reinterpret_cast<const unsigned char*>("d");
         level.levelDataLength = 1;
@@ -454,8 +465,8 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         const Json::Value sent = parseJson(recorder->queued[recorder->queued.size() - 4].body);
         EXPECT_EQ(sent.getMemberNames().size(), 5u);
         const Json::Value kept = stored(level.serviceLevelId);
-        EXPECT_EQ(kept["Level"]["AuthorName"].asString(), text);
-        EXPECT_EQ(kept["Level"]["LevelName"].asString(), text);
+        EXPECT_EQ(kept["Level"]["AuthorName"].asString(), shownName);
+        EXPECT_EQ(kept["Level"]["LevelName"].asString(), shownName);
         EXPECT_EQ(kept["Level"]["Meta"][text].asString(), text);
         EXPECT_EQ(kept["Level"]["Meta"]["k"].asString(), text);
 

@@ -1239,7 +1239,14 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
 
 TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeTheNextScreen) {
     const OnlineLevel rated = publish(level77(), 0);
-    // The player rates as a registered user of the service.
+    // The player rates as a registered user of the service, another than the level's author (whose
+    // rating of his own level the service refuses).
+    publisher.registerUser(&owner);
+    ASSERT_TRUE(answered(owner.calls.size() + 1));
+    ASSERT_EQ(owner.last(), "registered");
+    publisher.updateUserName(&owner, "Rater");
+    ASSERT_TRUE(answered(owner.calls.size() + 1));
+    ASSERT_EQ(owner.last(), "renamed");
     const OnlineIdentity unregistered = WebServiceClient::instance().identity();
     WebServiceClient::instance().identity() = publisher.identity();
     SceneMakers::mainMenu = [this](World*, int32_t, int32_t) {
