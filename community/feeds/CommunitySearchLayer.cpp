@@ -35,6 +35,9 @@ namespace {
 
 constexpr const char* kSearchSheets[] = {"menus/multiplayer-1.plist", "menus/multiplayer-2.plist"};
 constexpr int32_t kSearchFieldHolderTag = 100;
+// The back arrow, with the pad button's image that shows while a pad is attached.
+constexpr int32_t kSearchBackTag = 10;
+constexpr int32_t kSearchBackPadImageTag = 1;
 constexpr int32_t kSearchFieldHeight = 60;
 constexpr int32_t kSearchCardTags[3] = {100, 200, 300};
 constexpr int32_t kSearchSlotTags[3] = {10, 20, 30};
@@ -116,6 +119,10 @@ void CommunitySearchLayer::buildSearchPanel() {
     m_searchPanel->setPosition(engine::Point(window.width * 0.5f, safeAreaTop()));
     addChildWithZAndTag(m_searchPanel, 20, -1);
     addAnimatedNode(m_searchPanel, 0.0f, 800.0f);
+    if (engine::Node* back = m_searchPanel->findChildByTag(kSearchBackTag)) {
+        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(back->findChildByTag(kSearchBackPadImageTag)),
+                                2);
+    }
     if (engine::Node* holder = m_searchPanel->findChildByTag(kSearchFieldHolderTag)) {
         const engine::Size box(holder->getContentSize().width, static_cast<float>(kSearchFieldHeight));
         if ((m_field = engine::ui::TTFInputLabel::createWithText("", box))) {

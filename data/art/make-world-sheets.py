@@ -1405,9 +1405,11 @@ def menu_button_paint(top, bottom, w, h, edge=(60, 35, 20)):
 
 
 def menu_panel_paint(colour, alpha, w, h):
-    """A translucent rounded panel with a thin light rim."""
+    """A translucent rounded panel with a thin light rim; a low panel's corners take half its height."""
+    radius = min(18, w / 2, h / 2)
+
     def paint(x, y):
-        inside = rounded_box(w, h, 18, x, y)
+        inside = rounded_box(w, h, radius, x, y)
         if inside is None:
             return None
         if inside < 1.5:

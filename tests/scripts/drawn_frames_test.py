@@ -3,7 +3,8 @@
 pause menu's tips, the HUD's buttons and the input hints show, in the built data folder's sheets at
 content scale 2: each is drawn, not the stand-in that the sheet script paints for a frame without art
 of its own (a flat fill with one lighter band across its middle, the same in every column). The
-planted case paints a stand-in and must be reported.
+planted case paints a stand-in and must be reported. The rounded panels that the menus stretch are
+whole, as round at the bottom as at the top.
 
     drawn_frames_test.py <Resources folder>
 """
@@ -123,6 +124,14 @@ class DrawnFramesTest(unittest.TestCase):
         for sheet, frame in SHOWN:
             with self.subTest(sheet=sheet, frame=frame):
                 self.assertFalse(is_stand_in(frame_pixels(RESOURCES, sheet, frame)))
+
+    def test_the_rounded_panels_are_whole(self):
+        # Each is as round at its bottom as at its top: a corner too large for the panel's height
+        # cut its lower edge off.
+        for frame in ("menu-panel.png", "stats-panel.png"):
+            with self.subTest(frame=frame):
+                alpha = [[p[3] for p in row] for row in frame_pixels(RESOURCES, "UI Assets/UI-Assets", frame)]
+                self.assertEqual(alpha, alpha[::-1])
 
     def test_a_stand_in_is_reported(self):
         clear, fill, band = (0, 0, 0, 0), (80, 80, 90, 255), (145, 145, 155, 255)

@@ -29,13 +29,13 @@ constexpr int32_t kSpinnerTag = 0;
 constexpr int32_t kButtonLabelTag = 0;
 constexpr int32_t kButtonBackgroundTag = 1;
 
-// A label of the document replaced by the text in the current language's font, no wider than the
-// popup's text width, centred.
-void showText(Node* root, int32_t tag, const std::string& text, float maxWidth) {
+// A label of the document replaced by the text in the current language's font, shrunk whole (both
+// scales, so that its letters keep their shape) to the popup's text width, centred.
+void showText(Node* root, int32_t tag, const std::string& text) {
     Node* label = root->findChildByTag(tag);
     if (!label)
         return;
-    replaceLabelWithBMFont(label, text, maxWidth);
+    replaceLabelWithBMFont(label, text, 0.0f);
     const float width = label->getBoundingBox().size.width;
     if (width > kTextWidth) {
         const float factor = kTextWidth / width;
@@ -125,8 +125,8 @@ bool PopupLayer::initMessage(const std::string& title, const std::string& messag
     Node* root = loadAndPlace("menu-popup.ccbi");
     if (!root)
         return false;
-    showText(root, kTitleTag, title, 0.0f);
-    showText(root, kMessageTag, message, kTextWidth);
+    showText(root, kTitleTag, title);
+    showText(root, kMessageTag, message);
     for (int n = 0; n < 3; ++n)
         if (Node* button = root->findChildByTag(kFirstButtonTag + n))
             button->setVisible(false);

@@ -7,6 +7,7 @@
 #include "community/feeds/CommunityFeedPages.h"
 #include "community/feeds/CommunityLevelRules.h"
 #include "community/feeds/CommunitySearchLayer.h"
+#include "services/controllers/ControllerManager.h"
 #include "services/layout/ScreenLayout.h"
 #include "ui/fields/TTFInputLabel.h"
 
@@ -288,6 +289,28 @@ TEST_F(CommunitySearchTest, AModesCardOpensItsHitsOnTheLevelPageWithoutANewReque
         community->release();
         community = nullptr;
         engine::PoolManager::purge();
+    }
+}
+
+// The back arrow's pad button image shows only while a pad is attached.
+TEST_F(CommunitySearchTest, TheBacksPadImageShowsOnlyWithAPad) {
+    struct KeepCount {
+        int32_t saved = connectedControllerCount;
+        ~KeepCount() { connectedControllerCount = saved; }
+    } keep;
+    for (const int32_t pads : {0, 1}) {
+        SCOPED_TRACE(pads);
+        connectedControllerCount = pads;
+        if (community) {
+            community->release();
+            community = nullptr;
+        }
+        CommunitySearchLayer* layer = openSearch();
+        ASSERT_NE(layer, nullptr);
+        engine::Node* back = layer->searchPanel()->findChildByTag(10);
+        engine::Node* image = back ? back->findChildByTag(1) : nullptr;
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->isVisible(), pads > 0);
     }
 }
 

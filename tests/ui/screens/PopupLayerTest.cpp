@@ -231,19 +231,24 @@ TEST_F(PopupLayerTest, BackWaitsForTheSlideInAndCallsBackOnlyWhenAsked) {
     EXPECT_EQ(target->calls, std::vector<std::string>{"null/256"});
 }
 
-TEST_F(PopupLayerTest, AWideTitleIsScaledToTheTextWidth) {
-    std::string title = "A title";
-    while (LabelBMFont::create(title, "font.fnt")->getContentSize().width < 800.0f)
-        title += " that goes on";
-    PopupLayer* popup = PopupLayer::create(
-        title, "short", nullptr, static_cast<LayoutControlSelector>(&RecordingTarget::onPopup), false);
-    ASSERT_NE(popup, nullptr);
-    Node* label = popup->layoutRoot()->findChildByTag(0);
-    ASSERT_NE(dynamic_cast<LabelBMFont*>(label), nullptr);
-    EXPECT_EQ(static_cast<LabelBMFont*>(label)->getText(), title);
-    EXPECT_NEAR(label->getBoundingBox().size.width, 600.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(label->getScaleX(), label->getScaleY());
-    EXPECT_EQ(popup->dimLayer(), nullptr);
+// A title or message wider than the text width shrinks to it whole, keeping its letters' shape.
+TEST_F(PopupLayerTest, AWideTitleOrMessageIsScaledToTheTextWidth) {
+    std::string wide = "A text";
+    while (LabelBMFont::create(wide, "font.fnt")->getContentSize().width < 800.0f)
+        wide += " that goes on";
+    for (const int32_t tag : {0, 1}) {
+        SCOPED_TRACE(tag);
+        PopupLayer* popup =
+            PopupLayer::create(tag == 0 ? wide : "short", tag == 1 ? wide : "short", nullptr,
+                               static_cast<LayoutControlSelector>(&RecordingTarget::onPopup), false);
+        ASSERT_NE(popup, nullptr);
+        Node* label = popup->layoutRoot()->findChildByTag(tag);
+        ASSERT_NE(dynamic_cast<LabelBMFont*>(label), nullptr);
+        EXPECT_EQ(static_cast<LabelBMFont*>(label)->getText(), wide);
+        EXPECT_NEAR(label->getBoundingBox().size.width, 600.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(label->getScaleX(), label->getScaleY());
+        EXPECT_EQ(popup->dimLayer(), nullptr);
+    }
 }
 
 TEST_F(PopupLayerTest, TheDimmingFollowsTheSlide) {

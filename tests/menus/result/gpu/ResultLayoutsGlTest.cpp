@@ -4,17 +4,22 @@
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
+#include "engine/core/math/AffineTransform.h"
 #include "engine/scene/actions/ActionManager.h"
+#include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/particles/ParticleRandom.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/result/LevelResultLayer.h"
+#include "menus/result/ResultLayoutTags.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
@@ -104,6 +109,7 @@ protected:
         LevelResultLayer* layer = LevelResultLayer::create(world.get(), true);
         EXPECT_NE(layer, nullptr);
         scene->addChildWithZAndTag(layer, 3, 5);
+        shown = layer;
         if (director()->getRunningScene())
             director()->replaceScene(scene);
         else
@@ -114,11 +120,53 @@ protected:
     }
 
     TempTree userFolder;
+    LevelResultLayer* shown = nullptr;
     NullWorldRenderer renderer;
     std::unique_ptr<World> world;
     FakeSave save;
     OnlineContent content;
 };
+
+} // namespace
+
+namespace {
+
+engine::Rect worldBox(engine::Node* node) {
+    engine::Node* parent = node->getParent();
+    return parent
+               ? engine::rectApplyAffineTransform(node->getBoundingBox(), parent->getNodeToWorldTransform())
+               : node->getBoundingBox();
+}
+
+// Each visible button whose label stands beside its menu: the label's glyphs, as drawn, lie within the
+// item's picture.
+void expectLabelsWithinButtons(engine::Node* node) {
+    if (!node || !node->isVisible())
+        return;
+    engine::Node* menu = node->findChildByTag(ResultButtonTags::kMenu);
+    auto* item =
+        dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(ResultButtonTags::kItem) : nullptr);
+    engine::Array* children = node->getChildren();
+    for (uint32_t i = 0; children && i < children->count(); ++i) {
+        auto* child = static_cast<engine::Node*>(children->objectAtIndex(i));
+        auto* label = dynamic_cast<engine::LabelBMFont*>(child);
+        if (!item || !label || !label->isVisible())
+            continue;
+        const engine::Rect button = worldBox(item);
+        engine::Array* glyphs = label->getChildren();
+        for (uint32_t g = 0; glyphs && g < glyphs->count(); ++g) {
+            const engine::Rect glyph = worldBox(static_cast<engine::Node*>(glyphs->objectAtIndex(g)));
+            if (glyph.size.width <= 0.0f || glyph.size.height <= 0.0f)
+                continue;
+            EXPECT_GE(glyph.getMinY(), button.getMinY() - 0.5f) << label->getText();
+            EXPECT_LE(glyph.getMaxY(), button.getMaxY() + 0.5f) << label->getText();
+            EXPECT_GE(glyph.getMinX(), button.getMinX() - 0.5f) << label->getText();
+            EXPECT_LE(glyph.getMaxX(), button.getMaxX() + 0.5f) << label->getText();
+        }
+    }
+    for (uint32_t i = 0; children && i < children->count(); ++i)
+        expectLabelsWithinButtons(static_cast<engine::Node*>(children->objectAtIndex(i)));
+}
 
 } // namespace
 
@@ -136,8 +184,11 @@ TEST_F(ResultLayoutsGlTest, EveryLayoutShowsItsResults) {
         {"result-editor", true, false, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         golden::Image image = show(c.editor, c.community, c.mode);
-        EXPECT_TRUE(golden::matchesGolden(c.name, image)) << c.name;
+        EXPECT_TRUE(golden::matchesGolden(c.name, image));
+        ASSERT_NE(shown, nullptr);
+        expectLabelsWithinButtons(shown->root());
     }
 }
 
