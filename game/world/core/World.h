@@ -47,6 +47,7 @@ class Node;
 namespace q {
 class ItemEffects;
 struct ConsumableState;
+struct PushQuery;
 } // namespace q
 
 namespace platform {
@@ -763,6 +764,9 @@ public:
     // Consumables: owned, the slots of the consumables used; made by the first reset and kept from
     // one attempt to the next (the reset gives the deleter, as for the recorder).
     std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
+    // The query of the magnets and fans, made by the first push and kept (its deleter given with it, as
+    // for the recorder), so that pushing allocates nothing from one tick to the next.
+    std::unique_ptr<q::PushQuery, void (*)(q::PushQuery*)> m_pushQuery{nullptr, nullptr};
     // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
     ImpactSounds m_impacts;
     // The spawned effects with their effect elements, sorted by effect, and per effect element how
