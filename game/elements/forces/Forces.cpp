@@ -85,7 +85,9 @@ bool isPushable(const GameObject& object) {
     }
 }
 
-// A world's query for its pushers, kept from one tick to the next.
+// A world's query for its pushers, kept from one tick to the next, with room from the start for as
+// many objects as a pusher usually finds.
+constexpr size_t kFewPushed = 64;
 struct PushQuery {
     ShapeOverlapQuery overlap;
     std::vector<GameObject*> found;
@@ -100,6 +102,8 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
     }
     if (!world.m_pushQuery) {
         world.m_pushQuery = {new PushQuery(), [](PushQuery* query) { delete query; }};
+        world.m_pushQuery->overlap.bodies.reserve(kFewPushed);
+        world.m_pushQuery->found.reserve(kFewPushed);
     }
     PushQuery& query = *world.m_pushQuery;
     query.found.clear();

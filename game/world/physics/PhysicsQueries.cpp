@@ -69,6 +69,17 @@ bool ObjectCollectorQuery::ReportFixture(b2Fixture* fixture) {
     return true;
 }
 
+bool PointTakenQuery::ReportFixture(b2Fixture* fixture) {
+    b2Body* body = fixture->GetBody();
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        if (!f->IsSensor() && f->GetShape()->TestPoint(body->GetTransform(), point)) {
+            taken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
                                                    const b2Transform& at) {
     bodies.clear();

@@ -42,6 +42,17 @@ private:
     std::unordered_set<const b2Body*> m_seen;
 };
 
+// Whether a fixture that is not a sensor holds the point: the first one found ends the query, and
+// nothing is kept, so the query allocates nothing.
+class PointTakenQuery : public b2QueryCallback {
+public:
+    explicit PointTakenQuery(const b2Vec2& at) : point(at) {}
+    bool ReportFixture(b2Fixture* fixture) override;
+
+    b2Vec2 point;
+    bool taken = false;
+};
+
 // The bodies whose fixtures overlap a shape placed at a transform, sensors included, each once in
 // first-found order. The shape is tested against each candidate fixture with Box2D's overlap test,
 // so the world is left as it was (no body is made for the shape). A query kept from one run to the
