@@ -8,8 +8,9 @@
 //             the scene's visit
 // Each is run twice over the same 600 frames: with the statistics built again only when the
 // hovered mode changes (the menu's rule), and built again every frame. Reported: p50, p99 and the
-// maximum per frame in microseconds, the heap allocations (the project's counting operator new) on
-// frames where the hovered mode did not change, and the ratio of the two ways.
+// maximum per frame in microseconds, the allocations (every call of malloc, calloc and realloc, which
+// operator new's hold, as the project's counting replacements see them) on frames where the hovered mode did
+// not change, and the ratio of the two ways.
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
 
@@ -53,6 +54,12 @@ public:
 private:
     mutable std::atomic<uint64_t> now{1000000000u};
 };
+
+// Every allocation so far: the malloc family's calls, or operator new's where malloc is not counted
+// (under the sanitizers).
+long allocationsSoFar() {
+    return tools::countsMallocCalls() ? tools::mallocCalls() : tools::heapAllocations();
+}
 
 // Frames are timed on this thread's CPU clock.
 struct Clock {
@@ -122,21 +129,21 @@ public:
             }
             const bool coopBefore = layer.coopStats();
             const int32_t buildsBefore = layer.statsBuildCount();
-            const long frameStartAllocations = tools::heapAllocations();
+            const long frameStartAllocations = allocationsSoFar();
             const auto frameStart = Clock::now();
             scene.update(dt);
-            const long beforeLayer = tools::heapAllocations();
+            const long beforeLayer = allocationsSoFar();
             auto start = Clock::now();
             layer.update(dt);
             if (rebuildEveryFrame)
                 layer.refreshStats(layer.coopStats());
             figures.layer.push_back(microsecondsSince(start));
-            const long layerAllocations = tools::heapAllocations() - beforeLayer;
+            const long layerAllocations = allocationsSoFar() - beforeLayer;
             scene.setVisible(true);
             scene.visit();
             scene.setVisible(false);
             figures.frame.push_back(microsecondsSince(frameStart));
-            const long frameAllocations = tools::heapAllocations() - frameStartAllocations;
+            const long frameAllocations = allocationsSoFar() - frameStartAllocations;
             if (layer.coopStats() == coopBefore &&
                 (rebuildEveryFrame || layer.statsBuildCount() == buildsBefore)) {
                 figures.steadyLayerAllocations += layerAllocations;
