@@ -94,10 +94,9 @@ private:
     uint64_t m_calls = 0;
 };
 
-// Every allocation so far: the malloc family's calls where the program counts them (operator new
-// takes its memory from malloc, so they hold its calls too), else operator new's.
-inline long allocationsSoFar() {
-    return tools::countsMallocCalls() ? tools::mallocCalls() : tools::heapAllocations();
+// The calls of the malloc family so far, where the program counts them (0 elsewhere).
+inline long mallocCallsSoFar() {
+    return tools::countsMallocCalls() ? tools::mallocCalls() : 0;
 }
 
 // The time one reading of the monotonic clock takes: the average of a batch of reads.
@@ -109,11 +108,13 @@ inline double clockReadNanoseconds(int reads = 2000) {
     return static_cast<double>(platform::systemNanoseconds() - start) / (reads + 1);
 }
 
-// Runs `tick` once per benchmark iteration and reports the allocations per tick ("allocs/tick", every
-// call of the malloc family and operator new; "new/tick", operator new's alone). Given the world's step
-// clock, also the time of the whole ticks against that of their Box2D steps ("tick/step") and the
-// step's time per tick; given the timed contact listener too, the contact callbacks' time is taken
-// out of the step and left in the tick ("contacts_us", and "calls/tick" of them).
+// Runs `tick` once per benchmark iteration and reports the allocations per tick: "new/tick", the calls
+// of operator new, "malloc/tick", those of malloc, calloc and realloc, and "allocs/tick", the larger
+// of the two (operator new takes its memory from malloc, but an optimised build may call the C
+// library's malloc for it past the counting one, so neither count holds the other for sure). Given the
+// world's step clock, also the time of the whole ticks against that of their Box2D steps ("tick/step") and
+// the step's time per tick; given the timed contact listener too, the contact callbacks' time is taken out of
+// the step and left in the tick ("contacts_us", and "calls/tick" of them).
 //
 // The readings of the clock are taken out of all: a tick's span holds the two readings of the
 // step clock whole and half of each of its own two, a step's span half of each of its two and, with
@@ -126,7 +127,7 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     double readCosts = 0.0;
     int readBatches = 0;
     long ticks = 0;
-    const long before = allocationsSoFar();
+    const long mallocBefore = mallocCallsSoFar();
     const long newBefore = tools::heapAllocations();
     const uint64_t steppedBefore = stepClock ? stepClock->stepped() : 0;
     const uint64_t spentBefore = contacts ? contacts->spent() : 0;
@@ -161,8 +162,11 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     endBatch();
     const double readCost = readBatches > 0 ? readCosts / readBatches : clockReadNanoseconds();
     const double count = static_cast<double>(ticks > 0 ? ticks : 1);
-    state.counters["allocs/tick"] = static_cast<double>(allocationsSoFar() - before) / count;
-    state.counters["new/tick"] = static_cast<double>(tools::heapAllocations() - newBefore) / count;
+    const auto newCalls = static_cast<double>(tools::heapAllocations() - newBefore);
+    const auto mallocCalls = static_cast<double>(mallocCallsSoFar() - mallocBefore);
+    state.counters["new/tick"] = newCalls / count;
+    state.counters["malloc/tick"] = mallocCalls / count;
+    state.counters["allocs/tick"] = std::max(newCalls, mallocCalls) / count;
     double ticked = static_cast<double>(ticking) - readCost * count;
     if (stepClock) {
         ticked -= 2.0 * readCost * count;
