@@ -587,7 +587,7 @@ bool EditorController::canLeavePlay() const {
     return !flow || flow->publishState() == EditorPublishFlow::kShareState;
 }
 
-void EditorController::levelReplaced(bool resetView, bool afterLoad) {
+void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<const uint8_t> loaded) {
     World& world = *m_world;
     world.sortCheckpoints();
     if (resetView) {
@@ -637,7 +637,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
         world.setMatch({-1}, 1);
     }
     if (afterLoad) {
-        writeSlotBackup();
+        writeSlotBackup(loaded);
         if (m_level && m_level->slotNumber > 0) {
             markSlotLoadFinished(m_level->slotNumber);
         }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,9 @@ public:
     bool canLeavePlay() const;
     // Whether a test play has been won and its view has come to the level's right end.
     bool testPlayPassedTheEnd() const;
-    // The refresh after the world's level was replaced.
-    void levelReplaced(bool resetView, bool afterLoad);
+    // The refresh after the world's level was replaced; `loaded`, the uncompressed level file it was
+    // loaded from when it is at hand (for the slot's backup).
+    void levelReplaced(bool resetView, bool afterLoad, std::span<const uint8_t> loaded = {});
 
     // Storage and history (EditorStorage.h has the slot operations that need no controller).
     // Reads the online content's level buffer into the world and starts editing it.

@@ -153,14 +153,17 @@ bool slotLastLoadSucceeded(int32_t slot) {
     return xmlIntAttribute(element, "last_load_success", 1) != 0;
 }
 
-int32_t writeSlotBackup() {
+int32_t writeSlotBackup(std::span<const uint8_t> loaded) {
     const int32_t slot = currentSlot();
     if (slot < 1) {
         return 1;
     }
     World* world = editorWorld();
     ByteBuffer bytes;
-    if (!world || LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) != 0) {
+    if (!loaded.empty()) {
+        bytes = ByteBuffer(loaded.data(), loaded.size());
+        LevelFile::compress(bytes);
+    } else if (!world || LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) != 0) {
         return 2;
     }
     const std::span<const unsigned char> data(bytes.data(), bytes.size());

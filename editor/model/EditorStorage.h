@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 struct OnlineLevel;
@@ -36,8 +37,10 @@ void markSlotLoadFinished(int32_t slot);
 bool slotLastLoadSucceeded(int32_t slot);
 
 // Writes the current level as the current slot's backup: 0 done; 1 slot below 1; 2 the level writer
-// failed; 3 the backup file cannot be written.
-int32_t writeSlotBackup();
+// failed; 3 the backup file cannot be written. Given the uncompressed level file the world was just
+// loaded from (an undo step's snapshot), that file is compressed for the backup and the world is not
+// written again.
+int32_t writeSlotBackup(std::span<const uint8_t> loaded = {});
 bool slotBackupExists();
 bool restorePointExists();
 // Whole hours since the current slot's restore point; -1 when its time stamp is missing or empty; 0

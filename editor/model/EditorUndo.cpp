@@ -112,7 +112,7 @@ bool EditorController::loadHistorySnapshot(int32_t position) {
             linker->applyLink();
         }
     }
-    levelReplaced(false, true);
+    levelReplaced(false, true, snapshot);
     return true;
 }
 

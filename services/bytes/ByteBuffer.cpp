@@ -6,11 +6,19 @@
 
 ByteBuffer::ByteBuffer(const uint8_t* bytes, size_t length) : m_bytes(bytes, bytes + length) {}
 
+// The value's bytes go in at once: one growth of the buffer, not one per byte.
 template <typename T> void ByteBuffer::appendLittleEndian(T value) {
     using Unsigned = std::make_unsigned_t<T>;
-    Unsigned bits = static_cast<Unsigned>(value);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        m_bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    const auto bits = static_cast<Unsigned>(value);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + sizeof(T));
+    uint8_t* out = m_bytes.data() + at;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &bits, sizeof(T));
+    } else {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            out[i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
 }
 
 template <typename T> T ByteBuffer::readLittleEndian() {

@@ -3,10 +3,11 @@
 // real editor scene over the sample data, drawn by a hidden GL context, with the slot files written
 // into a temporary user folder:
 //   pushUndoSnapshot  the level written uncompressed, then autosaved (slot data file and index);
-//                     reported: p50_ms, p99_ms, max_ms, snapshot_kB (one snapshot) and history_MB
+//                     reported: p50_ms, p99_ms, max_ms (wall clock), cpu_p50_ms and cpu_p99_ms (this
+//                     thread's CPU time), snapshot_kB (one snapshot) and history_MB
 //                     (the 21 kept snapshots)
 //   stepHistory       one undo or redo (the level read, the world reset, the refresh, the backup
-//                     written compressed and the index written twice); p50_ms, p99_ms, max_ms
+//                     written compressed and the index written twice); the same percentiles
 // Each step is timed alone, so the percentiles are per call. Run under Xvfb (scripts/test-env.sh).
 #include "bench/editor/core/EditorBenchSetup.h"
 #include "bench/support/BenchGL.h"
@@ -76,12 +77,25 @@ struct EditorOnLevel {
     EditorController* controller = nullptr;
 };
 
+// Each call on the wall clock and on this thread's CPU clock: on a loaded machine the wall clock's
+// slowest calls hold the waits for a core, the CPU clock's the work alone.
 struct Samples {
     std::vector<double> ms;
+    std::vector<double> cpuMs;
+    template <typename Call> void time(Call&& call) {
+        const bench::CpuStopwatch cpu;
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpuMs.push_back(cpu.milliseconds());
+    }
     void report(benchmark::State& state) {
         state.counters["p50_ms"] = bench::percentile(ms, 0.50);
         state.counters["p99_ms"] = bench::percentile(ms, 0.99);
         state.counters["max_ms"] = bench::percentile(ms, 1.0);
+        state.counters["cpu_p50_ms"] = bench::percentile(cpuMs, 0.50);
+        state.counters["cpu_p99_ms"] = bench::percentile(cpuMs, 0.99);
     }
 };
 
@@ -101,10 +115,7 @@ void pushUndoSnapshot(benchmark::State& state) {
     }
     Samples samples;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        editor.controller->pushUndoSnapshot();
-        samples.ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.time([&] { editor.controller->pushUndoSnapshot(); });
     }
     if (!editor_bench::everyBodyFound(state, missing)) {
         return;
@@ -147,10 +158,7 @@ void stepHistory(benchmark::State& state) {
             direction = -direction;
         }
         benchClock().advanceMilliseconds(150);
-        const auto start = std::chrono::steady_clock::now();
-        editor.controller->stepHistory(direction);
-        samples.ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.time([&] { editor.controller->stepHistory(direction); });
         if (editor.controller->m_historyPosition == position) {
             state.SkipWithError("a step did not move");
             break;

@@ -8,8 +8,9 @@
 //             the scene's visit
 // Each is run twice over the same 600 frames: with the statistics built again only when the
 // hovered mode changes (the menu's rule), and built again every frame. Reported: p50, p99 and the
-// maximum per frame in microseconds, the heap allocations (the project's counting operator new) on
-// frames where the hovered mode did not change, and the ratio of the two ways.
+// maximum per frame in microseconds, the allocations (operator new's and the malloc family's calls, as
+// the project's counting replacements see them) on frames where the hovered mode did
+// not change, and the ratio of the two ways.
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
 
@@ -52,6 +53,17 @@ public:
 
 private:
     mutable std::atomic<uint64_t> now{1000000000u};
+};
+
+// The allocations so far, counted twice: operator new's calls and the malloc family's. Operator new
+// takes its memory from malloc, but an optimised build may call the C library's malloc for it past
+// the counting one, so a span's allocations are the larger of its two counts.
+struct Allocations {
+    long news = tools::heapAllocations();
+    long mallocs = tools::countsMallocCalls() ? tools::mallocCalls() : 0;
+    long since(const Allocations& before) const {
+        return std::max(news - before.news, mallocs - before.mallocs);
+    }
 };
 
 // Frames are timed on this thread's CPU clock.
@@ -122,21 +134,21 @@ public:
             }
             const bool coopBefore = layer.coopStats();
             const int32_t buildsBefore = layer.statsBuildCount();
-            const long frameStartAllocations = tools::heapAllocations();
+            const Allocations frameStartAllocations;
             const auto frameStart = Clock::now();
             scene.update(dt);
-            const long beforeLayer = tools::heapAllocations();
+            const Allocations beforeLayer;
             auto start = Clock::now();
             layer.update(dt);
             if (rebuildEveryFrame)
                 layer.refreshStats(layer.coopStats());
             figures.layer.push_back(microsecondsSince(start));
-            const long layerAllocations = tools::heapAllocations() - beforeLayer;
+            const long layerAllocations = Allocations().since(beforeLayer);
             scene.setVisible(true);
             scene.visit();
             scene.setVisible(false);
             figures.frame.push_back(microsecondsSince(frameStart));
-            const long frameAllocations = tools::heapAllocations() - frameStartAllocations;
+            const long frameAllocations = Allocations().since(frameStartAllocations);
             if (layer.coopStats() == coopBefore &&
                 (rebuildEveryFrame || layer.statsBuildCount() == buildsBefore)) {
                 figures.steadyLayerAllocations += layerAllocations;

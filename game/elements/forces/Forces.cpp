@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace q {
 
@@ -86,48 +85,37 @@ bool isPushable(const GameObject& object) {
     }
 }
 
-std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
-                                         float angle) {
+// A world's query for its pushers, kept from one tick to the next, with room from the start for as
+// many objects as a pusher usually finds.
+constexpr size_t kFewPushed = 64;
+struct PushQuery {
+    ShapeOverlapQuery overlap;
     std::vector<GameObject*> found;
+};
+
+const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
+                                                float angle) {
+    static const std::vector<GameObject*> none;
     b2World* physics = world.m_physicsWorld;
     if (!physics) {
-        return found;
+        return none;
     }
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.position = position;
-    def.angle = angle;
-    b2Body* probe = physics->CreateBody(&def);
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.friction = 0.2f;
-    probe->CreateFixture(&fixture);
-    b2AABB box;
-    bool first = true;
-    for (b2Fixture* f = probe->GetFixtureList(); f; f = f->GetNext()) {
-        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-            b2AABB childBox;
-            f->GetShape()->ComputeAABB(&childBox, probe->GetTransform(), child);
-            if (first) {
-                box = childBox;
-                first = false;
-            } else {
-                box.Combine(childBox);
-            }
-        }
+    if (!world.m_pushQuery) {
+        world.m_pushQuery = {new PushQuery(), [](PushQuery* query) { delete query; }};
+        world.m_pushQuery->overlap.bodies.reserve(kFewPushed);
+        world.m_pushQuery->found.reserve(kFewPushed);
     }
-    ObjectCollectorQuery query;
-    query.referenceBody = probe;
-    physics->QueryAABB(&query, box);
-    std::unordered_set<const GameObject*> seen;
-    for (b2Body* body : query.bodies) {
+    PushQuery& query = *world.m_pushQuery;
+    query.found.clear();
+    // Each body comes once, and a pushable object is found through its own body only, so each
+    // object comes once too.
+    for (b2Body* body : query.overlap.run(*physics, shape, b2Transform(position, b2Rot(angle)))) {
         GameObject* object = objectOfBody(body);
-        if (object && isPushable(*object) && seen.insert(object).second) {
-            found.push_back(object);
+        if (object && object->body() == body && isPushable(*object)) {
+            query.found.push_back(object);
         }
     }
-    physics->DestroyBody(probe);
-    return found;
+    return query.found;
 }
 
 void moveLayerProxy(GameObject& object) {

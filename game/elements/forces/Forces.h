@@ -55,11 +55,11 @@ Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, 
 // an item or obstacle whose body is dynamic.
 bool isPushable(const GameObject& object);
 
-// The pushable objects (isPushable) whose bodies overlap the shape, placed at the transform in a
-// temporary static body of the world, each once in first-found order, sensors included. None without
-// a physics world.
-std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
-                                         float angle);
+// The pushable objects (isPushable) whose bodies overlap the shape placed at the transform, each
+// once in first-found order, sensors included; none without a physics world. The list is the
+// world's own, kept for the next call: it holds until then.
+const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
+                                                float angle);
 
 // Moves the element's entry in its layer's activity tree (the active one when it has an entry
 // there, else the dormant one) to its position ± its bounding radius.

@@ -976,14 +976,12 @@ bool Obstacle::lineOfFire(b2Vec2& launchPoint, b2Vec2& direction) const {
     if (b2DistanceSquared(launchPoint, rayEnd) > 0.0f) {
         w->m_physicsWorld->RayCast(&ray, launchPoint, rayEnd);
     }
-    ObjectCollectorQuery query;
-    query.point = launchPoint;
-    query.honourFilter = true;
+    PointTakenQuery query(launchPoint);
     b2AABB box;
     box.lowerBound = launchPoint - b2Vec2(0.001f, 0.001f);
     box.upperBound = launchPoint + b2Vec2(0.001f, 0.001f);
     w->m_physicsWorld->QueryAABB(&query, box);
-    if (!query.bodies.empty()) {
+    if (query.taken) {
         return false;
     }
     if (!ray.fixture) {

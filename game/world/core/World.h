@@ -47,6 +47,7 @@ class Node;
 namespace q {
 class ItemEffects;
 struct ConsumableState;
+struct PushQuery;
 } // namespace q
 
 namespace platform {
@@ -763,6 +764,9 @@ public:
     // Consumables: owned, the slots of the consumables used; made by the first reset and kept from
     // one attempt to the next (the reset gives the deleter, as for the recorder).
     std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
+    // The query of the magnets and fans, made by the first push and kept (its deleter given with it, as
+    // for the recorder), so that pushing allocates nothing from one tick to the next.
+    std::unique_ptr<q::PushQuery, void (*)(q::PushQuery*)> m_pushQuery{nullptr, nullptr};
     // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
     ImpactSounds m_impacts;
     // The spawned effects with their effect elements, sorted by effect, and per effect element how
@@ -771,7 +775,43 @@ public:
     using SpawnedEffects = std::vector<std::pair<const q::GameObject*, const rapidxml::xml_node<char>*>>;
     SpawnedEffects m_spawnedEffects;
     SpawnedEffects::iterator spawnedEffectAt(const q::GameObject* effect);
-    std::map<const rapidxml::xml_node<char>*, int32_t> m_liveEffectCounts;
+    // Sorted by element in one block with room for many elements from the start, so that the first
+    // effect of an element takes nothing from the heap either.
+    class LiveEffectCounts {
+    public:
+        using Element = const rapidxml::xml_node<char>*;
+        using Entry = std::pair<Element, int32_t>;
+        using Iterator = std::vector<Entry>::iterator;
+        using ConstIterator = std::vector<Entry>::const_iterator;
+
+        LiveEffectCounts() { m_counts.reserve(64); }
+        ConstIterator end() const { return m_counts.end(); }
+        Iterator end() { return m_counts.end(); }
+        ConstIterator find(Element element) const { return m_counts.begin() + place(element, true); }
+        Iterator find(Element element) { return m_counts.begin() + place(element, true); }
+        int32_t& operator[](Element element) {
+            const auto at = place(element, false);
+            if (at == m_counts.size() || m_counts[at].first != element) {
+                m_counts.insert(m_counts.begin() + static_cast<std::ptrdiff_t>(at), Entry{element, 0});
+            }
+            return m_counts[at].second;
+        }
+        void clear() { m_counts.clear(); }
+
+    private:
+        // Where the element's entry is or would go; with `exact`, the end when it is not there.
+        size_t place(Element element, bool exact) const {
+            const auto it =
+                std::lower_bound(m_counts.begin(), m_counts.end(), element,
+                                 [](const Entry& entry, Element key) { return entry.first < key; });
+            if (exact && (it == m_counts.end() || it->first != element)) {
+                return m_counts.size();
+            }
+            return static_cast<size_t>(it - m_counts.begin());
+        }
+        std::vector<Entry> m_counts;
+    };
+    LiveEffectCounts m_liveEffectCounts;
     // Spawned effects that finished in this tick (kept from tick to tick for its room).
     ObjectList m_finishedEffects;
     // The active particle effects, asked of every placed effect on each tick.

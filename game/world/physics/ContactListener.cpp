@@ -138,6 +138,29 @@ void ContactListener::addFixtureOnce(int32_t record, int32_t side, b2Fixture* fi
     ++owner.fixtureCount[side];
 }
 
+int32_t ContactListener::groupOfTag(int32_t tag) const {
+    if (tag >= 0 && static_cast<size_t>(tag) < m_tagTable.size()) {
+        return m_tagTable[static_cast<size_t>(tag)] - 1;
+    }
+    auto it = std::lower_bound(
+        m_tagGroups.begin(), m_tagGroups.end(), tag,
+        [](const std::pair<int32_t, int32_t>& entry, int32_t key) { return entry.first < key; });
+    return it == m_tagGroups.end() || it->first != tag ? -1 : it->second;
+}
+
+void ContactListener::addGroup(int32_t tag) {
+    const auto group = static_cast<int32_t>(m_groups.size());
+    m_groups.push_back(Group{-1, -1, tag});
+    if (tag >= 0 && static_cast<size_t>(tag) < m_tagTable.size()) {
+        m_tagTable[static_cast<size_t>(tag)] = group + 1;
+        return;
+    }
+    auto it = std::lower_bound(
+        m_tagGroups.begin(), m_tagGroups.end(), tag,
+        [](const std::pair<int32_t, int32_t>& entry, int32_t key) { return entry.first < key; });
+    m_tagGroups.insert(it, {tag, group});
+}
+
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
@@ -179,16 +202,11 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         point.fixtureB = fixtureB;
     };
 
-    auto it = std::lower_bound(
-        m_tagGroups.begin(), m_tagGroups.end(), key,
-        [](const std::pair<int32_t, int32_t>& entry, int32_t tag) { return entry.first < tag; });
-    int32_t group;
-    if (it == m_tagGroups.end() || it->first != key) {
+    int32_t group = groupOfTag(key);
+    if (group < 0) {
         group = static_cast<int32_t>(m_groups.size());
-        m_groups.push_back(Group{});
-        m_tagGroups.insert(it, {key, group});
+        addGroup(key);
     } else {
-        group = it->second;
         for (int32_t r = m_groups[static_cast<size_t>(group)].first; r >= 0;
              r = m_records[static_cast<size_t>(r)].nextInGroup) {
             ContactRecord& record = m_records[static_cast<size_t>(r)];
@@ -287,6 +305,11 @@ void ContactListener::dispatch() {
             }
         }
     }
+    for (const Group& group : m_groups) {
+        if (group.tag >= 0 && static_cast<size_t>(group.tag) < m_tagTable.size()) {
+            m_tagTable[static_cast<size_t>(group.tag)] = 0;
+        }
+    }
     // clear() keeps the room for the next step.
     m_records.clear();
     m_points.clear();
@@ -299,6 +322,12 @@ void ContactListener::dispatch() {
 }
 
 void ContactListener::reserve(size_t records, size_t samples) {
+    // The world's tags so far and room for the bodies play adds (emitted objects, effects).
+    const size_t tags =
+        (m_world ? static_cast<size_t>(std::max(m_world->m_bodyCounter, 0)) : 0) + records + 1024;
+    if (m_tagTable.size() < tags) {
+        m_tagTable.resize(tags, 0);
+    }
     m_records.reserve(records);
     m_groups.reserve(records);
     m_tagGroups.reserve(records);

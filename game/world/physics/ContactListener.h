@@ -103,7 +103,11 @@ private:
     struct Group {
         int32_t first = -1;
         int32_t last = -1;
+        int32_t tag = 0;
     };
+    // The group of a tag this step: through the table for the tags it covers, else by the sorted list.
+    int32_t groupOfTag(int32_t tag) const;
+    void addGroup(int32_t tag);
     int32_t addPoint(int32_t record);
     void addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture);
     // Points every record's lists at their entries, laid out one after the other.
@@ -114,7 +118,10 @@ private:
     std::vector<FixtureLink> m_fixtureLinks;
     // Groups of records with the same object A, in order of first report.
     std::vector<Group> m_groups;
-    // Object tag to group position, sorted by tag.
+    // Object tag to group position plus one (0 for none this step), for tags from 0 to the table's
+    // size (sized by reserve() past the world's tags, so that most records are found at once).
+    std::vector<int32_t> m_tagTable;
+    // The same for the tags past the table, sorted by tag.
     std::vector<std::pair<int32_t, int32_t>> m_tagGroups;
     // The laid-out lists the records' spans show.
     std::vector<ContactPoint*> m_pointOrder;

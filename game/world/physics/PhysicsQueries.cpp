@@ -69,6 +69,57 @@ bool ObjectCollectorQuery::ReportFixture(b2Fixture* fixture) {
     return true;
 }
 
+bool PointTakenQuery::ReportFixture(b2Fixture* fixture) {
+    b2Body* body = fixture->GetBody();
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        if (!f->IsSensor() && f->GetShape()->TestPoint(body->GetTransform(), point)) {
+            taken = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
+                                                   const b2Transform& at) {
+    bodies.clear();
+    m_manyProxies.clear();
+    m_shape = &shape;
+    m_at = at;
+    b2AABB box;
+    shape.ComputeAABB(&box, at, 0);
+    for (int32 child = 1; child < shape.GetChildCount(); ++child) {
+        b2AABB childBox;
+        shape.ComputeAABB(&childBox, at, child);
+        box.Combine(childBox);
+    }
+    world.QueryAABB(this, box);
+    m_shape = nullptr;
+    return bodies;
+}
+
+bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
+    b2Body* body = fixture->GetBody();
+    const b2Shape* other = fixture->GetShape();
+    const bool manyProxies = body->GetFixtureList()->GetNext() != nullptr || other->GetChildCount() > 1;
+    if (manyProxies && std::find(m_manyProxies.begin(), m_manyProxies.end(), body) != m_manyProxies.end()) {
+        return true;
+    }
+    const b2Transform& xf = body->GetTransform();
+    for (int32 i = 0; i < m_shape->GetChildCount(); ++i) {
+        for (int32 j = 0; j < other->GetChildCount(); ++j) {
+            if (b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
+                bodies.push_back(body);
+                if (manyProxies) {
+                    m_manyProxies.push_back(body);
+                }
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
 void BodySetQuery::add(q::GameObject* object) {
     if (object && seen.insert(object).second) {
         objects.push_back(object);

@@ -42,6 +42,36 @@ private:
     std::unordered_set<const b2Body*> m_seen;
 };
 
+// Whether a fixture that is not a sensor holds the point: the first one found ends the query, and
+// nothing is kept, so the query allocates nothing.
+class PointTakenQuery : public b2QueryCallback {
+public:
+    explicit PointTakenQuery(const b2Vec2& at) : point(at) {}
+    bool ReportFixture(b2Fixture* fixture) override;
+
+    b2Vec2 point;
+    bool taken = false;
+};
+
+// The bodies whose fixtures overlap a shape placed at a transform, sensors included, each once in
+// first-found order. The shape is tested against each candidate fixture with Box2D's overlap test,
+// so the world is left as it was (no body is made for the shape). A query kept from one run to the
+// next allocates nothing once its lists have grown to their largest sizes.
+class ShapeOverlapQuery : public b2QueryCallback {
+public:
+    // Forgets the last run's bodies and finds those overlapping `shape` at `at` in `world`.
+    const std::vector<b2Body*>& run(b2World& world, const b2Shape& shape, const b2Transform& at);
+    bool ReportFixture(b2Fixture* fixture) override;
+
+    std::vector<b2Body*> bodies;
+
+private:
+    const b2Shape* m_shape = nullptr;
+    b2Transform m_at;
+    // The found bodies that have more than one proxy in the tree: only they can be reported twice.
+    std::vector<const b2Body*> m_manyProxies;
+};
+
 // The level objects of the reported fixtures or tree proxies, each once, in first-seen order.
 // Fixtures of bodies without a level object are skipped.
 class BodySetQuery : public b2QueryCallback {

@@ -1,8 +1,10 @@
 #pragma once
-// The measures of the tick benchmarks: a tick run once per iteration with its heap allocations and,
-// through the world's step clock, the time of the Box2D step inside that same tick. The ratio of the
-// two is what the game's tick adds on top of the physics, for the very bodies, joints and contacts the
-// world steps.
+// The measures of the tick benchmarks: a tick run once per iteration with its allocations (operator
+// new, and malloc, calloc and realloc with it) and, through the world's step clock, the time of the
+// Box2D step inside that same tick. The world's contact callbacks run inside the step but are the
+// game's work: a listener put between Box2D and the world's own times them, and their time counts as
+// the tick's, not the step's. The ratio of the two is what the game's tick adds on top of the physics,
+// for the very bodies, joints and contacts the world steps.
 //
 // Inside a tick the spans are read on the monotonic clock, as the program's world reads its own: about
 // 30 ns a reading, without entering the kernel. The thread's CPU clock is a system call, over a
@@ -15,6 +17,8 @@
 #include "bench/support/CpuTime.h"
 #include "platform/Clock.h"
 #include "tools/common/AllocationCounter.h"
+
+#include <box2d/box2d.h>
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +49,56 @@ private:
     mutable uint64_t m_stepped = 0;
 };
 
+// Stands between Box2D and the world's contact listener while it lives: hands every report on and adds
+// up the time the world's callbacks take, and how many there were.
+class TimedContactListener : public b2ContactListener {
+public:
+    TimedContactListener(b2World& physics, b2ContactListener* game) : m_physics(physics), m_game(game) {
+        physics.SetContactListener(this);
+    }
+    ~TimedContactListener() override { m_physics.SetContactListener(m_game); }
+    TimedContactListener(const TimedContactListener&) = delete;
+    TimedContactListener& operator=(const TimedContactListener&) = delete;
+
+    void BeginContact(b2Contact* contact) override {
+        const uint64_t start = platform::systemNanoseconds();
+        m_game->BeginContact(contact);
+        add(start);
+    }
+    void EndContact(b2Contact* contact) override {
+        const uint64_t start = platform::systemNanoseconds();
+        m_game->EndContact(contact);
+        add(start);
+    }
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override {
+        const uint64_t start = platform::systemNanoseconds();
+        m_game->PreSolve(contact, oldManifold);
+        add(start);
+    }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {
+        const uint64_t start = platform::systemNanoseconds();
+        m_game->PostSolve(contact, impulse);
+        add(start);
+    }
+    uint64_t spent() const { return m_spent; }
+    uint64_t calls() const { return m_calls; }
+
+private:
+    void add(uint64_t start) {
+        m_spent += platform::systemNanoseconds() - start;
+        ++m_calls;
+    }
+    b2World& m_physics;
+    b2ContactListener* m_game;
+    uint64_t m_spent = 0;
+    uint64_t m_calls = 0;
+};
+
+// The calls of the malloc family so far, where the program counts them (0 elsewhere).
+inline long mallocCallsSoFar() {
+    return tools::countsMallocCalls() ? tools::mallocCalls() : 0;
+}
+
 // The time one reading of the monotonic clock takes: the average of a batch of reads.
 inline double clockReadNanoseconds(int reads = 2000) {
     const uint64_t start = platform::systemNanoseconds();
@@ -54,21 +108,30 @@ inline double clockReadNanoseconds(int reads = 2000) {
     return static_cast<double>(platform::systemNanoseconds() - start) / (reads + 1);
 }
 
-// Runs `tick` once per benchmark iteration and reports the heap allocations per tick. Given the
-// world's step clock, also the time of the whole ticks against that of their Box2D steps
-// ("tick/step") and the step's time per tick.
+// Runs `tick` once per benchmark iteration and reports the allocations per tick: "new/tick", the calls
+// of operator new, "malloc/tick", those of malloc, calloc and realloc, and "allocs/tick", the larger
+// of the two (operator new takes its memory from malloc, but an optimised build may call the C
+// library's malloc for it past the counting one, so neither count holds the other for sure). Given the
+// world's step clock, also the time of the whole ticks against that of their Box2D steps ("tick/step") and
+// the step's time per tick; given the timed contact listener too, the contact callbacks' time is taken out of
+// the step and left in the tick ("contacts_us", and "calls/tick" of them).
 //
-// The readings of the clock are taken out of both: a tick's span holds the two readings of the
-// step clock whole and half of each of its own two, a step's span half of each of its two. What a
-// reading costs drifts with the machine's load, so it is measured again every 256 ticks, between
-// ticks, and the average taken.
+// The readings of the clock are taken out of all: a tick's span holds the two readings of the
+// step clock whole and half of each of its own two, a step's span half of each of its two and, with
+// the timed listener, its two readings per callback whole, of which a callback's span holds half
+// of each. What a reading costs drifts with the machine's load, so it is measured again every 256
+// ticks, between ticks, and the average taken.
 template <typename Tick>
-void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr) {
+void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr,
+              const TimedContactListener* contacts = nullptr) {
     double readCosts = 0.0;
     int readBatches = 0;
     long ticks = 0;
-    const long before = tools::heapAllocations();
+    const long mallocBefore = mallocCallsSoFar();
+    const long newBefore = tools::heapAllocations();
     const uint64_t steppedBefore = stepClock ? stepClock->stepped() : 0;
+    const uint64_t spentBefore = contacts ? contacts->spent() : 0;
+    const uint64_t callsBefore = contacts ? contacts->calls() : 0;
     uint64_t ticking = 0;
     // The batches of ticks between the pauses, on both clocks.
     uint64_t batchesCpu = 0;
@@ -99,11 +162,23 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     endBatch();
     const double readCost = readBatches > 0 ? readCosts / readBatches : clockReadNanoseconds();
     const double count = static_cast<double>(ticks > 0 ? ticks : 1);
-    state.counters["allocs/tick"] = static_cast<double>(tools::heapAllocations() - before) / count;
+    const auto newCalls = static_cast<double>(tools::heapAllocations() - newBefore);
+    const auto mallocCalls = static_cast<double>(mallocCallsSoFar() - mallocBefore);
+    state.counters["new/tick"] = newCalls / count;
+    state.counters["malloc/tick"] = mallocCalls / count;
+    state.counters["allocs/tick"] = std::max(newCalls, mallocCalls) / count;
     double ticked = static_cast<double>(ticking) - readCost * count;
     if (stepClock) {
         ticked -= 2.0 * readCost * count;
-        const double stepped = static_cast<double>(stepClock->stepped() - steppedBefore) - readCost * count;
+        double stepped = static_cast<double>(stepClock->stepped() - steppedBefore) - readCost * count;
+        if (contacts) {
+            const auto calls = static_cast<double>(contacts->calls() - callsBefore);
+            const double callbacks = static_cast<double>(contacts->spent() - spentBefore) - readCost * calls;
+            stepped -= callbacks + readCost * calls;
+            ticked -= 2.0 * readCost * calls;
+            state.counters["contacts_us"] = callbacks / 1.0e3 / count;
+            state.counters["calls/tick"] = calls / count;
+        }
         state.counters["step_us"] = stepped / 1.0e3 / count;
         state.counters["tick/step"] = stepped > 0.0 ? ticked / stepped : 0.0;
     }

@@ -1,7 +1,7 @@
 // World::tick on generated levels of 200 and 1,000 box obstacles against the Box2D step inside the
-// same tick (what the activation, the keep sets and the contact recording cost on top of the
-// physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles out of reach of
-// the camera.
+// same tick, the contact callbacks counted as the tick's (what the activation, the keep sets and the
+// contact recording cost on top of the physics), the allocations per tick, and a tick with 5,000 dormant
+// obstacles out of reach of the camera.
 #include "bench/game/world/sim/TickMeasures.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -52,8 +52,11 @@ void worldTick(benchmark::State& state) {
     }
     bench::StepTimingClock stepClock;
     bench.world->setStepClock(&stepClock);
-    bench::runTicks(
-        state, [&] { bench.world->tick(); }, &stepClock);
+    {
+        bench::TimedContactListener contacts(*bench.world->m_physicsWorld, bench.world->m_contactListener);
+        bench::runTicks(
+            state, [&] { bench.world->tick(); }, &stepClock, &contacts);
+    }
     bench.world->setStepClock(&bench.still);
 }
 

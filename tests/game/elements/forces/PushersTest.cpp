@@ -204,6 +204,36 @@ TEST_F(PushersTest, TheFansEffectTableBlendsTheRowsAroundItsStrength) {
     EXPECT_EQ(q::BlowVacuum::tuningFor(table, -5.0f), Tuning{});
 }
 
+// A body of several fixtures (a sensor among them) reaches the query once per fixture; the obstacle,
+// whose pushes add, must still take each pusher's push once.
+TEST_F(PushersTest, AnObjectOfSeveralFixturesTakesEachPushOnce) {
+    auto* fan = add(new q::BlowVacuum(), 10.0f, 3.0f);
+    fan->setEnabled(true);
+    fan->blowWidth = 4.0f;
+    fan->blowHeight = 4.0f;
+    fan->blowStrength = 100.0f;
+    auto* magnet = add(new q::Magnet(), 12.0f, 5.0f);
+    magnet->setEnabled(true);
+    magnet->radius = 4.0f;
+    magnet->strength = 100.0f;
+    Pushed* object = addPushed(Obstacle, true, 10.0f, 5.0f);
+    start();
+    b2CircleShape sensorShape;
+    sensorShape.m_radius = 0.3f;
+    b2FixtureDef sensor;
+    sensor.shape = &sensorShape;
+    sensor.isSensor = true;
+    object->body()->CreateFixture(&sensor);
+    b2PolygonShape boxShape;
+    boxShape.SetAsBox(0.2f, 0.2f);
+    object->body()->CreateFixture(&boxShape, 1.0f);
+    seed(object);
+    tick();
+    // The fan's push (2 m along: 62.5 up) and the magnet's pull (2 m away: 62.5 right) add to the seed.
+    EXPECT_NEAR(object->force.x, seeded.x + 62.5f, 1e-3f);
+    EXPECT_NEAR(object->force.y, seeded.y + 62.5f, 1e-3f);
+}
+
 // A force object driving a target at (10, 3) that does not move by itself.
 TEST_F(PushersTest, AForceObjectHandsItsTargetAForceOrATorqueByTheTargetsRule) {
     const struct {
