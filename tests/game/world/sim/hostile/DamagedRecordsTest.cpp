@@ -2,6 +2,7 @@
 // game's own level reader with every class the launch registers, then started and run for two
 // seconds of play: each is damaged (result 1) or runs with every body at a finite place; none ends
 // the process or reads freed memory (the sanitiser build runs them).
+#include "engine/core/base/EngineLog.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/forces/GravityChanger.h"
@@ -494,8 +495,9 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
 }
 
 // A random value source drawing on each signal whose output comes back to it through an event, fed
-// by an interval trigger every half second: each signal goes round the loop to the depth limit and
-// no further, so two seconds of play draw a few hundred numbers per signal, not without end.
+// by an interval trigger every half second: each signal's work doubles on every round of the loop,
+// and the tick that received it ends at the bound on a tick's signal work, with one log line for
+// what it dropped; two seconds of play end.
 TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     using namespace q::SignalSystem;
     markers();
@@ -519,18 +521,26 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     ASSERT_EQ(world->m_level->load(bytes, false), 0);
     world->reset(ResetNewAttempt);
     world->setState(3);
+    std::vector<std::string> lines;
+    engine::setEngineLogSink([&lines](const char* line) {
+        if (std::strstr(line, "were dropped")) {
+            lines.emplace_back(line);
+        }
+    });
     for (int32_t tick = 0; tick < 120; ++tick) {
         world->update(1.0f / 60.0f);
     }
+    engine::setEngineLogSink(nullptr);
     const auto found =
         std::find_if(world->m_allObjects.begin(), world->m_allObjects.end(), [](const q::GameObject* o) {
             return dynamic_cast<const ValueSourceRandom*>(o) != nullptr;
         });
     ASSERT_NE(found, world->m_allObjects.end());
     const int32_t draws = static_cast<const ValueSourceRandom*>(*found)->drawCount;
-    // Each signal draws once at every other depth from 0 to 500.
-    EXPECT_GE(draws, MaxSignalDepth / 2 + 1);
-    EXPECT_LE(draws, 5 * (MaxSignalDepth / 2 + 1));
+    // The trigger fires at ticks 0, 30, 60 and 90.
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_GT(draws, MaxSignalDepth);
+    EXPECT_LE(draws, 4 * MaxTickDeliveries);
     world->clearObjects(false);
 }
 
