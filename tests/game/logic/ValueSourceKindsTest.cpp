@@ -1,8 +1,8 @@
 #include "ValueSourceTestSupport.h"
 
+#include "engine/core/base/EngineLog.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventTargets.h"
-#include "engine/core/base/EngineLog.h"
 #include "platform/Clock.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
