@@ -332,7 +332,12 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     if (!(header.flags & flagGroupFile)) {
         return 1;
     }
-    return readChunks(true, buffer, offset, group, end);
+    const int32_t result = readChunks(true, buffer, offset, group, end);
+    if (result != 0) {
+        // What the failed merge's links queued goes now too, not at some later load.
+        World::instance()->removeQueuedObjects();
+    }
+    return result;
 }
 
 LevelFile::AfterLoadHooks& LevelFile::afterLoadHooks() {
