@@ -115,9 +115,7 @@ void hide(const std::vector<GameObject*>& objects) {
     const bool editing = isEditing();
     const bool outermost = !hiding;
     hiding = true;
-    // By index: a hide may reach the list's owner, whose list then stays as it is.
-    for (size_t i = 0; i < objects.size(); ++i) {
-        GameObject* object = objects[i];
+    for (GameObject* object : objects) {
         if (std::find(hidePass.begin(), hidePass.end(), object) != hidePass.end()) {
             continue;
         }
