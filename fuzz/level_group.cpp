@@ -1,5 +1,6 @@
 // The group and template readers on arbitrary bytes, as the editor meets them: a sample level is
-// loaded first (the sample data's level 1, with the definitions loaded as the game loads them), then
+// loaded first (the sample data's level 1, or the level QUILLOW_BASE_LEVEL names: the co-op and
+// versus targets merge into those levels; with the definitions loaded as the game loads them), then
 // the bytes are merged into it as a group file (at an offset, into a new group), as a background
 // template and as a foreground template. Whatever the bytes, each read stays inside them and ends;
 // the merged level can be saved, started (reset) and run for a second of play with input drawn from
@@ -64,7 +65,10 @@ void mergeInto(Merge merge, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     loadSampleDefinitions();
 #ifdef QUILLOW_SAMPLE_DATA
-    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level1.dat", std::ios::binary);
+#ifndef QUILLOW_BASE_LEVEL
+#define QUILLOW_BASE_LEVEL "level1.dat"
+#endif
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/" QUILLOW_BASE_LEVEL, std::ios::binary);
     g_baseLevel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 #endif
     return 0;

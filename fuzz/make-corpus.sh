@@ -132,8 +132,18 @@ cp corpus/level_file/every-kind.dat corpus/level_file/compressed-level1.dat \
   corpus/level_file/damaged-group-hides-a-non-member.dat \
   corpus/level_file/damaged-link-to-an-absent-player-takes-the-end-point.dat \
   "$fixtures"/properties/every-class.dat corpus/editor_slot/
-# The template whose force aims at a marker the merge leaves out, for the group and template target.
-cp corpus/level_file/damaged-template-force-aims-at-the-end-point.dat corpus/level_group/
+# The template whose force aims at a marker the merge leaves out, for the group and template target;
+# the co-op level whose start is linked back to its checkpoint, the group with a link to an absent
+# player and the one whose backgrounds lack their records (also a user group).
+cp corpus/level_file/damaged-template-force-aims-at-the-end-point.dat \
+  corpus/level_file/damaged-start-linked-back-to-its-checkpoint.dat \
+  corpus/level_file/damaged-group-link-to-an-absent-player.dat \
+  corpus/level_file/damaged-group-backgrounds-without-records.dat corpus/level_group/
+cp corpus/level_file/damaged-group-backgrounds-without-records.dat corpus/editor_user_groups/
+# The merges into the co-op and the versus level start from the same seeds.
+mkdir -p corpus/level_group_coop corpus/level_group_versus
+cp corpus/level_group/* corpus/level_group_coop/
+cp corpus/level_group/* corpus/level_group_versus/
 # The level whose group hides an object the load takes away, opened by the editor in the program tests.
 cp corpus/level_file/damaged-group-hides-a-non-member.dat "$fixtures"/levels/group-hides-a-non-member.dat
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless

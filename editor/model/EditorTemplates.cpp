@@ -109,9 +109,10 @@ void EditorController::applyForegroundTemplate(int32_t number) {
         return;
     }
     m_world->clearGameplayLayer();
-    if (LevelFile::isLevelData(*bytes) && m_level) {
-        m_level->loadTemplateKeepingScenery(*bytes);
-    } else {
+    const bool merged =
+        LevelFile::isLevelData(*bytes) && m_level && m_level->loadTemplateKeepingScenery(*bytes) == 0;
+    // A template that failed has taken out all it made: the playing layer is made as without one.
+    if (!merged) {
         m_world->rebuildLayers();
         if (m_level) {
             m_level->generateEdges();

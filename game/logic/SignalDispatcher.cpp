@@ -1,10 +1,12 @@
 #include "game/logic/SignalDispatcher.h"
 
+#include "engine/core/base/EngineLog.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace q::SignalSystem {
 
@@ -33,6 +35,13 @@ void SignalDispatcher::send(int32_t slot, int32_t depth) {
     if (!receiver) {
         return;
     }
+    std::optional<SignalWork::Tick> work;
+    if (!SignalWork::open()) {
+        work.emplace();
+    }
+    if (!SignalWork::take()) {
+        return;
+    }
     const int32_t outerDepth = s_deliveryDepth;
     s_deliveryDepth = depth;
     const uint8_t mask = receiver->receive();
@@ -45,6 +54,38 @@ void SignalDispatcher::send(int32_t slot, int32_t depth) {
             receiver->relay->send(i, depth + 1);
         }
     }
+}
+
+SignalWork::Tick::Tick() {
+    if (s_open) {
+        return;
+    }
+    m_opened = true;
+    s_open = true;
+    s_delivered = 0;
+    s_dropped = 0;
+}
+
+SignalWork::Tick::~Tick() {
+    if (!m_opened) {
+        return;
+    }
+    s_open = false;
+    s_lastDropped = s_dropped;
+    if (s_dropped > 0) {
+        engine::engineLog("Level logic: a tick's signals reached %lld deliveries; %lld more were dropped "
+                          "(a feedback loop)",
+                          static_cast<long long>(MaxTickDeliveries), static_cast<long long>(s_dropped));
+    }
+}
+
+bool SignalWork::take() {
+    if (s_delivered >= MaxTickDeliveries) {
+        ++s_dropped;
+        return false;
+    }
+    ++s_delivered;
+    return true;
 }
 
 int32_t SignalDispatcher::outputPropertyId(int32_t) const {

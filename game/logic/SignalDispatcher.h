@@ -18,6 +18,11 @@ inline constexpr int32_t NoProperty = 415;
 // The deepest hop a signal is still delivered at; a chain reaches at most 501 receivers.
 inline constexpr int32_t MaxSignalDepth = 500;
 inline constexpr int32_t OutputSlotCount = 8;
+// The most signal deliveries one tick runs. A level without a feedback loop stays far below it (a
+// few hundred at most in the shipped levels); a loop that doubles its signals on every round (a
+// random source sends once for its new value and once more for the signal it passes on) reaches it
+// and stops there, whatever its depth.
+inline constexpr int64_t MaxTickDeliveries = 200000;
 
 using ReceiverMap = std::unordered_map<const GameObject*, SignalReceiver*>;
 
@@ -73,6 +78,36 @@ public:
 
 private:
     static inline int32_t s_deliveryDepth = -1;
+};
+
+// The signal work of one tick: the deliveries it runs and those it dropped past the bound. A tick
+// of the world opens its count; a signal sent outside any tick (a restart, the editor) opens one of
+// its own that ends when it does. When a count ends with deliveries dropped, one log line says how
+// many.
+class SignalWork {
+public:
+    class Tick {
+    public:
+        Tick();
+        ~Tick();
+        Tick(const Tick&) = delete;
+        Tick& operator=(const Tick&) = delete;
+
+    private:
+        bool m_opened = false;
+    };
+
+    // Takes one delivery of the open count: false (and counted as dropped) past the bound.
+    static bool take();
+    static bool open() { return s_open; }
+    // What the last count that ended dropped (0 when it dropped nothing).
+    static int64_t lastDropped() { return s_lastDropped; }
+
+private:
+    static inline bool s_open = false;
+    static inline int64_t s_delivered = 0;
+    static inline int64_t s_dropped = 0;
+    static inline int64_t s_lastDropped = 0;
 };
 
 // The input part of events, filters and random value sources: which dispatchers point at it, and

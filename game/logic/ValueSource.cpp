@@ -99,13 +99,10 @@ void ValueSource::refreshLabel() {
 }
 
 void ValueSource::publishValue() {
-    publish(true);
-}
-
-void ValueSource::publish(bool withSignal) {
     // Property links that close a cycle are refused, and a signal fed back to its source goes one
     // hop deeper each time round (the publish carries the depth of the signal that caused it), so
-    // both end; the bound on nested publishes (beyond what the deepest signal chain makes) keeps
+    // both end (and a loop whose signals multiply ends at the bound on a tick's signal work); the
+    // bound on nested publishes (beyond what the deepest signal chain makes) keeps
     // a damaged network from recursing without end all the same. A publish inside another of the
     // same source still brings value and state together.
     if (s_publishNesting > 2 * MaxSignalDepth) {
@@ -117,7 +114,7 @@ void ValueSource::publish(bool withSignal) {
         return;
     }
     ++s_publishNesting;
-    if (withSignal && sendsSignals()) {
+    if (sendsSignals()) {
         send(0, std::max(deliveryDepth(), -1) + 1);
     }
     refreshLabel();

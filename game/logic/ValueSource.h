@@ -121,8 +121,6 @@ protected:
         (void)from;
         (void)to;
     }
-    // publishValue, with the signal of output 0 left to the caller when withSignal is false.
-    void publish(bool withSignal);
     // Copies the base's state (placement, value, connections and flags) into a copy of the same kind.
     void copyBaseInto(ValueSource& copy) const;
     // Reads a float x and y placement of the layouts that stored one.

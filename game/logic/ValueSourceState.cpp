@@ -70,12 +70,12 @@ void ValueSourceRandom::update() {
 }
 
 uint8_t ValueSourceRandom::receive() {
-    // The signal goes on through output 0 by the mask: the publish of its draw sends no second
-    // one, or a source whose output comes back to it would send twice per signal received and
-    // the work would double on every round of the loop.
+    // A changed draw sends on output 0 as every publish does, and the signal goes on through
+    // output 0 by the mask as well: two signals. A loop back to the source doubles its work on every
+    // round, which the bound on a tick's deliveries ends.
     if (onSignal) {
         ++drawCount;
-        publish(false);
+        publishValue();
     }
     return 1;
 }

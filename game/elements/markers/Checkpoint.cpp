@@ -6,6 +6,7 @@
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/ElementLists.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
@@ -375,6 +376,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         return 1;
     }
     role = buffer.readByte();
+    bool startsBesideIt = false;
     Position at = m_placementPosition;
     if (version <= 4) {
         at.x = CheckedRead::coordinate(buffer);
@@ -389,7 +391,12 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         if (version >= 4) {
             freeRespawn = buffer.readByte() != 0;
         }
-        if (!singlePlayer()) {
+        // The record carries the starts when its file's mode has them (a template's mode may not be
+        // the level's): the level keeps them when its mode has them, and drops them otherwise; a
+        // level whose mode has them where the record has none gives the checkpoint starts beside it.
+        const bool wanted = !singlePlayer();
+        const bool recorded = LevelFile::sRecordStarts < 0 ? wanted : LevelFile::sRecordStarts != 0;
+        if (recorded && wanted) {
             World* world = World::instance();
             for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
                 if (!multiplayerStarts[slot]) {
@@ -401,7 +408,12 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
                     return result;
                 }
             }
+        } else if (recorded) {
+            for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
+                MultiplayerStart::skipRecord(version, buffer);
+            }
         }
+        startsBesideIt = wanted && !recorded;
     } else {
         removeStarts();
     }
@@ -413,6 +425,12 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
     }
     setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);
     createBody(at, 0.0f);
+    if (startsBesideIt) {
+        removeStarts();
+        for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
+            addStart(slot, true);
+        }
+    }
     setRole(role, true);
     GameObject::storePlacementFromBody();
     return buffer.failed() ? 1 : 0;

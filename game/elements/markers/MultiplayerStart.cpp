@@ -22,6 +22,49 @@ namespace {
 
 constexpr float kHalfPi = 1.57079632679489662f;
 
+// The objects a hide of the object hides in its turn: a checkpoint's starts and linked objects, a
+// start's linked objects.
+void hiddenAlong(const GameObject* object, std::vector<GameObject*>& next) {
+    if (object->typeId() == ObjectType::Checkpoint) {
+        if (const auto* checkpoint = dynamic_cast<const Checkpoint*>(object)) {
+            for (MultiplayerStart* start : checkpoint->multiplayerStarts) {
+                if (start) {
+                    next.push_back(start);
+                }
+            }
+            next.insert(next.end(), checkpoint->linkedObjects.begin(), checkpoint->linkedObjects.end());
+        }
+    } else if (object->typeId() == ObjectType::MultiplayerStart) {
+        if (const auto* start = dynamic_cast<const MultiplayerStart*>(object)) {
+            next.insert(next.end(), start->linkedObjects.begin(), start->linkedObjects.end());
+        }
+    }
+}
+
+// Whether hiding `from` comes round to `to`.
+bool hidingReaches(const GameObject* from, const GameObject* to) {
+    std::vector<GameObject*> open;
+    std::vector<const GameObject*> seen{from};
+    hiddenAlong(from, open);
+    while (!open.empty()) {
+        GameObject* object = open.back();
+        open.pop_back();
+        if (object == to) {
+            return true;
+        }
+        if (std::find(seen.begin(), seen.end(), object) == seen.end()) {
+            seen.push_back(object);
+            hiddenAlong(object, open);
+        }
+    }
+    return false;
+}
+
+// The objects the running hide has reached: one pass hides each once, so that links which come
+// round (a start linked to its own checkpoint) end.
+std::vector<const GameObject*> hidePass;
+bool hiding = false;
+
 } // namespace
 
 namespace checkpointshared {
@@ -43,7 +86,9 @@ void readLinks(ByteBuffer& buffer, GameObject* owner, std::vector<GameObject*>& 
             continue;
         }
         GameObject* object = objects[static_cast<size_t>(index)];
-        if (object && std::find(links.begin(), links.end(), object) == links.end()) {
+        // A link whose hiding would come back to its owner is refused.
+        if (object && object != owner && std::find(links.begin(), links.end(), object) == links.end() &&
+            !hidingReaches(object, owner)) {
             links.push_back(object);
             SignalSystem::ConnectionLines::createForProperty(owner, object, kLinkProperty);
         }
@@ -68,8 +113,18 @@ void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
 void hide(const std::vector<GameObject*>& objects) {
     // The editor's test play and publish validation are play: there they are hidden too.
     const bool editing = isEditing();
+    const bool outermost = !hiding;
+    hiding = true;
     for (GameObject* object : objects) {
+        if (std::find(hidePass.begin(), hidePass.end(), object) != hidePass.end()) {
+            continue;
+        }
+        hidePass.push_back(object);
         object->setVisible(editing);
+    }
+    if (outermost) {
+        hidePass.clear();
+        hiding = false;
     }
 }
 
@@ -272,6 +327,21 @@ int32_t MultiplayerStart::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap
     buffer.appendFloat(spawnAngle);
     checkpointshared::writeLinks(buffer, linkedObjects, saveMap);
     return 0;
+}
+
+void MultiplayerStart::skipRecord(int32_t version, ByteBuffer& buffer) {
+    float x = 0.0f, y = 0.0f, angle = 0.0f;
+    if (version > 2 && version != 5) {
+        CheckedRead::coordinate(buffer);
+        CheckedRead::coordinate(buffer);
+    }
+    checkpointshared::readSpawn(buffer, x, y, angle);
+    if (version >= 7) {
+        const uint16_t count = static_cast<uint16_t>(buffer.readShort());
+        for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
+            buffer.readShort();
+        }
+    }
 }
 
 int32_t MultiplayerStart::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,

@@ -80,6 +80,8 @@ public:
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
+    // Reads past a record whose start the level does not keep; damage shows in the buffer.
+    static void skipRecord(int32_t version, ByteBuffer& buffer);
 
     SpawnPoint spawnPoint() const { return SpawnPoint{spawnX, spawnY, spawnAngle}; }
     // True when the start's player does not take part: in co-op levels when no active player has

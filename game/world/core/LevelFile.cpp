@@ -1,5 +1,6 @@
 #include "game/world/core/LevelFile.h"
 
+#include "engine/core/base/EngineLog.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
@@ -38,6 +39,7 @@ constexpr int32_t BORD = LevelFile::tag("BORD");
 constexpr int32_t ENDP = LevelFile::tag("ENDP");
 constexpr int32_t EDGE = LevelFile::tag("EDGE");
 constexpr int32_t OBST = LevelFile::tag("OBST");
+constexpr int32_t BACK = LevelFile::tag("BACK");
 constexpr int32_t AVAR = LevelFile::tag("AVAR");
 constexpr int32_t QLW1 = LevelFile::tag("QLW1");
 
@@ -151,6 +153,12 @@ struct ReadingScope {
     }
     LevelContainer* container;
     bool was = false;
+};
+
+// What the checkpoint records of the file read carry is not yet known for its life.
+struct RecordStartsScope {
+    RecordStartsScope() { LevelFile::sRecordStarts = -1; }
+    ~RecordStartsScope() { LevelFile::sRecordStarts = -1; }
 };
 
 // Sets the merge flag for the life of a group load.
@@ -324,7 +332,12 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     if (!(header.flags & flagGroupFile)) {
         return 1;
     }
-    return readChunks(true, buffer, offset, group, end);
+    const int32_t result = readChunks(true, buffer, offset, group, end);
+    if (result != 0) {
+        // What the failed merge's links queued goes now too, not at some later load.
+        World::instance()->removeQueuedObjects();
+    }
+    return result;
 }
 
 LevelFile::AfterLoadHooks& LevelFile::afterLoadHooks() {
@@ -372,16 +385,33 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
     }
     q::ObjectTable objects;
     q::ObjectSet created;
-    const int32_t result = readTemplateChunks(background, buffer, objects, created);
+    int32_t result = 0;
+    {
+        // The checkpoint records carry the starts of further players as the template's own mode
+        // says, whatever the level's.
+        const RecordStartsScope starts;
+        result = readTemplateChunks(background, buffer, objects, created);
+    }
+    removeQueued(*world, objects, created);
     const std::vector<int32_t>& excluded = background ? backgroundExcluded : foregroundExcluded;
+    size_t added = 0;
     for (GameObject* object : objects) {
         // The excluded kinds were never in the world, but the registry chunks and the other
         // objects' records (a force's target, a link) may have named them: they go the way every
-        // object goes, whose hooks let go of them everywhere, also when the merge failed (what it
-        // added before the damage stays).
-        if (isExcluded(excluded, object) || (result == 0 && (object->layer() == 0) == background)) {
+        // object goes, whose hooks let go of them everywhere. A merge that failed takes out all it
+        // made.
+        if (!object) {
+            continue;
+        }
+        if (result != 0 || isExcluded(excluded, object) || (object->layer() == 0) == background) {
+            added += isExcluded(excluded, object) ? 0 : 1;
             world->removeObject(object, true);
         }
+    }
+    if (result != 0) {
+        engine::engineLog("Level file: the %s template is damaged (%d); the %zu objects it added were taken "
+                          "out again",
+                          background ? "background" : "foreground", static_cast<int>(result), added);
     }
     return result;
 }
@@ -390,7 +420,7 @@ int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::Ob
                                       q::ObjectSet& created) {
     const std::vector<int32_t> skipped = background
                                              ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
-                                             : std::vector<int32_t>{tag("BACK"), EDGE, HEAD, SELC, SETT};
+                                             : std::vector<int32_t>{BACK, EDGE, HEAD, SELC, SETT};
     while (true) {
         Frame frame;
         const int32_t framed = readFrame(buffer, frame);
@@ -403,6 +433,11 @@ int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::Ob
         }
         if (frame.tag == ENDX) {
             break;
+        }
+        if (frame.tag == SETT && frame.length > 0) {
+            // The mode is the settings' first byte.
+            const uint8_t mode = buffer.readByte();
+            sRecordStarts = buffer.failed() ? -1 : (mode != 0 ? 1 : 0);
         }
         if (std::find(skipped.begin(), skipped.end(), frame.tag) != skipped.end()) {
             buffer.setCursor(frame.end());
@@ -486,6 +521,7 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
     World& world = *World::instance();
     q::ObjectTable objects;
     q::ObjectSet created;
+    bool backgroundsRead = false;
     while (true) {
         Frame frame;
         const int32_t framed = readFrame(buffer, frame);
@@ -518,13 +554,28 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
             checked = world.m_logic != nullptr;
         } else {
             result = readSharedChunk(frame, buffer, objects, created, checked);
+            backgroundsRead = backgroundsRead || frame.tag == BACK;
         }
         if (int32_t ended = endChunk(frame, buffer, result, checked)) {
             return ended;
         }
     }
+    // A group's backgrounds without their records could be placed but not saved as a group again.
+    if (groupMode && !backgroundsRead &&
+        std::any_of(objects.begin(), objects.end(),
+                    [](const GameObject* object) { return object->typeId() == q::ObjectType::Background; })) {
+        return 1;
+    }
+    // The objects the links queued for removal (tied to a player who is absent) go at the end of a
+    // merge, as at the end of a level's load; what the merge brought of them leaves its lists.
+    if (groupMode) {
+        removeQueued(world, objects, created);
+    }
     if (offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f) {
         for (GameObject* object : objects) {
+            if (!object) {
+                continue;
+            }
             const q::Position& p = object->placementPosition();
             object->setPlacementPosition(q::Position{p.x + offset.x, p.y + offset.y, p.z + offset.z});
         }
@@ -535,11 +586,25 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
     }
     if (groupMode && group) {
         for (GameObject* object : objects) {
+            if (!object) {
+                continue;
+            }
             group->addObject(object);
             group->addPortalPartner(object);
         }
     }
     return 0;
+}
+
+void LevelFile::removeQueued(World& world, q::ObjectTable& objects, q::ObjectSet& created) {
+    ObjectList queued;
+    queued.swap(world.m_markers);
+    for (GameObject* object : queued) {
+        if (created.erase(object) != 0) {
+            std::replace(objects.begin(), objects.end(), object, static_cast<GameObject*>(nullptr));
+        }
+        world.removeObject(object, true);
+    }
 }
 
 int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,

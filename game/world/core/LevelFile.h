@@ -58,6 +58,10 @@ public:
 
     // True while a group merge runs: the world's add hook stays off.
     static inline bool sMergingObjects = false;
+    // Whether the checkpoint records of the file being read carry the starts of further players: 1
+    // or 0 when the file's own settings said so (a template's mode may not be the level's), -1 when
+    // the level's mode tells.
+    static inline int32_t sRecordStarts = -1;
 
     // How a read takes data that runs out before its ENDX chunk. The levels that come with the game
     // are read as they always were; a file this program wrote for the player (a slot, a backup, a
@@ -73,7 +77,8 @@ public:
     // The editor's templates. A background template adds its scenery layers' objects to the level
     // (its playing objects, markers and edges are not kept); a foreground template adds its playing
     // objects (layer 0), without its backgrounds and edges, to a level whose playing layer the
-    // editor has emptied. 0, 1 (damaged) or 2 (too new); a failed merge keeps what it added.
+    // editor has emptied. Its checkpoints get their further players' starts as the level's mode
+    // asks. 0, 1 (damaged) or 2 (too new); a failed merge takes out all it added and logs it.
     static int32_t loadBackgroundTemplate(ByteBuffer& buffer);
     static int32_t loadForegroundTemplate(ByteBuffer& buffer);
     // Whether the bytes start with a level HEAD chunk; the cursor is back at 0 afterwards.
@@ -114,6 +119,9 @@ public:
 private:
     static int32_t readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
                               q::ObjectGroup* group, End end);
+    // Removes the objects queued for removal; those the read made leave its table (null in their
+    // place) and set.
+    static void removeQueued(World& world, q::ObjectTable& objects, q::ObjectSet& created);
     // Objects of the excluded types are read into the table but not added to the world.
     static int32_t readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
                                q::ObjectSet& created, const std::vector<int32_t>* excluded = nullptr);

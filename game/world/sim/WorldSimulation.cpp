@@ -4,6 +4,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/obstacles/ConsumableState.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/SignalDispatcher.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/BoxOverlap.h"
@@ -705,6 +706,8 @@ void World::tick() {
     if (!m_physicsWorld || !m_screenWall) {
         return;
     }
+    // Every signal of the tick counts against one bound on the tick's signal work.
+    const q::SignalSystem::SignalWork::Tick signalWork;
     playImpactSounds();
     inputRecorder().step();
     const float camX = m_screenWall->position().x;

@@ -1,5 +1,6 @@
 #include "ValueSourceTestSupport.h"
 
+#include "engine/core/base/EngineLog.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventTargets.h"
 #include "platform/Clock.h"
@@ -7,6 +8,7 @@
 #include "tests/support/GameDataFolder.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -227,6 +229,7 @@ template <typename Base> struct LoopEvent : Base {
 
 // A value source whose output comes back to it through an event, fed one signal: the loop ends at
 // the depth limit after a few hundred runs, with the value standing for the state that made it.
+// (A random source's loop doubles on every round; it ends at the tick's bound, below.)
 TEST_F(ValueSourceFixture, FeedbackLoopsEndAtTheDepthLimitWithValueAndStateTogether) {
     struct Loop {
         int32_t runs;
@@ -237,29 +240,6 @@ TEST_F(ValueSourceFixture, FeedbackLoopsEndAtTheDepthLimitWithValueAndStateToget
         Loop (*run)(ValueSourceFixture&, CountingEvent& feed);
         int32_t runs;
     } cases[] = {
-        // Every signal draws a number and goes on to the event, which sends it back.
-        {"random source drawing on each signal",
-         [](ValueSourceFixture& f, CountingEvent& feed) {
-             auto* random = f.add(new ValueSourceRandom());
-             random->seed = 99;
-             random->minimum = 0.0f;
-             random->maximum = 10.0f;
-             random->onSignal = true;
-             auto* event = f.add(new LoopEvent<CountingEvent>());
-             random->connect(0, event);
-             event->connect(0, random);
-             feed.connect(0, random);
-             feed.send(0, 0);
-             ValueSourceRandom replay;
-             replay.seed = random->seed;
-             replay.minimum = random->minimum;
-             replay.maximum = random->maximum;
-             replay.onSignal = true;
-             replay.drawCount = random->drawCount;
-             replay.computeValue();
-             return Loop{event->runs, random->drawCount == event->runs + 1 && replay.value == random->value};
-         },
-         MaxSignalDepth / 2},
         // Every change of the toggle signals an enabler that flips the toggle again.
         {"toggle flipped by an enabler",
          [](ValueSourceFixture& f, CountingEvent& feed) {
@@ -296,6 +276,91 @@ TEST_F(ValueSourceFixture, FeedbackLoopsEndAtTheDepthLimitWithValueAndStateToget
         const Loop loop = c.run(*this, *feed);
         EXPECT_EQ(loop.runs, c.runs) << "one run per depth the loop passes, up to 500";
         EXPECT_TRUE(loop.agree);
+    }
+}
+
+// A random source drawing on each signal behind a trigger, in front of a toggle (flipped by an
+// enabler), a counter (one added by a set-value event) or an event, fed one signal in one tick. A
+// changed draw sends once for its new value and passes the signal on once more: without a loop the
+// object behind runs twice. With the object's output led back to the source the signals double on
+// every round; the tick ends at the bound on its signal work, and one log line counts what it dropped.
+template <typename Base> struct CountedEvent : Base {
+    uint8_t execute() override {
+        ++runs;
+        return Base::execute();
+    }
+    int32_t runs = 0;
+};
+
+TEST_F(ValueSourceFixture, ARandomSourceSendsTwicePerChangedDrawAndALoopEndsAtTheTicksBound) {
+    struct Level {
+        SignalDispatcher* back; // the output that closes the loop
+        std::function<int32_t()> count;
+    };
+    struct Case {
+        const char* name;
+        Level (*build)(ValueSourceFixture&, ValueSourceRandom& random);
+    } cases[] = {
+        {"toggle",
+         [](ValueSourceFixture& f, ValueSourceRandom& random) {
+             auto* toggle = f.add(new ValueSourceToggle());
+             toggle->initialValue = toggle->state = toggle->value = 0.0f;
+             auto* enabler = f.add(new CountedEvent<EventEnabler>());
+             enabler->mode = 2;
+             enabler->addTarget(toggle);
+             random.connect(0, enabler);
+             return Level{toggle, [enabler] { return enabler->runs; }};
+         }},
+        {"counter",
+         [](ValueSourceFixture& f, ValueSourceRandom& random) {
+             auto* counter = f.add(new ValueSourceVariable());
+             auto* event = f.add(new EventSetValue());
+             event->operation = 1;
+             event->operand = 1.0f;
+             event->addTarget(counter);
+             random.connect(0, event);
+             return Level{counter, [counter] { return static_cast<int32_t>(counter->value); }};
+         }},
+        {"event",
+         [](ValueSourceFixture& f, ValueSourceRandom& random) {
+             CountingEvent* event = f.listen(random);
+             return Level{event, [event] { return event->runs; }};
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool loop : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (loop ? ", looped" : ""));
+            auto* trigger = add(new TriggerInterval());
+            auto* random = add(new ValueSourceRandom());
+            random->seed = 99;
+            random->minimum = 1.0f;
+            random->maximum = 10.0f;
+            random->onSignal = true;
+            trigger->connect(0, random);
+            const Level level = c.build(*this, *random);
+            if (loop) {
+                level.back->connect(0, random);
+            }
+            std::vector<std::string> lines;
+            engine::setEngineLogSink([&lines](const char* line) { lines.emplace_back(line); });
+            {
+                const SignalWork::Tick tick;
+                trigger->send(0, 0);
+            }
+            engine::setEngineLogSink(nullptr);
+            if (!loop) {
+                EXPECT_EQ(level.count(), 2);
+                EXPECT_EQ(SignalWork::lastDropped(), 0);
+                EXPECT_TRUE(lines.empty());
+                continue;
+            }
+            EXPECT_GT(level.count(), MaxSignalDepth) << "the loop ran past the depth limit's worth";
+            EXPECT_GT(SignalWork::lastDropped(), 0);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(std::to_string(SignalWork::lastDropped()) + " more were dropped"),
+                      std::string::npos)
+                << lines[0];
+        }
     }
 }
 
@@ -360,7 +425,7 @@ TEST_F(Random, ASignalInIntervalModeDrawsNothingButPassesOn) {
     random->onSignal = true;
     sender->send(0, 0);
     EXPECT_EQ(random->drawCount, draws + 1);
-    EXPECT_EQ(next->runs, signalsBefore + 2) << "the new value goes on with the one signal passed on";
+    EXPECT_EQ(next->runs, signalsBefore + 3) << "one for the new value, one passed on";
 }
 
 TEST(RandomSeed, TheClocksMillisecondsNeverOverflow) {

@@ -2,6 +2,7 @@
 // game's own level reader with every class the launch registers, then started and run for two
 // seconds of play: each is damaged (result 1) or runs with every body at a finite place; none ends
 // the process or reads freed memory (the sanitiser build runs them).
+#include "engine/core/base/EngineLog.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/forces/GravityChanger.h"
@@ -15,7 +16,9 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/Edge.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/markers/MultiplayerStart.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/elements/scenery/Background.h"
 #include "game/logic/EventSound.h"
 #include "game/logic/EventTransforms.h"
 #include "game/logic/EventWorld.h"
@@ -28,6 +31,7 @@
 #include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
+#include "game/world/core/LinkRegistry.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -494,8 +498,9 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
 }
 
 // A random value source drawing on each signal whose output comes back to it through an event, fed
-// by an interval trigger every half second: each signal goes round the loop to the depth limit and
-// no further, so two seconds of play draw a few hundred numbers per signal, not without end.
+// by an interval trigger every half second: each signal's work doubles on every round of the loop,
+// and the tick that received it ends at the bound on a tick's signal work, with one log line for
+// what it dropped; two seconds of play end.
 TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     using namespace q::SignalSystem;
     markers();
@@ -519,19 +524,132 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     ASSERT_EQ(world->m_level->load(bytes, false), 0);
     world->reset(ResetNewAttempt);
     world->setState(3);
+    std::vector<std::string> lines;
+    engine::setEngineLogSink([&lines](const char* line) {
+        if (std::strstr(line, "were dropped")) {
+            lines.emplace_back(line);
+        }
+    });
     for (int32_t tick = 0; tick < 120; ++tick) {
         world->update(1.0f / 60.0f);
     }
+    engine::setEngineLogSink(nullptr);
     const auto found =
         std::find_if(world->m_allObjects.begin(), world->m_allObjects.end(), [](const q::GameObject* o) {
             return dynamic_cast<const ValueSourceRandom*>(o) != nullptr;
         });
     ASSERT_NE(found, world->m_allObjects.end());
     const int32_t draws = static_cast<const ValueSourceRandom*>(*found)->drawCount;
-    // Each signal draws once at every other depth from 0 to 500.
-    EXPECT_GE(draws, MaxSignalDepth / 2 + 1);
-    EXPECT_LE(draws, 5 * (MaxSignalDepth / 2 + 1));
+    // The trigger fires at ticks 0, 30, 60 and 90.
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_GT(draws, MaxSignalDepth);
+    EXPECT_LE(draws, 4 * MaxTickDeliveries);
     world->clearObjects(false);
+}
+
+// A co-op level whose third player's start (absent with two players or fewer) is linked to its own
+// checkpoint: hiding the start hides the checkpoint, which hides its starts again. A level file that
+// holds the link loads without it; a link made in memory (as the editor makes one) is followed once
+// per hiding pass. Either way the reset and play end.
+TEST_F(DamagedRecordsTest, AStartLinkedBackToItsCheckpointEndsTheHiding) {
+    auto coopLevel = [this] {
+        newWorld();
+        world->levelInfo()->mode = 1;
+        markers();
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(world->checkpoints().list().front());
+        EXPECT_TRUE(checkpoint && (checkpoint->multiplayerStarts[0] != nullptr));
+        checkpoint->multiplayerStarts[1]->linkedObjects.push_back(checkpoint);
+        return checkpoint;
+    };
+    auto play = [this] {
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        for (int32_t tick = 0; tick < 10; ++tick) {
+            world->update(1.0f / 60.0f);
+        }
+    };
+    {
+        SCOPED_TRACE("read from a file");
+        coopLevel();
+        const std::string file = saved();
+        keepAsSeed("start-linked-back-to-its-checkpoint", file);
+        newWorld();
+        ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        ASSERT_EQ(world->m_level->load(bytes, false), 0);
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(world->checkpoints().list().front());
+        ASSERT_TRUE(checkpoint && (checkpoint->multiplayerStarts[0] != nullptr));
+        EXPECT_TRUE(checkpoint->multiplayerStarts[1]->linkedObjects.empty()) << "the link is refused";
+        play();
+        world->clearObjects(false);
+    }
+    {
+        SCOPED_TRACE("linked in memory");
+        q::Checkpoint* checkpoint = coopLevel();
+        checkpoint->setVisible(false);
+        play();
+        world->clearObjects(false);
+    }
+}
+
+// A group merged into a level: a link to a player who is absent takes its other object away at the
+// end of the merge (not at some later load), and nothing keeps naming it. A group whose backgrounds
+// have no records (no BACK chunk) could be placed but never saved as a group again: it is damaged.
+TEST_F(DamagedRecordsTest, AGroupMergeEndsWhole) {
+    auto i16 = [](int16_t value) { return std::string(reinterpret_cast<const char*>(&value), 2); };
+    auto groupOf = [this](const std::vector<q::GameObject*>& objects) {
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::saveGroup(*world, bytes, "group", objects), 0);
+        return chunksOf(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
+    auto merge = [this](const std::string& file) {
+        newWorld();
+        markers();
+        ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        return LevelFile::loadGroup(q::Position{}, bytes, world->m_groups->createGroup());
+    };
+    auto obstacles = [this] {
+        size_t count = 0;
+        for (const q::GameObject* object : world->m_allObjects) {
+            count += object->typeId() == q::ObjectType::Obstacle ? 1 : 0;
+        }
+        return count;
+    };
+    {
+        SCOPED_TRACE("a link to the fourth player");
+        newWorld();
+        std::vector<Chunk> chunks =
+            groupOf({place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+                     place(new q::Obstacle(1, q::Position{12.0f, 2.0f, 0.0f}), 12.0f, 2.0f)});
+        const Chunk link{"RELA", 0,
+                         i16(1) + i16(-5) + i16(0) + bytesOf(0.0f) + bytesOf(0.0f) + bytesOf(0.0f) +
+                             bytesOf(0.0f) + bytesOf(0.0f)};
+        chunks.insert(chunks.end() - 1, link);
+        const std::string file = fileOf(chunks);
+        keepAsSeed("group-link-to-an-absent-player", file);
+        ASSERT_EQ(merge(file), 0);
+        EXPECT_TRUE(world->m_markers.empty()) << "no removal left queued";
+        EXPECT_EQ(obstacles(), 1u);
+        for (const LinkRegistry::Link& kept : world->m_links->links()) {
+            EXPECT_NE(std::find(world->m_allObjects.begin(), world->m_allObjects.end(), kept.follower),
+                      world->m_allObjects.end());
+            EXPECT_NE(std::find(world->m_allObjects.begin(), world->m_allObjects.end(), kept.leader),
+                      world->m_allObjects.end());
+        }
+        EXPECT_TRUE(namesOnlyObjectsOf(*world));
+        world->clearObjects(false);
+    }
+    {
+        SCOPED_TRACE("backgrounds without their records");
+        newWorld();
+        std::vector<Chunk> chunks =
+            groupOf({place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+                     place(new q::Background(), 12.0f, 3.0f)});
+        std::erase_if(chunks, [](const Chunk& c) { return c.tag == "BACK"; });
+        const std::string file = fileOf(chunks);
+        keepAsSeed("group-backgrounds-without-records", file);
+        EXPECT_EQ(merge(file), 1);
+        world->clearObjects(false);
+    }
 }
 
 // No level file holds an edge record of version 2 (its chunk is never read), but the record

@@ -8,6 +8,7 @@
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +131,85 @@ TEST_F(EditorFixturesTest, TheGameLogicLevelHoldsAnAchievementEvent) {
     EXPECT_EQ(events[0]->mode, 8);
     EXPECT_EQ(world.checkpoints().list().size(), 2u);
     EXPECT_NE(world.checkpoints().endPoint(), nullptr);
+}
+
+// The editor's templates (editor_templates.xml) merge whole in every mode: their checkpoints have the
+// further players' starts when the level's mode has them. A template with a chunk cut short (its
+// obstacle chunk a byte shorter than its records) fails and leaves nothing of itself in the level.
+TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeavesNothing) {
+    const std::string resources = QUILLOW_SAMPLE_DATA;
+    std::ifstream list(resources + "/editor_templates.xml");
+    const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    const size_t foregrounds = text.find("<foregrounds>");
+    ASSERT_NE(foregrounds, std::string::npos);
+    struct Template {
+        std::string name;
+        bool background;
+    };
+    std::vector<Template> templates;
+    const std::regex entry("file=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator();
+         ++it) {
+        templates.push_back({(*it)[1].str(), static_cast<size_t>(it->position()) < foregrounds});
+    }
+    ASSERT_GE(templates.size(), 10u);
+    auto merge = [](const std::vector<uint8_t>& file, bool background) {
+        ByteBuffer bytes(file.data(), file.size());
+        return background ? LevelFile::loadBackgroundTemplate(bytes)
+                          : LevelFile::loadForegroundTemplate(bytes);
+    };
+    std::vector<uint8_t> damaged;
+    for (const Template& t : templates) {
+        std::ifstream in(resources + "/editor/templates/" + t.name, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        ASSERT_FALSE(file.empty()) << t.name;
+        for (int32_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(t.name + ", mode " + std::to_string(mode));
+            NullWorldRenderer renderer;
+            World world(nullptr, &renderer, new LevelInfo());
+            world.levelInfo()->mode = mode;
+            ASSERT_EQ(merge(file, t.background), 0);
+            for (q::GameObject* object : world.checkpoints().list()) {
+                const auto* checkpoint = dynamic_cast<const q::Checkpoint*>(object);
+                ASSERT_NE(checkpoint, nullptr);
+                if (checkpoint->role != q::Checkpoint::End) {
+                    EXPECT_EQ((checkpoint->multiplayerStarts[0] != nullptr), mode != 0);
+                }
+            }
+            if (t.name == "foreground_course.dat" && mode == 0) {
+                // Written out whole, then its obstacle chunk cut a byte short.
+                ByteBuffer whole;
+                ASSERT_EQ(LevelFile::save(world, world.m_levelObjects, whole, false), 0);
+                damaged.assign(whole.data(), whole.data() + whole.size());
+                for (size_t at = 27; at + 10 <= damaged.size();) {
+                    int32_t length = 0;
+                    std::memcpy(&length, damaged.data() + at + 6, 4);
+                    if (std::memcmp(damaged.data() + at, "TSBO", 4) == 0) {
+                        --length;
+                        std::memcpy(damaged.data() + at + 6, &length, 4);
+                        damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(at + 10 + length));
+                        break;
+                    }
+                    at += 10 + static_cast<size_t>(length);
+                }
+                ASSERT_LT(damaged.size(), whole.size());
+            }
+            world.clearObjects(false);
+        }
+    }
+    for (bool background : {true, false}) {
+        for (int32_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(background ? "background" : "foreground") + ", mode " +
+                         std::to_string(mode));
+            NullWorldRenderer renderer;
+            World world(nullptr, &renderer, new LevelInfo());
+            world.levelInfo()->mode = mode;
+            EXPECT_EQ(merge(damaged, background), 1);
+            EXPECT_TRUE(world.m_allObjects.empty()) << world.m_allObjects.size() << " objects stayed";
+            EXPECT_TRUE(world.checkpoints().list().empty());
+        }
+    }
 }
 
 } // namespace
