@@ -73,10 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (copied != std::vector<unsigned char>(data, data + size))
         __builtin_trap();
 
+    // A copy that fails its checks gives no values (it is kept aside); any other gives what a reader
+    // of its own finds in it.
     SaveManager reader;
-    reader.readFile(std::span<const unsigned char>(data, size));
+    const SaveReadResult read = reader.readCopy(std::span<const unsigned char>(data, size));
     std::map<std::string, float> expected;
-    addSaveCloudValues(reader.data(), expected);
+    if (!read.checksumFailed && !read.wrongMagic)
+        addSaveCloudValues(reader.data(), expected);
     if (!sameValues(platform.cloudValues(), expected))
         __builtin_trap();
     int32_t length = -1;

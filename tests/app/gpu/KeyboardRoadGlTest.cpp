@@ -4,8 +4,8 @@
 //   the arrow come in one go (as a quick hand or `xdotool key alt+Right` gives them): the tick starts
 //   again and the creature stands at the checkpoint's start;
 // - the arrows nudge the selected object a hundredth of a metre a press; Backspace and Delete delete
-//   the selection and open no menu; Escape opens the editor menu and closes it again; the deleted objects stay gone from the
-//   level the exit card saves;
+//   the selection and open no menu; Escape opens the editor menu and closes it again; the deleted objects
+//   stay gone from the level the exit card saves;
 // - in the menus Backspace goes back a screen; Alt+Enter switches the window to windowed and back to
 //   full screen, and Alt+F4 ends the program.
 #include "editor/menus/EditorMenuLayer.h"
@@ -143,8 +143,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     tap(steps, "T", kKeyT);
     steps.push_back(
         {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
-    for (const auto& [what, arrow, inOneGo] : {std::tuple{"Alt+Right", kRight, true},
-                                               {"Alt+Right", kRight, false}, {"Alt+Left", kLeft, false}}) {
+    for (const auto& [what, arrow, inOneGo] :
+         {std::tuple{"Alt+Right", kRight, true}, {"Alt+Right", kRight, false}, {"Alt+Left", kLeft, false}}) {
         // The creature flies half a second first: a restart starts the tick again and puts it back
         // at the checkpoint's start.
         steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
