@@ -159,6 +159,17 @@ bool communityRoadPopupSays(const char* key) {
     return std::find(texts.begin(), texts.end(), localizedText(key)) != texts.end();
 }
 
+MultiplayerLobbyLayer* communityRoadLobby() {
+    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
+    return scene ? scene->layer() : nullptr;
+}
+
+int32_t communityRoadPlayerKey(int32_t player, int32_t action) {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    return scancode;
+}
+
 class CommunityRoadGlTest : public MenuRoadFixture {
 protected:
     void SetUp() override {
@@ -236,6 +247,30 @@ protected:
 
     // From the main menu (once it has slid in), the keys to the community button and Enter, until the
     // feed list stands with its pictures and without the news.
+    // Once a mode's feeds show: the newest feed's first card opened, and both players through the
+    // lobby's frames to ready; the steps' names end in the suffix.
+    void newestCardThroughTheLobby(std::vector<Step>& steps, const std::string& suffix) {
+        steps.push_back(wait("feeds in" + suffix, 1.5f));
+        tap(steps, "enter on newest" + suffix, kEnter);
+        steps.push_back({"the feed's cards" + suffix, [] { return communityRoadLevelsSettled(1); }, [] {}});
+        steps.push_back(wait("levels in" + suffix, 0.5f));
+        tap(steps, "enter on the first card" + suffix, kEnter);
+        steps.push_back({"the lobby" + suffix, [] { return communityRoadLobby() != nullptr; }, [] {}});
+        steps.push_back(wait("slid in" + suffix, 0.6f));
+        for (int32_t state = 1; state <= 2; ++state) {
+            for (int32_t player = 0; player < 2; ++player) {
+                tap(steps, "jump of player " + std::to_string(player + 1), communityRoadPlayerKey(player, 1));
+                steps.push_back({"the frame moved on",
+                                 [player, state] {
+                                     MultiplayerLobbyLayer* lobby = communityRoadLobby();
+                                     MultiplayerCharacterSelectLayer* frame =
+                                         lobby ? lobby->frame(player) : nullptr;
+                                     return frame && frame->state() == state;
+                                 },
+                                 [] {}});
+            }
+        }
+    }
     void toTheFeedList(std::vector<Step>& steps) {
         steps.push_back(wait("slid in", 1.0f));
         tap(steps, "down", kDown);
@@ -790,17 +825,6 @@ void PrintTo(const TogetherCard& card, std::ostream* out) {
 class CommunityTogetherRoadGlTest : public CommunityRoadGlTest,
                                     public ::testing::WithParamInterface<TogetherCard> {};
 
-MultiplayerLobbyLayer* communityRoadLobby() {
-    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
-    return scene ? scene->layer() : nullptr;
-}
-
-int32_t communityRoadPlayerKey(int32_t player, int32_t action) {
-    int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
-    return scancode;
-}
-
 // The mode's tab of the feed list, its newest feed, its newest level: the lobby. Escape there, with
 // nobody in, returns to the community's levels; the same card again, two players join and get
 // ready, and Enter starts: the level is asked for by its short id, its signed file downloaded, and
@@ -839,26 +863,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                                 communityRoadPicturesSettled() && !list->locked;
                      },
                      [] {}});
-    steps.push_back(wait("feeds in again", 1.5f));
-    tap(steps, "enter on newest again", kEnter);
-    steps.push_back({"the feed's cards again", [] { return communityRoadLevelsSettled(1); }, [] {}});
-    steps.push_back(wait("levels in again", 0.5f));
-    tap(steps, "enter on the first card again", kEnter);
-    steps.push_back({"the lobby again", [] { return communityRoadLobby() != nullptr; }, [] {}});
-    steps.push_back(wait("slid in again", 0.6f));
-    for (int32_t state = 1; state <= 2; ++state) {
-        for (int32_t player = 0; player < 2; ++player) {
-            tap(steps, "jump of player " + std::to_string(player + 1), communityRoadPlayerKey(player, 1));
-            steps.push_back({"the frame moved on",
-                             [player, state] {
-                                 MultiplayerLobbyLayer* lobby = communityRoadLobby();
-                                 MultiplayerCharacterSelectLayer* frame =
-                                     lobby ? lobby->frame(player) : nullptr;
-                                 return frame && frame->state() == state;
-                             },
-                             [] {}});
-        }
-    }
+    newestCardThroughTheLobby(steps, " again");
     tap(steps, "enter starts", kEnter);
     int32_t mode = -1;
     int32_t levelNumber = 0;
@@ -912,26 +917,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                                 !list->locked;
                      },
                      [] {}});
-    steps.push_back(wait("feeds in", 1.5f));
-    tap(steps, "enter on newest", kEnter);
-    steps.push_back({"the feed's cards", [] { return communityRoadLevelsSettled(1); }, [] {}});
-    steps.push_back(wait("levels in", 0.5f));
-    tap(steps, "enter on the first card", kEnter);
-    steps.push_back({"the lobby", [] { return communityRoadLobby() != nullptr; }, [] {}});
-    steps.push_back(wait("slid in", 0.6f));
-    for (int32_t state = 1; state <= 2; ++state) {
-        for (int32_t player = 0; player < 2; ++player) {
-            tap(steps, "jump of player " + std::to_string(player + 1), communityRoadPlayerKey(player, 1));
-            steps.push_back({"the frame moved on",
-                             [player, state] {
-                                 MultiplayerLobbyLayer* lobby = communityRoadLobby();
-                                 MultiplayerCharacterSelectLayer* frame =
-                                     lobby ? lobby->frame(player) : nullptr;
-                                 return frame && frame->state() == state;
-                             },
-                             [] {}});
-        }
-    }
+    newestCardThroughTheLobby(steps, "");
     tap(steps, "enter starts", kEnter);
     steps.push_back({"the join screen",
                      [] {

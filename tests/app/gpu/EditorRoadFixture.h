@@ -189,6 +189,22 @@ protected:
         engine::Node* layer = editing ? editing->picking().layerNode(editing->activeLayerKey()) : nullptr;
         return layer ? layer->convertToWorldSpace(points) : points;
     }
+    // The highest obstacle whose middle is in view (on top of whatever it stands on), or null.
+    static q::GameObject* obstacleInView() {
+        const engine::Size design = engine::EGLView::instance()->getDesignSize();
+        q::GameObject* highest = nullptr;
+        for (q::GameObject* object : World::instance()->m_levelObjects) {
+            if (object->typeId() != q::ObjectType::Obstacle)
+                continue;
+            const engine::Point at = onActiveLayer(object->position());
+            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f ||
+                at.y > design.height * 0.9f)
+                continue;
+            if (!highest || object->position().y > highest->position().y)
+                highest = object;
+        }
+        return highest;
+    }
     // Where a level point (metres, gameplay layer) is on screen.
     static engine::Point onScreen(const q::Position& at) {
         auto* layer = dynamic_cast<WorldRenderLayer*>(World::instance()->renderLayer());

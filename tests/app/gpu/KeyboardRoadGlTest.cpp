@@ -55,22 +55,6 @@ protected:
         return mode() == 1 && menu && menu->isTouchEnabled() &&
                menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
     }
-    // The highest obstacle whose middle is in view (on top of whatever it stands on), or null.
-    static q::GameObject* obstacleInView() {
-        const engine::Size design = engine::EGLView::instance()->getDesignSize();
-        q::GameObject* highest = nullptr;
-        for (q::GameObject* object : World::instance()->m_levelObjects) {
-            if (object->typeId() != q::ObjectType::Obstacle)
-                continue;
-            const engine::Point at = onActiveLayer(object->position());
-            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f ||
-                at.y > design.height * 0.9f)
-                continue;
-            if (!highest || object->position().y > highest->position().y)
-                highest = object;
-        }
-        return highest;
-    }
     // How far player 1's creature stands from the start of the checkpoint the world is at, in metres;
     // infinite without a creature or a checkpoint.
     static float distanceFromCheckpointStart(const World& world) {

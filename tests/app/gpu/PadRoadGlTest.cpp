@@ -309,22 +309,6 @@ protected:
     PadEditorRoadGlTest() : EditorRoadFixture("editor-pad-") {}
 
     static const EditorController* editing() { return EditorController::instance; }
-    // The highest obstacle whose middle is in view, or null.
-    static q::GameObject* obstacleInView() {
-        const engine::Size design = engine::EGLView::instance()->getDesignSize();
-        q::GameObject* highest = nullptr;
-        for (q::GameObject* object : World::instance()->m_levelObjects) {
-            if (object->typeId() != q::ObjectType::Obstacle)
-                continue;
-            const engine::Point at = onActiveLayer(object->position());
-            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f ||
-                at.y > design.height * 0.9f)
-                continue;
-            if (!highest || object->position().y > highest->position().y)
-                highest = object;
-        }
-        return highest;
-    }
     // Where test play stands after a restart: the checkpoint, the state, the tick and how far the
     // creature is from the checkpoint's start.
     struct Restart {
