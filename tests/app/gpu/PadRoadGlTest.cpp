@@ -421,12 +421,10 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
         runProgram(std::move(steps), true, {"--editor", std::string(QUILLOW_FIXTURES) + "/editor/basic.dat"}),
         0);
     EXPECT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
-    // A press of the d-pad moves the selection its way by a nudge, and only its way.
-    EXPECT_GT(afterRight.x - before.x, 0.005f);
-    EXPECT_LT(afterRight.x - before.x, 0.05f);
+    // A press of the d-pad moves the selection its way by one nudge of a centimetre, and only its way.
+    EXPECT_NEAR(afterRight.x - before.x, 0.01f, 1e-3f);
     EXPECT_NEAR(afterRight.y, before.y, 1e-4f);
-    EXPECT_GT(afterUp.y - afterRight.y, 0.005f);
-    EXPECT_LT(afterUp.y - afterRight.y, 0.05f);
+    EXPECT_NEAR(afterUp.y - afterRight.y, 0.01f, 1e-3f);
     EXPECT_NEAR(afterUp.x, afterRight.x, 1e-4f);
     EXPECT_EQ(firstCheckpoint, 0);
     // The shoulders restart a checkpoint on and back: the tick from 0, the creature at the start.
