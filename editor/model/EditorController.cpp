@@ -44,7 +44,7 @@ constexpr int32_t kPlayHudTag = TagHud;
 constexpr int32_t kPlayInputTag = TagInputLayer;
 
 bool isPlayMode(int32_t mode) {
-    return mode == 2 || mode == 4;
+    return mode == EditorTestPlay || mode == EditorValidationPlay;
 }
 
 } // namespace
@@ -91,7 +91,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
     // In a test play the lines show as the play's visibility mask says.
     EditorPropertyLine::testPlayShowsLines = []() -> std::optional<bool> {
         const EditorController* editor = instance;
-        if (editor && (editor->mode() == 2 || editor->mode() == 4)) {
+        if (editor && isPlayMode(editor->mode())) {
             return (editor->playVisibilityMask() & 16u) != 0;
         }
         return std::nullopt;

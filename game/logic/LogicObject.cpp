@@ -18,8 +18,7 @@ const XmlNode* LogicObject::lookUpDefinition(const char* group, const char* key)
 }
 
 bool LogicObject::editorPlaying() {
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode == 2 || mode == 4;
+    return WorldServices::editorPlays();
 }
 
 bool LogicObject::editorVisualsWanted() {

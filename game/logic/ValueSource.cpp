@@ -29,11 +29,7 @@ const char* const kKindNames[] = {"Curve",       "Random", "Variable", "Distance
 // play (editor mode 2) and publish validation play (4) it does.
 bool sendsSignals() {
     const World* world = World::instance();
-    if (!world || !world->m_editor) {
-        return true;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode == 2 || mode == 4;
+    return !world || !world->m_editor || WorldServices::editorPlays();
 }
 
 bool editorWorld() {

@@ -31,9 +31,8 @@ void setMarkerVisible(GameObject& marker, bool visible) {
         return;
     }
     const World* world = World::instance();
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != marker.layer();
-    if (world && world->m_editor && (mode == 2 || mode == 4 || otherLayer)) {
+    if (world && world->m_editor && (WorldServices::editorPlays() || otherLayer)) {
         return;
     }
     body->SetEnabled(true);

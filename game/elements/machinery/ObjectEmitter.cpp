@@ -242,9 +242,8 @@ void ObjectEmitter::setVisible(bool visible) {
     if (m_areaNode) {
         m_areaNode->setOpacity(visible ? 100 : 0);
     }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    const bool keepBody = visible && editorWorld() && (mode == 2 || mode == 4 || otherLayer);
+    const bool keepBody = visible && editorWorld() && (WorldServices::editorPlays() || otherLayer);
     if (m_body && !keepBody) {
         m_body->SetEnabled(visible);
     }

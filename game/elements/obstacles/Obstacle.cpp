@@ -353,8 +353,7 @@ void Obstacle::createBody(const Position& position, float angle) {
     const ShapeCache& shapes = ShapeCache::instance();
     const std::string shape = collisionName();
     const bool mirrored = hasFlag(ObstacleFlag::Mirrored);
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    const bool playing = !w->m_editor || mode == 2 || mode == 4;
+    const bool playing = !w->m_editor || WorldServices::editorPlays();
     if ((flags() & ObjectFlag::RoundCollision) && playing) {
         b2Vec2 centre;
         float radius = 0.0f;

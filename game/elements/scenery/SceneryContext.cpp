@@ -22,11 +22,7 @@ bool inEditor() {
 }
 
 bool editorPlaying() {
-    if (!inEditor()) {
-        return false;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode == 2 || mode == 4;
+    return inEditor() && WorldServices::editorPlays();
 }
 
 bool editing() {

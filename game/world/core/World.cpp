@@ -831,11 +831,7 @@ void World::activateLayerObject(GameObject* object) {
 }
 
 bool World::levelBeingEdited() const {
-    if (!m_editor) {
-        return false;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
+    return m_editor && !WorldServices::editorPlays();
 }
 
 bool World::canParkBody(const GameObject* object) const {

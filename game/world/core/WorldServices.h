@@ -173,6 +173,13 @@ struct WorldServices {
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;
     // The level editor's mode (EditorMode).
     static inline std::function<int32_t()> editorMode;
+    // The level editor's mode now; EditorEditing without an editor.
+    static int32_t currentEditorMode() { return editorMode ? editorMode() : EditorEditing; }
+    // Whether the level editor plays its level: a test play or the publish step's play-through.
+    static bool editorPlays() {
+        const int32_t mode = currentEditorMode();
+        return mode == EditorTestPlay || mode == EditorValidationPlay;
+    }
     // The number of objects the level editor has selected; without it nothing counts as selected.
     static inline std::function<int32_t()> editorSelectionSize;
     // The object layer the level editor edits; without it every layer counts as the edited one.

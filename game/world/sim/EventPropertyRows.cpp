@@ -537,8 +537,7 @@ void previewEditedSound(const PropertyMembers& members) {
     if (!world || !world->m_editor || members.empty()) {
         return;
     }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    if (mode == 2 || mode == 4) {
+    if (WorldServices::editorPlays()) {
         return;
     }
     if (!WorldServices::editorSelectionSize || WorldServices::editorSelectionSize() < 1) {

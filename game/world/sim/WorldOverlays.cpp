@@ -27,11 +27,7 @@ bool World::isEditorSession() const {
 }
 
 bool World::isGameplayActive() const {
-    if (!m_editor) {
-        return true;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode == 2 || mode == 4;
+    return !m_editor || WorldServices::editorPlays();
 }
 
 bool World::hasAnyOverlay() const {

@@ -2,6 +2,7 @@
 // portals, motors, emitters, items, the avatar and the logic) takes nothing from the heap: neither
 // operator new nor malloc, calloc or realloc (Box2D's and C code's memory), counted by replacements,
 // which is why this test is a program of its own.
+#include "engine/core/base/Sanitizers.h"
 #include "tools/common/AllocationCounter.h"
 #include "tools/common/EveryFamilyLevel.h"
 
@@ -12,6 +13,12 @@
 namespace {
 
 TEST(EveryFamilyAllocationTest, ATickWithEveryFamilySwitchedOnAllocatesNothing) {
+#ifdef QUILLOW_ADDRESS_SANITIZER
+    // The figure is the optimised build's: the sanitizers' build rounds otherwise, and its level plays
+    // another course, on which an obstacle breaks apart inside the counted seconds (the first break's
+    // effect is an event of its own, as a death is).
+    GTEST_SKIP() << "counted in the optimised build";
+#endif
     std::string error;
     ASSERT_TRUE(tools::loadEveryFamilyData(QUILLOW_SAMPLE_DATA, error)) << error;
     for (int copies : {4, 8}) {
