@@ -134,6 +134,7 @@ int AppDelegate::run() {
 }
 
 bool AppDelegate::onLaunchFinished() {
+    StartupStepTimer launchTimer("launch: all");
     launchFinished = false;
     engine::EGLView* view = engine::EGLView::instance();
     if (!view)

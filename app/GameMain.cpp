@@ -57,9 +57,11 @@ int runGame(int argc, char** argv) {
     if (!parseLaunchArguments(argc, argv))
         return 2;
     startupSteps().clear();
-    // QUILLOW_STARTUP_STEPS=1 prints how long each step of the start took.
+    // QUILLOW_STARTUP_STEPS=1 prints how long each step of the start took; =first-frame also ends
+    // the program once its first frame is shown.
     const char* printSteps = std::getenv("QUILLOW_STARTUP_STEPS");
     setStartupStepPrinting(printSteps && *printSteps && std::string_view(printSteps) != "0");
+    startupEndsAfterFirstFrame = printSteps && std::string_view(printSteps) == "first-frame";
     startupEntryTime = startupClockMilliseconds();
     RunningStore store(loadServiceConfig());
 

@@ -100,6 +100,9 @@ void SplashLayer::onEnter() {
     Layer::onEnter();
     if (!images.empty())
         return; // entered again: the items exist
+    if (startupEntryTime > 0.0)
+        recordStartupStep("splash entered after entry", startupClockMilliseconds() - startupEntryTime);
+    StartupStepTimer timer("splash: its sheet and items");
     engine::SpriteFrameCache::instance()->addFramesFromFile(kAtlas);
     const std::string texture = plistTextureFileName(kAtlas);
     if (!texture.empty())
@@ -132,9 +135,17 @@ void SplashLayer::onEnter() {
 void SplashLayer::update(float dt) {
     if (splashFirstFrame) {
         splashFirstFrame = false;
-        if (startupEntryTime > 0.0)
+        if (startupEntryTime > 0.0) {
             recordStartupStep("first splash frame after entry",
                               startupClockMilliseconds() - startupEntryTime);
+            recordStartupStep("first splash frame: main thread's processor time", threadCpuMilliseconds());
+        }
+        // The layer's first update follows the first frame shown: timing the start as a whole
+        // process, the program ends at the next frame.
+        if (startupEndsAfterFirstFrame) {
+            engine::Director::instance()->end();
+            return;
+        }
         runAction(engine::Sequence::create(
             engine::CallFunc::create(this, static_cast<engine::CallFuncSelector>(&SplashLayer::runPreload)),
             engine::DelayTime::create(1.0f),

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 bool launchFinished = false;
 int32_t platformResolutionClass = 0;
 int32_t bloomEnabled = 0;
@@ -13,6 +15,7 @@ bool soundSuspended = false;
 int32_t suspendedAmbienceTime = -1;
 bool suspendedAmbienceVariant = false;
 double startupEntryTime = 0.0;
+bool startupEndsAfterFirstFrame = false;
 
 namespace {
 StartSave* installedSave = nullptr;
@@ -49,6 +52,14 @@ double startupClockMilliseconds() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+double threadCpuMilliseconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0.0;
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void resetStartState() {
     launchFinished = false;
     platformResolutionClass = 0;
@@ -61,6 +72,7 @@ void resetStartState() {
     suspendedAmbienceVariant = false;
     installedSave = nullptr;
     startupEntryTime = 0.0;
+    startupEndsAfterFirstFrame = false;
     startupSteps().clear();
     printsStartupSteps = false;
 }

@@ -57,6 +57,11 @@ void recordStartupStep(const char* name, double milliseconds);
 void setStartupStepPrinting(bool on);
 // Milliseconds of the monotonic clock (an arbitrary origin).
 double startupClockMilliseconds();
+// Milliseconds of processor time (user and system) the calling thread has used since it began.
+double threadCpuMilliseconds();
+// Whether the program ends once its first frame is shown, for timing its start as a whole process
+// (QUILLOW_STARTUP_STEPS=first-frame).
+extern bool startupEndsAfterFirstFrame;
 // When the program's entry began, on that clock; 0 when no entry ran (tests of parts of the start).
 extern double startupEntryTime;
 // Times what runs while it lives and records it under the name.

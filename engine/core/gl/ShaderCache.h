@@ -2,6 +2,7 @@
 
 #include "engine/core/base/Object.h"
 
+#include <set>
 #include <string>
 
 namespace engine {
@@ -20,26 +21,34 @@ inline constexpr const char* ShaderPositionUColor = "ShaderPosition_uColor";
 inline constexpr const char* ShaderPositionLengthTextureColor = "ShaderPositionLengthTextureColor";
 inline constexpr const char* ShaderControlSwitch = "Shader_ControlSwitch";
 
-// The shader programs by name: the nine built-in ones, built at first use, and the game's own.
+// The shader programs by name: the nine built-in ones, each built at its first use (so that a start
+// compiles only what its first frames draw with), and the game's own.
 class ShaderCache : public Object {
 public:
     ~ShaderCache() override;
 
-    // Created on first use, with the built-in programs.
+    // Created on first use; the built-in programs follow as they are asked for.
     static ShaderCache* instance();
     static void purge();
 
-    // Builds the built-in programs in order and stores them. Stops at the first program that fails
-    // to build (already reported, see GLProgram) and returns false; the rest are then missing.
+    // Builds the built-in programs not built yet, in order, and stores them. Stops at the first
+    // program that fails to build (already reported, see GLProgram) and returns false; the rest are
+    // then missing.
     bool loadDefaultShaders();
+    // The program stored under the name; a built-in one not built yet is built now (null when that
+    // fails, then and at every later call, with the failure reported once).
     GLProgram* findProgram(const std::string& name) const;
     // Retains the program, releasing one stored under the same name.
     void addProgram(GLProgram* program, const std::string& name);
 
+    struct BuiltinProgram;
+
 private:
     ShaderCache();
+    bool buildBuiltin(const BuiltinProgram& builtin) const;
 
     Dictionary* m_programs;
+    mutable std::set<std::string> m_failedBuiltins;
 };
 
 } // namespace engine

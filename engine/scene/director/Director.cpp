@@ -375,6 +375,10 @@ void Director::drawCurrentFrame() {
 void Director::showStats() {
     ++m_framesSinceStatsUpdate;
     m_statsAccumulatedTime += m_deltaTime;
+    if (m_displayStats && m_statsLabelsDue && m_view) {
+        m_statsLabelsDue = false;
+        createStatsLabel();
+    }
     if (m_displayStats && m_fpsLabel && m_secondsPerFrameLabel && m_drawCountLabel) {
         if (m_statsAccumulatedTime > 0.5f) {
             std::snprintf(m_statsText, sizeof m_statsText, "%.3f", static_cast<double>(m_secondsPerFrame));
@@ -468,7 +472,14 @@ void Director::setView(EGLViewProtocol* view) {
     if (m_view)
         m_view->end();
     m_view = view;
-    createStatsLabel();
+    // The statistics' labels are made for the new view when they are first shown: a start that
+    // never shows them never decodes their picture or compiles their program.
+    if (m_fpsLabel || m_secondsPerFrameLabel || m_drawCountLabel) {
+        releaseStatsLabels();
+        TextureCache::instance()->removeTextureForKey(statsImageKey);
+        FileUtils::instance()->purgeCachedEntries();
+    }
+    m_statsLabelsDue = true;
     if (!m_view)
         return;
     setDepthTest(false);

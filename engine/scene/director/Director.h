@@ -118,7 +118,7 @@ public:
     void drawCurrentFrame();
     bool isDisplayStats() const { return m_displayStats; }
     // (Re)builds the three statistics labels over the built-in statistics image; they stay null when
-    // the image does not decode. Run when the view is installed.
+    // the image does not decode. Run when the statistics are first shown after a view is installed.
     void createStatsLabel();
 
 protected:
@@ -147,6 +147,7 @@ protected:
     EGLViewProtocol* m_view = nullptr;
     double m_frameInterval = 1.0 / 60.0;
     bool m_displayStats = false;
+    bool m_statsLabelsDue = false; // the view changed: the labels are made anew when next shown
     float m_statsAccumulatedTime = 0.0f;
     float m_frameRate = 0.0f;
     uint32_t m_totalFrames = 0;

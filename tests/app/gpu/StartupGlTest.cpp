@@ -286,6 +286,25 @@ TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
     }
 }
 
+// Timing the start as a whole process: the program ends after its first splash frame, having
+// recorded the main thread's processor time up to it.
+TEST_F(StartupGlTest, FirstFrameSwitchEndsTheProgramAfterTheSplashsFirstFrame) {
+    makeResources();
+    writeSave(true);
+    setenv("QUILLOW_STARTUP_STEPS", "first-frame", 1);
+    const int result = runProgram();
+    unsetenv("QUILLOW_STARTUP_STEPS");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_GE(watcher->firstSplashFrame, 0.0) << "the splash never ran";
+    EXPECT_LT(watcher->menuReached, 0.0) << "the program went on to " << watcher->reached;
+    double processorTime = -1.0;
+    for (const StartupStep& step : startupSteps())
+        if (step.name == "first splash frame: main thread's processor time")
+            processorTime = step.milliseconds;
+    EXPECT_GT(processorTime, 0.0);
+}
+
 TEST_F(StartupGlTest, AlteredDataFileShowsOneBoxAndTheGameGoesOnWithoutSaving) {
     makeResources("tips.xml");
     writeSave(true);

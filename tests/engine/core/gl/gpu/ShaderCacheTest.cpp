@@ -62,6 +62,32 @@ TEST_F(ShaderCacheTest, AllBuiltinProgramsLinkWithTheirAttributesAndSampler) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The cache compiles nothing until a program is asked for, then that program alone, once: a start
+// pays only for the programs its first frames draw with.
+TEST_F(ShaderCacheTest, BuiltinProgramsAreBuiltAtTheirFirstUseOnce) {
+    static GLuint(GLAPIENTRY * realCreate)() = nullptr;
+    static int created = 0;
+    realCreate = gl.createProgram;
+    created = 0;
+    gl.createProgram = []() -> GLuint {
+        ++created;
+        return realCreate();
+    };
+    ShaderCache* cache = ShaderCache::instance();
+    EXPECT_EQ(created, 0);
+    GLProgram* sprite = cache->findProgram(ShaderPositionTextureColor);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(cache->findProgram(ShaderPositionTextureColor), sprite);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(cache->findProgram("no such program"), nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(cache->loadDefaultShaders()); // the other eight
+    EXPECT_EQ(created, 9);
+    EXPECT_EQ(cache->findProgram(ShaderPositionTextureColor), sprite);
+    gl.createProgram = realCreate;
+}
+
 // Each built-in program draws a full-target quad of one vertex colour and one texel; the pixel read
 // back shows what its fragment shader computed.
 TEST_F(ShaderCacheTest, BuiltinProgramsComputeTheirColours) {

@@ -107,8 +107,9 @@ TEST_F(DirectorStatsGlTest, LabelsChangeOnlyAfterHalfASecond) {
 TEST_F(DirectorStatsGlTest, NothingIsShownWhileTheStatisticsAreOff) {
     runScene();
     frame();
-    // The labels exist (made with the view) but are not drawn.
-    EXPECT_NE(label(StatsAccess::fpsLabel), nullptr);
+    // The labels are not even made: they wait for the statistics to be shown.
+    EXPECT_EQ(label(StatsAccess::fpsLabel), nullptr);
+    EXPECT_EQ(TextureCache::instance()->findTexture("cc_fps_images"), nullptr);
     EXPECT_EQ(lit(picture(), 0, 0, 170, 160), 0);
     EXPECT_EQ(drawCallCount, 1u);
 }
