@@ -40,7 +40,7 @@ protected:
     static constexpr int32_t kObstacles = 1;
     static constexpr int32_t kMachines = 22;
 
-    static EditorController* controller() { return EditorController::instance; }
+    static const EditorController* controller() { return programview::editor(); }
 
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
@@ -66,8 +66,8 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     bool draggedOut = false;
     int32_t objects = -1;
     int32_t afterDrag = -1;
-    std::set<q::GameObject*> before;
-    q::GameObject* placed = nullptr;
+    std::set<const q::GameObject*> before;
+    const q::GameObject* placed = nullptr;
     bool selectedAlone = false;
     std::string index;
     bool groupIcon = false;
@@ -82,7 +82,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                      [&] {
                          objects = controller()->levelObjectCount();
                          before.clear();
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              before.insert(object);
                          const engine::Point from = entryCentre(block(kObstacles), 0);
                          draggedOut = dragFrom(from, engine::Point(460.0f, 200.0f), 6);
@@ -90,7 +90,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     steps.push_back({"placed", [&] { return controller()->levelObjectCount() == objects + 1; },
                      [&] {
                          afterDrag = controller()->levelObjectCount();
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              if (!before.count(object))
                                  placed = object;
                      }});
@@ -98,7 +98,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     // A click on empty level (the sky right of the middle) lets the new object go.
     steps.push_back({"click on empty level", [] { return true; },
                      [] {
-                         const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                         const engine::Size design = programview::glView()->getDesignSize();
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
     steps.push_back({"deselected",
@@ -114,7 +114,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     tap(steps, "F5", kF5);
     steps.push_back({"the group's block",
                      [] {
-                         ObjectSelectorCategoryMenu* groups =
+                         const ObjectSelectorCategoryMenu* groups =
                              block(ObjectSelectorCategoryMenu::kUserGroupCategory);
                          return groups && groups->findChildByTag(ObjectSelectorCategoryMenu::kHeaderIconTag);
                      },
@@ -140,9 +140,9 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
 // The machines' block is open when the catalogue first opens; its first entry, the rectangle filler,
 // has no help text of its own in the definitions and is named by the texts' catalogue name.
 TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesIt) {
-    const auto help = []() -> HelpMenuItem* {
-        ObjectSelectorCategoryMenu* machines = block(kMachines);
-        return machines ? dynamic_cast<HelpMenuItem*>(
+    const auto help = []() -> const HelpMenuItem* {
+        const ObjectSelectorCategoryMenu* machines = block(kMachines);
+        return machines ? dynamic_cast<const HelpMenuItem*>(
                               machines->findChildByTag(ObjectSelectorCategoryMenu::kHelpIconTag))
                         : nullptr;
     };

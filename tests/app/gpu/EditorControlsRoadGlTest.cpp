@@ -60,8 +60,9 @@ protected:
             steps.push_back(
                 {when + ": a click on " + click.what, [] { return mode() == 0 && catalogue() && panel(); },
                  [catalogueTab] {
-                     engine::Node* tab = catalogueTab ? static_cast<engine::Node*>(catalogue()->tabItem())
-                                                      : panel()->tabItem();
+                     const engine::Node* tab = catalogueTab
+                                                   ? static_cast<const engine::Node*>(catalogue()->tabItem())
+                                                   : panel()->tabItem();
                      running::click(tab);
                  }});
             steps.push_back(wait(when + ": slid", 0.8f));
@@ -69,30 +70,13 @@ protected:
                              [&seen, when] { seen.push_back(when + " " + openPanels()); }});
         }
     }
-    // Slot 1 holds the file's level under the name, its last load finished; it is also the level to
-    // continue.
-    void writeSlot(const std::string& file, const std::string& name) {
-        const std::string bytes = readFile(file);
-        ASSERT_FALSE(bytes.empty()) << file;
-        std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << bytes;
-        std::ofstream(dataFile("editor_levels.xml"))
-            << "<editor_levels>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\""
-            << name
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
-               "last_load_success=\"1\"/>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
-            << name
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-               "</editor_levels>\n";
-    }
     static int32_t actionKey(int32_t action) {
         int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(action, scancode);
+        programview::config().keyCodeForAction(action, scancode);
         return scancode;
     }
-    static q::GameObject* firstAvatar() {
-        World* world = World::instance();
+    static const q::GameObject* firstAvatar() {
+        const World* world = programview::world();
         if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
             return nullptr;
         return world->m_activePlayers.front()->avatars.front();
@@ -111,14 +95,14 @@ protected:
         };
         steps.push_back({"flight",
                          [&reached, hold] {
-                             World* world = World::instance();
+                             const World* world = programview::world();
                              if (!world || mode() != 2)
                                  return true;
                              if (world->playState().state() == 9 && !world->m_arrived.empty()) {
                                  reached = true;
                                  return true;
                              }
-                             q::GameObject* avatar = firstAvatar();
+                             const q::GameObject* avatar = firstAvatar();
                              if (world->playState().state() == 2) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
@@ -163,7 +147,7 @@ TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnANewLevelAndAfterATest
 }
 
 TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnALevelFromTheContinueCard) {
-    writePropertySlots({{"logic.dat", "LOGIC"}});
+    writeSlots({{"properties/logic.dat", "LOGIC"}});
     bool clicked = false;
     bool continued = false;
     std::vector<std::string> seen;
@@ -180,7 +164,7 @@ TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnALevelFromTheContinueC
 }
 
 TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingWithTheLevelInView) {
-    writeSlot(std::string(QUILLOW_FIXTURES) + "/editor/publish.dat", "OPEN AIR");
+    writeSlots({{"editor/publish.dat", "OPEN AIR"}});
     bool clicked = false;
     bool continued = false;
     bool reachedTheEnd = false;
@@ -195,7 +179,7 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     // The play ends by itself and the editor comes back, its menu over the level.
     steps.push_back({"back in the editor",
                      [] {
-                         EditorMenuLayer* menu = editorMenu();
+                         const EditorMenuLayer* menu = editorMenu();
                          return mode() == 1 && menu &&
                                 menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                                 menu->isTouchEnabled();
@@ -207,8 +191,9 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     steps.push_back({"picture", [] { return cameraAtRest(); },
                      [&] {
                          picture = screenshot("after-the-end");
-                         const float x = onScreen(World::instance()->checkpoints().endPoint()->position()).x;
-                         endInView = x > 0.0f && x < engine::EGLView::instance()->getDesignSize().width;
+                         const float x =
+                             onScreen(programview::world()->checkpoints().endPoint()->position()).x;
+                         endInView = x > 0.0f && x < programview::glView()->getDesignSize().width;
                      }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
@@ -226,7 +211,7 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
     // A maker who has been through the tutorial: no hint stands over the gizmo.
     std::ofstream(dataFile("editor_settings.xml"))
         << "<editor_settings><tutorial_completed value=\"1\"/></editor_settings>";
-    static q::GameObject* placed = nullptr;
+    static const q::GameObject* placed = nullptr;
     placed = nullptr;
     bool clicked = false;
     float scaleBefore = 0.0f;
@@ -246,16 +231,16 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
                      [] { clickAt(headerCentre(block(kObstacles))); }});
     steps.push_back({"unfolded", [] { return block(kObstacles) && block(kObstacles)->isExpanded(); }, [] {}});
     steps.push_back(wait("drawn", 0.5f));
-    auto before = std::make_shared<std::set<q::GameObject*>>();
+    auto before = std::make_shared<std::set<const q::GameObject*>>();
     steps.push_back({"drag an obstacle out", [] { return true; },
                      [before] {
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              before->insert(object);
                          dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 220.0f), 6);
                      }});
     steps.push_back({"placed",
                      [before] {
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              if (!before->count(object))
                                  placed = object;
                          return placed != nullptr;
@@ -267,7 +252,7 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
     steps.push_back(wait("slid out", 1.0f));
     steps.push_back(
         {"click on empty level", [] { return true; },
-         [] { clickAt(engine::Point(engine::EGLView::instance()->getDesignSize().width * 0.8f, 300.0f)); }});
+         [] { clickAt(engine::Point(programview::glView()->getDesignSize().width * 0.8f, 300.0f)); }});
     steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
     steps.push_back({"click on it", [] { return true; }, [] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected with its slider", selectedWithSlider, [] {}});
@@ -277,16 +262,16 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
              scaleBefore = placed->scale();
              slotFile = editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
              fileBefore = readFile(dataFile(slotFile));
-             engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
+             const engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
              // A press on the track's middle (the thumb at an end lies under the draw-order
              // arrows) and a drag towards the end the value is not at.
              const engine::Size size = slider->getContentSize();
              const bool atTop =
                  slider->getValue() > (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
              const engine::Point from =
-                 slider->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-             const engine::Point to = slider->convertToWorldSpace(
-                 engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
+                 programview::toWorld(*slider, engine::Point(size.width * 0.5f, size.height * 0.5f));
+             const engine::Point to = programview::toWorld(
+                 *slider, engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
              dragFrom(from, to, 4);
          }});
     steps.push_back(wait("let go", 0.2f));

@@ -41,19 +41,19 @@ protected:
     // A slab, a crate and three checkpoints; and five checkpoints along a level.
     static std::string basicLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/basic.dat"; }
     static std::string checkpointLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/checkpoints.dat"; }
-    static EditorController* editing() { return EditorController::instance; }
+    static const EditorController* editing() { return programview::editor(); }
     static int32_t objectCount() { return editing() ? editing()->levelObjectCount() : -1; }
     static float cameraX() { return editing() ? editing()->camera().target.x : 0.0f; }
     static bool menuShown() {
-        EditorMenuLayer* menu = editorMenu();
+        const EditorMenuLayer* menu = editorMenu();
         return mode() == 1 && menu && menu->isTouchEnabled() &&
                menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
     }
     // The highest obstacle whose middle is in view (on top of whatever it stands on), or null.
-    static q::GameObject* obstacleInView() {
-        const engine::Size design = engine::EGLView::instance()->getDesignSize();
-        q::GameObject* highest = nullptr;
-        for (q::GameObject* object : World::instance()->m_levelObjects) {
+    static const q::GameObject* obstacleInView() {
+        const engine::Size design = programview::glView()->getDesignSize();
+        const q::GameObject* highest = nullptr;
+        for (const q::GameObject* object : programview::world()->m_levelObjects) {
             if (object->typeId() != q::ObjectType::Obstacle)
                 continue;
             const engine::Point at = onActiveLayer(object->position());
@@ -65,14 +65,14 @@ protected:
         }
         return highest;
     }
-    static bool inLevel(q::GameObject* object) {
-        const auto& objects = World::instance()->m_levelObjects;
+    static bool inLevel(const q::GameObject* object) {
+        const auto& objects = programview::world()->m_levelObjects;
         return std::find(objects.begin(), objects.end(), object) != objects.end();
     }
     // A click on the highest obstacle in view (at its middle, or that many metres to its side), once
     // the view rests; then the wait until the selection holds it (and the rest of its group), whose
     // size is noted.
-    void selectInView(std::vector<Step>& steps, q::GameObject*& chosen, int32_t& selected,
+    void selectInView(std::vector<Step>& steps, const q::GameObject*& chosen, int32_t& selected,
                       float aside = 0.0f) {
         steps.push_back({"an obstacle in view", [] { return cameraAtRest() && obstacleInView() != nullptr; },
                          [&chosen, aside] {
@@ -93,12 +93,12 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     std::vector<int32_t> states;
     const auto noteView = [&views] { views.push_back(cameraX()); };
     const auto notePlay = [&] {
-        checkpoints.push_back(World::instance()->checkpoints().index());
-        states.push_back(World::instance()->playState().state());
+        checkpoints.push_back(programview::world()->checkpoints().index());
+        states.push_back(programview::world()->playState().state());
     };
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 5; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 5; },
          noteView},
         wait("settled", 0.5f)};
     keyWithAlt(steps, "Alt+Right", kRight);
@@ -108,8 +108,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     keyWithAlt(steps, "Alt+Left", kLeft);
     steps.push_back({"the second again", [&views] { return cameraX() != views.back(); }, noteView});
     tap(steps, "T", kKeyT);
-    steps.push_back(
-        {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
+    steps.push_back({"test play",
+                     [] { return mode() == 2 && programview::world()->playState().state() == 2; }, notePlay});
     steps.push_back(wait("playing", 0.5f));
     for (const auto& [what, arrow] :
          {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
@@ -132,8 +132,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
 }
 
 TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensAndClosesTheMenu) {
-    q::GameObject* first = nullptr;
-    q::GameObject* second = nullptr;
+    const q::GameObject* first = nullptr;
+    const q::GameObject* second = nullptr;
     int32_t firstSelected = 0;
     int32_t secondSelected = 0;
     int32_t objects = -1;
@@ -150,7 +150,7 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     // The crate on the slab, then the slab, both in view from the start.
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 3; },
          [&] { objects = objectCount(); }},
         wait("settled", 0.5f)};
     selectInView(steps, first, firstSelected);
@@ -186,14 +186,14 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     tap(steps, "Escape", kEscape);
     steps.push_back({"the menu again", [] { return menuShown(); },
                      [&] {
-                         engine::Node* card = editorMenu()->card(kExitCard);
-                         engine::Node* cardMenu =
+                         const engine::Node* card = editorMenu()->card(kExitCard);
+                         const engine::Node* cardMenu =
                              card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
                          exitClicked = running::click(
                              cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
                      }});
     steps.push_back(continueCard(continued));
-    steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && World::instance(); },
+    steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && programview::world(); },
                      [&] { reopened = objectCount(); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", basicLevel()}), 0);
@@ -220,7 +220,7 @@ protected:
     static constexpr int32_t kF4 = 61;
 
     static int32_t displayMode() {
-        const engine::DisplaySettings* settings = engine::engineHooks().displaySettings;
+        const engine::DisplaySettings* settings = programview::displaySettings();
         return settings ? settings->mode : -1;
     }
 };
@@ -231,7 +231,8 @@ TEST_F(MenuKeysRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.5f)};
     tap(steps, "Enter", kEnter);
-    steps.push_back({"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; },
+    steps.push_back({"level packs",
+                     [] { return dynamic_cast<const LevelPackScene*>(running::scene()) != nullptr; },
                      [&] { packs = true; }});
     steps.push_back(wait("slid in", 1.0f));
     steps.push_back(backKeyStep());

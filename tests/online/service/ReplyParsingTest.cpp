@@ -10,6 +10,7 @@
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <json/value.h>
