@@ -14,6 +14,7 @@
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/transitions/TransitionScene.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
@@ -582,17 +583,20 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     for (int press = 0; press < 3; ++press) {
         steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
         steps.push_back(wait("held", 0.05f));
-        steps.push_back({"released", [] { return true; }, [] { key(44, false); }});
+        steps.push_back({"released", [] { return true; },
+                         [&endedByThePresses, running] {
+                             key(44, false);
+                             // Finishing before its natural end: the presses cut it short. The
+                             // fade to the level holds the intro as its scene going out.
+                             const auto* fade = dynamic_cast<const engine::TransitionScene*>(running());
+                             const auto* intro =
+                                 dynamic_cast<const MenuScene*>(fade ? fade->getOutScene() : running());
+                             if (intro && intro->finishing() && intro->world()->m_tick < 720)
+                                 endedByThePresses = true;
+                         }});
     }
-    // The intro as it stood in its last frame on screen: ended early by the presses.
-    steps.push_back({"skipped",
-                     [&] {
-                         const auto* intro = dynamic_cast<const MenuScene*>(running());
-                         if (intro)
-                             endedByThePresses = intro->finishing() && intro->world()->m_tick < 720;
-                         return intro == nullptr;
-                     },
-                     [] {}});
+    // The intro while it stays on screen: finishing before its natural end, by the presses.
+    steps.push_back({"skipped", [&] { return dynamic_cast<const MenuScene*>(running()) == nullptr; }, [] {}});
     steps.push_back({"loading", [&] { return dynamic_cast<const LoadingScene*>(running()) != nullptr; },
                      [&] { revealed = dynamic_cast<const LoadingScene*>(running())->slowReveal(); }});
     // The loading scene hands its world over to the level's scene as the fade starts.
