@@ -15,6 +15,7 @@
 #include "platform/FakeWindowSystem.h"
 #include "platform/MessageBox.h"
 #include "services/config/DesktopConfig.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

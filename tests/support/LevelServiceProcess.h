@@ -247,9 +247,10 @@ public:
 
 private:
     static pid_t spawn(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = arguments;
         std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
+        for (std::string& word : words)
+            argv.push_back(word.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)

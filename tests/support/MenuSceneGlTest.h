@@ -2,6 +2,7 @@
 
 #include "tests/support/GameDataFolder.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/math/Size.h"

@@ -48,50 +48,53 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kReportRoadCommunityTag = 11;
 
-CommunityScene* reportRoadCommunity() {
-    return dynamic_cast<CommunityScene*>(running::scene());
+const CommunityScene* reportRoadCommunity() {
+    return dynamic_cast<const CommunityScene*>(running::scene());
 }
 
-CommunityFeedLayer* reportRoadFeedList() {
-    CommunityScene* community = reportRoadCommunity();
-    return community
-               ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
-               : nullptr;
+const CommunityFeedLayer* reportRoadFeedList() {
+    const CommunityScene* community = reportRoadCommunity();
+    return community ? dynamic_cast<const CommunityFeedLayer*>(
+                           community->findChildByTag(CommunityScene::kFeedListTag))
+                     : nullptr;
 }
 
-CommunityFeedContentLayer* reportRoadLevels() {
-    CommunityScene* community = reportRoadCommunity();
+const CommunityFeedContentLayer* reportRoadLevels() {
+    const CommunityScene* community = reportRoadCommunity();
     if (!community || community->shownPage() != 2)
         return nullptr;
-    return dynamic_cast<CommunityFeedContentLayer*>(community->findChildByTag(CommunityScene::pageTag(2)));
+    return dynamic_cast<const CommunityFeedContentLayer*>(
+        community->findChildByTag(CommunityScene::pageTag(2)));
 }
 
-PauseMenuLayer* reportRoadPause() {
+const PauseMenuLayer* reportRoadPause() {
     return running::overlay<PauseMenuLayer>(4);
 }
 
-CommunityReportLevelLayer* reportRoadPopup() {
-    GameScene* game = running::game();
-    return game ? dynamic_cast<CommunityReportLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
+const CommunityReportLevelLayer* reportRoadPopup() {
+    const GameScene* game = running::game();
+    return game ? dynamic_cast<const CommunityReportLevelLayer*>(
+                      game->findChildByTag(PauseMenuLayer::TagPopup))
                 : nullptr;
 }
 
-CommunityShareLevelLayer* reportRoadShare() {
-    GameScene* game = running::game();
-    return game ? dynamic_cast<CommunityShareLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
-                : nullptr;
+const CommunityShareLevelLayer* reportRoadShare() {
+    const GameScene* game = running::game();
+    return game
+               ? dynamic_cast<const CommunityShareLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
+               : nullptr;
 }
 
 // A click on a button of the community pause menu (the holder's tag).
 void reportRoadPauseButton(int32_t holderTag) {
-    engine::Node* root = reportRoadPause() ? reportRoadPause()->layoutRoot() : nullptr;
-    engine::Node* holder = root ? root->findChildByTag(holderTag) : nullptr;
+    const engine::Node* root = reportRoadPause() ? reportRoadPause()->layoutRoot() : nullptr;
+    const engine::Node* holder = root ? root->findChildByTag(holderTag) : nullptr;
     running::click(holder ? holder->findChildByTag(10) : nullptr);
 }
 
 int32_t reportRoadJumpKey() {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    programview::config().keyCodeForAction(1, scancode);
     return scancode;
 }
 
@@ -141,21 +144,20 @@ protected:
         steps.push_back({"the feed's levels" + pass,
                          [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); },
                          [this] {
-                             CommunityLevelMonitor* first = reportRoadLevels()->cards().front();
+                             const CommunityLevelMonitor* first = reportRoadLevels()->cards().front();
                              firstCardName = first->level() ? first->level()->levelName : "";
                              firstCardFunHalves = first->funHalfStars();
                              firstCardDifficultyHalves = first->difficultyHalfStars();
                          }});
         steps.push_back(wait("levels in" + pass, 1.5f));
         tap(steps, "enter on the first level" + pass, kEnter);
-        steps.push_back(
-            {"the community level is ready" + pass,
-             [] {
-                 World* world = running::world();
-                 return world && world->levelInfo() && world->levelInfo()->userLevel &&
-                        world->playState().state() == 2;
-             },
-             [playedId] { *playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+        steps.push_back({"the community level is ready" + pass,
+                         [] {
+                             const World* world = running::world();
+                             return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                                    world->playState().state() == 2;
+                         },
+                         [playedId] { *playedId = programview::online().currentLevel().serviceLevelId; }});
         steps.push_back(
             {"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
         steps.push_back({"playing" + pass, [] { return running::world()->playState().state() == 3; },
@@ -164,13 +166,12 @@ protected:
         if (measured) {
             // The frame rate is measured over whole seconds of play.
             steps.push_back({"the frame rate measured" + pass,
-                             [] { return OnlineContent::instance().frameRateStatistics.count > 0.0f; },
-                             [] {}});
+                             [] { return programview::online().frameRateStatistics.count > 0.0f; }, [] {}});
         }
         tap(steps, "escape" + pass, kEscape);
         steps.push_back({"the pause menu of a community level" + pass,
                          [] {
-                             PauseMenuLayer* menu = reportRoadPause();
+                             const PauseMenuLayer* menu = reportRoadPause();
                              return menu && !menu->locked &&
                                     menu->layout() == PauseMenuLayer::Layout::Community;
                          },
@@ -178,10 +179,10 @@ protected:
         steps.push_back(wait("pause menu in" + pass, 0.5f));
         steps.push_back({"the ratings shown" + pass, [] { return true; },
                          [this] {
-                             engine::Node* root = reportRoadPause()->layoutRoot();
-                             engine::Node* info = root ? root->findChildByTag(10000) : nullptr;
+                             const engine::Node* root = reportRoadPause()->layoutRoot();
+                             const engine::Node* info = root ? root->findChildByTag(10000) : nullptr;
                              for (int32_t tag : {601, 701}) {
-                                 auto* label = dynamic_cast<engine::LabelProtocol*>(
+                                 auto* label = dynamic_cast<const engine::LabelProtocol*>(
                                      info ? info->findChildByTag(tag) : nullptr);
                                  pauseRatings.push_back(label ? label->getText() : "(none)");
                              }
@@ -208,7 +209,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     std::vector<std::string> feeds;
     steps.push_back({"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); },
                      [&] {
-                         for (CommunityFeedMonitor* card : reportRoadFeedList()->cards())
+                         for (const CommunityFeedMonitor* card : reportRoadFeedList()->cards())
                              feeds.push_back(card->feed().filterName);
                      }});
     steps.push_back(wait("list in", 1.5f));
@@ -216,7 +217,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     steps.push_back({"click on report", [] { return true; }, [] { reportRoadPauseButton(106); }});
     steps.push_back({"the reasons",
                      [] {
-                         CommunityReportLevelLayer* report = reportRoadPopup();
+                         const CommunityReportLevelLayer* report = reportRoadPopup();
                          return report && report->layoutRoot() &&
                                 report->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
@@ -226,9 +227,9 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
                      [] { running::click(reportRoadPopup()->reasonButton(1)); }});
     steps.push_back({"the skip question",
                      [] {
-                         CommunityReportLevelLayer* report = reportRoadPopup();
+                         const CommunityReportLevelLayer* report = reportRoadPopup();
                          return report && report->reportSent() &&
-                                dynamic_cast<engine::ui::PopupLayer*>(
+                                dynamic_cast<const engine::ui::PopupLayer*>(
                                     report->findChildByTag(CommunityReportLevelLayer::kPopupTag)) != nullptr;
                      },
                      [&] { skipQuestion = true; }});
@@ -239,7 +240,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     tap(steps, "enter on skip", kEnter);
     steps.push_back({"the feed list again",
                      [] {
-                         CommunityScene* community = reportRoadCommunity();
+                         const CommunityScene* community = reportRoadCommunity();
                          return community && community->shownPage() == 1 && reportRoadFeedList() &&
                                 reportRoadFeedList()->listShown();
                      },
@@ -255,7 +256,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     steps.push_back({"click on recommend", [] { return true; }, [] { reportRoadPauseButton(108); }});
     steps.push_back({"the share screen",
                      [] {
-                         CommunityShareLevelLayer* share = reportRoadShare();
+                         const CommunityShareLevelLayer* share = reportRoadShare();
                          return share && share->layoutRoot() && !share->spinnerVisible() &&
                                 share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
@@ -266,7 +267,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     steps.push_back(backKeyStep());
     steps.push_back({"the pause menu again",
                      [] {
-                         PauseMenuLayer* menu = reportRoadPause();
+                         const PauseMenuLayer* menu = reportRoadPause();
                          return !reportRoadShare() && menu && menu->layoutRoot() &&
                                 menu->layoutRoot()->isVisible() && !menu->locked;
                      },
@@ -323,11 +324,11 @@ TEST_F(CommunityReportRoadGlTest, TheMainMenuFeaturesTheSeededLevels) {
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             {"the featured cards settled",
                              [] {
-                                 MainMenuLayer* menu = running::menuLayer();
+                                 const MainMenuLayer* menu = running::menuLayer();
                                  return menu && menu->featuredState() == MainMenuLayer::kFeaturedIdle;
                              },
                              [&names, &shown] {
-                                 MainMenuLayer* menu = running::menuLayer();
+                                 const MainMenuLayer* menu = running::menuLayer();
                                  for (int32_t tile = 0; tile < 2; ++tile) {
                                      engine::Node* card = menu->featuredTile(tile);
                                      engine::Node* content = card ? card->findChildByTag(20) : nullptr;

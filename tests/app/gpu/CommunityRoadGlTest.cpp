@@ -64,39 +64,40 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kEditorPadTag = MainMenuLayer::kPadCommunity;
 
-CommunityScene* communityRoadScene() {
-    return dynamic_cast<CommunityScene*>(running::scene());
+const CommunityScene* communityRoadScene() {
+    return dynamic_cast<const CommunityScene*>(running::scene());
 }
 
-CommunityFeedLayer* communityRoadList() {
-    CommunityScene* community = communityRoadScene();
-    return community
-               ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
-               : nullptr;
+const CommunityFeedLayer* communityRoadList() {
+    const CommunityScene* community = communityRoadScene();
+    return community ? dynamic_cast<const CommunityFeedLayer*>(
+                           community->findChildByTag(CommunityScene::kFeedListTag))
+                     : nullptr;
 }
 
-CommunityFeedContentLayer* communityRoadLevels() {
-    CommunityScene* community = communityRoadScene();
+const CommunityFeedContentLayer* communityRoadLevels() {
+    const CommunityScene* community = communityRoadScene();
     if (!community || community->shownPage() != 2)
         return nullptr;
-    return dynamic_cast<CommunityFeedContentLayer*>(community->findChildByTag(CommunityScene::pageTag(2)));
+    return dynamic_cast<const CommunityFeedContentLayer*>(
+        community->findChildByTag(CommunityScene::pageTag(2)));
 }
 
-CommunitySearchLayer* communityRoadSearch() {
-    CommunityScene* community = communityRoadScene();
+const CommunitySearchLayer* communityRoadSearch() {
+    const CommunityScene* community = communityRoadScene();
     if (!community || community->shownPage() != 5)
         return nullptr;
-    return dynamic_cast<CommunitySearchLayer*>(community->findChildByTag(CommunityScene::pageTag(5)));
+    return dynamic_cast<const CommunitySearchLayer*>(community->findChildByTag(CommunityScene::pageTag(5)));
 }
 
 // The level page's strip stands still with its first cards shown, their pictures in.
 bool communityRoadLevelsSettled(int32_t firstCards) {
-    CommunityFeedContentLayer* levels = communityRoadLevels();
+    const CommunityFeedContentLayer* levels = communityRoadLevels();
     if (!levels || !levels->pages().listReceived() || levels->cards().empty() || levels->containerMoving() ||
         levels->scrollView()->getPositionX() != 0.0f ||
         levels->menuAnimationDirection() != engine::ui::MenuAnimator::kIdle)
         return false;
-    for (CommunityLevelMonitor* card : levels->cards())
+    for (const CommunityLevelMonitor* card : levels->cards())
         if (card->getTag() < firstCards && !card->pictureSettled())
             return false;
     return true;
@@ -104,7 +105,7 @@ bool communityRoadLevelsSettled(int32_t firstCards) {
 
 int32_t communityRoadJumpKey() {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    programview::config().keyCodeForAction(1, scancode);
     return scancode;
 }
 
@@ -118,15 +119,15 @@ std::string communityRoadSha256(const std::string& bytes) {
     return LevelServiceProcess::hex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
-CommunityNewsLayer* communityRoadNews() {
-    CommunityFeedLayer* list = communityRoadList();
-    return list ? dynamic_cast<CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag))
+const CommunityNewsLayer* communityRoadNews() {
+    const CommunityFeedLayer* list = communityRoadList();
+    return list ? dynamic_cast<const CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag))
                 : nullptr;
 }
 
 // The list is shown and every card's picture has settled.
 bool communityRoadPicturesSettled() {
-    CommunityFeedLayer* list = communityRoadList();
+    const CommunityFeedLayer* list = communityRoadList();
     if (!list || !list->listShown() || list->cards().empty())
         return false;
     const std::vector<CommunityFeedMonitor*>& shown = list->cards();
@@ -134,24 +135,24 @@ bool communityRoadPicturesSettled() {
 }
 
 bool communityRoadPage(int32_t page) {
-    CommunityScene* community = communityRoadScene();
+    const CommunityScene* community = communityRoadScene();
     return community && community->shownPage() == page &&
            community->findChildByTag(CommunityScene::pageTag(page)) != nullptr;
 }
 
 // Every label's text below the node.
-void communityRoadTexts(engine::Node* node, std::vector<std::string>& out) {
-    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+void communityRoadTexts(const engine::Node* node, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<const engine::LabelBMFont*>(node))
         out.push_back(label->getText());
     const uint32_t count = node->getChildCount();
     for (uint32_t i = 0; i < count; ++i)
-        communityRoadTexts(static_cast<engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
+        communityRoadTexts(static_cast<const engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
 }
 
 // The feed list's failure popup (tag 500) with the message of the key.
 bool communityRoadPopupSays(const char* key) {
-    CommunityFeedLayer* list = communityRoadList();
-    engine::Node* popup = list ? list->findChildByTag(CommunityFeedLayer::kPopupTag) : nullptr;
+    const CommunityFeedLayer* list = communityRoadList();
+    const engine::Node* popup = list ? list->findChildByTag(CommunityFeedLayer::kPopupTag) : nullptr;
     if (!popup)
         return false;
     std::vector<std::string> texts;
@@ -160,13 +161,13 @@ bool communityRoadPopupSays(const char* key) {
 }
 
 MultiplayerLobbyLayer* communityRoadLobby() {
-    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
+    const auto* scene = dynamic_cast<const MultiplayerLobbyScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
 int32_t communityRoadPlayerKey(int32_t player, int32_t action) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    programview::config().keyCodeForAction(5 * player + action, scancode);
     return scancode;
 }
 
@@ -312,14 +313,14 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     tap(steps, "enter on the community button", kEnter);
     steps.push_back({"the news over the feed list with its pictures",
                      [] {
-                         CommunityNewsLayer* news = communityRoadNews();
+                         const CommunityNewsLayer* news = communityRoadNews();
                          return news && news->picture() &&
                                 news->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle &&
                                 communityRoadPicturesSettled();
                      },
                      [&] {
                          newsShown = true;
-                         for (CommunityFeedMonitor* card : communityRoadList()->cards()) {
+                         for (const CommunityFeedMonitor* card : communityRoadList()->cards()) {
                              ++cards;
                              decorations += card->showsDecorationPicture() ? 1 : 0;
                          }
@@ -330,12 +331,12 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     tap(steps, "escape on the news", kEscape);
     steps.push_back({"the strip has the focus",
                      [] {
-                         CommunityFeedLayer* list = communityRoadList();
+                         const CommunityFeedLayer* list = communityRoadList();
                          return list && !communityRoadNews() && !list->locked && list->listShown() &&
                                 !list->cards().empty();
                      },
                      [&] {
-                         CommunityFeedLayer* list = communityRoadList();
+                         const CommunityFeedLayer* list = communityRoadList();
                          stripFocused = list->focusedItem() == list->cards()[0];
                      }});
     steps.push_back(wait("news out", 1.0f));
@@ -356,18 +357,19 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      [&] {
                          levelsPicture = screenshot("community-levels");
                          // Where the first card is drawn on the screen, against where it stands.
-                         if (CommunityLevelMonitor* first = communityRoadLevels()->card(0)) {
-                             const engine::Rect drawn = engine::rectApplyAffineTransform(
-                                 first->layout()->getBoundingBox(), first->getNodeToWorldTransform());
+                         if (const CommunityLevelMonitor* first = communityRoadLevels()->card(0)) {
+                             const engine::Rect drawn =
+                                 engine::rectApplyAffineTransform(programview::boundingBox(*first->layout()),
+                                                                  programview::nodeToWorld(*first));
                              firstCardLeft = drawn.origin.x;
                              firstCardOffCentre =
                                  drawn.origin.x + drawn.size.width * 0.5f -
-                                 first->getParent()->convertToWorldSpace(first->getPosition()).x;
+                                 programview::toWorld(*first->getParent(), first->getPosition()).x;
                          }
-                         for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
+                         for (const CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              if (card->getTag() < 2)
                                  firstNames.push_back(card->level()->levelName);
-                         for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
+                         for (const CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              firstPictures += card->getTag() < 10 && card->showsPicture() ? 1 : 0;
                      }});
     // Eight columns to the right: the strip's end comes near and the next page is asked for.
@@ -380,13 +382,13 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     size_t shownLevels = 0;
     steps.push_back({"the second page",
                      [] {
-                         CommunityFeedContentLayer* levels = communityRoadLevels();
+                         const CommunityFeedContentLayer* levels = communityRoadLevels();
                          return levels->pages().levels().size() > 30 && !levels->containerMoving();
                      },
                      [&] {
                          shownLevels = communityRoadLevels()->pages().levels().size();
-                         if (auto* card =
-                                 dynamic_cast<CommunityLevelMonitor*>(communityRoadLevels()->focusedItem()))
+                         if (auto* card = dynamic_cast<const CommunityLevelMonitor*>(
+                                 communityRoadLevels()->focusedItem()))
                              focusedTag = card->getTag();
                      }});
     // Enter plays the focused level.
@@ -394,11 +396,11 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     tap(steps, "enter on the focused level", kEnter);
     steps.push_back({"the community level is ready",
                      [] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          return world && world->levelInfo() && world->levelInfo()->userLevel &&
                                 world->playState().state() == 2;
                      },
-                     [&] { playedShortId = OnlineContent::instance().currentLevel().shortId; }});
+                     [&] { playedShortId = programview::online().currentLevel().shortId; }});
     steps.push_back({"fly into play", [] { return true; }, [] { key(communityRoadJumpKey(), true); }});
     steps.push_back({"playing", [] { return running::world()->playState().state() == 3; },
                      [] { key(communityRoadJumpKey(), false); }});
@@ -413,8 +415,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     steps.push_back(wait("pause menu in", 0.5f));
     steps.push_back({"click on back", [] { return true; },
                      [] {
-                         engine::Node* root = running::overlay<PauseMenuLayer>(4)->layoutRoot();
-                         engine::Node* holder = root ? root->findChildByTag(103) : nullptr;
+                         const engine::Node* root = running::overlay<PauseMenuLayer>(4)->layoutRoot();
+                         const engine::Node* holder = root ? root->findChildByTag(103) : nullptr;
                          running::click(holder ? holder->findChildByTag(10) : nullptr);
                      }});
     // Page 2 falls back to the feed list without an account of the service.
@@ -427,7 +429,7 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      [] { running::click(communityRoadList()->searchNode()); }});
     steps.push_back({"the search field takes the keys",
                      [] {
-                         CommunitySearchLayer* search = communityRoadSearch();
+                         const CommunitySearchLayer* search = communityRoadSearch();
                          return search && search->textField() && search->textField()->isAttached();
                      },
                      [] {
@@ -440,7 +442,7 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     golden::Image resultsPicture;
     steps.push_back({"the result cards",
                      [] {
-                         CommunitySearchLayer* search = communityRoadSearch();
+                         const CommunitySearchLayer* search = communityRoadSearch();
                          return search && search->resultsShown() &&
                                 search->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
@@ -583,7 +585,7 @@ TEST_F(CommunityRoadGlTest, AClickOnTheCommunityButtonOpensTheFeedList) {
                              [&] { clicked = running::click(running::menuLayer()->communityButton()); }},
                             {"the feed list with its cards",
                              [] {
-                                 CommunityFeedLayer* list = communityRoadList();
+                                 const CommunityFeedLayer* list = communityRoadList();
                                  return communityRoadPage(1) && list && list->listShown() &&
                                         !list->cards().empty();
                              },
@@ -660,35 +662,35 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
 }
 
 // The first node below the node (itself included) with the tag, breadth first; null without one.
-engine::Node* communityRoadFind(engine::Node* node, int32_t tag) {
-    std::vector<engine::Node*> queue{node};
+const engine::Node* communityRoadFind(const engine::Node* node, int32_t tag) {
+    std::vector<const engine::Node*> queue{node};
     for (size_t at = 0; at < queue.size(); ++at) {
-        engine::Node* here = queue[at];
+        const engine::Node* here = queue[at];
         if (!here)
             continue;
         if (here->getTag() == tag && here != node)
             return here;
         const uint32_t count = here->getChildCount();
         for (uint32_t i = 0; i < count; ++i)
-            queue.push_back(static_cast<engine::Node*>(here->getChildren()->objectAtIndex(i)));
+            queue.push_back(static_cast<const engine::Node*>(here->getChildren()->objectAtIndex(i)));
     }
     return nullptr;
 }
 
-LevelResultLayer* communityRoadResult() {
+const LevelResultLayer* communityRoadResult() {
     return running::overlay<LevelResultLayer>(5);
 }
 
 // The point of a rating row's track at the share of its width, in the window's points.
 engine::Point communityRoadTrackPoint(int32_t row, float share) {
-    LevelResultLayer* result = communityRoadResult();
-    engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
-    engine::Node* rowNode = panel ? panel->findChildByTag(row) : nullptr;
-    engine::Node* track = rowNode ? rowNode->findChildByTag(1) : nullptr;
+    const LevelResultLayer* result = communityRoadResult();
+    const engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+    const engine::Node* rowNode = panel ? panel->findChildByTag(row) : nullptr;
+    const engine::Node* track = rowNode ? rowNode->findChildByTag(1) : nullptr;
     if (!track)
         return {-1.0f, -1.0f};
     const engine::Size size = track->getContentSize();
-    return track->convertToWorldSpace(engine::Point(size.width * share, size.height * 0.5f));
+    return programview::toWorld(*track, engine::Point(size.width * share, size.height * 0.5f));
 }
 
 // A community level of one player flown to its end on the keys of the recording that finishes the
@@ -717,18 +719,18 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     std::string levelId;
     steps.push_back({"the community level is ready",
                      [] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          return world && world->levelInfo() && world->levelInfo()->userLevel &&
                                 world->playState().state() == 2 && !world->playState().paused();
                      },
-                     [&levelId] { levelId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+                     [&levelId] { levelId = programview::online().currentLevel().serviceLevelId; }});
     for (Step& step : recordedkeys::playToTheEnd(recording))
         steps.push_back(std::move(step));
     int32_t layout = -1;
     int32_t stateAtResult = -1;
     steps.push_back({"the community's result screen",
                      [] {
-                         LevelResultLayer* result = communityRoadResult();
+                         const LevelResultLayer* result = communityRoadResult();
                          return result && !result->locked;
                      },
                      [&layout, &stateAtResult] {
@@ -740,8 +742,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     bool panelShown = false;
     steps.push_back({"the rating panel", [] { return true; },
                      [this, &panelShown] {
-                         LevelResultLayer* result = communityRoadResult();
-                         engine::Node* panel = communityRoadFind(result->root(), 20000);
+                         const LevelResultLayer* result = communityRoadResult();
+                         const engine::Node* panel = communityRoadFind(result->root(), 20000);
                          panelShown = panel && panel->isVisible();
                          screenshot("community-result");
                      }});
@@ -750,8 +752,9 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     steps.push_back(wait("half a minute with no input", 30.0f));
     steps.push_back({"the result screen is still up", [] { return true; },
                      [&stillUp, &stateLater] {
-                         LevelResultLayer* result = communityRoadResult();
-                         engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+                         const LevelResultLayer* result = communityRoadResult();
+                         const engine::Node* panel =
+                             result ? communityRoadFind(result->root(), 20000) : nullptr;
                          stillUp = panel && panel->isVisible();
                          stateLater = running::world() ? running::world()->playState().state() : -1;
                      }});
@@ -765,7 +768,7 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     float difficulty = -1.0f;
     steps.push_back({"rated",
                      [] {
-                         LevelResultLayer* result = communityRoadResult();
+                         const LevelResultLayer* result = communityRoadResult();
                          return result && result->funRating() > 0.5f && result->difficultyRating() >= 0.0f &&
                                 result->difficultyRating() < 0.5f;
                      },
@@ -838,7 +841,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
          [card] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(card.mode))); }});
     steps.push_back({"the mode's feeds",
                      [card] {
-                         CommunityFeedLayer* list = communityRoadList();
+                         const CommunityFeedLayer* list = communityRoadList();
                          return list && list->feedMode() == card.mode && communityRoadPicturesSettled() &&
                                 !list->locked;
                      },
@@ -858,7 +861,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                      [&backInTheCommunity] { backInTheCommunity = true; }});
     steps.push_back({"the mode's feeds again",
                      [card] {
-                         CommunityFeedLayer* list = communityRoadList();
+                         const CommunityFeedLayer* list = communityRoadList();
                          return communityRoadPage(1) && list && list->feedMode() == card.mode &&
                                 communityRoadPicturesSettled() && !list->locked;
                      },
@@ -871,16 +874,16 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
     size_t players = 0;
     steps.push_back({"the downloaded level waits for its players",
                      [] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          return world && !communityRoadLobby() && world->levelInfo() &&
                                 world->levelInfo()->userLevel && !world->m_menuLevel &&
                                 world->playState().state() == 2;
                      },
                      [&] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          mode = world->levelInfo()->mode;
                          levelNumber = world->m_level ? world->m_level->levelNumber : 0;
-                         shortId = OnlineContent::instance().currentLevel().shortId;
+                         shortId = programview::online().currentLevel().shortId;
                          players = world->m_activePlayers.size();
                      }});
     const size_t count = steps.size();
@@ -912,7 +915,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                      [] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(2))); }});
     steps.push_back({"the co-op feeds",
                      [] {
-                         CommunityFeedLayer* list = communityRoadList();
+                         const CommunityFeedLayer* list = communityRoadList();
                          return list && list->feedMode() == 2 && communityRoadPicturesSettled() &&
                                 !list->locked;
                      },
@@ -921,8 +924,8 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     tap(steps, "enter starts", kEnter);
     steps.push_back({"the join screen",
                      [] {
-                         World* world = running::world();
-                         GameHudLayer* hud = running::hud();
+                         const World* world = running::world();
+                         const GameHudLayer* hud = running::hud();
                          return world && !communityRoadLobby() && world->levelInfo() &&
                                 world->levelInfo()->userLevel && world->playState().state() == 2 && hud &&
                                 hud->joinPanels().size() == 2;
@@ -946,7 +949,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     int32_t mode = -1;
     steps.push_back({"flying to the end",
                      [beats] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          if (world && world->playState().state() == 9)
                              return true;
                          const int frame = (*beats)++;
@@ -965,7 +968,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     int32_t layout = -1;
     steps.push_back({"the community's result screen",
                      [] {
-                         LevelResultLayer* result = communityRoadResult();
+                         const LevelResultLayer* result = communityRoadResult();
                          return result && !result->locked;
                      },
                      [&layout] { layout = communityRoadResult()->layoutKind(); }});
@@ -975,8 +978,9 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     engine::Node* community = nullptr;
     steps.push_back({"the result screen is still up", [] { return true; },
                      [&stillUp, &stateLater, &community] {
-                         LevelResultLayer* result = communityRoadResult();
-                         engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+                         const LevelResultLayer* result = communityRoadResult();
+                         const engine::Node* panel =
+                             result ? communityRoadFind(result->root(), 20000) : nullptr;
                          stillUp = panel && panel->isVisible();
                          stateLater = running::world() ? running::world()->playState().state() : -1;
                          community = result ? result->root()->findChildByTag(400) : nullptr;

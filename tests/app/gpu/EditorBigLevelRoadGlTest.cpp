@@ -24,13 +24,13 @@ class EditorBigLevelRoadGlTest : public EditorRoadFixture {
 protected:
     EditorBigLevelRoadGlTest() : EditorRoadFixture("editor-big-") {}
 
-    static ObjectGroupSelection& selection() { return EditorController::instance->m_selection; }
+    static const ObjectGroupSelection& selection() { return programview::editor()->m_selection; }
     // The level object standing at the point (within a centimetre), or null.
-    static q::GameObject* objectAt(float x, float y) {
-        World* world = World::instance();
+    static const q::GameObject* objectAt(float x, float y) {
+        const World* world = programview::world();
         if (!world)
             return nullptr;
-        for (q::GameObject* object : world->m_levelObjects) {
+        for (const q::GameObject* object : world->m_levelObjects) {
             const q::Position at = object->position();
             if (std::fabs(at.x - x) < 0.01f && std::fabs(at.y - y) < 0.01f)
                 return object;
@@ -48,17 +48,7 @@ protected:
 
 TEST_F(EditorBigLevelRoadGlTest, AMoveInALevelOfFiveThousandObjectsIsUndoneAndRedone) {
     // Slot 1 holds the level; it is also the level to continue.
-    const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/editor/big.dat");
-    ASSERT_FALSE(level.empty());
-    std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << level;
-    std::ofstream(dataFile("editor_levels.xml"))
-        << "<editor_levels>\n"
-           "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\"BIG\" "
-           "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
-           "last_load_success=\"1\"/>\n"
-           "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\"BIG\" "
-           "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-           "</editor_levels>\n";
+    writeSlots({{"editor/big.dat", "BIG"}});
     // The crate of the first column's second row.
     constexpr float kX = 10.0f;
     constexpr float kY = 2.0f;

@@ -46,7 +46,7 @@ protected:
     static constexpr int32_t kObstacles = 1;
     static constexpr int32_t kMachines = 22;
 
-    static EditorController* controller() { return EditorController::instance; }
+    static const EditorController* controller() { return programview::editor(); }
 
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
@@ -83,8 +83,8 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     bool draggedOut = false;
     int32_t objects = -1;
     int32_t afterDrag = -1;
-    std::set<q::GameObject*> before;
-    q::GameObject* placed = nullptr;
+    std::set<const q::GameObject*> before;
+    const q::GameObject* placed = nullptr;
     bool selectedAlone = false;
     std::string index;
     bool groupIcon = false;
@@ -100,7 +100,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                      [&] {
                          objects = controller()->levelObjectCount();
                          before.clear();
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              before.insert(object);
                          const engine::Point from = entryCentre(block(kObstacles), 0);
                          draggedOut = dragFrom(from, engine::Point(460.0f, 200.0f), 6);
@@ -108,7 +108,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     steps.push_back({"placed", [&] { return controller()->levelObjectCount() == objects + 1; },
                      [&] {
                          afterDrag = controller()->levelObjectCount();
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              if (!before.count(object))
                                  placed = object;
                      }});
@@ -119,7 +119,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     // A click on empty level (the sky right of the middle) lets the new object go.
     steps.push_back({"click on empty level", [] { return true; },
                      [] {
-                         const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                         const engine::Size design = programview::glView()->getDesignSize();
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
     steps.push_back({"deselected",
@@ -135,7 +135,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     tap(steps, "F5", kF5);
     steps.push_back({"the group's block",
                      [] {
-                         ObjectSelectorCategoryMenu* groups =
+                         const ObjectSelectorCategoryMenu* groups =
                              block(ObjectSelectorCategoryMenu::kUserGroupCategory);
                          return groups && groups->findChildByTag(ObjectSelectorCategoryMenu::kHeaderIconTag);
                      },
@@ -164,9 +164,9 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
 // dragged out of the block places a laser whose beam is drawn: the screen along the beam's first stretch
 // is no longer what it was before.
 TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesItAndItsLaserDrawsItsBeam) {
-    const auto help = []() -> HelpMenuItem* {
-        ObjectSelectorCategoryMenu* machines = block(kMachines);
-        return machines ? dynamic_cast<HelpMenuItem*>(
+    const auto help = []() -> const HelpMenuItem* {
+        const ObjectSelectorCategoryMenu* machines = block(kMachines);
+        return machines ? dynamic_cast<const HelpMenuItem*>(
                               machines->findChildByTag(ObjectSelectorCategoryMenu::kHelpIconTag))
                         : nullptr;
     };
@@ -195,7 +195,7 @@ TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesItAndItsLase
     steps.push_back(
         {"drag the laser out", [&] { return laserEntry() < block(kMachines)->entries().size(); },
          [&] { dragFrom(entryCentre(block(kMachines), laserEntry()), engine::Point(460.0f, 120.0f), 6); }});
-    steps.push_back({"a laser", [] { return !World::instance()->m_lasers.all.empty(); }, [] {}});
+    steps.push_back({"a laser", [] { return !programview::world()->m_lasers.all.empty(); }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
     tap(steps, "Tab closes the catalogue", kTab);
     steps.push_back({"catalogue closed", [] { return !catalogue()->isOpen(); }, [] {}});
@@ -204,12 +204,12 @@ TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesItAndItsLase
         {"the beam", [] { return true; },
          [&] {
              after = screenshot("laser");
-             const auto* laser = dynamic_cast<const q::Laser*>(World::instance()->m_lasers.all.front());
+             const auto* laser = dynamic_cast<const q::Laser*>(programview::world()->m_lasers.all.front());
              if (!laser || laser->beamPoints.size() < 2)
                  return;
              const b2Vec2 from = laser->beamPoints[0];
              const b2Vec2 to = laser->beamPoints[1];
-             const engine::Size design = engine::EGLView::instance()->getDesignSize();
+             const engine::Size design = programview::glView()->getDesignSize();
              for (const float t : {0.2f, 0.4f, 0.6f, 0.8f}) {
                  const engine::Point at =
                      onScreen(q::Position{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.0f});

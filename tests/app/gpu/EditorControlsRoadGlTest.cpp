@@ -72,8 +72,9 @@ protected:
             steps.push_back(
                 {when + ": a click on " + click.what, [] { return mode() == 0 && catalogue() && panel(); },
                  [catalogueTab] {
-                     engine::Node* tab = catalogueTab ? static_cast<engine::Node*>(catalogue()->tabItem())
-                                                      : panel()->tabItem();
+                     const engine::Node* tab = catalogueTab
+                                                   ? static_cast<const engine::Node*>(catalogue()->tabItem())
+                                                   : panel()->tabItem();
                      running::click(tab);
                  }});
             steps.push_back(wait(when + ": slid", 0.8f));
@@ -81,30 +82,13 @@ protected:
                              [&seen, when] { seen.push_back(when + " " + openPanels()); }});
         }
     }
-    // Slot 1 holds the file's level under the name, its last load finished; it is also the level to
-    // continue.
-    void writeSlot(const std::string& file, const std::string& name) {
-        const std::string bytes = readFile(file);
-        ASSERT_FALSE(bytes.empty()) << file;
-        std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << bytes;
-        std::ofstream(dataFile("editor_levels.xml"))
-            << "<editor_levels>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\""
-            << name
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
-               "last_load_success=\"1\"/>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
-            << name
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-               "</editor_levels>\n";
-    }
     static int32_t actionKey(int32_t action) {
         int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(action, scancode);
+        programview::config().keyCodeForAction(action, scancode);
         return scancode;
     }
-    static q::GameObject* firstAvatar() {
-        World* world = World::instance();
+    static const q::GameObject* firstAvatar() {
+        const World* world = programview::world();
         if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
             return nullptr;
         return world->m_activePlayers.front()->avatars.front();
@@ -123,14 +107,14 @@ protected:
         };
         steps.push_back({"flight",
                          [&reached, hold] {
-                             World* world = World::instance();
+                             const World* world = programview::world();
                              if (!world || mode() != 2)
                                  return true;
                              if (world->playState().state() == 9 && !world->m_arrived.empty()) {
                                  reached = true;
                                  return true;
                              }
-                             q::GameObject* avatar = firstAvatar();
+                             const q::GameObject* avatar = firstAvatar();
                              if (world->playState().state() == 2) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
@@ -175,7 +159,7 @@ TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnANewLevelAndAfterATest
 }
 
 TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnALevelFromTheContinueCard) {
-    writePropertySlots({{"logic.dat", "LOGIC"}});
+    writeSlots({{"properties/logic.dat", "LOGIC"}});
     bool clicked = false;
     bool continued = false;
     std::vector<std::string> seen;
@@ -192,7 +176,7 @@ TEST_F(EditorControlsRoadGlTest, EachTabOpensItsOwnPanelOnALevelFromTheContinueC
 }
 
 TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingWithTheLevelInView) {
-    writeSlot(std::string(QUILLOW_FIXTURES) + "/editor/publish.dat", "OPEN AIR");
+    writeSlots({{"editor/publish.dat", "OPEN AIR"}});
     bool clicked = false;
     bool continued = false;
     bool reachedTheEnd = false;
@@ -207,7 +191,7 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     // The play ends by itself and the editor comes back, its menu over the level.
     steps.push_back({"back in the editor",
                      [] {
-                         EditorMenuLayer* menu = editorMenu();
+                         const EditorMenuLayer* menu = editorMenu();
                          return mode() == 1 && menu &&
                                 menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                                 menu->isTouchEnabled();
@@ -219,8 +203,9 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     steps.push_back({"picture", [] { return cameraAtRest(); },
                      [&] {
                          picture = screenshot("after-the-end");
-                         const float x = onScreen(World::instance()->checkpoints().endPoint()->position()).x;
-                         endInView = x > 0.0f && x < engine::EGLView::instance()->getDesignSize().width;
+                         const float x =
+                             onScreen(programview::world()->checkpoints().endPoint()->position()).x;
+                         endInView = x > 0.0f && x < programview::glView()->getDesignSize().width;
                      }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
@@ -237,7 +222,7 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
 // scales it: the change is in the slot's file as soon as the slider is let go, so that Alt+F4 right
 // after it loses nothing.
 TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWhenTheWindowClosesRightAfter) {
-    static q::GameObject* placed = nullptr;
+    static const q::GameObject* placed = nullptr;
     placed = nullptr;
     bool clicked = false;
     bool hintShown = false;
@@ -260,17 +245,17 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
                      [] { clickAt(headerCentre(block(kObstacles))); }});
     steps.push_back({"unfolded", [] { return block(kObstacles) && block(kObstacles)->isExpanded(); }, [] {}});
     steps.push_back(wait("drawn", 0.5f));
-    auto before = std::make_shared<std::set<q::GameObject*>>();
+    auto before = std::make_shared<std::set<const q::GameObject*>>();
     steps.push_back({"drag an obstacle out", [] { return true; },
                      [before] {
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              before->insert(object);
                          dragFrom(entryCentre(block(kObstacles), crateEntry()), engine::Point(460.0f, 220.0f),
                                   6);
                      }});
     steps.push_back({"placed",
                      [before] {
-                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                         for (const q::GameObject* object : programview::world()->m_levelObjects)
                              if (!before->count(object))
                                  placed = object;
                          return placed != nullptr;
@@ -282,7 +267,7 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
     steps.push_back(wait("slid out", 1.0f));
     steps.push_back(
         {"click on empty level", [] { return true; },
-         [] { clickAt(engine::Point(engine::EGLView::instance()->getDesignSize().width * 0.8f, 300.0f)); }});
+         [] { clickAt(engine::Point(programview::glView()->getDesignSize().width * 0.8f, 300.0f)); }});
     steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
     steps.push_back({"click on it", [] { return true; }, [] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected with its slider", selectedWithSlider, [] {}});
@@ -315,8 +300,8 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
                          const bool atTop = slider->getValue() >
                                             (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
                          const engine::Point from = middleOf(slider->getThumbSprite());
-                         const engine::Point to = slider->convertToWorldSpace(
-                             engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
+                         const engine::Point to = programview::toWorld(
+                             *slider, engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
                          dragFrom(from, to, 4);
                      }});
     steps.push_back(wait("let go", 0.2f));

@@ -41,11 +41,9 @@ protected:
     }
 
     // The editor shows the wizard of a new level.
-    static bool wizardShown() {
-        return EditorController::instance && EditorController::instance->mode() == 3;
-    }
+    static bool wizardShown() { return programview::editor() && programview::editor()->mode() == 3; }
 
-    static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
+    static const CommunityScene* community() { return dynamic_cast<const CommunityScene*>(running::scene()); }
 };
 
 // The editor button's click reaches the community on its hub, whose keys are its two
@@ -67,16 +65,17 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
         {"N released", [] { return true; }, [] { key(kNKey, false); }},
         {"loading scene",
          [&] {
-             auto* loading = dynamic_cast<LoadingScene*>(running::scene());
+             auto* loading = dynamic_cast<const LoadingScene*>(running::scene());
              return loading != nullptr;
          },
          [&] { loadingForEditor = true; }},
         {"editor",
          [] {
-             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+             return LoadingScene::currentSceneKind() == 2 &&
+                    !dynamic_cast<const LoadingScene*>(running::scene());
          },
          [&] {
-             World* world = World::instance();
+             const World* world = programview::world();
              levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
          }},
         {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
@@ -103,10 +102,10 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
                             {"editor",
                              [] {
                                  return LoadingScene::currentSceneKind() == 2 &&
-                                        !dynamic_cast<LoadingScene*>(running::scene());
+                                        !dynamic_cast<const LoadingScene*>(running::scene());
                              },
                              [&] {
-                                 World* world = World::instance();
+                                 const World* world = programview::world();
                                  levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
                              }},
                             {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
@@ -131,27 +130,28 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     std::string buffer;
     int32_t slot = 0;
     const auto noteSplash = [&splashShown] {
-        splashShown = splashShown || dynamic_cast<SplashScene*>(running::scene()) != nullptr;
+        splashShown = splashShown || dynamic_cast<const SplashScene*>(running::scene()) != nullptr;
     };
     std::vector<Step> steps{
         {"launch scene",
          [&] {
              noteSplash();
-             return dynamic_cast<LevelLaunchScene*>(running::scene()) != nullptr;
+             return dynamic_cast<const LevelLaunchScene*>(running::scene()) != nullptr;
          },
-         [&] { launchOpensEditor = dynamic_cast<LevelLaunchScene*>(running::scene())->opensEditor(); }},
+         [&] { launchOpensEditor = dynamic_cast<const LevelLaunchScene*>(running::scene())->opensEditor(); }},
         {"editor",
          [&] {
              noteSplash();
-             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+             return LoadingScene::currentSceneKind() == 2 &&
+                    !dynamic_cast<const LoadingScene*>(running::scene());
          },
          [&] {
-             World* world = World::instance();
+             const World* world = programview::world();
              levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
              levelRead = world && world->checkpoints().list().size() == 3;
-             const ByteBuffer& data = OnlineContent::instance().levelData();
+             const ByteBuffer& data = programview::online().levelData();
              buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
-             slot = OnlineContent::instance().currentLevel().mappedDeviceLevelId;
+             slot = programview::online().currentLevel().mappedDeviceLevelId;
          }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
@@ -181,11 +181,12 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
     size_t buffered = 1;
     const auto noteEditor = [&editorShown] {
         editorShown = editorShown || (LoadingScene::currentSceneKind() == 2 &&
-                                      !dynamic_cast<LoadingScene*>(running::scene()) &&
-                                      !dynamic_cast<LevelLaunchScene*>(running::scene()));
+                                      !dynamic_cast<const LoadingScene*>(running::scene()) &&
+                                      !dynamic_cast<const LevelLaunchScene*>(running::scene()));
     };
     std::vector<Step> steps{
-        {"launch scene", [] { return dynamic_cast<LevelLaunchScene*>(running::scene()) != nullptr; }, [] {}},
+        {"launch scene", [] { return dynamic_cast<const LevelLaunchScene*>(running::scene()) != nullptr; },
+         [] {}},
         {"main menu",
          [&] {
              noteEditor();
@@ -193,9 +194,9 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
          },
          [&] {
              kind = LoadingScene::currentSceneKind();
-             World* world = World::instance();
+             const World* world = programview::world();
              levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
-             buffered = OnlineContent::instance().levelData().size();
+             buffered = programview::online().levelData().size();
          }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
@@ -216,23 +217,24 @@ TEST_F(EditorEntryRoadGlTest, TheEditorOpensALevelWhoseGroupHidesAnObjectTheLoad
     size_t lasers = 1;
     bool stillEditing = false;
     const auto editorShown = [] {
-        return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene()) &&
-               !dynamic_cast<LevelLaunchScene*>(running::scene());
+        return LoadingScene::currentSceneKind() == 2 &&
+               !dynamic_cast<const LoadingScene*>(running::scene()) &&
+               !dynamic_cast<const LevelLaunchScene*>(running::scene());
     };
     std::vector<Step> steps{
         {"editor", editorShown,
          [&] {
-             World* world = World::instance();
+             const World* world = programview::world();
              if (!world) {
                  return;
              }
              groups = world->m_groups->groups().size();
-             hidden = groups ? world->m_groups->groups().front()->hidden().size() : 1;
+             hidden = groups ? programview::hidden(*world->m_groups->groups().front()).size() : 1;
              lasers = world->m_lasers.all.size();
          }},
         wait("a second in the editor", 1.0f),
         {"still in the editor", [] { return true; },
-         [&] { stillEditing = editorShown() && EditorController::instance && World::instance(); }}};
+         [&] { stillEditing = editorShown() && programview::editor() && programview::world(); }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 3u) << "stopped after: " << driver->reached();
     EXPECT_EQ(groups, 1u) << "the group of the obstacle and the item stays";

@@ -34,21 +34,21 @@ class EditorEveryObjectRoadGlTest : public EditorRoadFixture {
 protected:
     EditorEveryObjectRoadGlTest() : EditorRoadFixture("editor-every-object-") {}
 
-    static engine::ui::ControlCheckButton* dynamicSwitch() {
+    static const engine::ui::ControlCheckButton* dynamicSwitch() {
         if (!panelOpen())
             return nullptr;
-        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
-            if (auto* found = dynamic_cast<engine::ui::ControlCheckButton*>(menu->controlOf(0)))
+        for (const ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
+            if (auto* found = dynamic_cast<const engine::ui::ControlCheckButton*>(menu->controlOf(0)))
                 return found;
         return nullptr;
     }
     // The level's laser post: an obstacle that stands still until it is made dynamic.
-    static q::Obstacle* theObstacle() {
-        World* world = World::instance();
+    static const q::Obstacle* theObstacle() {
+        const World* world = programview::world();
         if (!world)
             return nullptr;
-        for (q::GameObject* object : world->m_levelObjects)
-            if (auto* found = dynamic_cast<q::Obstacle*>(object);
+        for (const q::GameObject* object : world->m_levelObjects)
+            if (auto* found = dynamic_cast<const q::Obstacle*>(object);
                 found && found->definitionId() == q::ObstacleId::LaserHolder)
                 return found;
         return nullptr;
@@ -57,20 +57,20 @@ protected:
     static engine::Point wantedPlace() { return engine::Point(400.0f, 200.0f); }
     // The tool panel's tab (the top right corner) and the camera-move button inside the panel, whose
     // "off" look is shown while the camera keeps its height.
-    static engine::Node* toolPanelTab() {
-        engine::Node* panel = screen() ? screen()->toolPanel() : nullptr;
-        engine::Node* menu = panel ? panel->findChildByTag(EditorScreenLayer::kTabMenuTag) : nullptr;
+    static const engine::Node* toolPanelTab() {
+        const engine::Node* panel = screen() ? screen()->toolPanel() : nullptr;
+        const engine::Node* menu = panel ? panel->findChildByTag(EditorScreenLayer::kTabMenuTag) : nullptr;
         return menu && menu->getChildren() && menu->getChildren()->count() > 0
-                   ? static_cast<engine::Node*>(menu->getChildren()->objectAtIndex(0))
+                   ? static_cast<const engine::Node*>(menu->getChildren()->objectAtIndex(0))
                    : nullptr;
     }
     static bool toolPanelAtRest() {
-        EditorScreenLayer* shown = screen();
+        const EditorScreenLayer* shown = screen();
         return shown && shown->toolPanel() &&
                std::fabs(shown->toolPanel()->getPositionX() - shown->toolPanelTargetX()) < 0.5f;
     }
     static bool toolPanelOpen() {
-        EditorScreenLayer* shown = screen();
+        const EditorScreenLayer* shown = screen();
         return shown && shown->toolPanelTargetX() < shown->getContentSize().width;
     }
     // A click on the tool panel's tab opens the panel, a click on its camera-move button lets the
@@ -145,7 +145,7 @@ golden::Image panelPart(const golden::Image& whole, int width) {
 
 TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKeptBySavingTheLevel) {
     // Slot 1 holds the level of every class and is the level to continue.
-    writePropertySlots({{"every-class.dat", "EVERY CLASS"}});
+    writeSlots({{"properties/every-class.dat", "EVERY CLASS"}});
     bool clicked = false;
     bool continued = false;
     bool continuedAgain = false;
@@ -180,9 +180,9 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
     steps.push_back(wait("held", 0.1f));
     steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
-    steps.push_back({"ticking", [] { return World::instance()->m_tick > 30; },
+    steps.push_back({"ticking", [] { return programview::world()->m_tick > 30; },
                      [&] {
-                         q::Obstacle* obstacle = theObstacle();
+                         const q::Obstacle* obstacle = theObstacle();
                          heightLater =
                              obstacle && obstacle->body() ? obstacle->body()->GetPosition().y : 0.0f;
                          bodyTypeInPlay = obstacle && obstacle->body()
@@ -194,26 +194,13 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     steps.push_back(wait("settled", 0.5f));
     steps.push_back({"menu button", [] { return screen() && screen()->menuBar(); },
                      [] {
-                         engine::Node* bar = screen()->menuBar();
-                         running::click(bar->getChildren()
-                                            ? static_cast<engine::Node*>(bar->getChildren()->objectAtIndex(0))
-                                            : nullptr);
+                         const engine::Node* bar = screen()->menuBar();
+                         running::click(bar->getChildren() ? static_cast<const engine::Node*>(
+                                                                 bar->getChildren()->objectAtIndex(0))
+                                                           : nullptr);
                      }});
-    steps.push_back(
-        {"menu",
-         [] {
-             auto* menu = dynamic_cast<EditorMenuLayer*>(
-                 editor() ? editor()->findChildByTag(EditorScene::kMenuTag) : nullptr);
-             return mode() == 1 && menu && menu->isTouchEnabled() &&
-                    menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
-         },
-         [&] {
-             auto* menu = dynamic_cast<EditorMenuLayer*>(editor()->findChildByTag(EditorScene::kMenuTag));
-             engine::Node* card = menu->card(16);
-             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-             exitClicked =
-                 running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-         }});
+    steps.push_back({"menu", [] { return mode() == 1 && editorMenuAtRest(); },
+                     [&] { exitClicked = clickCard(kExitCard); }});
     steps.push_back(continueCard(continuedAgain));
     selectTheObstacle(steps);
     openSwitchPanel(steps);

@@ -28,6 +28,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/SavedLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +52,21 @@ protected:
 
     static constexpr int32_t kTab = 43;
 
-    template <typename T> static T* first() {
-        World* world = World::instance();
+    template <typename T> static const T* first() {
+        const World* world = programview::world();
         if (!world)
             return nullptr;
-        for (q::GameObject* object : world->m_levelObjects)
-            if (auto* found = dynamic_cast<T*>(object))
+        for (const q::GameObject* object : world->m_levelObjects)
+            if (auto* found = dynamic_cast<const T*>(object))
                 return found;
         return nullptr;
     }
     // The catalogue's block holding an entry of the object type, and the entry's place in it.
-    static ObjectSelectorCategoryMenu* blockOf(int32_t kind, size_t* index = nullptr) {
-        ObjectSelector* shown = catalogue();
+    static const ObjectSelectorCategoryMenu* blockOf(int32_t kind, size_t* index = nullptr) {
+        const ObjectSelector* shown = catalogue();
         if (!shown || !shown->list())
             return nullptr;
-        for (ObjectSelectorCategoryMenu* b : shown->list()->blocks()) {
+        for (const ObjectSelectorCategoryMenu* b : shown->list()->blocks()) {
             for (size_t i = 0; i < b->entries().size(); ++i) {
                 if (b->entries()[i].kind == kind) {
                     if (index)
@@ -76,8 +77,8 @@ protected:
         }
         return nullptr;
     }
-    static q::GameObject* theAvatar() {
-        World* world = World::instance();
+    static const q::GameObject* theAvatar() {
+        const World* world = programview::world();
         if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
             return nullptr;
         return world->m_activePlayers.front()->avatars.front();
@@ -115,7 +116,7 @@ protected:
         steps.push_back({"the " + what + "'s entry",
                          [kind] {
                              size_t index = 0;
-                             ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
+                             const ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
                              return b && b->isExpanded() && b->entryItem(index) != nullptr;
                          },
                          [] {}});
@@ -125,21 +126,21 @@ protected:
         for (int i = 0; i < 12; ++i) {
             auto path = std::make_shared<std::pair<engine::Point, engine::Point>>();
             auto needed = std::make_shared<bool>(false);
-            steps.push_back(
-                {"a press on the catalogue unless the " + what + " shows", [] { return true; },
-                 [kind, path, needed] {
-                     size_t index = 0;
-                     ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
-                     const float y = entryCentre(b, index).y;
-                     const float middle = engine::EGLView::instance()->getDesignSize().height / 2.0f;
-                     *needed = std::fabs(y - middle) >= middle - 100.0f;
-                     if (!*needed)
-                         return;
-                     const float way = std::clamp(middle - y, -300.0f, 300.0f);
-                     *path = {engine::Point(40.0f, middle - way / 2.0f),
-                              engine::Point(40.0f, middle + way / 2.0f)};
-                     std::system(("xdotool mousemove " + pixel(path->first) + " mousedown 1").c_str());
-                 }});
+            steps.push_back({"a press on the catalogue unless the " + what + " shows", [] { return true; },
+                             [kind, path, needed] {
+                                 size_t index = 0;
+                                 const ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
+                                 const float y = entryCentre(b, index).y;
+                                 const float middle = programview::glView()->getDesignSize().height / 2.0f;
+                                 *needed = std::fabs(y - middle) >= middle - 100.0f;
+                                 if (!*needed)
+                                     return;
+                                 const float way = std::clamp(middle - y, -300.0f, 300.0f);
+                                 *path = {engine::Point(40.0f, middle - way / 2.0f),
+                                          engine::Point(40.0f, middle + way / 2.0f)};
+                                 std::system(
+                                     ("xdotool mousemove " + pixel(path->first) + " mousedown 1").c_str());
+                             }});
             for (int part = 1; part <= 15; ++part) {
                 const float t = static_cast<float>(part) / 15.0f;
                 steps.push_back(
@@ -161,10 +162,10 @@ protected:
                              }});
             steps.push_back(waitIf("scrolled", 1.0f, needed));
         }
-        auto before = std::make_shared<std::set<q::GameObject*>>();
+        auto before = std::make_shared<std::set<const q::GameObject*>>();
         steps.push_back({"the level's objects before the drag", [] { return true; },
                          [before] {
-                             for (q::GameObject* object : World::instance()->m_levelObjects)
+                             for (const q::GameObject* object : programview::world()->m_levelObjects)
                                  before->insert(object);
                          }});
         // Held over frames, as a hand drags: the entry's picture follows the pointer into the level.
@@ -172,15 +173,15 @@ protected:
             steps, "a drag of the " + what + " out of the catalogue", [] { return true; },
             [kind, where] {
                 size_t index = 0;
-                ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
+                const ObjectSelectorCategoryMenu* b = blockOf(kind, &index);
                 return std::pair{entryCentre(b, index), onActiveLayer(where())};
             },
             12, 0.2f);
         steps.push_back({"the " + what + " placed",
                          [before, &placed] {
-                             for (q::GameObject* object : World::instance()->m_levelObjects)
-                                 if (!before->count(object) && dynamic_cast<T*>(object)) {
-                                     placed = dynamic_cast<T*>(object);
+                             for (const q::GameObject* object : programview::world()->m_levelObjects)
+                                 if (!before->count(object) && dynamic_cast<const T*>(object)) {
+                                     placed = dynamic_cast<const T*>(object);
                                      return true;
                                  }
                              return false;
@@ -230,7 +231,7 @@ protected:
         openPanel(steps);
     }
     // A press on the link button, a move onto the object and a release there.
-    static bool dragLink(engine::Node* button, const q::GameObject* onto) {
+    static bool dragLink(const engine::Node* button, const q::GameObject* onto) {
         const std::string from = pixel(middleOf(button));
         const engine::Point at = onActiveLayer(onto->position());
         const std::string middle = pixel(engine::Point(at.x - 60.0f, at.y));
@@ -239,29 +240,29 @@ protected:
                             " sleep 0.1 mousemove " + to + " sleep 0.1 mouseup 1")
                                .c_str()) == 0;
     }
-    static engine::Node* linkButton(int32_t id) {
+    static const engine::Node* linkButton(int32_t id) {
         if (!panelOpen())
             return nullptr;
-        for (engine::Node* button : panel()->linkButtons())
+        for (const engine::Node* button : panel()->linkButtons())
             if (button->getTag() == id)
                 return button;
         return nullptr;
     }
     // The tool panel's tab (the top right corner) and whether the panel is open and at rest.
-    static engine::Node* toolPanelTab() {
-        engine::Node* tools = screen() ? screen()->toolPanel() : nullptr;
-        engine::Node* menu = tools ? tools->findChildByTag(EditorScreenLayer::kTabMenuTag) : nullptr;
+    static const engine::Node* toolPanelTab() {
+        const engine::Node* tools = screen() ? screen()->toolPanel() : nullptr;
+        const engine::Node* menu = tools ? tools->findChildByTag(EditorScreenLayer::kTabMenuTag) : nullptr;
         return menu && menu->getChildren() && menu->getChildren()->count() > 0
-                   ? static_cast<engine::Node*>(menu->getChildren()->objectAtIndex(0))
+                   ? static_cast<const engine::Node*>(menu->getChildren()->objectAtIndex(0))
                    : nullptr;
     }
     static bool toolPanelAtRest() {
-        EditorScreenLayer* shown = screen();
+        const EditorScreenLayer* shown = screen();
         return shown && shown->toolPanel() &&
                std::fabs(shown->toolPanel()->getPositionX() - shown->toolPanelTargetX()) < 0.5f;
     }
     static bool toolPanelOpen() {
-        EditorScreenLayer* shown = screen();
+        const EditorScreenLayer* shown = screen();
         return shown && shown->toolPanelTargetX() < shown->getContentSize().width;
     }
     // The tool panel's camera-move button lets the camera move up and down, and drags across the
@@ -287,7 +288,7 @@ protected:
         panLevel(steps, "the start in the middle", [&at] {
             const engine::Point target = controller().camera().target;
             const engine::Point shown = onActiveLayer(at);
-            const engine::Size design = engine::EGLView::instance()->getDesignSize();
+            const engine::Size design = programview::glView()->getDesignSize();
             return engine::Point(target.x + shown.x - design.width * 0.4f,
                                  target.y + shown.y - design.height * 0.3f);
         });
@@ -302,31 +303,26 @@ protected:
         float launchSpeed = 0.0f;
         bool templated = false;
     };
-    static ReadBack readLevel(const std::string& bytes) {
+    static ReadBack readLevel(const std::filesystem::path& file) {
         ReadBack found;
-        World* editing = World::instance();
+        const SavedLevel level(file);
+        found.read = level.read();
         {
-            NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
-            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            found.read = !bytes.empty() && scratch.m_level->load(buffer, false) == 0;
-            for (q::GameObject* object : scratch.m_levelObjects) {
-                if (auto* fan = dynamic_cast<q::BlowVacuum*>(object)) {
+            for (const q::GameObject* object : level.world().m_levelObjects) {
+                if (auto* fan = dynamic_cast<const q::BlowVacuum*>(object)) {
                     found.fanStrength = fan->blowStrength;
                     found.fanLength = fan->blowHeight;
                 }
-                if (auto* magnet = dynamic_cast<q::Magnet*>(object)) {
+                if (auto* magnet = dynamic_cast<const q::Magnet*>(object)) {
                     found.magnetStrength = magnet->strength;
                     found.magnetRadius = magnet->radius;
                 }
-                if (auto* emitter = dynamic_cast<q::ObjectEmitter*>(object)) {
+                if (auto* emitter = dynamic_cast<const q::ObjectEmitter*>(object)) {
                     found.launchSpeed = emitter->launchSpeed;
-                    found.templated = dynamic_cast<q::Obstacle*>(emitter->templateObject()) != nullptr;
+                    found.templated = dynamic_cast<const q::Obstacle*>(emitter->templateObject()) != nullptr;
                 }
             }
         }
-        if (editing)
-            editing->makeCurrent();
         return found;
     }
 };
@@ -334,10 +330,10 @@ protected:
 TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestPlayAndKeepTheirValues) {
     bool clicked = false;
     q::Position start{};
-    q::BlowVacuum* fan = nullptr;
-    q::Magnet* magnet = nullptr;
-    q::ObjectEmitter* emitter = nullptr;
-    q::Obstacle* obstacle = nullptr;
+    const q::BlowVacuum* fan = nullptr;
+    const q::Magnet* magnet = nullptr;
+    const q::ObjectEmitter* emitter = nullptr;
+    const q::Obstacle* obstacle = nullptr;
     float fanStrength = 0.0f;
     float fanLength = 0.0f;
     float magnetStrength = 0.0f;
@@ -351,20 +347,20 @@ TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestP
     bool exitClicked = false;
     bool continued = false;
     std::string savedFile;
-    ReadBack saved;
     float reopenedStrength = 0.0f;
 
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("settled", 1.0f));
-    steps.push_back({"the start checkpoint",
-                     [] { return World::instance() && !World::instance()->checkpoints().list().empty(); },
-                     [&] {
-                         auto* checkpoint =
-                             dynamic_cast<q::Checkpoint*>(World::instance()->checkpoints().list().front());
-                         start = checkpoint ? q::Position{checkpoint->spawnX, checkpoint->spawnY, 0.0f}
-                                            : World::instance()->checkpoints().list().front()->position();
-                     }});
+    steps.push_back(
+        {"the start checkpoint",
+         [] { return programview::world() && !programview::world()->checkpoints().list().empty(); },
+         [&] {
+             auto* checkpoint =
+                 dynamic_cast<const q::Checkpoint*>(programview::world()->checkpoints().list().front());
+             start = checkpoint ? q::Position{checkpoint->spawnX, checkpoint->spawnY, 0.0f}
+                                : programview::world()->checkpoints().list().front()->position();
+         }});
     showFromTheMiddle(steps, start);
     // The first obstacle of the catalogue high on the right, the template of the emitter to come.
     dragOut(
@@ -432,14 +428,14 @@ TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestP
     // obstacle.
     steps.push_back({"four seconds of play",
                      [&] {
-                         World* world = World::instance();
+                         const World* world = programview::world();
                          if (!world || mode() != 2)
                              return false;
-                         if (q::GameObject* avatar = theAvatar())
+                         if (const q::GameObject* avatar = theAvatar())
                              highest = std::max(highest, avatar->position().y);
                          copies = 0;
-                         for (q::GameObject* object : world->m_allObjects) {
-                             auto* copy = dynamic_cast<q::Obstacle*>(object);
+                         for (const q::GameObject* object : world->m_allObjects) {
+                             auto* copy = dynamic_cast<const q::Obstacle*>(object);
                              if (!copy || world->m_levelObjectIndex.contains(object) || !copy->body())
                                  continue;
                              ++copies;
@@ -454,19 +450,7 @@ TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestP
     steps.push_back(wait("settled", 0.5f));
     // The editor menu's exit card saves the level and leaves for the hub.
     tap(steps, "escape", kEscape);
-    steps.push_back({"the editor menu",
-                     [] {
-                         EditorMenuLayer* menu = editorMenu();
-                         return menu && menu->isTouchEnabled() &&
-                                menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
-                     },
-                     [&] {
-                         engine::Node* card = editorMenu()->card(16);
-                         engine::Node* cardMenu =
-                             card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         exitClicked = running::click(
-                             cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-                     }});
+    steps.push_back(exitCard(exitClicked));
     steps.push_back(continueCard(continued));
     steps.push_back({"editing the level again", [] { return mode() == 0 && first<q::BlowVacuum>(); },
                      [&] {
@@ -477,10 +461,10 @@ TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestP
                                  name.substr(name.size() - 4) == ".dat")
                                  savedFile = entry.path().string();
                          }
-                         saved = readLevel(readFile(savedFile));
                      }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    const ReadBack saved = readLevel(savedFile);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_FLOAT_EQ(fanStrength, 30.0f);

@@ -53,46 +53,48 @@ protected:
         std::ifstream in(folder / "Quillow" / "data" / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    static CommunityEditorLayer* hub() {
-        CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
-                     : nullptr;
+    static const CommunityEditorLayer* hub() {
+        const CommunityScene* scene = community();
+        return scene
+                   ? dynamic_cast<const CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                   : nullptr;
     }
     static bool hubIdle() {
-        CommunityEditorLayer* shown = hub();
+        const CommunityEditorLayer* shown = hub();
         return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
     }
     // The menu item of one of the hub's entries.
-    static engine::Node* entryItem(int32_t tag) {
-        engine::Node* entry = hub() && hub()->menu() ? hub()->menu()->findChildByTag(tag) : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
+    static const engine::Node* entryItem(int32_t tag) {
+        const engine::Node* entry = hub() && hub()->menu() ? hub()->menu()->findChildByTag(tag) : nullptr;
+        const engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
         return entryMenu ? entryMenu->findChildByTag(HubMenuTags::kEntryItem) : nullptr;
     }
-    static CommunityEditorLevelListLayer* list() {
-        CommunityScene* scene = community();
-        auto* loader =
-            scene ? dynamic_cast<CommunityEditorLoadLayer*>(scene->findChildByTag(CommunityScene::kLoaderTag))
-                  : nullptr;
+    static const CommunityEditorLevelListLayer* list() {
+        const CommunityScene* scene = community();
+        auto* loader = scene ? dynamic_cast<const CommunityEditorLoadLayer*>(
+                                   scene->findChildByTag(CommunityScene::kLoaderTag))
+                             : nullptr;
         return loader ? loader->list() : nullptr;
     }
-    static EditorMenuLayer* editorMenu() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    static const EditorMenuLayer* editorMenu() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag))
+                     : nullptr;
     }
-    static engine::Point middleOf(engine::Node* node) {
+    static engine::Point middleOf(const engine::Node* node) {
         const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+        return programview::toWorld(*node, engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
     // The node's box on the screen, in the screen's pixels (left, top, right, bottom), a pixel wider
     // on each side.
-    static std::array<int, 4> screenBox(engine::Node* node) {
+    static std::array<int, 4> screenBox(const engine::Node* node) {
         const engine::Size size = node->getContentSize();
         int left = 0;
         int top = 0;
         int right = 0;
         int bottom = 0;
-        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(0.0f, 0.0f)))) >> left >> bottom;
-        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(size.width, size.height)))) >>
+        std::istringstream(pixel(programview::toWorld(*node, engine::Point(0.0f, 0.0f)))) >> left >> bottom;
+        std::istringstream(pixel(programview::toWorld(*node, engine::Point(size.width, size.height)))) >>
             right >> top;
         return {std::min(left, right) - 1, std::min(top, bottom) - 1, std::max(left, right) + 1,
                 std::max(top, bottom) + 1};
@@ -136,7 +138,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     std::vector<Step> steps = toPageThree(clicked);
     steps.push_back({"hub slid in", [] { return hubIdle(); },
                      [&] {
-                         engine::Node* panel =
+                         const engine::Node* panel =
                              hub()->menu()->findChildByTag(CommunityEditorLayer::kFirstTimePanel);
                          panelFirst = panel && panel->isVisible();
                      }});
@@ -152,35 +154,21 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
     steps.push_back(wait("edited", 0.5f));
     tap(steps, "Escape", kEscape);
-    steps.push_back({"editor menu",
-                     [] {
-                         EditorMenuLayer* menu = editorMenu();
-                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                menu->isTouchEnabled();
-                     },
-                     [] {}});
-    steps.push_back({"exit card", [] { return true; },
-                     [&] {
-                         engine::Node* card = editorMenu()->card(16);
-                         engine::Node* cardMenu =
-                             card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         exitClicked = running::click(
-                             cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-                     }});
+    steps.push_back(exitCard(exitClicked));
     steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
     steps.push_back({"continue card", [] { return true; },
                      [&] {
-                         engine::Node* card =
+                         const engine::Node* card =
                              hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
                          cardAfter = card && card->isVisible();
-                         auto* name = dynamic_cast<engine::LabelBMFont*>(
+                         auto* name = dynamic_cast<const engine::LabelBMFont*>(
                              card ? card->findChildByTag(HubMenuTags::kCardName) : nullptr);
                          nameOnCard = name ? name->getText() : "";
                          indexWithLevel = readData("editor_levels.xml");
                          // The date is the clock's: its shape is checked, and the picture is
                          // compared without it.
-                         auto* date = dynamic_cast<engine::LabelBMFont*>(
+                         auto* date = dynamic_cast<const engine::LabelBMFont*>(
                              card ? card->findChildByTag(HubMenuTags::kCardDate) : nullptr);
                          dateOnCard = date ? date->getText() : "";
                          if (date)
@@ -195,7 +183,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
          [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
     steps.push_back({"the list",
                      [] {
-                         CommunityEditorLevelListLayer* shown = list();
+                         const CommunityEditorLevelListLayer* shown = list();
                          return shown && shown->loaded() && shown->cards().size() == 1 &&
                                 shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
@@ -209,7 +197,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     steps.push_back(wait("trash shown", 1.0f));
     steps.push_back({"click on the trash", [] { return true; },
                      [&] {
-                         EditorLevelMonitor* card = list()->cards().front();
+                         const EditorLevelMonitor* card = list()->cards().front();
                          trashClicked = card->trash() && clickAt(middleOf(card->trash()));
                      }});
     steps.push_back({"deleted", [] { return list() && list()->loaded() && list()->levels().empty(); },
@@ -271,13 +259,13 @@ TEST_F(EditorHubRoadGlTest, TheContinueCardShowsTheLevelsPictureAfterANewLevelAn
         steps.push_back(
             {"editor menu",
              [] {
-                 EditorMenuLayer* menu = editorMenu();
+                 const EditorMenuLayer* menu = editorMenu();
                  return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                         menu->isTouchEnabled();
              },
              [] {
-                 engine::Node* card = editorMenu()->card(16);
-                 engine::Node* cardMenu =
+                 const engine::Node* card = editorMenu()->card(16);
+                 const engine::Node* cardMenu =
                      card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
                  running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
              }});
@@ -337,7 +325,7 @@ TEST_F(EditorHubRoadGlTest, ALevelFileOpenedInTheEditorComesBackUnderItsNameWith
     steps.push_back(
         {"editor menu",
          [] {
-             EditorMenuLayer* menu = editorMenu();
+             const EditorMenuLayer* menu = editorMenu();
              return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                     menu->isTouchEnabled();
          },
@@ -365,12 +353,12 @@ TEST_F(EditorHubRoadGlTest, ALevelFileOpenedInTheEditorComesBackUnderItsNameWith
 }
 
 // The texts of the labels in a node's tree.
-void hubRoadTexts(engine::Node* node, std::vector<std::string>& out) {
-    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+void hubRoadTexts(const engine::Node* node, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<const engine::LabelBMFont*>(node))
         out.push_back(label->getText());
     const uint32_t count = node->getChildCount();
     for (uint32_t i = 0; i < count; ++i)
-        hubRoadTexts(static_cast<engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
+        hubRoadTexts(static_cast<const engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
 }
 
 TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWithItsPopup) {
@@ -405,7 +393,7 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      [&] { officialClicked = running::click(entryItem(20)); }});
     steps.push_back({"the list",
                      [] {
-                         CommunityEditorLevelListLayer* shown = list();
+                         const CommunityEditorLevelListLayer* shown = list();
                          return shown && shown->loaded() && shown->tabMenu() &&
                                 shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
@@ -414,14 +402,14 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     steps.push_back(
         {"click on the co-op tab", [] { return true; },
          [&] {
-             engine::Node* tab = list()->tabMenu()->findChildByTag(ShowMenuTabTags::kFirstTab + 1);
-             engine::Node* tabMenu = tab ? tab->findChildByTag(ShowMenuTabTags::kButtonMenu) : nullptr;
+             const engine::Node* tab = list()->tabMenu()->findChildByTag(ShowMenuTabTags::kFirstTab + 1);
+             const engine::Node* tabMenu = tab ? tab->findChildByTag(ShowMenuTabTags::kButtonMenu) : nullptr;
              tabClicked =
                  running::click(tabMenu ? tabMenu->findChildByTag(ShowMenuTabTags::kButton) : nullptr);
          }});
     steps.push_back({"co-op levels",
                      [] {
-                         CommunityEditorLevelListLayer* shown = list();
+                         const CommunityEditorLevelListLayer* shown = list();
                          return shown && shown->currentTab() == 2 && shown->loaded() &&
                                 !shown->cards().empty() && shown->cards().front()->level() &&
                                 shown->cards().front()->thumbnail() &&
@@ -438,18 +426,17 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      [&] {
                          // The highlight shows on the clicked tab (the layout's second), not on versus.
                          for (int32_t tag : {0, 1, 2}) {
-                             engine::Node* tab = list()->tabMenu()->findChildByTag(tag);
-                             engine::Node* holder =
+                             const engine::Node* tab = list()->tabMenu()->findChildByTag(tag);
+                             const engine::Node* holder =
                                  tab ? tab->findChildByTag(ShowMenuTabTags::kHighlightHolder) : nullptr;
-                             engine::Node* highlight =
+                             const engine::Node* highlight =
                                  holder ? holder->findChildByTag(ShowMenuTabTags::kHighlight) : nullptr;
                              highlighted[tag] = highlight && highlight->isVisible();
                          }
-                         EditorLevelMonitor* card = list()->cards().front();
+                         const EditorLevelMonitor* card = list()->cards().front();
                          locked = card->level()->locked;
                          mode = card->level()->record.gameMode;
-                         engine::GLProgram* grey =
-                             engine::ShaderCache::instance()->findProgram("ShaderDeath");
+                         const engine::GLProgram* grey = programview::shaders().findProgram("ShaderDeath");
                          greyProgram = grey && card->thumbnail()->getShaderProgram() == grey;
                          opacity = card->thumbnail()->getOpacity();
                          cardClicked = clickAt(middleOf(card));
@@ -503,7 +490,7 @@ TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
     std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editorhub/ed_news_item_7.jpg",
                                folder / "Quillow" / "cache" / "ed_news_item_7.jpg");
     auto news = [] {
-        return hub() ? dynamic_cast<CommunityNewsLayer*>(
+        return hub() ? dynamic_cast<const CommunityNewsLayer*>(
                            hub()->findChildByTag(CommunityEditorLayer::kNewsPopupTag))
                      : nullptr;
     };
@@ -522,10 +509,10 @@ TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
                      [&] { pictureClicked = clickAt(middleOf(news()->picture())); }});
     steps.push_back({"the feed's page",
                      [] {
-                         CommunityScene* scene = community();
+                         const CommunityScene* scene = community();
                          return scene && scene->shownPage() == 2;
                      },
-                     [&] { feed = OnlineContent::instance().session().currentFeed.filterName; }});
+                     [&] { feed = programview::online().session().currentFeed.filterName; }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -536,7 +523,7 @@ TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
 
 // The hub's popup that tells of an index made again, or null.
 engine::ui::PopupLayer* rebuiltPopup() {
-    auto* scene = dynamic_cast<CommunityScene*>(running::scene());
+    const auto* scene = dynamic_cast<const CommunityScene*>(running::scene());
     auto* shown =
         scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
     return shown ? dynamic_cast<engine::ui::PopupLayer*>(
@@ -568,7 +555,7 @@ TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelI
                          [] { running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
         steps.push_back({"the list",
                          [cards] {
-                             CommunityEditorLevelListLayer* shown = list();
+                             const CommunityEditorLevelListLayer* shown = list();
                              return shown && shown->loaded() && shown->levels().size() >= cards &&
                                     shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                          },
@@ -625,22 +612,8 @@ TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelI
             steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
             steps.push_back(wait("edited", 0.5f));
             tap(steps, "Escape", kEscape);
-            steps.push_back({"editor menu",
-                             [] {
-                                 EditorMenuLayer* menu = editorMenu();
-                                 return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                        menu->isTouchEnabled();
-                             },
-                             [] {}});
-            steps.push_back({"exit card", [] { return true; },
-                             [] {
-                                 engine::Node* card = editorMenu()->card(16);
-                                 engine::Node* cardMenu =
-                                     card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                                 running::click(cardMenu
-                                                    ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                    : nullptr);
-                             }});
+            steps.push_back(
+                {"the exit card", [] { return editorMenuAtRest(); }, [] { clickCard(kExitCard); }});
             steps.push_back({"hub after the exit", [] { return hubIdle(); },
                              [&seen] {
                                  seen.leftThroughExit = true;

@@ -49,36 +49,38 @@ protected:
     static constexpr int32_t kRight = 79;
     static constexpr int32_t kLeftShift = 225;
 
-    static EditorController* controller() { return EditorController::instance; }
+    static const EditorController* controller() { return programview::editor(); }
     static bool sceneHas(int32_t tag) { return editor() && editor()->findChildByTag(tag); }
 
     // Every level object's place, by object.
-    static std::map<q::GameObject*, std::pair<float, float>> places() {
-        std::map<q::GameObject*, std::pair<float, float>> kept;
-        for (q::GameObject* object : World::instance()->m_levelObjects)
+    static std::map<const q::GameObject*, std::pair<float, float>> places() {
+        std::map<const q::GameObject*, std::pair<float, float>> kept;
+        for (const q::GameObject* object : programview::world()->m_levelObjects)
             kept[object] = {object->position().x, object->position().y};
         return kept;
     }
     // The menu item of the editor pause menu's "edit level" button, or null.
-    static engine::Node* editLevelButton() {
+    static const engine::Node* editLevelButton() {
         auto* pause =
-            dynamic_cast<PauseMenuLayer*>(editor() ? editor()->findChildByTag(TagPauseMenu) : nullptr);
-        engine::Node* root = pause ? pause->layoutRoot() : nullptr;
+            dynamic_cast<const PauseMenuLayer*>(editor() ? editor()->findChildByTag(TagPauseMenu) : nullptr);
+        const engine::Node* root = pause ? pause->layoutRoot() : nullptr;
         for (int32_t tag = PauseEditorTags::kEditLevel; root && tag <= PauseEditorTags::kTakePicture; ++tag) {
-            engine::Node* button = root->findChildByTag(tag);
-            engine::Node* holder = button ? button->findChildByTag(PauseEditorTags::kButtonPart) : nullptr;
+            const engine::Node* button = root->findChildByTag(tag);
+            const engine::Node* holder =
+                button ? button->findChildByTag(PauseEditorTags::kButtonPart) : nullptr;
             for (int32_t label : {PauseEditorTags::kItemLabel, PauseEditorTags::kLabel}) {
-                auto* text =
-                    dynamic_cast<engine::LabelBMFont*>(holder ? holder->findChildByTag(label) : nullptr);
-                engine::Node* menu = holder ? holder->findChildByTag(PauseItemButtonTags::kMenu) : nullptr;
+                auto* text = dynamic_cast<const engine::LabelBMFont*>(holder ? holder->findChildByTag(label)
+                                                                             : nullptr);
+                const engine::Node* menu =
+                    holder ? holder->findChildByTag(PauseItemButtonTags::kMenu) : nullptr;
                 if (text && text->getText() == localizedText("EDIT_LEVEL") && menu)
                     return menu->findChildByTag(PauseItemButtonTags::kBackground);
             }
         }
         return nullptr;
     }
-    static EditorCheckpointsStrip* strip() {
-        return dynamic_cast<EditorCheckpointsStrip*>(
+    static const EditorCheckpointsStrip* strip() {
+        return dynamic_cast<const EditorCheckpointsStrip*>(
             editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     }
 };
@@ -96,8 +98,8 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
     bool playOverlays = false;
     bool paused = false;
     bool backToEditing = false;
-    std::map<q::GameObject*, std::pair<float, float>> before;
-    std::map<q::GameObject*, std::pair<float, float>> after;
+    std::map<const q::GameObject*, std::pair<float, float>> before;
+    std::map<const q::GameObject*, std::pair<float, float>> after;
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("settled", 1.0f));
@@ -121,21 +123,22 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
     steps.push_back({"clamped", [] { return true; },
                      [&] {
                          clamped = controller()->camera().target.x;
-                         lowest = World::instance()->clampEditorCameraPoint(engine::Point(-1.0e6f, 0.0f)).x;
+                         lowest =
+                             programview::world()->clampEditorCameraPoint(engine::Point(-1.0e6f, 0.0f)).x;
                          before = places();
                      }});
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && sceneHas(1) && sceneHas(2); },
                      [&] {
                          playOverlays = true;
-                         tickAtStart = World::instance()->m_tick;
+                         tickAtStart = programview::world()->m_tick;
                      }});
     // The play starts with the player's first jump.
     steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
     steps.push_back(wait("held", 0.1f));
     steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
-    steps.push_back({"ticking", [] { return World::instance()->m_tick > 0; },
-                     [&] { tickLater = World::instance()->m_tick; }});
+    steps.push_back({"ticking", [] { return programview::world()->m_tick > 0; },
+                     [&] { tickLater = programview::world()->m_tick; }});
     tap(steps, "Escape", kEscape);
     steps.push_back({"pause menu", [] { return sceneHas(4); }, [&] { paused = true; }});
     steps.push_back(wait("pause menu in", 1.0f));
@@ -164,7 +167,7 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
 
 TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
     const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
-    q::GameObject* slab = nullptr;
+    const q::GameObject* slab = nullptr;
     bool slabClicked = false;
     bool selectedAlone = false;
     golden::Image picture;
@@ -179,10 +182,10 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
     auto count = [] { return controller()->levelObjectCount(); };
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 3; },
          [&] {
              // The slab is the widest obstacle: the one at 12 m.
-             for (q::GameObject* object : World::instance()->m_levelObjects) {
+             for (const q::GameObject* object : programview::world()->m_levelObjects) {
                  if (object->typeId() == q::ObjectType::Obstacle &&
                      std::abs(object->position().x - 12.0f) < 0.01f)
                      slab = object;
@@ -194,9 +197,9 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
          [] {
              const CheckpointStripScale scale = strip()->levelScale();
              const float fraction = (7.0f - scale.start) / scale.length;
-             engine::Node* bar = strip()->bar();
-             clickAt(bar->convertToWorldSpace(
-                 engine::Point(bar->getContentSize().width * fraction, bar->getContentSize().height * 0.5f)));
+             const engine::Node* bar = strip()->bar();
+             clickAt(programview::toWorld(*bar, engine::Point(bar->getContentSize().width * fraction,
+                                                              bar->getContentSize().height * 0.5f)));
          }},
         {"the view there",
          [] {
@@ -251,32 +254,25 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
     keyWithAlt(steps, "Alt+Right", kRight);
     steps.push_back(wait("restarted", 0.5f));
     steps.push_back({"at the second checkpoint", [] { return true; },
-                     [&] { checkpointAfterJump = World::instance()->checkpoints().index(); }});
+                     [&] { checkpointAfterJump = programview::world()->checkpoints().index(); }});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
     steps.push_back({"menu button", [] { return true; },
                      [] {
                          running::click(screen()->menuBar()->getChildren()
-                                            ? static_cast<engine::Node*>(
+                                            ? static_cast<const engine::Node*>(
                                                   screen()->menuBar()->getChildren()->objectAtIndex(0))
                                             : nullptr);
                      }});
     steps.push_back({"menu",
                      [] {
-                         auto* menu = dynamic_cast<EditorMenuLayer*>(
+                         auto* menu = dynamic_cast<const EditorMenuLayer*>(
                              editor() ? editor()->findChildByTag(EditorScene::kMenuTag) : nullptr);
                          return mode() == 1 && menu && menu->isTouchEnabled();
                      },
                      [] {}});
     // The exit card saves the level into a slot of its own and leaves.
-    steps.push_back(
-        {"exit card", [] { return true; },
-         [] {
-             auto* menu = dynamic_cast<EditorMenuLayer*>(editor()->findChildByTag(EditorScene::kMenuTag));
-             engine::Node* card = menu ? menu->card(16) : nullptr;
-             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-         }});
+    steps.push_back({"exit card", [] { return true; }, [] { clickCard(kExitCard); }});
     steps.push_back({"saved", [&] { return std::filesystem::exists(dataFile("editor_save_1.dat")); },
                      [&] { saveFiles = std::filesystem::exists(dataFile("editor_levels.xml")) ? 2 : 1; }});
     steps.push_back({"community page", [] { return community() != nullptr; }, [] {}});

@@ -22,6 +22,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/SavedLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,14 @@ protected:
     // The editor menu's save card.
     static constexpr int32_t kSaveCard = EditorMenuLayer::kSlotCardTag;
 
-    static EditorController& controller() { return *EditorController::instance; }
-    static ObjectGroupSelection& selection() { return controller().m_selection; }
+    static const EditorController& controller() { return *programview::editor(); }
+    static const ObjectGroupSelection& selection() { return controller().m_selection; }
     // The catalogue's block that holds the entry, and the entry's place in it; null when none does.
-    static ObjectSelectorCategoryMenu* blockOf(int32_t kind, int32_t index, size_t* at) {
-        ObjectSelector* panel = catalogue();
+    static const ObjectSelectorCategoryMenu* blockOf(int32_t kind, int32_t index, size_t* at) {
+        const ObjectSelector* panel = catalogue();
         if (!panel || !panel->list())
             return nullptr;
-        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+        for (const ObjectSelectorCategoryMenu* b : panel->list()->blocks())
             for (size_t i = 0; i < b->entries().size(); ++i)
                 if (b->entries()[i].kind == kind && b->entries()[i].index == index) {
                     *at = i;
@@ -64,8 +65,8 @@ protected:
         return nullptr;
     }
     // The one level object of the type that is not `other`, or null.
-    static q::GameObject* levelObject(int32_t type, const q::GameObject* other = nullptr) {
-        for (q::GameObject* object : World::instance()->m_levelObjects)
+    static const q::GameObject* levelObject(int32_t type, const q::GameObject* other = nullptr) {
+        for (const q::GameObject* object : programview::world()->m_levelObjects)
             if (object->typeId() == type && object != other)
                 return object;
         return nullptr;
@@ -82,15 +83,15 @@ protected:
         for (int i = 0; i < clicks; ++i) {
             steps.push_back({"a click on the catalogue's strip for " + what, [] { return true; },
                              [shownAt, stretch] {
-                                 ObjectSelector* panel = catalogue();
-                                 const float height = engine::EGLView::instance()->getDesignSize().height;
+                                 const ObjectSelector* panel = catalogue();
+                                 const float height = programview::glView()->getDesignSize().height;
                                  if (stretch->first < 0.0f)
                                      *stretch = {0.0f, panel->getContentSize().height};
                                  const float y = shownAt().y;
                                  if (y >= kMargin && y <= height - kMargin)
                                      return;
                                  const float middle = (stretch->first + stretch->second) * 0.5f;
-                                 clickAt(panel->convertToWorldSpace(engine::Point(4.0f, middle)));
+                                 clickAt(programview::toWorld(*panel, engine::Point(4.0f, middle)));
                                  (y < kMargin ? stretch->second : stretch->first) = middle;
                              }});
             // Past its end the list springs back.
@@ -98,7 +99,7 @@ protected:
         }
         steps.push_back({what + " on screen",
                          [shownAt] {
-                             const float height = engine::EGLView::instance()->getDesignSize().height;
+                             const float height = programview::glView()->getDesignSize().height;
                              const float y = shownAt().y;
                              return y >= kMargin && y <= height - kMargin;
                          },
@@ -117,20 +118,20 @@ protected:
         // An unfolded block (the catalogue keeps blocks unfolded) needs no click on its header.
         scrollCatalogueTo(steps, "its header or the entry", [kind, index] {
             size_t at = 0;
-            ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+            const ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
             return b->isExpanded() ? entryCentre(b, at) : headerCentre(b);
         });
         steps.push_back({"its header unfolds it", [] { return true; },
                          [kind, index] {
                              size_t at = 0;
-                             ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+                             const ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
                              if (!b->isExpanded())
                                  clickAt(headerCentre(b));
                          }});
         steps.push_back({"unfolded",
                          [kind, index] {
                              size_t at = 0;
-                             ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+                             const ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
                              return b && b->isExpanded() && b->entryItem(at);
                          },
                          [] {}});
@@ -160,7 +161,7 @@ protected:
     static void clickEmptyLevel(std::vector<Step>& steps) {
         steps.push_back({"click on empty level", [] { return true; },
                          [] {
-                             const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                             const engine::Size design = programview::glView()->getDesignSize();
                              clickAt(engine::Point(design.width * 0.62f, design.height * 0.78f));
                          }});
         steps.push_back(
@@ -173,8 +174,9 @@ protected:
     // Where a level point of the active layer shows on the screen.
     static engine::Point onScreen(const q::Position& at) {
         const engine::Point points(at.x * 64.0f, at.y * 64.0f);
-        engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
-        return layer ? layer->convertToWorldSpace(points) : points;
+        const engine::Node* layer =
+            programview::picking(controller()).layerNode(controller().activeLayerKey());
+        return layer ? programview::toWorld(*layer, points) : points;
     }
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
@@ -189,31 +191,25 @@ protected:
         size_t events = 0;
         size_t drivenEvents = 0;
     };
-    // Reads the bytes in a scratch world while the program runs, then gives the editor its world back.
-    static ReadBack readLevel(const std::string& bytes) {
+    static ReadBack readLevel(const std::filesystem::path& file) {
         ReadBack found;
-        World* editing = World::instance();
+        const SavedLevel level(file);
+        found.read = level.read();
         {
-            NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
-            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            found.read = !bytes.empty() && scratch.m_level->load(buffer, false) == 0;
+            const World& scratch = level.world();
             found.lines = ofType(scratch.m_allObjects, T::PropertyLine);
             found.triggers = ofType(scratch.m_levelObjects, T::Trigger);
             found.events = ofType(scratch.m_levelObjects, T::Event);
-            std::vector<q::GameObject*> driven;
-            for (q::GameObject* object : scratch.m_levelObjects) {
-                auto* trigger = dynamic_cast<q::SignalSystem::Trigger*>(object);
-                auto* target = trigger ? dynamic_cast<q::GameObject*>(trigger->outputs[0]) : nullptr;
+            std::vector<const q::GameObject*> driven;
+            for (const q::GameObject* object : scratch.m_levelObjects) {
+                auto* trigger = dynamic_cast<const q::SignalSystem::Trigger*>(object);
+                auto* target = trigger ? dynamic_cast<const q::GameObject*>(trigger->outputs[0]) : nullptr;
                 if (target && target->typeId() == T::Event &&
                     std::find(driven.begin(), driven.end(), target) == driven.end()) {
                     driven.push_back(target);
                 }
             }
             found.drivenEvents = driven.size();
-        }
-        if (editing) {
-            editing->makeCurrent();
         }
         return found;
     }
@@ -225,9 +221,9 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     const engine::Point triggerAt(450.0f, 320.0f);
     const engine::Point eventAt(triggerAt.x + 256.0f, triggerAt.y - 64.0f);
     bool clicked = false;
-    q::SignalSystem::Trigger* trigger = nullptr;
-    q::GameObject* event = nullptr;
-    q::GameObject* found = nullptr;
+    const q::SignalSystem::Trigger* trigger = nullptr;
+    const q::GameObject* event = nullptr;
+    const q::GameObject* found = nullptr;
     int32_t foundProperty = -1;
     int32_t snapshotsBeforeLink = -1;
     int32_t snapshotsAfterLink = -1;
@@ -238,7 +234,6 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     bool savedBySaveCard = false;
     std::filesystem::file_time_type writtenBefore;
     int32_t slot = -1;
-    ReadBack readBack;
     golden::Image picture;
 
     std::vector<Step> steps = toPageThree(clicked);
@@ -248,8 +243,9 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
     steps.push_back(wait("slid in", 1.0f));
     dragOut(steps, "area trigger", T::Trigger, 0, [triggerAt] { return triggerAt; });
-    steps.push_back({"the trigger", [] { return true; },
-                     [&] { trigger = dynamic_cast<q::SignalSystem::Trigger*>(levelObject(T::Trigger)); }});
+    steps.push_back(
+        {"the trigger", [] { return true; },
+         [&] { trigger = dynamic_cast<const q::SignalSystem::Trigger*>(levelObject(T::Trigger)); }});
     dragOut(steps, "event", T::Event, 10, [eventAt] { return eventAt; });
     steps.push_back({"the event", [] { return true; }, [&] { event = levelObject(T::Event); }});
     tap(steps, "Tab", kTab);
@@ -273,27 +269,28 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
         steps, "a link line from the trigger's output to the event", [] { return true; },
         [&] {
             snapshotsBeforeLink = controller().undoSnapshotsPushed();
-            engine::Node* output =
+            const engine::Node* output =
                 selection().m_connectionButtons->findChildByTag(ObjectGroupSelection::kOutputButtonTag);
             return std::make_pair(middleOf(output), onScreen(event->position()));
         },
         8, 0.2f,
         [&] {
             // Held over the event: what the line has found.
-            found = controller().picking().hoveredObject();
+            found = programview::picking(controller()).hoveredObject();
         });
-    steps.push_back({"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event; },
+    steps.push_back({"linked",
+                     [&] { return dynamic_cast<const q::GameObject*>(trigger->outputs[0]) == event; },
                      [&] {
                          // The property the link went through, as its line shows it.
-                         for (EditorPropertyLine* line :
-                              EditorPropertyLineRegistry::of(World::instance())->allLines) {
+                         for (const EditorPropertyLine* line :
+                              EditorPropertyLineRegistry::of(programview::world())->allLines) {
                              const bool between = (line->source == trigger && line->target == event) ||
                                                   (line->source == event && line->target == trigger);
                              if (between)
                                  foundProperty = line->sourceProperty;
                          }
                          snapshotsAfterLink = controller().undoSnapshotsPushed();
-                         linesAfterLink = ofType(World::instance()->m_allObjects, T::PropertyLine);
+                         linesAfterLink = ofType(programview::world()->m_allObjects, T::PropertyLine);
                      }});
     clickEmptyLevel(steps);
     // The level panned until the view's left edge is 5 m left of the trigger.
@@ -318,13 +315,14 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
                      },
                      [] { key(kLeftCtrl, false); }});
     tap(steps, "D", kKeyD);
-    steps.push_back({"duplicated", [&] { return ofType(World::instance()->m_levelObjects, T::Trigger) == 2; },
+    steps.push_back({"duplicated",
+                     [&] { return ofType(programview::world()->m_levelObjects, T::Trigger) == 2; },
                      [&] {
-                         linesAfterCopy = ofType(World::instance()->m_allObjects, T::PropertyLine);
-                         for (q::GameObject* object : World::instance()->m_levelObjects) {
-                             auto* copy = dynamic_cast<q::SignalSystem::Trigger*>(object);
+                         linesAfterCopy = ofType(programview::world()->m_allObjects, T::PropertyLine);
+                         for (const q::GameObject* object : programview::world()->m_levelObjects) {
+                             auto* copy = dynamic_cast<const q::SignalSystem::Trigger*>(object);
                              if (copy && copy != trigger) {
-                                 auto* driven = dynamic_cast<q::GameObject*>(copy->outputs[0]);
+                                 auto* driven = dynamic_cast<const q::GameObject*>(copy->outputs[0]);
                                  copiesLinked = driven && driven != event && driven->typeId() == T::Event;
                              }
                          }
@@ -336,37 +334,35 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     steps.push_back(
         {"editor menu",
          [] {
-             EditorMenuLayer* menu = editorMenu();
+             const EditorMenuLayer* menu = editorMenu();
              return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                     menu->isTouchEnabled();
          },
          [&] {
              std::error_code none;
              writtenBefore = std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none);
-             engine::Node* card = editorMenu()->card(kSaveCard);
+             const engine::Node* card = editorMenu()->card(kSaveCard);
              saveCardShown = card && card->isVisible();
-             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+             const engine::Node* cardMenu =
+                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
              running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
          }});
     steps.push_back({"sliding out", [] { return editorMenu() && !editorMenu()->isTouchEnabled(); }, [] {}});
-    steps.push_back(
-        {"back in after the save",
-         [] {
-             EditorMenuLayer* menu = editorMenu();
-             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                    menu->isTouchEnabled();
-         },
-         [&] {
-             std::error_code none;
-             savedBySaveCard =
-                 std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none) != writtenBefore;
-             slot = World::instance()->m_level->slotNumber;
-             std::ifstream in(dataFile("editor_save_1.dat"), std::ios::binary);
-             const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-             readBack = readLevel(saved);
-         }});
+    steps.push_back({"back in after the save",
+                     [] {
+                         const EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                menu->isTouchEnabled();
+                     },
+                     [&] {
+                         std::error_code none;
+                         savedBySaveCard = std::filesystem::last_write_time(dataFile("editor_save_1.dat"),
+                                                                            none) != writtenBefore;
+                         slot = programview::world()->m_level->slotNumber;
+                     }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    const ReadBack readBack = readLevel(dataFile("editor_save_1.dat"));
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     ASSERT_NE(trigger, nullptr);

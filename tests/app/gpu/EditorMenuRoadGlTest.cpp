@@ -30,27 +30,29 @@ protected:
         std::ifstream in(folder / "Quillow" / "data" / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    static EditorMenuLayer* menu() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    static const EditorMenuLayer* menu() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag))
+                     : nullptr;
     }
     static bool menuIdleIn() {
-        EditorMenuLayer* shown = menu();
+        const EditorMenuLayer* shown = menu();
         return shown && shown->menuAnimationDirection() == EditorMenuLayer::kIdle && shown->isTouchEnabled();
     }
-    static engine::Node* cardItem(int32_t tag) {
-        engine::Node* card = menu() ? menu()->card(tag) : nullptr;
-        engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+    static const engine::Node* cardItem(int32_t tag) {
+        const engine::Node* card = menu() ? menu()->card(tag) : nullptr;
+        const engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
         return cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr;
     }
-    static engine::Node* nameItem() {
-        engine::Node* area = menu() ? menu()->root()->findChildByTag(EditorMenuLayer::kNameAreaTag) : nullptr;
-        engine::Node* button = area ? area->findChildByTag(EditorMenuLayer::kNameButtonTag) : nullptr;
-        engine::Node* buttonMenu = button ? button->findChildByTag(0) : nullptr;
+    static const engine::Node* nameItem() {
+        const engine::Node* area =
+            menu() ? menu()->root()->findChildByTag(EditorMenuLayer::kNameAreaTag) : nullptr;
+        const engine::Node* button = area ? area->findChildByTag(EditorMenuLayer::kNameButtonTag) : nullptr;
+        const engine::Node* buttonMenu = button ? button->findChildByTag(0) : nullptr;
         return buttonMenu ? buttonMenu->findChildByTag(0) : nullptr;
     }
     static std::string levelName() {
-        EditorController* controller = EditorController::instance;
+        const EditorController* controller = programview::editor();
         return controller && controller->m_level ? controller->m_level->name() : std::string();
     }
     // Typing into the attached name field as a maker does: the new level's default name is gone from
@@ -105,7 +107,7 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     steps.push_back({"sliding out", [] { return menu() && !menu()->isTouchEnabled(); }, [] {}});
     steps.push_back({"slid back", [] { return menuIdleIn(); },
                      [&] {
-                         slot = EditorController::instance->m_level->slotNumber;
+                         slot = programview::editor()->m_level->slotNumber;
                          indexAfterSave = readData("editor_levels.xml");
                      }});
     steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});

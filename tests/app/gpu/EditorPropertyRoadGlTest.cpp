@@ -14,6 +14,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/SavedLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -32,68 +33,46 @@ class EditorPropertyRoadGlTest : public EditorRoadFixture {
 protected:
     EditorPropertyRoadGlTest() : EditorRoadFixture("editor-property-") {}
 
-    // Slot 1 is the property test level, its last load finished.
-    void writeSlot() {
-        const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/editor/properties.dat");
-        ASSERT_FALSE(level.empty());
-        std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << level;
-        std::ofstream(dataFile("editor_levels.xml"))
-            << "<editor_levels>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
-               "level_name=\"PROPERTIES\" "
-               "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
-               "last_load_success=\"1\"/>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
-               "level_name=\"PROPERTIES\" "
-               "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-               "</editor_levels>\n";
-    }
     // The link button of the trigger's object list in the open panel, or null.
-    static engine::Node* listButton() {
-        for (engine::Node* candidate : panel()->linkButtons())
+    static const engine::Node* listButton() {
+        for (const engine::Node* candidate : panel()->linkButtons())
             if (candidate->getTag() == 40)
                 return candidate;
         return nullptr;
     }
-    template <typename T> static T* first() {
-        for (q::GameObject* object : World::instance()->m_levelObjects)
-            if (auto* found = dynamic_cast<T*>(object))
+    template <typename T> static const T* first() {
+        for (const q::GameObject* object : programview::world()->m_levelObjects)
+            if (auto* found = dynamic_cast<const T*>(object))
                 return found;
         return nullptr;
     }
     // The area triggers' object lists of a level file: the number of listed slabs.
-    static size_t listedSlabs(const std::string& bytes) {
+    static size_t listedSlabs(const std::filesystem::path& file) {
         size_t count = 0;
-        World* editing = World::instance();
+        const SavedLevel level(file);
         {
-            NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
-            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            if (!bytes.empty() && scratch.m_level->load(buffer, false) == 0) {
-                for (q::GameObject* object : scratch.m_levelObjects)
-                    if (auto* area = dynamic_cast<TriggerArea*>(object))
-                        for (q::GameObject* target : area->targets)
+            if (level.read()) {
+                for (const q::GameObject* object : level.world().m_levelObjects)
+                    if (auto* area = dynamic_cast<const TriggerArea*>(object))
+                        for (const q::GameObject* target : area->targets)
                             count += target->typeId() == q::ObjectType::Obstacle ? 1 : 0;
             }
         }
-        if (editing)
-            editing->makeCurrent();
         return count;
     }
 };
 
 TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
-    writeSlot();
+    writeSlots({{"editor/properties.dat", "PROPERTIES"}});
     bool clicked = false;
-    TriggerArea* trigger = nullptr;
-    q::Obstacle* slab = nullptr;
+    const TriggerArea* trigger = nullptr;
+    const q::Obstacle* slab = nullptr;
     bool selected = false;
     bool opened = false;
     int32_t snapshotsBefore = -1;
     int32_t snapshotsAfter = -1;
     size_t listedBefore = 0;
     size_t listedAfter = 0;
-    size_t savedSlabs = 0;
     bool closed = false;
     golden::Image picture;
     std::vector<Step> steps = toPageThree(clicked);
@@ -138,13 +117,13 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
         {"a drag from the list's link button onto the slab", [&] { return panel() && panel()->isOpen(); },
          [&] {
              opened = true;
-             engine::Node* button = listButton();
+             const engine::Node* button = listButton();
              if (!button)
                  return;
              snapshotsBefore = controller().undoSnapshotsPushed();
              const engine::Size size = button->getContentSize();
              const std::string from =
-                 pixel(button->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2)));
+                 pixel(programview::toWorld(*button, engine::Point(size.width / 2, size.height / 2)));
              const engine::Point slabAt = onActiveLayer(slab->position());
              const std::string middle = pixel(engine::Point(slabAt.x - 60.0f, slabAt.y));
              const std::string to = pixel(slabAt);
@@ -157,12 +136,12 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
                      [&] {
                          snapshotsAfter = controller().undoSnapshotsPushed();
                          listedAfter = trigger ? trigger->targets.size() : 0;
-                         savedSlabs = listedSlabs(readFile(dataFile("editor_save_1.dat")));
                      }});
     tap(steps, "N", kKeyN);
     steps.push_back(
         {"the panel closed", [] { return panel() && !panel()->isOpen(); }, [&] { closed = true; }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    const size_t savedSlabs = listedSlabs(dataFile("editor_save_1.dat"));
     EXPECT_TRUE(clicked);
     ASSERT_NE(trigger, nullptr) << "stopped after: " << driver->reached();
     EXPECT_TRUE(selected);

@@ -38,52 +38,53 @@ namespace editor_publish_road {
 
 namespace fs = std::filesystem;
 
-EditorMenuLayer* publishRoadMenu() {
-    EditorScene* scene = dynamic_cast<EditorScene*>(running::scene());
-    return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+const EditorMenuLayer* publishRoadMenu() {
+    const EditorScene* scene = dynamic_cast<const EditorScene*>(running::scene());
+    return scene ? dynamic_cast<const EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag))
+                 : nullptr;
 }
 
 bool publishRoadMenuIdle() {
-    EditorMenuLayer* shown = publishRoadMenu();
+    const EditorMenuLayer* shown = publishRoadMenu();
     return shown && shown->menuAnimationDirection() == EditorMenuLayer::kIdle && shown->isTouchEnabled();
 }
 
-engine::Node* publishRoadChild(engine::Node* node, std::initializer_list<int32_t> tags) {
+const engine::Node* publishRoadChild(const engine::Node* node, std::initializer_list<int32_t> tags) {
     for (int32_t tag : tags)
         node = node ? node->findChildByTag(tag) : nullptr;
     return node;
 }
 
-engine::Node* publishRoadCardItem(int32_t tag) {
-    EditorMenuLayer* shown = publishRoadMenu();
+const engine::Node* publishRoadCardItem(int32_t tag) {
+    const EditorMenuLayer* shown = publishRoadMenu();
     return publishRoadChild(shown ? shown->card(tag) : nullptr,
                             {EditorMenuLayer::kCardMenuTag, EditorMenuLayer::kCardItemTag});
 }
 
-EditorPublishLayer* publishRoadFlow() {
-    EditorScene* scene = dynamic_cast<EditorScene*>(running::scene());
-    return scene ? dynamic_cast<EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag))
+const EditorPublishLayer* publishRoadFlow() {
+    const EditorScene* scene = dynamic_cast<const EditorScene*>(running::scene());
+    return scene ? dynamic_cast<const EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag))
                  : nullptr;
 }
 
 // The flow in that state with its screen still.
 bool publishRoadAt(int32_t state) {
-    EditorPublishLayer* flow = publishRoadFlow();
+    const EditorPublishLayer* flow = publishRoadFlow();
     return flow && flow->state() == state && flow->animatorIdle();
 }
 
 // A screen's continue button: the screen of the tag, its button group, its menu and item.
-engine::Node* publishRoadContinue(int32_t screenTag, int32_t groupTag) {
-    EditorPublishLayer* flow = publishRoadFlow();
-    engine::Node* item =
+const engine::Node* publishRoadContinue(int32_t screenTag, int32_t groupTag) {
+    const EditorPublishLayer* flow = publishRoadFlow();
+    const engine::Node* item =
         publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr,
                          {groupTag, PublishScreenTags::kButtonMenu, PublishScreenTags::kButtonItem});
     return item && item->isVisible() ? item : nullptr;
 }
 
 // The player's avatar in the play, or null.
-q::GameObject* publishRoadAvatar() {
-    World* world = World::instance();
+const q::GameObject* publishRoadAvatar() {
+    const World* world = programview::world();
     if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
         return nullptr;
     return world->m_activePlayers.front()->avatars.front();
@@ -112,8 +113,8 @@ struct PublishRun {
 
 // The text of the editor menu's publish card.
 std::string publishRoadCardText() {
-    EditorMenuLayer* shown = publishRoadMenu();
-    auto* label = dynamic_cast<engine::LabelBMFont*>(
+    const EditorMenuLayer* shown = publishRoadMenu();
+    auto* label = dynamic_cast<const engine::LabelBMFont*>(
         shown ? shown->cardLabel(EditorMenuLayer::kPublishCardTag) : nullptr);
     return label ? label->getText() : std::string();
 }
@@ -125,7 +126,7 @@ protected:
     // The scancode of a player's key (1 jump, 3 right).
     static int32_t actionKey(int32_t action) {
         int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(action, scancode);
+        programview::config().keyCodeForAction(action, scancode);
         return scancode;
     }
 
@@ -140,20 +141,7 @@ protected:
         std::ofstream(folder / "Quillow" / "services.ini", std::ios::trunc)
             << service->programServicesIni(folder) << "[store]\npersona_name = Store Name\n";
         // Slot 1 holds the level to publish, its last load finished.
-        std::ifstream level(std::string(QUILLOW_FIXTURES) + "/editor/publish.dat", std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(level), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(bytes.empty());
-        std::ofstream(folder / "Quillow" / "data" / "editor_save_1.dat", std::ios::binary) << bytes;
-        std::ofstream(folder / "Quillow" / "data" / "editor_levels.xml")
-            << "<editor_levels>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\""
-            << levelName
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
-               "last_load_success=\"1\"/>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
-            << levelName
-            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-               "</editor_levels>\n";
+        writeSlots({{"editor/publish.dat", levelName}});
     }
     void TearDown() override {
         service.reset();
@@ -204,7 +192,7 @@ protected:
         steps.push_back(
             {"publish card",
              [] {
-                 engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
+                 const engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
                  return item && publishRoadMenu()->card(EditorMenuLayer::kPublishCardTag)->isVisible();
              },
              [&] {
@@ -225,7 +213,7 @@ protected:
         // The validation play, in the editor's publishing play mode.
         steps.push_back({"validation play",
                          [] {
-                             EditorPublishLayer* flow = publishRoadFlow();
+                             const EditorPublishLayer* flow = publishRoadFlow();
                              return flow && flow->state() == PublishValidationPlay &&
                                     mode() == EditorValidationPlay;
                          },
@@ -243,15 +231,15 @@ protected:
         };
         steps.push_back({"flight",
                          [&run, hold] {
-                             EditorPublishLayer* flow = publishRoadFlow();
-                             World* world = World::instance();
+                             const EditorPublishLayer* flow = publishRoadFlow();
+                             const World* world = programview::world();
                              if (!flow || flow->state() != PublishValidationPlay || !world) {
                                  // The level was won: every avatar went home.
                                  run.reachedTheEnd =
                                      world && world->playState().state() == 9 && !world->m_arrived.empty();
                                  return true;
                              }
-                             q::GameObject* avatar = publishRoadAvatar();
+                             const q::GameObject* avatar = publishRoadAvatar();
                              if (world->playState().state() == 2) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
@@ -264,7 +252,7 @@ protected:
                          [hold] { hold(false, false); }});
         steps.push_back({"pictures", [] { return publishRoadAt(PublishPictures); },
                          [&run] {
-                             EditorPublishLayer* flow = publishRoadFlow();
+                             const EditorPublishLayer* flow = publishRoadFlow();
                              run.pictures = 0;
                              for (int32_t i = 0; i < 3; ++i)
                                  run.pictures += flow->smallCapture(i) && flow->largeCapture(i) ? 1 : 0;
@@ -274,10 +262,10 @@ protected:
         // A click on the middle picture chooses it.
         steps.push_back({"the middle picture",
                          [] {
-                             EditorPublishLayer* flow = publishRoadFlow();
-                             engine::Node* screen =
+                             const EditorPublishLayer* flow = publishRoadFlow();
+                             const engine::Node* screen =
                                  flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
-                             engine::Node* middle =
+                             const engine::Node* middle =
                                  screen ? screen->findChildByTag(PublishPicturesTags::kFirstFrame + 1)
                                         : nullptr;
                              return middle && middle->isVisible();
@@ -305,7 +293,7 @@ protected:
             // then continue once the service has found the name free.
             steps.push_back({"nickname screen",
                              [] {
-                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 const EditorPublishLayer* flow = publishRoadFlow();
                                  return publishRoadAt(PublishNickname) && flow->nicknameField() &&
                                         flow->nicknameField()->isAttached();
                              },
@@ -321,7 +309,7 @@ protected:
                              }});
             steps.push_back({"nickname free",
                              [] {
-                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 const EditorPublishLayer* flow = publishRoadFlow();
                                  return flow && flow->state() == PublishNickname &&
                                         !flow->nicknameField()->isAttached() && !flow->nameCheckPending() &&
                                         flow->nameAvailable() &&
@@ -360,7 +348,7 @@ protected:
                              }});
             steps.push_back({"the new name taken",
                              [] {
-                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 const EditorPublishLayer* flow = publishRoadFlow();
                                  return flow && !flow->levelNameField()->isAttached() &&
                                         publishRoadAt(PublishConfirm);
                              },
@@ -378,16 +366,16 @@ protected:
                          }});
         steps.push_back({"share screen",
                          [] {
-                             EditorPublishLayer* flow = publishRoadFlow();
+                             const EditorPublishLayer* flow = publishRoadFlow();
                              return flow && flow->state() == PublishShare &&
                                     flow->findChildByTag(EditorPublishLayer::kShareTag);
                          },
-                         [&run] { run.shortId = EditorController::instance->m_level->shortId; }});
+                         [&run] { run.shortId = programview::editor()->m_level->shortId; }});
         // The share screen probes the service, then slides in; its continue button ends the flow.
         steps.push_back({"share screen in",
                          [] {
-                             EditorPublishLayer* flow = publishRoadFlow();
-                             auto* share = flow ? dynamic_cast<CommunityShareLevelLayer*>(
+                             const EditorPublishLayer* flow = publishRoadFlow();
+                             auto* share = flow ? dynamic_cast<const CommunityShareLevelLayer*>(
                                                       flow->findChildByTag(EditorPublishLayer::kShareTag))
                                                 : nullptr;
                              return share && share->layoutNode({70, 10, 10}) &&
@@ -396,7 +384,7 @@ protected:
                          [] {}});
         steps.push_back({"close the share screen", [] { return true; },
                          [&run] {
-                             auto* share = dynamic_cast<CommunityShareLevelLayer*>(
+                             auto* share = dynamic_cast<const CommunityShareLevelLayer*>(
                                  publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag));
                              run.shareClicked = share && running::click(share->layoutNode({70, 10, 10}));
                          }});
@@ -420,7 +408,7 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     std::vector<Step> steps = toPageThree(clicked);
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
-                     [&] { loadedName = EditorController::instance->m_level->name(); }});
+                     [&] { loadedName = programview::editor()->m_level->name(); }});
     steps.push_back(wait("edited", 0.5f));
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});

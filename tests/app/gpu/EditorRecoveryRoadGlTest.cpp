@@ -76,32 +76,34 @@ protected:
         return "(no slot 1)";
     }
 
-    static EditorRecoverLevelLayer* recoverPopup() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorRecoverLevelLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
+    static const EditorRecoverLevelLayer* recoverPopup() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const EditorRecoverLevelLayer*>(scene->findChildByTag(kRecoverTag))
+                     : nullptr;
     }
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kObstacles = 1;
 
     // Whether the level's first trigger drives its first event.
     static bool triggerDrivesEvent() {
-        World* world = World::instance();
+        const World* world = programview::world();
         if (!world)
             return false;
-        q::SignalSystem::Trigger* trigger = nullptr;
-        q::GameObject* event = nullptr;
-        for (q::GameObject* object : world->m_levelObjects) {
+        const q::SignalSystem::Trigger* trigger = nullptr;
+        const q::GameObject* event = nullptr;
+        for (const q::GameObject* object : world->m_levelObjects) {
             if (!trigger && object->typeId() == q::ObjectType::Trigger)
-                trigger = dynamic_cast<q::SignalSystem::Trigger*>(object);
+                trigger = dynamic_cast<const q::SignalSystem::Trigger*>(object);
             if (!event && object->typeId() == q::ObjectType::Event)
                 event = object;
         }
         return trigger && event && !trigger->outputs.empty() &&
-               dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event;
+               dynamic_cast<const q::GameObject*>(trigger->outputs[0]) == event;
     }
-    static engine::ui::PopupLayer* failurePopup() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
+    static const engine::ui::PopupLayer* failurePopup() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const engine::ui::PopupLayer*>(scene->findChildByTag(kRecoverTag))
+                     : nullptr;
     }
     // The catalogue opened with Tab, the obstacles unfolded and the first dragged out into the level.
     void dragAnObstacleOut(std::vector<Step>& steps, bool& draggedOut, size_t& objectsBefore) {
@@ -115,18 +117,19 @@ protected:
         steps.push_back(wait("drawn", 0.5f));
         steps.push_back({"drag an obstacle out", [] { return true; },
                          [&] {
-                             objectsBefore = World::instance()->m_levelObjects.size();
+                             objectsBefore = programview::world()->m_levelObjects.size();
                              draggedOut = dragFrom(entryCentre(block(kObstacles), 0),
                                                    engine::Point(460.0f, 200.0f), 6);
                          }});
-        steps.push_back(
-            {"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; }, [] {}});
+        steps.push_back({"placed",
+                         [&] { return programview::world()->m_levelObjects.size() == objectsBefore + 1; },
+                         [] {}});
         steps.push_back(wait("dropped", 0.5f));
     }
 
     static size_t obstacles() {
         size_t count = 0;
-        if (World* world = World::instance())
+        if (const World* world = programview::world())
             for (const q::GameObject* object : world->m_levelObjects)
                 count += object->typeId() == q::ObjectType::Obstacle ? 1 : 0;
         return count;
@@ -149,8 +152,8 @@ TEST_F(EditorRecoveryRoadGlTest, AnUnfinishedLoadAsksFirstAndItsRestorePointReop
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("popup"); }});
     steps.push_back({"option 1", [] { return true; },
                      [&] {
-                         EditorRecoverLevelLayer* popup = recoverPopup();
-                         engine::Node* root = popup ? popup->root() : nullptr;
+                         const EditorRecoverLevelLayer* popup = recoverPopup();
+                         const engine::Node* root = popup ? popup->root() : nullptr;
                          optionClicked = root && running::click(findMenuItem(root->findChildByTag(20), 1));
                      }});
     steps.push_back({"editing the restore point",
@@ -208,20 +211,20 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     steps.push_back(wait("drawn", 0.5f));
     steps.push_back({"drag an obstacle out", [] { return true; },
                      [&] {
-                         objectsBefore = World::instance()->m_levelObjects.size();
+                         objectsBefore = programview::world()->m_levelObjects.size();
                          draggedOut =
                              dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 200.0f), 6);
                      }});
     steps.push_back(
-        {"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; }, [] {}});
+        {"placed", [&] { return programview::world()->m_levelObjects.size() == objectsBefore + 1; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
     steps.push_back(
-        {"kept", [] { return true; }, [&] { objectsKept = World::instance()->m_levelObjects.size(); }});
+        {"kept", [] { return true; }, [&] { objectsKept = programview::world()->m_levelObjects.size(); }});
     // Out of the editor: Escape opens the menu, whose back key leaves.
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu",
                      [] {
-                         EditorMenuLayer* menu = editorMenu();
+                         const EditorMenuLayer* menu = editorMenu();
                          return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                                 menu->isTouchEnabled();
                      },
@@ -231,7 +234,7 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     steps.push_back(wait("faded in", 1.0f));
     tap(steps, "L", kKeyL);
     steps.push_back({"editing again", [] { return editor() && mode() == 0 && !recoverPopup(); },
-                     [&] { objectsReopened = World::instance()->m_levelObjects.size(); }});
+                     [&] { objectsReopened = programview::world()->m_levelObjects.size(); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -251,14 +254,7 @@ struct LinkedSlotRun {
 };
 
 TEST_F(EditorRecoveryRoadGlTest, ASlotCutBeforeItsSignalsOffersItsBackupWhichOpensWithTheLink) {
-    const std::string linked = readFile(std::string(QUILLOW_FIXTURES) + "/editor/linked.dat");
-    ASSERT_FALSE(linked.empty());
-    std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << linked;
-    std::ofstream(dataFile("editor_levels.xml"))
-        << "<editor_levels>\n\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
-           "level_name=\"LINKED\" file=\"editor_save_1.dat\" short_id=\"\"/>\n\t<level level_id=\"-1\" "
-           "mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\"LINKED\" "
-           "file=\"editor_save_1.dat\" short_id=\"\"/>\n</editor_levels>\n";
+    writeSlots({{"editor/linked.dat", "LINKED"}}, false);
 
     LinkedSlotRun first;
     const std::string firstRun = runInChild<LinkedSlotRun>(
@@ -308,7 +304,8 @@ TEST_F(EditorRecoveryRoadGlTest, ASlotCutBeforeItsSignalsOffersItsBackupWhichOpe
     std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary | std::ios::trunc) << saved.substr(0, sign);
     const std::string backup = readFile(dataFile("editor_save_1_backup.dat"));
     ASSERT_FALSE(backup.empty()) << "the first run's load wrote the backup";
-    std::ofstream(dataFile("editor_save_1_rp.dat"), std::ios::binary) << linked;
+    std::ofstream(dataFile("editor_save_1_rp.dat"), std::ios::binary)
+        << readFile(std::string(QUILLOW_FIXTURES) + "/editor/linked.dat");
 
     bool clicked = false;
     bool offered = false;

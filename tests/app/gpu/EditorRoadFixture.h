@@ -59,94 +59,117 @@ protected:
     static constexpr int32_t kKeyT = 23;
     static constexpr int32_t kEnter = 40;
     static constexpr int32_t kEscape = 41;
-    // The editor menu's "my levels" card.
+    // The editor menu's "my levels" card, and its exit card (which saves the level and leaves).
     static constexpr int32_t kMyLevelsCard = 11;
+    static constexpr int32_t kExitCard = 16;
 
     // The editor scene on screen, or null (also while a transition shows it).
-    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
-    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
-    static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
-    static EditorController& controller() { return *EditorController::instance; }
-    static EditorScreenLayer* screen() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
+    static const EditorScene* editor() { return dynamic_cast<const EditorScene*>(running::scene()); }
+    static int32_t mode() { return programview::editor() ? programview::editor()->mode() : -1; }
+    static const CommunityScene* community() { return dynamic_cast<const CommunityScene*>(running::scene()); }
+    static const EditorController& controller() { return *programview::editor(); }
+    static const EditorScreenLayer* screen() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const EditorScreenLayer*>(
+                           scene->findChildByTag(EditorScene::kEditorLayerTag))
                      : nullptr;
     }
-    static ObjectPropertyLayer* panel() {
-        EditorScreenLayer* shown = screen();
+    static const ObjectPropertyLayer* panel() {
+        const EditorScreenLayer* shown = screen();
         return shown ? shown->propertyPanel() : nullptr;
+    }
+    // Whether the editor menu has slid in and takes clicks.
+    static bool editorMenuAtRest() {
+        const EditorMenuLayer* menu = editorMenu();
+        return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle && menu->isTouchEnabled();
+    }
+    // A click on the item of the editor menu's card; whether there was one to click.
+    static bool clickCard(int32_t tag) {
+        const EditorMenuLayer* menu = editorMenu();
+        const engine::Node* card = menu ? menu->card(tag) : nullptr;
+        const engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+        return running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+    }
+    // Once the editor menu rests, a click on its exit card.
+    static Step exitCard(bool& clicked) {
+        return {"the exit card", [] { return editorMenuAtRest(); },
+                [&clicked] { clicked = clickCard(kExitCard); }};
     }
     static bool panelOpen() { return panel() && panel()->isOpen(); }
     // The open panel's control of the row, or null.
-    static engine::Node* control(int32_t id) {
+    static const engine::Node* control(int32_t id) {
         if (!panelOpen())
             return nullptr;
-        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
-            if (engine::Node* found = menu->controlOf(id))
+        for (const ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
+            if (const engine::Node* found = menu->controlOf(id))
                 return found;
         return nullptr;
     }
-    static EditorMenuLayer* editorMenu() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    static const EditorMenuLayer* editorMenu() {
+        const EditorScene* scene = editor();
+        return scene ? dynamic_cast<const EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag))
+                     : nullptr;
     }
     // The level list of the editor menu's "my levels" card.
-    static CommunityEditorLevelListLayer* levelList() {
-        EditorMenuLayer* menu = editorMenu();
-        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
+    static const CommunityEditorLevelListLayer* levelList() {
+        const EditorMenuLayer* menu = editorMenu();
+        auto* loader = menu ? dynamic_cast<const CommunityEditorLoadLayer*>(
                                   menu->findChildByTag(EditorMenuLayer::kLevelListTag))
                             : nullptr;
         return loader ? loader->list() : nullptr;
     }
-    static CommunityEditorLayer* hub() {
-        CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
-                     : nullptr;
+    static const CommunityEditorLayer* hub() {
+        const CommunityScene* scene = community();
+        return scene
+                   ? dynamic_cast<const CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                   : nullptr;
     }
     static bool hubIdle() {
-        CommunityEditorLayer* shown = hub();
+        const CommunityEditorLayer* shown = hub();
         return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
     }
     // The menu item of the hub's continue card.
-    static engine::Node* continueItem() {
-        engine::Node* entry = hub() && hub()->menu()
-                                  ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry)
-                                  : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
+    static const engine::Node* continueItem() {
+        const engine::Node* entry = hub() && hub()->menu()
+                                        ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry)
+                                        : nullptr;
+        const engine::Node* entryMenu = entry ? entry->findChildByTag(HubMenuTags::kEntryMenu) : nullptr;
         return entryMenu ? entryMenu->findChildByTag(HubMenuTags::kEntryItem) : nullptr;
     }
-    static engine::Point middleOf(engine::Node* node) {
+    static engine::Point middleOf(const engine::Node* node) {
         const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+        return programview::toWorld(*node, engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
     static int32_t jumpKey() {
         int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        programview::config().keyCodeForAction(1, scancode);
         return scancode;
     }
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
     }
     static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
-    // Slots 1 to N hold the property fixtures' levels (file and name each); slot 1 is also the level
-    // to continue.
-    void writePropertySlots(const std::vector<std::pair<std::string, std::string>>& levels) {
+    // Slots 1 to N hold the fixtures' levels (a file under tests/fixtures and a name each), listed in
+    // the index with their time stamps and their last loads finished; slot 1 is also the level to
+    // continue. With `finished` false the index is as an older program left it: neither time stamps
+    // nor the mark of a finished load.
+    void writeSlots(const std::vector<std::pair<std::string, std::string>>& levels, bool finished = true) {
         std::ofstream index(dataFile("editor_levels.xml"));
         index << "<editor_levels>\n";
         for (size_t i = 0; i < levels.size(); ++i) {
             const std::string slot = std::to_string(i + 1);
-            const std::string level =
-                readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + levels[i].first);
+            const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/" + levels[i].first);
             ASSERT_FALSE(level.empty()) << levels[i].first;
             std::ofstream(dataFile("editor_save_" + slot + ".dat"), std::ios::binary) << level;
             index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
-                  << slot << "\" level_name=\"" << levels[i].second << "\" time_stamp=\"2024-05-0" << slot
-                  << " / 13:07\" file=\"editor_save_" << slot
-                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
+                  << slot << "\" level_name=\"" << levels[i].second << "\" "
+                  << (finished ? "time_stamp=\"2024-05-0" + slot + " / 13:07\" " : std::string())
+                  << "file=\"editor_save_" << slot << ".dat\" short_id=\"\""
+                  << (finished ? " last_load_success=\"1\"" : "") << "/>\n";
         }
         index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
-              << levels.front().second
-              << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
+              << levels.front().second << "\" " << (finished ? "time_stamp=\"2024-05-01 / 13:07\" " : "")
+              << "file=\"editor_save_1.dat\" short_id=\"\"/>\n"
                  "</editor_levels>\n";
     }
     static std::string pixel(const engine::Point& point) { return running::pixel(point); }
@@ -163,37 +186,38 @@ protected:
         return std::system(command.c_str()) == 0;
     }
     // The editing screen's catalogue panel, or null.
-    static ObjectSelector* catalogue() { return screen() ? screen()->catalogue() : nullptr; }
+    static const ObjectSelector* catalogue() { return screen() ? screen()->catalogue() : nullptr; }
     // The catalogue's block of the category, or null.
-    static ObjectSelectorCategoryMenu* block(int32_t category) {
-        ObjectSelector* panel = catalogue();
+    static const ObjectSelectorCategoryMenu* block(int32_t category) {
+        const ObjectSelector* panel = catalogue();
         if (!panel || !panel->list())
             return nullptr;
-        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+        for (const ObjectSelectorCategoryMenu* b : panel->list()->blocks())
             if (b->category() == category)
                 return b;
         return nullptr;
     }
     // Where a block's header and its entry of the index are on screen.
-    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
-        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
+    static engine::Point headerCentre(const ObjectSelectorCategoryMenu* b) {
+        return programview::toWorld(*b, engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
     }
-    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
-        engine::MenuItem* item = b->entryItem(index);
+    static engine::Point entryCentre(const ObjectSelectorCategoryMenu* b, size_t index) {
+        const engine::MenuItem* item = b->entryItem(index);
         return item ? middleOf(item) : engine::Point();
     }
     // Where a level point (metres) of the layer the editor picks on is on screen, in design points.
     static engine::Point onActiveLayer(const q::Position& at) {
         const engine::Point points(at.x * 64.0f, at.y * 64.0f);
-        EditorController* editing = EditorController::instance;
-        engine::Node* layer = editing ? editing->picking().layerNode(editing->activeLayerKey()) : nullptr;
-        return layer ? layer->convertToWorldSpace(points) : points;
+        const EditorController* editing = programview::editor();
+        const engine::Node* layer =
+            editing ? programview::picking(*editing).layerNode(editing->activeLayerKey()) : nullptr;
+        return layer ? programview::toWorld(*layer, points) : points;
     }
     // The highest obstacle whose middle is in view (on top of whatever it stands on), or null.
-    static q::GameObject* obstacleInView() {
-        const engine::Size design = engine::EGLView::instance()->getDesignSize();
-        q::GameObject* highest = nullptr;
-        for (q::GameObject* object : World::instance()->m_levelObjects) {
+    static const q::GameObject* obstacleInView() {
+        const engine::Size design = programview::glView()->getDesignSize();
+        const q::GameObject* highest = nullptr;
+        for (const q::GameObject* object : programview::world()->m_levelObjects) {
             if (object->typeId() != q::ObjectType::Obstacle)
                 continue;
             const engine::Point at = onActiveLayer(object->position());
@@ -207,11 +231,11 @@ protected:
     }
     // Where a level point (metres, gameplay layer) is on screen.
     static engine::Point onScreen(const q::Position& at) {
-        auto* layer = dynamic_cast<WorldRenderLayer*>(World::instance()->renderLayer());
+        auto* layer = dynamic_cast<const WorldRenderLayer*>(programview::world()->renderLayer());
         const WorldLayerEntry* entry = layer ? layer->layerEntry(0) : nullptr;
-        engine::Node* node = entry ? entry->layerNode : nullptr;
+        const engine::Node* node = entry ? entry->layerNode : nullptr;
         const engine::Point level(at.x * 64.0f, at.y * 64.0f);
-        return node ? node->convertToWorldSpace(level) : level;
+        return node ? programview::toWorld(*node, level) : level;
     }
     static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
         steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
@@ -265,28 +289,16 @@ protected:
         steps.push_back(wait("held", 0.1f));
         steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
         steps.push_back(
-            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
+            {"ticking", [] { return programview::world() && programview::world()->m_tick > 0; }, [] {}});
     }
     // From editing, Escape opens the editor menu; its level list, once it shows all its cards, and a
     // click on the card of the slot's file.
     void openSlot(std::vector<Step>& steps, const std::string& file, size_t cards, bool& clicked) {
         tap(steps, "escape", kEscape);
-        steps.push_back({"editor menu",
-                         [] {
-                             EditorMenuLayer* menu = editorMenu();
-                             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                    menu->isTouchEnabled();
-                         },
-                         [] {
-                             engine::Node* card = editorMenu()->card(kMyLevelsCard);
-                             engine::Node* cardMenu =
-                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                     : nullptr);
-                         }});
+        steps.push_back({"editor menu", [] { return editorMenuAtRest(); }, [] { clickCard(kMyLevelsCard); }});
         steps.push_back({"the list",
                          [cards] {
-                             CommunityEditorLevelListLayer* shown = levelList();
+                             const CommunityEditorLevelListLayer* shown = levelList();
                              return shown && shown->loaded() && shown->cards().size() == cards &&
                                     shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                          },
@@ -294,7 +306,7 @@ protected:
         steps.push_back(wait("slid in", 1.0f));
         steps.push_back({"click on the card of " + file, [] { return true; },
                          [file, &clicked] {
-                             for (EditorLevelMonitor* card : levelList()->cards())
+                             for (const EditorLevelMonitor* card : levelList()->cards())
                                  if (card->level() && card->level()->levelFile == file)
                                      clicked = clickAt(middleOf(card));
                          }});
@@ -323,7 +335,7 @@ protected:
                                  const engine::Point target = controller().camera().target;
                                  const engine::Point to = wanted();
                                  // Dragging the level right moves the camera left.
-                                 const float parallax = controller().picking().activeParallax();
+                                 const float parallax = programview::picking(controller()).activeParallax();
                                  float dx = (target.x - to.x) * (parallax != 0.0f ? parallax : 1.0f);
                                  float dy = controller().m_freeVertical ? target.y - to.y : 0.0f;
                                  if (std::fabs(dx) < 0.5f && std::fabs(dy) < 0.5f)
@@ -348,17 +360,17 @@ protected:
     // shows between the panel's foot and its title.
     void scrollPanelTo(std::vector<Step>& steps, int32_t id, int drags = 3) {
         for (int i = 0; i < drags; ++i) {
-            steps.push_back({"a drag along the panel unless row " + std::to_string(id) + " shows",
-                             [id] { return control(id) != nullptr && !panel()->scroll().anyScrolling(); },
-                             [id] {
-                                 const float y = middleOf(control(id)).y;
-                                 const float top =
-                                     engine::EGLView::instance()->getDesignSize().height - 80.0f;
-                                 if (y < 60.0f)
-                                     dragFrom(engine::Point(67.0f, 60.0f), engine::Point(67.0f, 300.0f), 8);
-                                 else if (y > top)
-                                     dragFrom(engine::Point(67.0f, 300.0f), engine::Point(67.0f, 60.0f), 8);
-                             }});
+            steps.push_back(
+                {"a drag along the panel unless row " + std::to_string(id) + " shows",
+                 [id] { return control(id) != nullptr && !programview::scroll(*panel()).anyScrolling(); },
+                 [id] {
+                     const float y = middleOf(control(id)).y;
+                     const float top = programview::glView()->getDesignSize().height - 80.0f;
+                     if (y < 60.0f)
+                         dragFrom(engine::Point(67.0f, 60.0f), engine::Point(67.0f, 300.0f), 8);
+                     else if (y > top)
+                         dragFrom(engine::Point(67.0f, 300.0f), engine::Point(67.0f, 60.0f), 8);
+                 }});
             steps.push_back(wait("scrolled", 1.0f));
         }
     }
@@ -368,14 +380,14 @@ protected:
     // the value is off by whole steps (at most `taps`).
     void dragSlider(std::vector<Step>& steps, int32_t id, float value, float minimum, float maximum,
                     int taps = 8) {
-        auto slider = [id] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(id)); };
+        auto slider = [id] { return dynamic_cast<const engine::ui::ControlValueSlider*>(control(id)); };
         steps.push_back(
             {"a drag of the slider's handle", [slider] { return slider() != nullptr; },
              [slider, value, minimum, maximum] {
-                 engine::ui::ControlValueSlider* shown = slider();
-                 engine::Node* track = shown->getTrack();
-                 engine::Node* handle = shown->getHandle();
-                 const float handleWidth = handle->getBoundingBox().size.width;
+                 const engine::ui::ControlValueSlider* shown = slider();
+                 const engine::Node* track = shown->getTrack();
+                 const engine::Node* handle = shown->getHandle();
+                 const float handleWidth = programview::boundingBox(*handle).size.width;
                  const float room = track->getContentSize().width - handleWidth;
                  const float fraction = maximum > minimum ? (value - minimum) / (maximum - minimum) : 0.0f;
                  // Past an end the drag goes well beyond the track.
@@ -383,8 +395,8 @@ protected:
                                  : fraction >= 1.0f ? track->getContentSize().width + 40.0f
                                                     : handleWidth / 2.0f + room * fraction;
                  const float y = track->getContentSize().height / 2.0f;
-                 const engine::Point from = handle->getParent()->convertToWorldSpace(handle->getPosition());
-                 const engine::Point to = track->convertToWorldSpace(engine::Point(x, y));
+                 const engine::Point from = programview::toWorld(*handle->getParent(), handle->getPosition());
+                 const engine::Point to = programview::toWorld(*track, engine::Point(x, y));
                  // First well sideways, so that the press becomes a drag wherever the value lies.
                  const engine::Point aside(from.x + (to.x >= from.x ? -15.0f : 15.0f), from.y);
                  std::string command =
@@ -401,7 +413,7 @@ protected:
         for (int i = 0; i < taps; ++i) {
             steps.push_back({"a tap toward the value", [slider] { return slider() != nullptr; },
                              [slider, value] {
-                                 engine::ui::ControlValueSlider* shown = slider();
+                                 const engine::ui::ControlValueSlider* shown = slider();
                                  if (std::fabs(shown->getValue() - value) < 1e-3f)
                                      return;
                                  clickAt(middleOf(shown->getValue() < value ? shown->getRightButton()
@@ -463,8 +475,8 @@ protected:
 };
 
 inline int32_t EditorRoadFixture::wizardStep() {
-    EditorScene* scene = editor();
-    auto* wizard =
-        dynamic_cast<LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag) : nullptr);
+    const EditorScene* scene = editor();
+    auto* wizard = dynamic_cast<const LevelWizardLayer*>(
+        scene ? scene->findChildByTag(EditorScene::kWizardTag) : nullptr);
     return wizard ? wizard->step() : -1;
 }

@@ -54,23 +54,23 @@ protected:
     }
 
     // The editor scene on screen, or null (also while a transition shows it).
-    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
+    static const EditorScene* editor() { return dynamic_cast<const EditorScene*>(running::scene()); }
     static bool has(int32_t tag) {
-        EditorScene* scene = editor();
+        const EditorScene* scene = editor();
         return scene && scene->findChildByTag(tag) != nullptr;
     }
-    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
-    static LevelWizardLayer* wizard() {
-        EditorScene* scene = editor();
-        return dynamic_cast<LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag)
-                                                     : nullptr);
+    static int32_t mode() { return programview::editor() ? programview::editor()->mode() : -1; }
+    static const LevelWizardLayer* wizard() {
+        const EditorScene* scene = editor();
+        return dynamic_cast<const LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag)
+                                                           : nullptr);
     }
     static int32_t wizardStep() { return wizard() ? wizard()->step() : -1; }
-    static TimeOfDayChangerLayer* changer() {
-        EditorScene* scene = editor();
-        if (engine::Array* children = scene ? scene->getChildren() : nullptr) {
-            for (engine::Object* child : *children) {
-                if (auto* shown = dynamic_cast<TimeOfDayChangerLayer*>(child)) {
+    static const TimeOfDayChangerLayer* changer() {
+        const EditorScene* scene = editor();
+        if (const engine::Array* children = scene ? scene->getChildren() : nullptr) {
+            for (const engine::Object* child : *children) {
+                if (auto* shown = dynamic_cast<const TimeOfDayChangerLayer*>(child)) {
                     return shown;
                 }
             }
@@ -80,7 +80,7 @@ protected:
     // Player 0's jump key.
     static int32_t jumpKey() {
         int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        programview::config().keyCodeForAction(1, scancode);
         return scancode;
     }
 
@@ -110,17 +110,17 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
                              [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
                             {"community page 3",
                              [] {
-                                 auto* page = dynamic_cast<CommunityScene*>(running::scene());
+                                 auto* page = dynamic_cast<const CommunityScene*>(running::scene());
                                  return page && page->shownPage() == 3;
                              },
                              [] {}},
                             wait("faded in", 1.0f)};
     tap(steps, "N", kKeyN);
-    steps.push_back({"editor made", [] { return EditorController::instance != nullptr; },
+    steps.push_back({"editor made", [] { return programview::editor() != nullptr; },
                      [&] {
                          firstMode = mode();
-                         World* world = World::instance();
-                         auto* scene = world ? dynamic_cast<EditorScene*>(world->m_scene) : nullptr;
+                         const World* world = programview::world();
+                         auto* scene = world ? dynamic_cast<const EditorScene*>(world->m_scene) : nullptr;
                          firstWizard = scene ? scene->findChildByTag(EditorScene::kWizardTag) != nullptr
                                              : has(EditorScene::kWizardTag);
                      }});
@@ -134,19 +134,19 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
         {"the time-of-day page", [] { return true; }, [&] { timePicture = screenshot("time-of-day"); }});
     steps.push_back({"click on dusk", [] { return true; },
                      [&] {
-                         engine::ui::SelectionMenu* menu = wizard()->timeOfDayMenu();
-                         duskClicked = menu && running::click(static_cast<engine::Node*>(
+                         const engine::ui::SelectionMenu* menu = wizard()->timeOfDayMenu();
+                         duskClicked = menu && running::click(static_cast<const engine::Node*>(
                                                    menu->getChildren()->objectAtIndex(2)));
                      }});
     steps.push_back({"darkest",
                      [&] {
-                         TimeOfDayChangerLayer* shown = changer();
+                         const TimeOfDayChangerLayer* shown = changer();
                          darkest = std::max<int32_t>(darkest, shown ? shown->fadeOpacity() : 0);
                          return darkest == 200;
                      },
                      [] {}});
     steps.push_back(
-        {"changed", [] { return !changer() && World::instance()->levelInfo()->timeOfDay == 2; }, [] {}});
+        {"changed", [] { return !changer() && programview::world()->levelInfo()->timeOfDay == 2; }, [] {}});
     steps.push_back({"click on next", [] { return true; },
                      [&] { nextClicked = running::click(wizard()->nextButton()); }});
     steps.push_back({"background", [] { return wizardStep() == 300; }, [] {}});
@@ -158,7 +158,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     steps.push_back({"editing", [] { return mode() == 0 && !has(EditorScene::kWizardTag); },
                      [&] {
                          editingMode = mode();
-                         timeOfDay = World::instance()->levelInfo()->timeOfDay;
+                         timeOfDay = programview::world()->levelInfo()->timeOfDay;
                      }});
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
@@ -203,8 +203,9 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     std::vector<std::string> moved;
     std::vector<Step> steps{{"editing", [] { return editor() != nullptr && mode() == 0; },
                              [&] {
-                                 EditorScene* scene = editor();
-                                 engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
+                                 const EditorScene* scene = editor();
+                                 const engine::Node* layer =
+                                     scene->findChildByTag(EditorScene::kEditorLayerTag);
                                  editorLayer = layer != nullptr;
                                  renderLayer =
                                      layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
@@ -212,7 +213,7 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
                                  touchLayer = has(EditorScene::kTouchLayerTag);
                                  wizard = has(EditorScene::kWizardTag);
                                  openingMode = mode();
-                                 for (const q::GameObject* object : World::instance()->m_levelObjects) {
+                                 for (const q::GameObject* object : programview::world()->m_levelObjects) {
                                      const q::Position at = object->position();
                                      edited.push_back({object, at.x, at.y});
                                  }
@@ -221,20 +222,20 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && has(1) && has(2); },
                      [&] { playLayers = has(1) && has(2); }});
-    steps.insert(
-        steps.end(),
-        {{"ready", [] { return World::instance()->playState().state() == 2; }, [] { key(jumpKey(), true); }},
-         {"playing", [] { return World::instance()->playState().state() == 3; },
-          [&] {
-              key(jumpKey(), false);
-              tickAtStart = World::instance()->m_tick;
-          }},
-         wait("played", 1.0f),
-         {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
+    steps.insert(steps.end(),
+                 {{"ready", [] { return programview::world()->playState().state() == 2; },
+                   [] { key(jumpKey(), true); }},
+                  {"playing", [] { return programview::world()->playState().state() == 3; },
+                   [&] {
+                       key(jumpKey(), false);
+                       tickAtStart = programview::world()->m_tick;
+                   }},
+                  wait("played", 1.0f),
+                  {"clock", [] { return true; }, [&] { tickLater = programview::world()->m_tick; }}});
     tap(steps, "escape", kEscape);
     steps.push_back({"pause menu", [] { return has(4); },
                      [&] {
-                         auto* menu = dynamic_cast<PauseMenuLayer*>(editor()->findChildByTag(4));
+                         auto* menu = dynamic_cast<const PauseMenuLayer*>(editor()->findChildByTag(4));
                          editorPause = menu && menu->layout() == PauseMenuLayer::Layout::Editor;
                      }});
     steps.push_back(wait("slid in", 1.0f));
@@ -279,37 +280,38 @@ TEST_F(EditorRoadGlTest, ALinkersLinksShowAsCurvedLines) {
     bool barClicked = false;
     golden::Image picture;
     auto strip = [] {
-        return dynamic_cast<EditorCheckpointsStrip*>(
+        return dynamic_cast<const EditorCheckpointsStrip*>(
             editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     };
     auto linker = [] {
-        for (q::GameObject* object : World::instance()->m_levelObjects)
-            if (dynamic_cast<q::LinkerObject*>(object))
+        for (const q::GameObject* object : programview::world()->m_levelObjects)
+            if (dynamic_cast<const q::LinkerObject*>(object))
                 return object;
-        return static_cast<q::GameObject*>(nullptr);
+        return static_cast<const q::GameObject*>(nullptr);
     };
     std::vector<Step> steps{
         {"editing", [&] { return editor() != nullptr && mode() == 0 && strip() && strip()->bar(); }, [] {}},
         wait("shown", 1.0f),
         {"a touch on the bar where the view has the linker in its middle", [] { return true; },
          [&] {
-             engine::Node* bar = strip()->bar();
+             const engine::Node* bar = strip()->bar();
              const CheckpointStripScale scale = strip()->levelScale();
              const float fraction = ((kLinkerX - scale.halfView) - scale.start) / scale.length;
              const engine::Size size = bar->getContentSize();
              barClicked = running::clickAt(
-                 bar->convertToWorldSpace(engine::Point(size.width * fraction, size.height * 0.5f)));
+                 programview::toWorld(*bar, engine::Point(size.width * fraction, size.height * 0.5f)));
          }},
         {"the view there",
          [] {
-             const EditorCameraRecord& camera = EditorController::instance->camera();
+             const EditorCameraRecord& camera = programview::editor()->camera();
              return std::abs(camera.current.x - camera.target.x) < 0.01f && camera.target.x > 0.0f;
          },
          [] {}},
         wait("a pulse on its way", 4.3f),
         {"picture", [] { return true; },
          [&] {
-             const EditorPropertyLineRegistry* registry = EditorPropertyLineRegistry::of(World::instance());
+             const EditorPropertyLineRegistry* registry =
+                 EditorPropertyLineRegistry::of(programview::world());
              const EditorPropertyLineRegistry::LineSet* ofLinker =
                  registry ? registry->linesOf(linker()) : nullptr;
              lines = ofLinker ? ofLinker->size() : 0;

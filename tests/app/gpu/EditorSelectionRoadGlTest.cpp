@@ -26,35 +26,35 @@ class EditorSelectionRoadGlTest : public EditorRoadFixture {
 protected:
     EditorSelectionRoadGlTest() : EditorRoadFixture("editor-selection-") {}
 
-    static ObjectGroupSelection& selection() { return EditorController::instance->m_selection; }
-    static q::GameObject* endPoint() { return World::instance()->checkpoints().endPoint(); }
-    static EditorCheckpointsStrip* strip() {
-        EditorScene* scene = editor();
-        return dynamic_cast<EditorCheckpointsStrip*>(
+    static const ObjectGroupSelection& selection() { return programview::editor()->m_selection; }
+    static const q::GameObject* endPoint() { return programview::world()->checkpoints().endPoint(); }
+    static const EditorCheckpointsStrip* strip() {
+        const EditorScene* scene = editor();
+        return dynamic_cast<const EditorCheckpointsStrip*>(
             scene ? scene->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     }
     static bool gizmoShown() { return selection().m_handle && selection().m_handle->isVisible(); }
     // A click on the strip's bar where the view has the end point in its middle, then the wait for
     // the camera to come to rest there.
     static void endPointInView(std::vector<Step>& steps) {
-        steps.push_back(
-            {"a touch on the bar under the end point",
-             [] { return mode() == 0 && endPoint() && strip() && strip()->bar(); },
-             [] {
-                 engine::Node* bar = strip()->bar();
-                 const CheckpointStripScale scale = strip()->levelScale();
-                 const float viewLeft = endPoint()->position().x - scale.halfView;
-                 const float fraction = (viewLeft - scale.start) / scale.length;
-                 const engine::Size size = bar->getContentSize();
-                 clickAt(bar->convertToWorldSpace(engine::Point(size.width * fraction, size.height * 0.5f)));
-             }});
+        steps.push_back({"a touch on the bar under the end point",
+                         [] { return mode() == 0 && endPoint() && strip() && strip()->bar(); },
+                         [] {
+                             const engine::Node* bar = strip()->bar();
+                             const CheckpointStripScale scale = strip()->levelScale();
+                             const float viewLeft = endPoint()->position().x - scale.halfView;
+                             const float fraction = (viewLeft - scale.start) / scale.length;
+                             const engine::Size size = bar->getContentSize();
+                             clickAt(programview::toWorld(
+                                 *bar, engine::Point(size.width * fraction, size.height * 0.5f)));
+                         }});
         steps.push_back({"the view there",
                          [] {
                              const float x = onScreen(endPoint()->position()).x;
-                             const float width = engine::EGLView::instance()->getDesignSize().width;
+                             const float width = programview::glView()->getDesignSize().width;
                              // At rest to the last hundredth of a point: a drifting view would
                              // carry the dragged selection along.
-                             const EditorCameraRecord& camera = EditorController::instance->camera();
+                             const EditorCameraRecord& camera = programview::editor()->camera();
                              return std::fabs(camera.current.x - camera.target.x) < 0.01f &&
                                     std::fabs(camera.current.y - camera.target.y) < 0.01f &&
                                     x > width * 0.3f && x < width * 0.7f;
@@ -95,13 +95,13 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
         steps, "the handle 2 m to the left", [] { return true; },
         [&] {
             startX = endPoint()->position().x;
-            snapshotsBefore = EditorController::instance->undoSnapshotsPushed();
+            snapshotsBefore = programview::editor()->undoSnapshotsPushed();
             const engine::Point handle = selection().handlePosition();
             return std::make_pair(handle, engine::Point(handle.x - 128.0f, handle.y));
         });
     steps.push_back({"moved", [] { return !selection().hasUncommittedMove(); },
                      [&] {
-                         snapshotsAfter = EditorController::instance->undoSnapshotsPushed();
+                         snapshotsAfter = programview::editor()->undoSnapshotsPushed();
                          movedX = endPoint()->position().x;
                          gizmoAfterMove = gizmoShown();
                      }});
@@ -112,7 +112,7 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
     tap(steps, "escape", kEscape);
     steps.push_back({"editor menu",
                      [] {
-                         EditorMenuLayer* menu = editorMenu();
+                         const EditorMenuLayer* menu = editorMenu();
                          return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                                 menu->isTouchEnabled();
                      },
@@ -130,11 +130,11 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
     // (2 s carry the end point well past the border).
     heldDrag(
         steps, "the handle past the right border",
-        [] { return World::instance()->checkpoints().borderRight() != nullptr; },
+        [] { return programview::world()->checkpoints().borderRight() != nullptr; },
         [&] {
-            borderX = World::instance()->checkpoints().borderRight()->position().x;
+            borderX = programview::world()->checkpoints().borderRight()->position().x;
             const engine::Point handle = selection().handlePosition();
-            const float width = engine::EGLView::instance()->getDesignSize().width;
+            const float width = programview::glView()->getDesignSize().width;
             return std::make_pair(handle, engine::Point(width - 10.0f, handle.y));
         },
         8, 2.0f);

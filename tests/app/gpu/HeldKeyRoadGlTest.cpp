@@ -26,14 +26,13 @@ namespace held_key_road {
 
 int32_t jumpKey() {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    programview::config().keyCodeForAction(1, scancode);
     return scancode;
 }
 
 // A menu screen at rest: the main menu runs and no transition to another is under way.
 bool onTheMainMenu() {
-    return dynamic_cast<const MainMenuScene*>(running::scene()) &&
-           !engine::Director::instance()->getNextScene();
+    return dynamic_cast<const MainMenuScene*>(running::scene()) && !programview::nextScene();
 }
 
 class HeldKeyRoadGlTest : public ProgramRunFixture {
@@ -108,8 +107,7 @@ TEST_F(HeldKeyRoadGlTest, EnterHeldOnTheMainMenuOpensThePacksAndNoMore) {
     bool kept = true;
     bool onPacks = false;
     const auto packsAtRest = [] {
-        return dynamic_cast<const LevelPackScene*>(running::scene()) &&
-               !engine::Director::instance()->getNextScene();
+        return dynamic_cast<const LevelPackScene*>(running::scene()) && !programview::nextScene();
     };
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.6f),

@@ -41,24 +41,24 @@ class JointMotorAndPortalRoadGlTest : public EditorRoadFixture {
 protected:
     JointMotorAndPortalRoadGlTest() : EditorRoadFixture("joint-motor-portal-") {}
 
-    template <typename T> static std::vector<T*> all() {
-        std::vector<T*> found;
-        if (World* world = World::instance())
-            for (q::GameObject* object : world->m_levelObjects)
-                if (auto* one = dynamic_cast<T*>(object))
+    template <typename T> static std::vector<const T*> all() {
+        std::vector<const T*> found;
+        if (const World* world = programview::world())
+            for (const q::GameObject* object : world->m_levelObjects)
+                if (auto* one = dynamic_cast<const T*>(object))
                     found.push_back(one);
         return found;
     }
     // The pin between two objects (the other pin holds a crate to its own anchor).
-    static q::JointRevolute* thePin() {
-        for (q::JointRevolute* pin : all<q::JointRevolute>())
+    static const q::JointRevolute* thePin() {
+        for (const q::JointRevolute* pin : all<q::JointRevolute>())
             if (pin->objectA() && pin->objectB())
                 return pin;
         return nullptr;
     }
-    static std::vector<q::Portal*> portals() { return all<q::Portal>(); }
-    static q::TimeScape* theScape() {
-        const std::vector<q::TimeScape*> scapes = all<q::TimeScape>();
+    static std::vector<const q::Portal*> portals() { return all<q::Portal>(); }
+    static const q::TimeScape* theScape() {
+        const std::vector<const q::TimeScape*> scapes = all<q::TimeScape>();
         return scapes.empty() ? nullptr : scapes.front();
     }
     // Editing (not in a transition, the editor menu gone).
@@ -69,7 +69,7 @@ protected:
     }
     // The level panned by drags until the object shows `left` metres from the screen's left edge
     // (right of the panel), a click on it and the object selected.
-    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(),
+    void select(std::vector<Step>& steps, const std::string& what, const q::GameObject* (*find)(),
                 float left = 4.5f) {
         steps.push_back({"the " + what + " there", [find] { return find() != nullptr; }, [] {}});
         panLevel(steps, "the camera over the " + what,
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoesToBothPortals) {
     // Slot 1 holds the machines level and is the level to continue; slot 2 holds the forces level.
-    writePropertySlots({{"machines.dat", "MACHINES"}, {"forces.dat", "FORCES"}});
+    writeSlots({{"properties/machines.dat", "MACHINES"}, {"properties/forces.dat", "FORCES"}});
     bool clicked = false;
     bool continued = false;
     bool speedOfferedBefore = true;
@@ -114,7 +114,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     // The machines level.
     steps.push_back({"editing slot 1", [] { return editing() && thePin(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
-    select(steps, "pin", [] { return static_cast<q::GameObject*>(thePin()); });
+    select(steps, "pin", [] { return static_cast<const q::GameObject*>(thePin()); });
     openPanel(steps);
     steps.push_back({"the motor's switch", [] { return control(55) != nullptr; },
                      [&] {
@@ -126,8 +126,8 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     steps.push_back({"the motor on, its speed and torque offered",
                      [] {
                          return thePin()->motorEnabled() &&
-                                dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) &&
-                                dynamic_cast<engine::ui::ControlValueSlider*>(control(57));
+                                dynamic_cast<const engine::ui::ControlValueSlider*>(control(56)) &&
+                                dynamic_cast<const engine::ui::ControlValueSlider*>(control(57));
                      },
                      [] {}});
     steps.push_back(wait("rebuilt", 0.5f));
@@ -135,8 +135,10 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     // 100), the speed brought onto 5 by its buttons.
     steps.push_back({"the sliders", [] { return true; },
                      [&] {
-                         speedSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) != nullptr;
-                         torqueSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(57)) != nullptr;
+                         speedSet =
+                             dynamic_cast<const engine::ui::ControlValueSlider*>(control(56)) != nullptr;
+                         torqueSet =
+                             dynamic_cast<const engine::ui::ControlValueSlider*>(control(57)) != nullptr;
                      }});
     scrollPanelTo(steps, 56);
     dragSlider(steps, 56, 5.0f, -100.0f, 100.0f);
@@ -151,7 +153,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     testPlay(steps);
     steps.push_back({"the pin's joint in play",
                      [] {
-                         q::JointRevolute* pin = thePin();
+                         const q::JointRevolute* pin = thePin();
                          return pin && !pin->physicsJoints().empty();
                      },
                      [&] {
@@ -161,7 +163,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                      }});
     steps.push_back({"the crate turned about the slab",
                      [&] {
-                         q::JointRevolute* pin = thePin();
+                         const q::JointRevolute* pin = thePin();
                          if (!pin || pin->physicsJoints().empty())
                              return false;
                          auto* joint = static_cast<b2RevoluteJoint*>(pin->physicsJoints().front());
@@ -178,25 +180,25 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     steps.push_back(wait("faded in", 1.0f));
     // The pair well right of the panel.
     select(
-        steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, 6.0f);
+        steps, "first portal", [] { return static_cast<const q::GameObject*>(portals().front()); }, 6.0f);
     openPanel(steps);
     // The kind's row is among the portal's first rows: in sight, below the panel's title, as the
     // panel opens.
     auto lastHeight = std::make_shared<float>(-1000.0f);
     steps.push_back({"the kind picker in sight and still",
                      [lastHeight] {
-                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(138));
-                         if (!picker || panel()->scroll().anyScrolling())
+                         auto* picker = dynamic_cast<const engine::ui::ControlArrowPicker*>(control(138));
+                         if (!picker || programview::scroll(*panel()).anyScrolling())
                              return false;
                          const float y = middleOf(picker->getRightButton()).y;
                          const bool still = y == *lastHeight;
                          *lastHeight = y;
                          return still && y > 40.0f &&
-                                y < engine::EGLView::instance()->getDesignSize().height - 60.0f;
+                                y < programview::glView()->getDesignSize().height - 60.0f;
                      },
                      [&] {
                          kindsBefore = portals()[0]->kind + portals()[1]->kind;
-                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(138));
+                         auto* picker = dynamic_cast<const engine::ui::ControlArrowPicker*>(control(138));
                          arrowClicked = clickAt(middleOf(picker->getRightButton()));
                      }});
     steps.push_back(
@@ -220,15 +222,15 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                  q::Position{portals()[1]->position().x + 1.0f, portals()[1]->position().y - 1.0f, 0.0f}));
              pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
          }});
-    select(steps, "time scape", [] { return static_cast<q::GameObject*>(theScape()); });
+    select(steps, "time scape", [] { return static_cast<const q::GameObject*>(theScape()); });
     // The time scape's switch, on, clicked off; it is among the last rows: drags up the panel bring it
     // into sight.
-    auto scapeSwitch = [] { return dynamic_cast<engine::ui::ControlCheckButton*>(control(387)); };
+    auto scapeSwitch = [] { return dynamic_cast<const engine::ui::ControlCheckButton*>(control(387)); };
     scrollPanelTo(steps, 387);
     steps.push_back({"time to run at the start",
                      [scapeSwitch] { return scapeSwitch() != nullptr && middleOf(scapeSwitch()).y >= 60.0f; },
                      [&] {
-                         auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(control(387));
+                         auto* toggle = dynamic_cast<const engine::ui::ControlCheckButton*>(control(387));
                          scapeSet = toggle->isChecked() && clickAt(middleOf(toggle));
                      }});
     steps.push_back({"time runs at the start", [] { return !theScape()->stopTimeAtStart; }, [] {}});
@@ -236,16 +238,16 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     testPlay(steps);
     // Nothing but the crate above the first portal ever reaches the second.
     auto crateAtSecond = [] {
-        const std::vector<q::Portal*> pair = portals();
-        for (q::Obstacle* obstacle : all<q::Obstacle>())
+        const std::vector<const q::Portal*> pair = portals();
+        for (const q::Obstacle* obstacle : all<q::Obstacle>())
             if (pair.size() == 2 && std::fabs(obstacle->position().x - pair[1]->position().x) < 1.0f)
                 return true;
         return false;
     };
     steps.push_back({"the crate above the first portal", [] { return true; },
                      [&] {
-                         const std::vector<q::Portal*> pair = portals();
-                         for (q::Obstacle* obstacle : all<q::Obstacle>())
+                         const std::vector<const q::Portal*> pair = portals();
+                         for (const q::Obstacle* obstacle : all<q::Obstacle>())
                              crateInPlay =
                                  crateInPlay ||
                                  (std::fabs(obstacle->position().x - pair[0]->position().x) < 0.1f &&

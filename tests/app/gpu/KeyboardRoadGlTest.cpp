@@ -47,11 +47,11 @@ protected:
     // A slab, a crate and three checkpoints; and five checkpoints along a level.
     static std::string basicLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/basic.dat"; }
     static std::string checkpointLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/checkpoints.dat"; }
-    static EditorController* editing() { return EditorController::instance; }
+    static const EditorController* editing() { return programview::editor(); }
     static int32_t objectCount() { return editing() ? editing()->levelObjectCount() : -1; }
     static float cameraX() { return editing() ? editing()->camera().target.x : 0.0f; }
     static bool menuShown() {
-        EditorMenuLayer* menu = editorMenu();
+        const EditorMenuLayer* menu = editorMenu();
         return mode() == 1 && menu && menu->isTouchEnabled() &&
                menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
     }
@@ -77,14 +77,14 @@ protected:
                                  ADD_FAILURE() << "xdotool took no alt+" << arrow;
                          }});
     }
-    static bool inLevel(q::GameObject* object) {
-        const auto& objects = World::instance()->m_levelObjects;
+    static bool inLevel(const q::GameObject* object) {
+        const auto& objects = programview::world()->m_levelObjects;
         return std::find(objects.begin(), objects.end(), object) != objects.end();
     }
     // A click on the highest obstacle in view (at its middle, or that many metres to its side), once
     // the view rests; then the wait until the selection holds it (and the rest of its group), whose
     // size is noted.
-    void selectInView(std::vector<Step>& steps, q::GameObject*& chosen, int32_t& selected,
+    void selectInView(std::vector<Step>& steps, const q::GameObject*& chosen, int32_t& selected,
                       float aside = 0.0f) {
         steps.push_back({"an obstacle in view", [] { return cameraAtRest() && obstacleInView() != nullptr; },
                          [&chosen, aside] {
@@ -107,7 +107,7 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     std::vector<float> offStart;
     const auto noteView = [&views] { views.push_back(cameraX()); };
     const auto notePlay = [&] {
-        const World& world = *World::instance();
+        const World& world = *programview::world();
         checkpoints.push_back(world.checkpoints().index());
         states.push_back(world.playState().state());
         ticks.push_back(world.m_tick);
@@ -115,7 +115,7 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     };
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 5; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 5; },
          noteView},
         wait("settled", 0.5f)};
     altWithArrowInOneGo(steps, "Right");
@@ -125,15 +125,15 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     keyWithAlt(steps, "Alt+Left", kLeft);
     steps.push_back({"the second again", [&views] { return cameraX() != views.back(); }, noteView});
     tap(steps, "T", kKeyT);
-    steps.push_back(
-        {"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; }, notePlay});
+    steps.push_back({"test play",
+                     [] { return mode() == 2 && programview::world()->playState().state() == 2; }, notePlay});
     for (const auto& [what, arrow, inOneGo] :
          {std::tuple{"Alt+Right", kRight, true}, {"Alt+Right", kRight, false}, {"Alt+Left", kLeft, false}}) {
         // The creature flies half a second first: a restart starts the tick again and puts it back
         // at the checkpoint's start.
         steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(
-            {"flying", [] { return World::instance()->m_tick >= 30; }, [] { key(jumpKey(), false); }});
+            {"flying", [] { return programview::world()->m_tick >= 30; }, [] { key(jumpKey(), false); }});
         if (inOneGo)
             altWithArrowInOneGo(steps, "Right");
         else
@@ -159,8 +159,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
 }
 
 TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensAndClosesTheMenu) {
-    q::GameObject* first = nullptr;
-    q::GameObject* second = nullptr;
+    const q::GameObject* first = nullptr;
+    const q::GameObject* second = nullptr;
     int32_t firstSelected = 0;
     int32_t secondSelected = 0;
     int32_t objects = -1;
@@ -177,7 +177,7 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     // The crate on the slab, then the slab, both in view from the start.
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 3; },
          [&] { objects = objectCount(); }},
         wait("settled", 0.5f)};
     selectInView(steps, first, firstSelected);
@@ -213,14 +213,14 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     tap(steps, "Escape", kEscape);
     steps.push_back({"the menu again", [] { return menuShown(); },
                      [&] {
-                         engine::Node* card = editorMenu()->card(kExitCard);
-                         engine::Node* cardMenu =
+                         const engine::Node* card = editorMenu()->card(kExitCard);
+                         const engine::Node* cardMenu =
                              card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
                          exitClicked = running::click(
                              cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
                      }});
     steps.push_back(continueCard(continued));
-    steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && World::instance(); },
+    steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && programview::world(); },
                      [&] { reopened = objectCount(); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", basicLevel()}), 0);
@@ -245,7 +245,7 @@ protected:
     static constexpr int32_t kF4 = 61;
 
     static int32_t displayMode() {
-        const engine::DisplaySettings* settings = engine::engineHooks().displaySettings;
+        const engine::DisplaySettings* settings = programview::displaySettings();
         return settings ? settings->mode : -1;
     }
 };
@@ -256,7 +256,8 @@ TEST_F(MenuKeysRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.5f)};
     tap(steps, "Enter", kEnter);
-    steps.push_back({"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; },
+    steps.push_back({"level packs",
+                     [] { return dynamic_cast<const LevelPackScene*>(running::scene()) != nullptr; },
                      [&] { packs = true; }});
     steps.push_back(wait("slid in", 1.0f));
     steps.push_back(backKeyStep());

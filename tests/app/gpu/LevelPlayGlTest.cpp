@@ -14,6 +14,7 @@
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/transitions/TransitionScene.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
@@ -69,19 +70,19 @@ namespace {
 // The running screen's name: the main menu, or the stand-in of a screen not built yet ("" for
 // another scene).
 std::string runningScreen() {
-    engine::Scene* running = engine::Director::instance()->getRunningScene();
-    if (dynamic_cast<MainMenuScene*>(running))
+    const engine::Scene* running = programview::scene();
+    if (dynamic_cast<const MainMenuScene*>(running))
         return "MainMenuScene";
-    if (dynamic_cast<LevelPackScene*>(running))
+    if (dynamic_cast<const LevelPackScene*>(running))
         return "LevelPackScene";
-    if (dynamic_cast<LevelSelectScene*>(running))
+    if (dynamic_cast<const LevelSelectScene*>(running))
         return "LevelSelectScene";
     return standInName(running);
 }
 
 int32_t jumpKey(int32_t player = 0) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(5 * player + 1, scancode);
+    programview::config().keyCodeForAction(5 * player + 1, scancode);
     return scancode;
 }
 
@@ -94,20 +95,19 @@ std::vector<ProgramRunFixture::Step> withSteps(std::vector<ProgramRunFixture::St
     return first;
 }
 
-PauseMenuLayer* pauseMenu() {
+const PauseMenuLayer* pauseMenu() {
     return running::overlay<PauseMenuLayer>(4);
 }
 
 // The focused item's pad tag of a screen's navigator, -1 for none.
-int32_t focusOf(engine::ui::MenuPadNavigator* navigator) {
+int32_t focusOf(const engine::ui::MenuPadNavigator* navigator) {
     const auto* item = navigator ? navigator->item(navigator->focusedItem()) : nullptr;
     return item ? item->tag : -1;
 }
 
 // A menu scene at rest: the scene of the type runs and no transition to another is under way.
 template <typename SceneType> bool restsOn() {
-    return dynamic_cast<SceneType*>(engine::Director::instance()->getRunningScene()) &&
-           !engine::Director::instance()->getNextScene();
+    return dynamic_cast<const SceneType*>(programview::scene()) && !programview::nextScene();
 }
 
 class LevelPlayGlTest : public ProgramRunFixture {
@@ -204,19 +204,18 @@ TEST_F(LevelPlayAt720GlTest, LevelOneStartsAndIsDrawn) {
 TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     bool launchFirst = false;
     bool loadedBeforeFirstFrame = true;
-    LoadingLayer* launchLayer = nullptr;
-    LoadingLayer* loadingLayer = nullptr;
+    const LoadingLayer* launchLayer = nullptr;
+    const LoadingLayer* loadingLayer = nullptr;
     bool shredder = false;
     bool timedWhenDrawn = false;
     golden::Image first;
     EXPECT_EQ(
         run({"--level", "1"},
             {{"the launch scene runs",
-              [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
+              [] { return dynamic_cast<const LevelLaunchScene*>(programview::scene()); },
               [&] {
                   launchFirst = true;
-                  auto* launch =
-                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
+                  auto* launch = static_cast<const LevelLaunchScene*>(programview::scene());
                   loadedBeforeFirstFrame = launch->handedOver();
                   launchLayer = launch->loadingLayer();
                   shredder = launchLayer && launchLayer->shredder();
@@ -224,16 +223,12 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
              {"first frame drawn", [] { return true; },
               [&] {
                   // The wait is timed as the frame is drawn: the picture taken now is not part of it.
-                  for (const StartupStep& step : startupSteps())
+                  for (const StartupStep& step : programview::startSteps())
                       timedWhenDrawn = timedWhenDrawn || step.name == "first level frame after entry";
                   first = screenshot("level-1-first-frame");
               }},
-             {"the loading scene",
-              [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
-              [&] {
-                  loadingLayer = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())
-                                     ->loadingLayer();
-              }},
+             {"the loading scene", [] { return dynamic_cast<const LoadingScene*>(programview::scene()); },
+              [&] { loadingLayer = static_cast<const LoadingScene*>(programview::scene())->loadingLayer(); }},
              {"the level", [] { return running::world() != nullptr; }, [] {}}}),
         0);
     EXPECT_EQ(driver->done.size(), 4u);
@@ -250,7 +245,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     const uint8_t* corner = at(4, 4);
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
     bool measured = false;
-    for (const StartupStep& step : startupSteps()) {
+    for (const StartupStep& step : programview::startSteps()) {
         std::printf("start-up step \"%s\": %.0f ms\n", step.name.c_str(), step.milliseconds);
         if (step.name == "first level frame after entry") {
             measured = true;
@@ -298,13 +293,12 @@ int litMiddleColumn(const golden::Image& image) {
 TEST_F(LevelPlayGlTest, TheFirstFramePresentedHasTheWindowsSize) {
     golden::Image first;
     golden::Image later;
-    EXPECT_EQ(
-        run({"--level", "1"},
-            {{"first frame drawn", [] { return engine::Director::instance()->getRunningScene() != nullptr; },
-              [&] { first = screenshot("first-frame-size"); }},
-             wait("a few frames", 0.1f),
-             {"a later frame", [] { return true; }, [&] { later = screenshot("later-frame-size"); }}}),
-        0);
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"first frame drawn", [] { return programview::scene() != nullptr; },
+                    [&] { first = screenshot("first-frame-size"); }},
+                   wait("a few frames", 0.1f),
+                   {"a later frame", [] { return true; }, [&] { later = screenshot("later-frame-size"); }}}),
+              0);
     ASSERT_GT(first.width, 0);
     ASSERT_GT(later.width, 0);
     EXPECT_NEAR(litMiddleColumn(first), first.width / 2, 3) << "the layer is centred across the window";
@@ -385,11 +379,12 @@ TEST_F(LevelRoadGlTest, EscapePausesAfterTheSlowDownAndResumes) {
              wait("200 ms", 0.25f),
              {"pause menu", [] { return true; },
               [&] {
-                  menuLater = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) != nullptr;
+                  menuLater =
+                      dynamic_cast<const PauseMenuLayer*>(running::game()->findChildByTag(4)) != nullptr;
               }},
              {"slid in",
               [] {
-                  auto* menu = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4));
+                  auto* menu = dynamic_cast<const PauseMenuLayer*>(running::game()->findChildByTag(4));
                   return menu && !menu->locked;
               },
               [] {}},
@@ -415,7 +410,7 @@ TEST_F(LevelRoadGlTest, TheRestartKeyStartsTheLevelAgain) {
     int32_t tickAfter = -1;
     EXPECT_EQ(run({"--level", "1"},
                   {{"ready", [] { return running::world() && running::world()->playState().state() == 2; },
-                    [&] { DesktopConfig::instance()->keyCodeForAction(21, restartKey); }},
+                    [&] { programview::config().keyCodeForAction(21, restartKey); }},
                    {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
                    {"playing", [] { return running::world()->playState().state() == 3; },
                     [] { key(jumpKey(), false); }},
@@ -437,32 +432,14 @@ TEST_F(LevelRoadGlTest, TheRestartKeyStartsTheLevelAgain) {
     EXPECT_LT(tickAfter, tickBefore);
 }
 
-TEST_F(LevelRoadGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
-    int32_t level = 0;
-    EXPECT_EQ(
-        run({},
-            {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] { key(40, true); }},
-             {"enter up", [] { return true; }, [] { key(40, false); }},
-             wait("the packs slid in", 0.6f),
-             {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
-             {"enter up again", [] { return true; }, [] { key(40, false); }},
-             wait("the levels slid in", 0.6f),
-             {"level selection", [] { return runningScreen() == "LevelSelectScene"; }, [] { key(40, true); }},
-             {"enter up once more", [] { return true; }, [] { key(40, false); }},
-             {"level", [] { return running::world() != nullptr; },
-              [&] { level = running::world()->levelId(); }}}),
-        0);
-    EXPECT_EQ(driver->done.size(), 9u);
-    EXPECT_EQ(level, 1);
-}
-
 // Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer
-// and a tip, then level 1; the pause menu's level selection and the back key twice lead back to the main
-// menu, from which the story button, the pack and the level selection play level 1 again through the
-// loading scene.
+// and a tip, then level 1 (the first level of the first pack); the pause menu's level selection and the back
+// key twice lead back to the main menu, from which the story button, the pack and the level selection play
+// level 1 again through the loading scene.
 TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
+    int32_t first = 0;
     int32_t again = 0;
     EXPECT_EQ(
         run({},
@@ -476,20 +453,22 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
              {"enter up once more", [] { return true; }, [] { key(40, false); }},
              {"the loading layer",
               [] {
-                  auto* loading =
-                      dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                  auto* loading = dynamic_cast<const LoadingScene*>(programview::scene());
                   return loading && loading->loadingLayer() && loading->loadingLayer()->shownTime() > 1.0f;
               },
               [&] {
-                  auto* loading = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
-                  if (auto* text = dynamic_cast<engine::LabelBMFont*>(
+                  auto* loading = static_cast<const LoadingScene*>(programview::scene());
+                  if (auto* text = dynamic_cast<const engine::LabelBMFont*>(
                           loading->loadingLayer()->findChildByTag(LoadingLayer::TagTipText)))
                       tip = text->getText();
                   picture = screenshot("loading-tip");
               }},
              // Escape pauses; left of resume (past the restart of the level) is the level selection.
              {"level 1", [] { return running::world() && running::world()->playState().state() == 2; },
-              [] { key(41, true); }},
+              [&] {
+                  first = running::world()->levelId();
+                  key(41, true);
+              }},
              {"escape up", [] { return true; }, [] { key(41, false); }},
              {"the pause menu is in", [] { return pauseMenu() && !pauseMenu()->locked; }, [] {}},
              {"left to the level selection",
@@ -524,14 +503,14 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
              {"the level", [] { return true; }, [] { key(40, true); }},
              {"enter up", [] { return true; }, [] { key(40, false); }},
              {"through the loading scene",
-              [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
-              [] {}},
+              [] { return dynamic_cast<const LoadingScene*>(programview::scene()); }, [] {}},
              {"level 1 again", [] { return running::world() != nullptr; },
               [&] { again = running::world()->levelId(); }}}),
         0);
     EXPECT_EQ(driver->done.size(), 34u) << "stopped after " << driver->reached();
     EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
     EXPECT_GT(picture.width, 0);
+    EXPECT_EQ(first, 1);
     EXPECT_EQ(again, 1);
 }
 
@@ -544,7 +523,7 @@ TEST_F(LevelRoadGlTest, ALevelWithoutAFileEndsOnTheMenu) {
 
 TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // The world lives while its scene fades out; it is looked at only until then.
-    World* world = nullptr;
+    const World* world = nullptr;
     int32_t phaseAtEnd = -1;
     int32_t stateAfter = -1;
     std::string after;
@@ -580,10 +559,7 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
         std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    auto running = [] { return engine::Director::instance()->getRunningScene(); };
-    // The intro and the loading scene, held while they are looked at (the fades replace them).
-    MenuScene* intro = nullptr;
-    LoadingScene* loading = nullptr;
+    auto running = [] { return programview::scene(); };
     golden::Image night;
     golden::Image map;
     int32_t introLevel = 0;
@@ -592,49 +568,49 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     bool pausedAtTheSwitch = false;
     bool pausedAfterOneAndAHalf = false;
     bool runningAfterTwoAndAHalf = false;
-    World* world = nullptr;
+    const World* world = nullptr;
     int32_t levelAfterMap = 0;
     std::vector<Driver::Step> steps{{"intro",
                                      [&] {
-                                         auto* scene = dynamic_cast<MenuScene*>(running());
+                                         auto* scene = dynamic_cast<const MenuScene*>(running());
                                          return scene && scene->world()->m_tick >= 150;
                                      },
                                      [&] {
-                                         intro = static_cast<MenuScene*>(running());
-                                         intro->retain();
-                                         introLevel = intro->world()->levelId();
+                                         introLevel =
+                                             dynamic_cast<const MenuScene*>(running())->world()->levelId();
                                          night = screenshot("intro-190");
                                      }}};
     for (int press = 0; press < 3; ++press) {
         steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
         steps.push_back(wait("held", 0.05f));
-        steps.push_back({"released", [] { return true; }, [] { key(44, false); }});
+        steps.push_back({"released", [] { return true; },
+                         [&endedByThePresses, running] {
+                             key(44, false);
+                             // Finishing before its natural end: the presses cut it short. The
+                             // fade to the level holds the intro as its scene going out.
+                             const auto* fade = dynamic_cast<const engine::TransitionScene*>(running());
+                             const auto* intro =
+                                 dynamic_cast<const MenuScene*>(fade ? fade->getOutScene() : running());
+                             if (intro && intro->finishing() && intro->world()->m_tick < 720)
+                                 endedByThePresses = true;
+                         }});
     }
-    steps.push_back({"skipped", [] { return true; },
+    // The intro while it stays on screen: finishing before its natural end, by the presses.
+    steps.push_back({"skipped", [&] { return dynamic_cast<const MenuScene*>(running()) == nullptr; }, [] {}});
+    steps.push_back({"loading", [&] { return dynamic_cast<const LoadingScene*>(running()) != nullptr; },
+                     [&] { revealed = dynamic_cast<const LoadingScene*>(running())->slowReveal(); }});
+    // The loading scene hands its world over to the level's scene as the fade starts.
+    steps.push_back({"switch", [&] { return dynamic_cast<const LoadingScene*>(running()) == nullptr; },
                      [&] {
-                         endedByThePresses = intro->finishing() && intro->world()->m_tick < 720;
-                         intro->release();
-                     }});
-    steps.push_back({"loading", [&] { return dynamic_cast<LoadingScene*>(running()) != nullptr; },
-                     [&] {
-                         loading = static_cast<LoadingScene*>(running());
-                         loading->retain();
-                         revealed = loading->slowReveal();
-                     }});
-    steps.push_back({"switch", [&] { return loading->replaced(); },
-                     [&] {
-                         world = loading->world();
+                         world = programview::world();
                          pausedAtTheSwitch = world->playState().paused();
                      }});
     steps.push_back(wait("1.5 s", 1.5f));
     steps.push_back(
         {"still paused", [] { return true; }, [&] { pausedAfterOneAndAHalf = world->playState().paused(); }});
     steps.push_back(wait("2.5 s", 1.0f));
-    steps.push_back({"running", [] { return true; },
-                     [&] {
-                         runningAfterTwoAndAHalf = !world->playState().paused();
-                         loading->release();
-                     }});
+    steps.push_back(
+        {"running", [] { return true; }, [&] { runningAfterTwoAndAHalf = !world->playState().paused(); }});
     steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; }, [] {}});
     // Played to its end on the keys of the recording that finished it.
     for (Driver::Step& step : recordedkeys::playToTheEnd(recordedkeys::read("level1-finish.qrec")))
@@ -643,7 +619,7 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
                      [] {
                          auto* overlay =
                              running::hud()
-                                 ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                 ? dynamic_cast<const LevelEndOverlay*>(running::hud()->levelEndOverlay())
                                  : nullptr;
                          return overlay && overlay->elapsed() >= 3.0f;
                      },
@@ -699,7 +675,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     float speed = 0.0f;
     // The label of the countdown as it changes, until play starts.
     auto watchCountdown = [&countdown] {
-        engine::LabelBMFont* label = running::hud()->countdownLabel();
+        const engine::LabelBMFont* label = running::hud()->countdownLabel();
         if (label->getParent() && (countdown.empty() || countdown.back() != label->getText()))
             countdown.push_back(label->getText());
         return running::world()->playState().state() == 3;
@@ -716,9 +692,6 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
          [&] {
              picture = screenshot("join-201");
              panels = running::hud()->joinPanels().size();
-             // No later picture is looked at: the rest draws without bloom's passes, a third of
-             // the time per frame.
-             bloomEnabled = 0;
          }},
         {"player 1 jumps", [] { return true; }, [] { key(jumpKey(0), true); }},
         wait("held", 0.1f),
@@ -737,7 +710,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         {"the result's buttons",
          [] {
              auto* result = running::overlay<LevelResultLayer>(5);
-             engine::Node* buttons = result ? result->root()->findChildByTag(66) : nullptr;
+             const engine::Node* buttons = result ? result->root()->findChildByTag(66) : nullptr;
              return buttons && buttons->isVisible() && !result->locked;
          },
          [] { key(80, true); }},
@@ -858,13 +831,13 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
                     [&] {
                         picture = screenshot("level-1-720");
                         const auto& avatars = running::world()->m_activePlayers.front()->avatars;
-                        engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
+                        const engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
                         if (!body)
                             return;
                         const engine::Size size = body->getContentSize();
                         const engine::Point gl =
-                            body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-                        const engine::Size window = engine::Director::instance()->getWindowSize();
+                            programview::toWorld(*body, engine::Point(size.width / 2, size.height / 2));
+                        const engine::Size window = programview::director().getWindowSize();
                         centre = engine::Point(gl.x * 1280.0f / window.width,
                                                720.0f - gl.y * 720.0f / window.height);
                     }}}),
@@ -895,9 +868,9 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
 }
 
 // Where a point of a sprite (in its own points) lands in a picture of the window.
-engine::Point pixelOf(engine::Sprite* sprite, engine::Point local, const golden::Image& picture) {
-    const engine::Point gl = sprite->convertToWorldSpace(local);
-    const engine::Size window = engine::Director::instance()->getWindowSize();
+engine::Point pixelOf(const engine::Sprite* sprite, engine::Point local, const golden::Image& picture) {
+    const engine::Point gl = programview::toWorld(*sprite, local);
+    const engine::Size window = programview::director().getWindowSize();
     return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
 }
 
@@ -917,8 +890,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
                    {"picture", [] { return true; },
                     [&] {
                         picture = screenshot("level-1-scenery");
-                        for (q::GameObject* object : running::world()->m_levelObjects) {
-                            engine::Sprite* sprite = object->sprite();
+                        for (const q::GameObject* object : running::world()->m_levelObjects) {
+                            const engine::Sprite* sprite = object->sprite();
                             if (object->typeId() != q::ObjectType::Background || !sprite)
                                 continue;
                             for (Probe& probe : probes) {
@@ -961,10 +934,10 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
 
 // Where a point of a particle system's frame (its position's space, points) lands in a picture of the
 // window.
-engine::Point pixelOfSystemPoint(engine::ParticleSystem* system, engine::Point at,
+engine::Point pixelOfSystemPoint(const engine::ParticleSystem* system, engine::Point at,
                                  const golden::Image& picture) {
-    const engine::Point gl = system->getParent()->convertToWorldSpace(at);
-    const engine::Size window = engine::Director::instance()->getWindowSize();
+    const engine::Point gl = programview::toWorld(*system->getParent(), at);
+    const engine::Size window = programview::director().getWindowSize();
     return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
 }
 
@@ -982,19 +955,19 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
              {"picture", [] { return true; },
               [&] {
                   picture = screenshot("level-1-forces");
-                  World* world = running::world();
-                  for (q::GameObject* object : world->m_magnets.all) {
-                      q::ParticleEffect* effect = static_cast<q::Magnet*>(object)->effect();
+                  const World* world = running::world();
+                  for (const q::GameObject* object : world->m_magnets.all) {
+                      const q::ParticleEffect* effect = static_cast<const q::Magnet*>(object)->effect();
                       if (effect && effect->particleSystem() && effect->particleSystem()->getParent())
                           magnet = pixelOfSystemPoint(effect->particleSystem(),
                                                       effect->particleSystem()->getPosition(), picture);
                   }
-                  for (q::GameObject* object : world->m_blowVacuums.all) {
-                      q::ParticleEffect* effect = static_cast<q::BlowVacuum*>(object)->effect();
+                  for (const q::GameObject* object : world->m_blowVacuums.all) {
+                      const q::ParticleEffect* effect = static_cast<const q::BlowVacuum*>(object)->effect();
                       if (!effect || !effect->particleSystem() || !effect->particleSystem()->getParent())
                           continue;
                       // Along the stream's axis, one to two and a half metres below the fan.
-                      engine::ParticleSystem* system = effect->particleSystem();
+                      const engine::ParticleSystem* system = effect->particleSystem();
                       for (float down = 1.0f; down <= 2.5f; down += 0.25f)
                           stream.push_back(pixelOfSystemPoint(
                               system, system->getPosition() - engine::Point(0.0f, down * 64.0f), picture));
@@ -1048,14 +1021,14 @@ TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
     std::vector<engine::Point> beam;
     // The first laser's beam start on screen (design points), x < 0 while there is none.
     auto beamStart = [] {
-        World* world = running::world();
+        const World* world = running::world();
         auto* laser = world && !world->m_lasers.all.empty()
-                          ? static_cast<q::Laser*>(world->m_lasers.all.front())
+                          ? static_cast<const q::Laser*>(world->m_lasers.all.front())
                           : nullptr;
         if (!laser || !laser->beamNode || !laser->beamNode->getParent() || laser->beamPoints.size() < 2)
             return engine::Point(-1.0f, 0.0f);
         const b2Vec2 at = laser->beamPoints.front();
-        return laser->beamNode->getParent()->convertToWorldSpace(engine::Point(at.x * 64.0f, at.y * 64.0f));
+        return programview::toWorld(*laser->beamNode->getParent(), engine::Point(at.x * 64.0f, at.y * 64.0f));
     };
     EXPECT_EQ(run({"--level", "5"},
                   {{"the first press of the recording",
@@ -1066,11 +1039,11 @@ TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
                     [&] { keys->holdTick(recording, 0); }},
                    {"the recorded keys until the first post is in the middle",
                     [&] {
-                        World* world = running::world();
+                        const World* world = running::world();
                         if (!world || world->playState().state() == 2)
                             return false;
                         const engine::Point at = beamStart();
-                        const float width = engine::Director::instance()->getWindowSize().width;
+                        const float width = programview::director().getWindowSize().width;
                         if (world->playState().state() != 3 || (at.x > width * 0.3f && at.x < width * 0.7f))
                             return true;
                         keys->holdTick(recording, static_cast<size_t>(world->m_tick) + 1);
@@ -1080,17 +1053,17 @@ TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
                    {"picture", [] { return true; },
                     [&] {
                         picture = screenshot("level-5-laser");
-                        World* world = running::world();
+                        const World* world = running::world();
                         lasers = world->m_lasers.all.size();
-                        auto* laser = static_cast<q::Laser*>(world->m_lasers.all.front());
-                        engine::Node* layer = laser->beamNode->getParent();
-                        const engine::Size window = engine::Director::instance()->getWindowSize();
+                        auto* laser = static_cast<const q::Laser*>(world->m_lasers.all.front());
+                        const engine::Node* layer = laser->beamNode->getParent();
+                        const engine::Size window = programview::director().getWindowSize();
                         const b2Vec2 from = laser->beamPoints.front();
                         const b2Vec2 to = laser->beamPoints.back();
                         for (float t = 0.05f; t < 1.0f; t += 0.05f) {
-                            const engine::Point gl = layer->convertToWorldSpace(
-                                engine::Point((from.x + (to.x - from.x) * t) * 64.0f,
-                                              (from.y + (to.y - from.y) * t) * 64.0f));
+                            const engine::Point gl = programview::toWorld(
+                                *layer, engine::Point((from.x + (to.x - from.x) * t) * 64.0f,
+                                                      (from.y + (to.y - from.y) * t) * 64.0f));
                             beam.emplace_back(gl.x * picture.width / window.width,
                                               picture.height - gl.y * picture.height / window.height);
                         }
@@ -1137,7 +1110,8 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     int32_t tickAfterRestart = -1;
     int32_t stateAfterRestart = -1;
     const auto menu = [] {
-        return running::game() ? dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) : nullptr;
+        return running::game() ? dynamic_cast<const PauseMenuLayer*>(running::game()->findChildByTag(4))
+                               : nullptr;
     };
     const auto tap = [](const std::string& what, int32_t code) {
         return std::vector<Driver::Step>{{what, [] { return true; }, [code] { key(code, true); }},

@@ -117,7 +117,7 @@ TEST_F(MainMenuRoadGlTest, RightAndEnterOnTheEditorButtonReachTheCreationHub) {
                             lift(kEnter),
                             {"the hub",
                              [] {
-                                 auto* community = dynamic_cast<CommunityScene*>(running::scene());
+                                 auto* community = dynamic_cast<const CommunityScene*>(running::scene());
                                  return community && community->shownPage() == 3 &&
                                         community->findChildByTag(CommunityScene::kHubTag) != nullptr;
                              },
@@ -132,16 +132,13 @@ TEST_F(MainMenuRoadGlTest, RightAndEnterOnTheEditorButtonReachTheCreationHub) {
 TEST_F(MainMenuRoadGlTest, EnterOnTheStoryButtonReachesTheLevelPacks) {
     std::ofstream(folder / "Quillow" / "data" / "menu_news.xml")
         << "<!X[>" + nestedText("<a>", "</a>", 200000);
-    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                            wait("slid in", 0.5f),
-                            press("enter", kEnter),
-                            lift(kEnter),
-                            {"level packs",
-                             [] {
-                                 return dynamic_cast<LevelPackScene*>(
-                                            engine::Director::instance()->getRunningScene()) != nullptr;
-                             },
-                             [] {}}};
+    std::vector<Step> steps{
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+        wait("slid in", 0.5f),
+        press("enter", kEnter),
+        lift(kEnter),
+        {"level packs", [] { return dynamic_cast<const LevelPackScene*>(programview::scene()) != nullptr; },
+         [] {}}};
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 5u);
 }

@@ -39,30 +39,30 @@
 
 namespace {
 
-PauseMenuLayer* roadPauseMenu() {
+const PauseMenuLayer* roadPauseMenu() {
     return running::overlay<PauseMenuLayer>(4);
 }
 
 // The pause menu's focused item's tag, -1 for none.
 int roadFocus() {
-    PauseMenuLayer* menu = roadPauseMenu();
+    const PauseMenuLayer* menu = roadPauseMenu();
     const auto* item = menu ? menu->item(menu->focusedItem()) : nullptr;
     return item ? item->tag : -1;
 }
 
 template <typename SceneType> bool roadRuns() {
-    return dynamic_cast<SceneType*>(engine::Director::instance()->getRunningScene()) != nullptr;
+    return dynamic_cast<const SceneType*>(programview::scene()) != nullptr;
 }
 
 // Player 1's key of a key action (1 fly, 3 right).
 int32_t roadKeyOf(int32_t action) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(action, scancode);
+    programview::config().keyCodeForAction(action, scancode);
     return scancode;
 }
 
 // Player 1's first creature, null while he has none.
-q::GameObject* roadCreature(World& world) {
+const q::GameObject* roadCreature(const World& world) {
     if (world.m_activePlayers.empty() || world.m_activePlayers.front()->avatars.empty())
         return nullptr;
     return world.m_activePlayers.front()->avatars.front();
@@ -78,14 +78,14 @@ int roadDifference(const uint8_t* a, const uint8_t* b) {
 
 // Where the middle of the creature's body is drawn in a picture of the screen, from its sprite's
 // place in the scene; x < 0 without a creature or a sprite.
-engine::Point roadCreatureOnScreen(World& world, const golden::Image& picture) {
-    q::GameObject* avatar = roadCreature(world);
-    engine::Sprite* body = avatar ? avatar->sprite() : nullptr;
+engine::Point roadCreatureOnScreen(const World& world, const golden::Image& picture) {
+    const q::GameObject* avatar = roadCreature(world);
+    const engine::Sprite* body = avatar ? avatar->sprite() : nullptr;
     if (!body || picture.width == 0)
         return {-1.0f, -1.0f};
     const engine::Size size = body->getContentSize();
-    const engine::Point gl = body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-    const engine::Size window = engine::Director::instance()->getWindowSize();
+    const engine::Point gl = programview::toWorld(*body, engine::Point(size.width / 2, size.height / 2));
+    const engine::Size window = programview::director().getWindowSize();
     return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
 }
 
@@ -187,7 +187,7 @@ protected:
         std::vector<Step> steps{
             {"level 1 waits for the first press",
              [] {
-                 World* world = running::world();
+                 const World* world = running::world();
                  return world && world->levelId() == 1 && world->playState().state() == 2 &&
                         !world->playState().paused();
              },
@@ -197,8 +197,8 @@ protected:
             // kill line; a picture each second.
             everyFrame("flight", 20 * 60,
                        [this, &seen, hold](int frame) {
-                           World& world = *running::world();
-                           q::GameObject* avatar = roadCreature(world);
+                           const World& world = *running::world();
+                           const q::GameObject* avatar = roadCreature(world);
                            if (avatar && avatar->body()) {
                                const b2Vec2 at = avatar->body()->GetPosition();
                                const float sinking = avatar->body()->GetLinearVelocity().y;
@@ -220,7 +220,7 @@ protected:
                        }),
             {"let go", [] { return true; },
              [&seen, hold] {
-                 World& world = *running::world();
+                 const World& world = *running::world();
                  seen.stateAfterFlight = world.playState().state();
                  seen.checkpointAfterFlight = world.checkpoints().index();
                  std::ostringstream note;
@@ -281,7 +281,7 @@ protected:
             {"the map",
              [] {
                  auto* overlay = running::hud()
-                                     ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                     ? dynamic_cast<const LevelEndOverlay*>(running::hud()->levelEndOverlay())
                                      : nullptr;
                  return overlay && overlay->showsMap() && overlay->elapsed() >= 3.0f;
              },
@@ -353,13 +353,13 @@ TEST_F(MenuLevelRoadGlTest, TheStoryButtonThePackAndTheLevelSelectionPlayLevelOn
 TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) {
     std::filesystem::remove(folder / "Quillow" / "data" / "save_1.bin");
     RoadSeen seen;
-    std::vector<Step> steps{
-        {"intro",
-         [] {
-             auto* scene = dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
-             return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
-         },
-         [] {}}};
+    std::vector<Step> steps{{"intro",
+                             [] {
+                                 auto* scene = dynamic_cast<const MenuScene*>(programview::scene());
+                                 return scene && scene->world()->levelId() == 190 &&
+                                        scene->world()->m_tick >= 60;
+                             },
+                             [] {}}};
     // Three presses of the fly button (Space on the menu keys) cut the intro short.
     for (int count = 0; count < 3; ++count) {
         steps.push_back(press("fly", kSpace));
@@ -368,8 +368,7 @@ TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) 
     }
     steps.push_back({"the slow reveal",
                      [] {
-                         auto* loading =
-                             dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                         auto* loading = dynamic_cast<const LoadingScene*>(programview::scene());
                          return loading && loading->slowReveal();
                      },
                      [] {}});
@@ -393,13 +392,13 @@ TEST_F(MenuLevelRoadGlTest, ASaveWithABadChecksumIsKeptAsideOnceAndLevelOneCompl
         boxes.push_back(std::string(title) + ": " + message);
     });
     RoadSeen seen;
-    std::vector<Step> steps{
-        {"intro",
-         [] {
-             auto* scene = dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
-             return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
-         },
-         [] {}}};
+    std::vector<Step> steps{{"intro",
+                             [] {
+                                 auto* scene = dynamic_cast<const MenuScene*>(programview::scene());
+                                 return scene && scene->world()->levelId() == 190 &&
+                                        scene->world()->m_tick >= 60;
+                             },
+                             [] {}}};
     for (int count = 0; count < 3; ++count) {
         steps.push_back(press("fly", kSpace));
         steps.push_back(wait("held", 0.05f));
@@ -442,7 +441,7 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
     std::vector<Step> steps = recordedkeys::playToTheEnd(recording);
     steps.insert(steps.begin(), {"level 8 at its start",
                                  [] {
-                                     World* world = running::world();
+                                     const World* world = running::world();
                                      return world && world->levelId() == 8 && world->playState().state() == 2;
                                  },
                                  [] {}});
@@ -450,14 +449,14 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
                      [] {
                          auto* overlay =
                              running::hud()
-                                 ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                 ? dynamic_cast<const LevelEndOverlay*>(running::hud()->levelEndOverlay())
                                  : nullptr;
                          return overlay && overlay->showsMap();
                      },
                      [&mapShown] { mapShown = true; }});
     steps.push_back({"the next level waits for its first press",
                      [] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          return world && world->levelId() != 8 && !roadRuns<MainMenuScene>() &&
                                 world->playState().state() == 2;
                      },

@@ -50,44 +50,44 @@
 
 namespace {
 
-MultiplayerLobbyLayer* modesRoadLobby() {
-    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
+const MultiplayerLobbyLayer* modesRoadLobby() {
+    auto* scene = dynamic_cast<const MultiplayerLobbyScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
 // The state of the lobby's frame of a player (-1 without a lobby).
 int32_t lobbyFrameState(int32_t slot) {
-    MultiplayerLobbyLayer* lobby = modesRoadLobby();
-    MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(slot) : nullptr;
+    const MultiplayerLobbyLayer* lobby = modesRoadLobby();
+    const MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(slot) : nullptr;
     return frame ? frame->state() : -1;
 }
 
-MultiplayerLevelSelectLayer* modesRoadMatchLevels() {
-    auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(running::scene());
+const MultiplayerLevelSelectLayer* modesRoadMatchLevels() {
+    auto* scene = dynamic_cast<const MultiplayerLevelSelectScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
 int32_t modesRoadMatchFocus() {
-    MultiplayerLevelSelectLayer* layer = modesRoadMatchLevels();
+    const MultiplayerLevelSelectLayer* layer = modesRoadMatchLevels();
     const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
     return item ? item->tag : -9999;
 }
 
-LevelResultLayer* modesRoadResult() {
+const LevelResultLayer* modesRoadResult() {
     return running::overlay<LevelResultLayer>(5);
 }
 
 // The key of a player's action: 1 jump, 3 right (the key configuration's actions 5p+1 to 5p+5).
 int32_t playerKey(int32_t player, int32_t action) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    programview::config().keyCodeForAction(5 * player + action, scancode);
     return scancode;
 }
 
 // The height of the avatar of the player in the slot, in metres; NaN without one.
 float avatarHeight(int32_t slot) {
-    World* world = running::world();
-    Player* player = world ? world->playerByIndex(slot) : nullptr;
+    const World* world = running::world();
+    const Player* player = world ? programview::player(*world, slot) : nullptr;
     if (!player || player->avatars.empty())
         return std::numeric_limits<float>::quiet_NaN();
     return player->avatars.front()->position().y;
@@ -95,10 +95,10 @@ float avatarHeight(int32_t slot) {
 
 // The match points of the players in slots 0 and 1.
 std::array<int32_t, 2> matchTotals() {
-    World* world = running::world();
+    const World* world = running::world();
     std::array<int32_t, 2> totals{-1, -1};
     for (int32_t slot = 0; slot < 2; ++slot) {
-        Player* player = world ? world->playerByIndex(slot) : nullptr;
+        const Player* player = world ? programview::player(*world, slot) : nullptr;
         totals[static_cast<size_t>(slot)] = player ? player->totalScore : -1;
     }
     return totals;
@@ -157,7 +157,7 @@ protected:
     void joinOnTheJoinScreen(std::vector<Step>& steps) {
         steps.push_back({"join screen",
                          [] {
-                             GameHudLayer* hud = running::hud();
+                             const GameHudLayer* hud = running::hud();
                              return running::world() && running::world()->playState().state() == 2 && hud &&
                                     hud->joinPanels().size() == 2;
                          },
@@ -177,7 +177,7 @@ protected:
         steps.push_back({"the level ends",
                          [] { return running::world() && running::world()->playState().state() == 9; },
                          [&end] {
-                             World* world = running::world();
+                             const World* world = running::world();
                              end.level = world->levelId();
                              end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                              end.menuLevel = world->m_menuLevel;
@@ -187,12 +187,12 @@ protected:
                          [&end] { end.layout = modesRoadResult()->layoutKind(); }});
         steps.push_back({"its pages run",
                          [] {
-                             LevelResultLayer* result = modesRoadResult();
-                             MatchResultPages* pages = result ? result->matchPages() : nullptr;
+                             const LevelResultLayer* result = modesRoadResult();
+                             const MatchResultPages* pages = result ? result->matchPages() : nullptr;
                              return !pages || pages->page() > MatchResultPages::RoundResults;
                          },
                          [&end] {
-                             MatchResultPages* pages = modesRoadResult()->matchPages();
+                             const MatchResultPages* pages = modesRoadResult()->matchPages();
                              end.pagesRan = pages && pages->page() > MatchResultPages::RoundResults;
                          }});
     }
@@ -270,8 +270,8 @@ protected:
     void untilTheRoundButtons(std::vector<Step>& steps) {
         steps.push_back({"the round buttons",
                          [] {
-                             LevelResultLayer* result = modesRoadResult();
-                             MatchResultPages* pages = result ? result->matchPages() : nullptr;
+                             const LevelResultLayer* result = modesRoadResult();
+                             const MatchResultPages* pages = result ? result->matchPages() : nullptr;
                              return pages && pages->page() == MatchResultPages::Resort && !result->locked &&
                                     result->focusedItem();
                          },
@@ -341,7 +341,7 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
 
 // The state of the whole world at a tick, whatever order its bodies were made in: each body's
 // position, angle and velocities hashed, the hashes sorted and hashed in turn.
-uint64_t modesRoadStateHash(World& world) {
+uint64_t modesRoadStateHash(const World& world) {
     std::vector<uint64_t> bodies;
     for (b2Body* body = world.m_physicsWorld ? world.m_physicsWorld->GetBodyList() : nullptr; body;
          body = body->GetNext()) {
@@ -398,7 +398,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                      [holdTick] { holdTick(0); }});
     steps.push_back({"the recorded keys until the round ends",
                      [holdTick, &roundHashes, &bothInPlayAtFive, &drawnAtFive] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          if (!world)
                              return false;
                          if (world->playState().state() != 3)
@@ -408,15 +408,15 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                          if (world->m_tick == 300) {
                              bothInPlayAtFive = true;
                              for (int32_t slot = 0; slot < 2; ++slot) {
-                                 Player* player = world->playerByIndex(slot);
-                                 q::GameObject* avatar =
+                                 const Player* player = programview::player(*world, slot);
+                                 const q::GameObject* avatar =
                                      player && !player->avatars.empty() ? player->avatars.front() : nullptr;
                                  bothInPlayAtFive = bothInPlayAtFive && avatar;
-                                 engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
+                                 const engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
                                  if (!sprite || !sprite->isVisible())
                                      continue;
-                                 const engine::Point at = sprite->convertToWorldSpace(engine::Point(0, 0));
-                                 const engine::Size window = engine::Director::instance()->getWindowSize();
+                                 const engine::Point at = programview::toWorld(*sprite, engine::Point(0, 0));
+                                 const engine::Size window = programview::director().getWindowSize();
                                  drawnAtFive += at.x > -20 && at.x < window.width + 20 && at.y > -20 &&
                                                         at.y < window.height + 20
                                                     ? 1
@@ -433,18 +433,18 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     steps.push_back({"the round is over",
                      [] { return running::world() && running::world()->playState().state() == 9; },
                      [&end, &endTick, &firstHome] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          end.level = world->levelId();
                          end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                          endTick = world->m_tick;
-                         Player* first = world->playerByIndex(0);
+                         const Player* first = programview::player(*world, 0);
                          firstHome = first && first->finished;
                      }});
     untilTheRoundButtons(steps);
     tap(steps, "left to the replay", kLeft);
     steps.push_back({"the replay is focused",
                      [] {
-                         LevelResultLayer* result = modesRoadResult();
+                         const LevelResultLayer* result = modesRoadResult();
                          const auto* item = result ? result->item(result->focusedItem()) : nullptr;
                          return item && item->tag == 1;
                      },
@@ -460,7 +460,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     tap(steps, "enter starts the replay", kEnter);
     steps.push_back({"the replay to its end",
                      [&replayHashes] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          if (!world || modesRoadResult())
                              return true;
                          if (world->playState().state() == 3 && world->m_tick % 60 == 0)
@@ -510,7 +510,7 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
     chooseLevelAndGo(steps, 1, false);
     steps.push_back({"the new match's join screen",
                      [] {
-                         GameHudLayer* hud = running::hud();
+                         const GameHudLayer* hud = running::hud();
                          return running::world() && running::world()->playState().state() == 2 && hud &&
                                 hud->joinPanels().size() == 2;
                      },
@@ -522,7 +522,8 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
     std::array<int32_t, 2> totalsAtStart{-1, -1};
     steps.push_back({"picture", [] { return true; },
                      [this, &fade, &menuLevel, &brightness, &totalsAtStart] {
-                         fade = g_worldRenderState ? g_worldRenderState->fadeLevel : -1;
+                         fade = programview::worldRenderState() ? programview::worldRenderState()->fadeLevel
+                                                                : -1;
                          menuLevel = running::world()->m_menuLevel;
                          totalsAtStart = matchTotals();
                          brightness = meanBrightness(screenshot("second-match"));
@@ -556,7 +557,7 @@ struct BodyColours {
 
 BodyColours bodyColoursAround(const golden::Image& image, const engine::Point& centre, float radius) {
     BodyColours counts;
-    engine::EGLView* view = engine::EGLView::instance();
+    const engine::EGLView* view = programview::glView();
     const engine::Size design = view->getDesignSize();
     const platform::ScreenRect area = view->getDrawingArea();
     const float scale = static_cast<float>(area.width) / design.width;
@@ -588,7 +589,7 @@ TEST_F(MenuModesRoadGlTest, EachCreatureWearsTheCharacterItsPlayerChoseInTheLobb
                  Step{"the lobby's choices", [] { return true; },
                       [&chosen] {
                           for (int32_t player = 0; player < 2; ++player) {
-                              MultiplayerLobbyLayer* lobby = modesRoadLobby();
+                              const MultiplayerLobbyLayer* lobby = modesRoadLobby();
                               MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(player) : nullptr;
                               chosen[static_cast<size_t>(player)] = frame ? frame->chosenCharacterId() : -1;
                           }
@@ -604,20 +605,20 @@ TEST_F(MenuModesRoadGlTest, EachCreatureWearsTheCharacterItsPlayerChoseInTheLobb
     steps.push_back({"picture", [] { return true; },
                      [this, &bodies, &avatarIds, &names] {
                          const golden::Image image = screenshot("characters");
-                         World* world = running::world();
+                         const World* world = running::world();
                          for (int32_t slot = 0; slot < 2; ++slot) {
-                             Player* player = world->playerByIndex(slot);
-                             q::GameObject* avatar =
+                             const Player* player = programview::player(*world, slot);
+                             const q::GameObject* avatar =
                                  player && !player->avatars.empty() ? player->avatars.front() : nullptr;
-                             engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
+                             const engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
                              if (!sprite)
                                  continue;
                              avatarIds[static_cast<size_t>(slot)] = player->avatarId;
                              names[static_cast<size_t>(slot)] = player->avatarName;
                              const engine::Size size = sprite->getContentSize();
-                             const engine::Point centre =
-                                 sprite->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-                             const engine::Rect box = sprite->getBoundingBox();
+                             const engine::Point centre = programview::toWorld(
+                                 *sprite, engine::Point(size.width / 2, size.height / 2));
+                             const engine::Rect box = programview::boundingBox(*sprite);
                              bodies[static_cast<size_t>(slot)] = bodyColoursAround(
                                  image, centre, std::min(box.size.width, box.size.height) * 0.4f);
                          }
@@ -640,12 +641,13 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     // finished).
     std::vector<Step> steps;
     throughTheLobby(steps, 1, MainMenuLayer::kPadCoop);
-    steps.push_back(
-        {"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
+    steps.push_back({"level packs",
+                     [] { return dynamic_cast<const LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on the co-op pack", kEnter);
     steps.push_back({"level selection",
-                     [] { return dynamic_cast<LevelSelectScene*>(running::scene()) != nullptr; }, [] {}});
+                     [] { return dynamic_cast<const LevelSelectScene*>(running::scene()) != nullptr; },
+                     [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on the first level", kEnter);
     joinOnTheJoinScreen(steps);
@@ -660,7 +662,7 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     LevelEnd end;
     steps.push_back({"flying to the end",
                      [beats, &end] {
-                         World* world = running::world();
+                         const World* world = running::world();
                          if (world && world->playState().state() == 9) {
                              end.level = world->levelId();
                              end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
@@ -765,12 +767,13 @@ TEST_F(LevelBrightnessGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheComm
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.6f)};
     tap(steps, "enter on story", kEnter);
-    steps.push_back(
-        {"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
+    steps.push_back({"level packs",
+                     [] { return dynamic_cast<const LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on the pack", kEnter);
     steps.push_back({"level selection",
-                     [] { return dynamic_cast<LevelSelectScene*>(running::scene()) != nullptr; }, [] {}});
+                     [] { return dynamic_cast<const LevelSelectScene*>(running::scene()) != nullptr; },
+                     [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on level 1", kEnter);
     for (Step& step : skyOfLevelOne([this] { return screenshot("sky-level-selection"); }, fromSelection))

@@ -38,39 +38,39 @@ constexpr int32_t kOnlinePack = 4;
 // The first level of the sample's pack 4, which its first card shows.
 constexpr int32_t kFirstOnlineLevel = 1000001;
 
-engine::Scene* runningScene() {
-    return engine::Director::instance()->getRunningScene();
+const engine::Scene* runningScene() {
+    return programview::scene();
 }
 
 bool onlineRoadAtMainMenu() {
-    auto* scene = dynamic_cast<MainMenuScene*>(runningScene());
+    auto* scene = dynamic_cast<const MainMenuScene*>(runningScene());
     return scene && scene->findChildByTag(MainMenuScene::kMenuLayerTag);
 }
 
-LevelPackLayer* onlineRoadPacks() {
-    auto* scene = dynamic_cast<LevelPackScene*>(runningScene());
+const LevelPackLayer* onlineRoadPacks() {
+    auto* scene = dynamic_cast<const LevelPackScene*>(runningScene());
     return scene ? scene->layer() : nullptr;
 }
 
-OnlineLevelListLayer* onlineRoadList() {
-    auto* scene = dynamic_cast<OnlineLevelListScene*>(runningScene());
+const OnlineLevelListLayer* onlineRoadList() {
+    auto* scene = dynamic_cast<const OnlineLevelListScene*>(runningScene());
     return scene ? scene->layer() : nullptr;
 }
 
 // The level cards of the list (not the coming-soon ones).
-std::vector<OnlineLevelMonitor*> levelCards(OnlineLevelListLayer* list) {
-    std::vector<OnlineLevelMonitor*> cards;
-    for (OnlineLevelMonitor* card : list->cards())
+std::vector<const OnlineLevelMonitor*> levelCards(const OnlineLevelListLayer* list) {
+    std::vector<const OnlineLevelMonitor*> cards;
+    for (const OnlineLevelMonitor* card : list->cards())
         if (card->level() && !card->level()->comingSoon)
             cards.push_back(card);
     return cards;
 }
 
 // The node's box in the window's points.
-engine::Rect boxInWindow(engine::Node* node) {
+engine::Rect boxInWindow(const engine::Node* node) {
     const engine::Size size = node->getContentSize();
-    const engine::Point a = node->convertToWorldSpace(engine::Point(0.0f, 0.0f));
-    const engine::Point b = node->convertToWorldSpace(engine::Point(size.width, size.height));
+    const engine::Point a = programview::toWorld(*node, engine::Point(0.0f, 0.0f));
+    const engine::Point b = programview::toWorld(*node, engine::Point(size.width, size.height));
     return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
@@ -145,7 +145,7 @@ protected:
                 // then a look a few frames later.
                 {"online pack in the middle",
                  [lefts] {
-                     LevelPackLayer* packs = onlineRoadPacks();
+                     const LevelPackLayer* packs = onlineRoadPacks();
                      const int32_t index = packs->currentIndex();
                      const int32_t step = (*lefts)++ % 10;
                      int32_t target = index;
@@ -164,7 +164,7 @@ protected:
                 lift(kEnter),
                 {"intro page",
                  [] {
-                     OnlineLevelListLayer* list = onlineRoadList();
+                     const OnlineLevelListLayer* list = onlineRoadList();
                      return list && list->introPage() &&
                             list->menuAnimationDirection() == OnlineLevelListLayer::kIdle;
                  },
@@ -188,10 +188,10 @@ TEST_F(OnlineListRoadGlTest, TheListFillsWithCardsAndPicturesAndACardPlaysItsLev
         // Every card's download ends, shown or failed (the checks below tell which).
         {"pictures",
          [] {
-             const std::vector<OnlineLevelMonitor*> cards = levelCards(onlineRoadList());
+             const std::vector<const OnlineLevelMonitor*> cards = levelCards(onlineRoadList());
              if (cards.empty())
                  return false;
-             for (OnlineLevelMonitor* card : cards)
+             for (const OnlineLevelMonitor* card : cards)
                  if (card->thumbnail().state() != RemoteThumbnail::State::shown &&
                      card->thumbnail().state() != RemoteThumbnail::State::failed)
                      return false;
@@ -202,9 +202,10 @@ TEST_F(OnlineListRoadGlTest, TheListFillsWithCardsAndPicturesAndACardPlaysItsLev
         {"screenshot", [] { return true; },
          [&] {
              shot = screenshot("online-list");
-             windowWidth = engine::Director::instance()->getWindowSize().width;
-             for (OnlineLevelMonitor* card : levelCards(onlineRoadList())) {
-                 engine::Node* picture = card->layout()->findChildByTag(OnlineLevelMonitor::kPictureTag);
+             windowWidth = programview::director().getWindowSize().width;
+             for (const OnlineLevelMonitor* card : levelCards(onlineRoadList())) {
+                 const engine::Node* picture =
+                     card->layout()->findChildByTag(OnlineLevelMonitor::kPictureTag);
                  if (picture && card->thumbnail().state() == RemoteThumbnail::State::shown &&
                      !card->spinnerShown())
                      pictures.push_back(boxInWindow(picture));
@@ -214,11 +215,11 @@ TEST_F(OnlineListRoadGlTest, TheListFillsWithCardsAndPicturesAndACardPlaysItsLev
         lift(kEnter),
         {"the level plays",
          [] {
-             World* world = World::instance();
-             return dynamic_cast<GameScene*>(runningScene()) && world && world->m_level &&
+             const World* world = programview::world();
+             return dynamic_cast<const GameScene*>(runningScene()) && world && world->m_level &&
                     world->m_level->levelNumber == kFirstOnlineLevel;
          },
-         [&] { playedName = World::instance()->m_level->name(); }},
+         [&] { playedName = programview::world()->m_level->name(); }},
         wait("a second of play", 1.0f)};
     steps.insert(steps.end(), rest.begin(), rest.end());
     EXPECT_EQ(run(std::move(steps), true), 0);
@@ -254,8 +255,8 @@ TEST_F(OnlineListRoadGlTest, WithTheServiceStoppedTheErrorPopupLeadsBackToThePac
     const std::vector<Step> rest{
         {"error popup",
          [] {
-             OnlineLevelListLayer* list = onlineRoadList();
-             return list && dynamic_cast<engine::ui::PopupLayer*>(
+             const OnlineLevelListLayer* list = onlineRoadList();
+             return list && dynamic_cast<const engine::ui::PopupLayer*>(
                                 list->findChildByTag(OnlineLevelListLayer::kPopupTag)) != nullptr;
          },
          [] {}},
@@ -264,14 +265,14 @@ TEST_F(OnlineListRoadGlTest, WithTheServiceStoppedTheErrorPopupLeadsBackToThePac
         // The popup's panel, drawn from the program's sheets, is wide enough for its message.
         {"message on the panel", [] { return true; },
          [&] {
-             auto* popup = dynamic_cast<engine::ui::PopupLayer*>(
+             auto* popup = dynamic_cast<const engine::ui::PopupLayer*>(
                  onlineRoadList()->findChildByTag(OnlineLevelListLayer::kPopupTag));
-             engine::Node* root = popup ? popup->layoutRoot() : nullptr;
-             engine::Node* panel = root ? root->findChildByTag(10) : nullptr;
-             engine::Node* message = root ? root->findChildByTag(1) : nullptr;
+             const engine::Node* root = popup ? popup->layoutRoot() : nullptr;
+             const engine::Node* panel = root ? root->findChildByTag(10) : nullptr;
+             const engine::Node* message = root ? root->findChildByTag(1) : nullptr;
              ASSERT_TRUE(panel && message);
-             const engine::Rect outer = panel->getBoundingBox();
-             const engine::Rect text = message->getBoundingBox();
+             const engine::Rect outer = programview::boundingBox(*panel);
+             const engine::Rect text = programview::boundingBox(*message);
              EXPECT_LE(outer.origin.x, text.origin.x);
              EXPECT_GE(outer.origin.x + outer.size.width, text.origin.x + text.size.width);
          }},

@@ -19,32 +19,32 @@
 
 namespace {
 
-LevelPackLayer* socialRoadPacks() {
-    auto* scene = dynamic_cast<LevelPackScene*>(running::scene());
+const LevelPackLayer* socialRoadPacks() {
+    auto* scene = dynamic_cast<const LevelPackScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
 // The nodes of the type in the running scene's tree.
-template <typename Kind> int socialRoadCount(engine::Node* node) {
+template <typename Kind> int socialRoadCount(const engine::Node* node) {
     if (!node)
         return 0;
-    int count = dynamic_cast<Kind*>(node) ? 1 : 0;
-    if (engine::Array* children = node->getChildren())
-        for (engine::Object* child : *children)
-            count += socialRoadCount<Kind>(static_cast<engine::Node*>(child));
+    int count = dynamic_cast<const Kind*>(node) ? 1 : 0;
+    if (const engine::Array* children = node->getChildren())
+        for (const engine::Object* child : *children)
+            count += socialRoadCount<Kind>(static_cast<const engine::Node*>(child));
     return count;
 }
 
 // The packs rest: in, unlocked, without a popup.
 bool socialRoadPacksRest() {
-    LevelPackLayer* packs = socialRoadPacks();
+    const LevelPackLayer* packs = socialRoadPacks();
     return packs && !packs->locked && packs->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle &&
            !packs->findChildByTag(LevelPackLayer::kPopupTag);
 }
 
 // The frames the packs' backdrop level has run, -1 without the packs.
 int32_t socialRoadBackdropTick() {
-    auto* scene = dynamic_cast<LevelPackScene*>(running::scene());
+    auto* scene = dynamic_cast<const LevelPackScene*>(running::scene());
     return scene && scene->world() ? scene->world()->m_tick : -1;
 }
 
@@ -80,7 +80,7 @@ TEST_F(PackSocialRoadGlTest, TheSocialMenuOverThePacksHandsBackToThemAlone) {
     int32_t packWhileOpen = -1;
     int32_t pageWhileOpen = -1;
     int32_t packAfterRight = -1;
-    SocialMenuLayer* social = nullptr;
+    const SocialMenuLayer* social = nullptr;
     std::vector<Step> steps{
         {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
         wait("slid in", 0.5f),
@@ -93,9 +93,11 @@ TEST_F(PackSocialRoadGlTest, TheSocialMenuOverThePacksHandsBackToThemAlone) {
         lift(kEnter),
         {"social menu",
          [&] {
-             LevelPackLayer* packs = socialRoadPacks();
-             social = packs ? dynamic_cast<SocialMenuLayer*>(packs->findChildByTag(LevelPackLayer::kPopupTag))
-                            : nullptr;
+             const LevelPackLayer* packs = socialRoadPacks();
+             social =
+                 packs
+                     ? dynamic_cast<const SocialMenuLayer*>(packs->findChildByTag(LevelPackLayer::kPopupTag))
+                     : nullptr;
              return social != nullptr;
          },
          [&] { packBeforeRight = socialRoadPacks()->currentIndex(); }},

@@ -125,7 +125,7 @@ int32_t matchFocus() {
 // Player 2's jump key (the key configuration's action 6).
 int32_t secondPlayersJump() {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(6, scancode);
+    programview::config().keyCodeForAction(6, scancode);
     return scancode;
 }
 
@@ -308,7 +308,7 @@ class PadEditorRoadGlTest : public EditorRoadFixture {
 protected:
     PadEditorRoadGlTest() : EditorRoadFixture("editor-pad-") {}
 
-    static const EditorController* editing() { return EditorController::instance; }
+    static const EditorController* editing() { return programview::editor(); }
     // Where test play stands after a restart: the checkpoint, the state, the tick and how far the
     // creature is from the checkpoint's start.
     struct Restart {
@@ -318,21 +318,21 @@ protected:
         float offStart = std::numeric_limits<float>::infinity();
     };
     static Restart restartSeen() {
-        const World& world = *World::instance();
+        const World& world = *programview::world();
         return {world.checkpoints().index(), world.playState().state(), world.m_tick,
                 distanceFromCheckpointStart(world, 0)};
     }
     // A, held until the creature has flown half a second, then let go.
     static void flyAMoment(std::vector<Step>& steps) {
         auto pressed = std::make_shared<int32_t>(0);
-        steps.push_back({"A", [] { return World::instance()->playState().state() == 2; },
+        steps.push_back({"A", [] { return programview::world()->playState().state() == 2; },
                          [pressed] {
-                             *pressed = World::instance()->m_tick;
+                             *pressed = programview::world()->m_tick;
                              virtualpad::button(virtualpad::A, true);
                          }});
         steps.push_back({"flying",
                          [pressed] {
-                             const World& world = *World::instance();
+                             const World& world = *programview::world();
                              return world.playState().state() == 3 && world.m_tick >= *pressed + 30;
                          },
                          [] { virtualpad::button(virtualpad::A, false); }});
@@ -340,7 +340,7 @@ protected:
 };
 
 TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPausesAndOpensTheMenu) {
-    q::GameObject* chosen = nullptr;
+    const q::GameObject* chosen = nullptr;
     q::Position before{};
     q::Position afterRight{};
     q::Position afterUp{};
@@ -355,7 +355,7 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     bool menuOpened = false;
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
+         [] { return editor() && mode() == 0 && programview::world()->checkpoints().list().size() == 3; },
          [] {}},
     };
     for (Step& step : plugInThePad())
@@ -375,8 +375,9 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     steps.push_back({"nudged up", [&] { return chosen->position().y != afterRight.y; },
                      [&] { afterUp = chosen->position(); }});
     padTap(steps, "Y", virtualpad::Y);
-    steps.push_back({"test play", [] { return mode() == 2 && World::instance()->playState().state() == 2; },
-                     [&] { firstCheckpoint = World::instance()->checkpoints().index(); }});
+    steps.push_back({"test play",
+                     [] { return mode() == 2 && programview::world()->playState().state() == 2; },
+                     [&] { firstCheckpoint = programview::world()->checkpoints().index(); }});
     steps.push_back(wait("shown", 0.3f));
     flyAMoment(steps);
     padTap(steps, "the right shoulder", virtualpad::RightShoulder);
@@ -384,8 +385,8 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     steps.push_back({"a checkpoint on", [] { return true; }, [&] { forward = restartSeen(); }});
     flyAMoment(steps);
     padTap(steps, "X", virtualpad::X);
-    steps.push_back(
-        {"restarted at the checkpoint", [] { return World::instance()->playState().state() == 2; }, [] {}});
+    steps.push_back({"restarted at the checkpoint",
+                     [] { return programview::world()->playState().state() == 2; }, [] {}});
     steps.push_back(wait("settled", 0.3f));
     steps.push_back({"the same checkpoint", [] { return true; }, [&] { again = restartSeen(); }});
     flyAMoment(steps);
@@ -398,16 +399,17 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     steps.push_back(wait("settled", 0.3f));
     padTap(steps, "Y", virtualpad::Y);
     steps.push_back({"test play again",
-                     [] { return mode() == 2 && World::instance()->playState().state() == 2; }, [] {}});
+                     [] { return mode() == 2 && programview::world()->playState().state() == 2; }, [] {}});
     flyAMoment(steps);
     // The back button pauses test play under the pause menu, whose B leads back to editing.
     padTap(steps, "back", virtualpad::Back);
     steps.push_back(
         {"paused under the pause menu",
-         [] { return editor()->findChildByTag(TagPauseMenu) && World::instance()->playState().paused(); },
-         [&] { tickPaused = World::instance()->m_tick; }});
+         [] { return editor()->findChildByTag(TagPauseMenu) && programview::world()->playState().paused(); },
+         [&] { tickPaused = programview::world()->m_tick; }});
     steps.push_back(wait("menu in", 1.0f));
-    steps.push_back({"still", [] { return true; }, [&] { tickBeforeLeaving = World::instance()->m_tick; }});
+    steps.push_back(
+        {"still", [] { return true; }, [&] { tickBeforeLeaving = programview::world()->m_tick; }});
     padTap(steps, "B", virtualpad::B);
     steps.push_back({"editing after the pause menu",
                      [] { return mode() == 0 && !editor()->findChildByTag(TagPauseMenu); },

@@ -22,6 +22,7 @@
 #include "services/data/DataFileCheck.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ProgramView.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/XKeyboard.h"
 
@@ -212,10 +213,15 @@ protected:
         driver->waitForTransfers = waitForTransfers;
         platform::setClock(&clock);
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(driver, -1000, false);
-        std::vector<char*> argv{const_cast<char*>("quillow")};
+        std::string name = "quillow";
+        std::vector<char*> argv{name.data()};
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
-        return runGame(static_cast<int>(argv.size()), argv.data());
+        const int status = runGame(static_cast<int>(argv.size()), argv.data());
+        // The program has ended with its GL context: what the test builds after it (a saved level read
+        // into a world of its own) draws nothing, and a shader it cannot compile shows no box.
+        engine::engineHooks().glMessageBox = nullptr;
+        return status;
     }
 
     // The screen as it is, written into the build folder as <prefix><name>.png; the program's state is

@@ -32,6 +32,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/SavedLevel.h"
 #include "ui/controls/ControlArrowPicker.h"
 #include "ui/fields/ControlValueSlider.h"
 
@@ -58,13 +59,13 @@ protected:
         EditorRoadFixture::TearDown();
     }
 
-    template <typename T> static T* first() {
-        World* world = World::instance();
+    template <typename T> static const T* first() {
+        const World* world = programview::world();
         if (!world) {
             return nullptr;
         }
-        for (q::GameObject* object : world->m_levelObjects) {
-            if (auto* found = dynamic_cast<T*>(object)) {
+        for (const q::GameObject* object : world->m_levelObjects) {
+            if (auto* found = dynamic_cast<const T*>(object)) {
                 return found;
             }
         }
@@ -80,11 +81,11 @@ protected:
         panLevel(steps, "the camera moved",
                  [&object, left] { return engine::Point((object->position().x - left) * 64.0f, 0.0f); });
     }
-    static engine::Node* linkButton(int32_t id) {
+    static const engine::Node* linkButton(int32_t id) {
         if (!panelOpen()) {
             return nullptr;
         }
-        for (engine::Node* button : panel()->linkButtons()) {
+        for (const engine::Node* button : panel()->linkButtons()) {
             if (button->getTag() == id) {
                 return button;
             }
@@ -92,7 +93,7 @@ protected:
         return nullptr;
     }
     // A press on the link button, a move onto the object and a release there.
-    static bool dragLink(engine::Node* button, const q::GameObject* onto) {
+    static bool dragLink(const engine::Node* button, const q::GameObject* onto) {
         const std::string from = pixel(middleOf(button));
         const engine::Point at = onActiveLayer(onto->position());
         const std::string middle = pixel(engine::Point(at.x - 60.0f, at.y));
@@ -108,26 +109,21 @@ protected:
         bool triggerDrivesEnabler = false;
         bool enablerListsMagnet = false;
     };
-    static LogicReadBack readLogicLevel(const std::string& bytes) {
+    static LogicReadBack readLogicLevel(const std::filesystem::path& file) {
         LogicReadBack found;
-        World* editing = World::instance();
+        const SavedLevel level(file);
+        found.read = level.read();
         {
-            NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
-            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            found.read = !bytes.empty() && scratch.m_level->load(buffer, false) == 0;
-            for (q::GameObject* object : scratch.m_levelObjects) {
-                if (auto* trigger = dynamic_cast<TriggerArea*>(object)) {
-                    found.triggerDrivesEnabler = dynamic_cast<EventEnabler*>(trigger->outputs[0]) != nullptr;
+            for (const q::GameObject* object : level.world().m_levelObjects) {
+                if (auto* trigger = dynamic_cast<const TriggerArea*>(object)) {
+                    found.triggerDrivesEnabler =
+                        dynamic_cast<const EventEnabler*>(trigger->outputs[0]) != nullptr;
                 }
-                if (auto* enabler = dynamic_cast<EventEnabler*>(object)) {
-                    found.enablerListsMagnet =
-                        enabler->targets.size() == 1 && dynamic_cast<q::Magnet*>(enabler->targets.front());
+                if (auto* enabler = dynamic_cast<const EventEnabler*>(object)) {
+                    found.enablerListsMagnet = enabler->targets.size() == 1 &&
+                                               dynamic_cast<const q::Magnet*>(enabler->targets.front());
                 }
             }
-        }
-        if (editing) {
-            editing->makeCurrent();
         }
         return found;
     }
@@ -135,7 +131,9 @@ protected:
 
 TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughThreeSlots) {
     // Slots 1 to 3 hold the logic, events and scenery levels; slot 1 is the level to continue.
-    writePropertySlots({{"logic.dat", "LOGIC"}, {"events.dat", "EVENTS"}, {"scenery.dat", "SCENERY"}});
+    writeSlots({{"properties/logic.dat", "LOGIC"},
+                {"properties/events.dat", "EVENTS"},
+                {"properties/scenery.dat", "SCENERY"}});
     platform::NullAudioBackend* mixer = nullptr;
     GameData::setAudioBackendFactory([&mixer](const platform::LowLevelSettings&) {
         auto made = std::make_unique<platform::NullAudioBackend>();
@@ -153,9 +151,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
 
     bool clicked = false;
     bool continueClicked = false;
-    TriggerArea* trigger = nullptr;
-    EventEnabler* enabler = nullptr;
-    q::Magnet* magnet = nullptr;
+    const TriggerArea* trigger = nullptr;
+    const EventEnabler* enabler = nullptr;
+    const q::Magnet* magnet = nullptr;
     bool triggerSelected = false;
     bool outputDragged = false;
     bool enablerSelected = false;
@@ -163,15 +161,14 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     bool magnetOnBefore = true;
     bool magnetOn = false;
     bool effectEmitting = false;
-    LogicReadBack logicSaved;
     bool eventsClicked = false;
-    EventSound* sound = nullptr;
+    const EventSound* sound = nullptr;
     bool soundSelected = false;
     size_t itemCount = 0;
     size_t previewStarts = 0;
     int32_t chosenSound = -1;
     bool sceneryClicked = false;
-    q::BlackFiller* filler = nullptr;
+    const q::BlackFiller* filler = nullptr;
     bool fillerSelected = false;
     bool sliderFound = false;
     int32_t chosenColour = -1;
@@ -202,13 +199,14 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"a drag from the output link button onto the enabler",
                      [] { return linkButton(8) != nullptr; },
                      [&] { outputDragged = dragLink(linkButton(8), enabler); }});
-    steps.push_back(
-        {"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
+    steps.push_back({"linked",
+                     [&] { return dynamic_cast<const q::GameObject*>(trigger->outputs[0]) == enabler; },
+                     [] {}});
     steps.push_back(wait("dropped", 0.5f));
     // The trigger's gizmo may stand over the enabler: a click on empty level lets the trigger go first.
     steps.push_back({"a click on empty level", [] { return true; },
                      [] {
-                         const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                         const engine::Size design = programview::glView()->getDesignSize();
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
     steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
@@ -236,7 +234,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"the magnet switched on",
                      [] { return first<q::Magnet>() && first<q::Magnet>()->enabled(); },
                      [&] {
-                         q::Magnet* shown = first<q::Magnet>();
+                         const q::Magnet* shown = first<q::Magnet>();
                          magnetOn = true;
                          effectEmitting = shown->effect() && shown->effect()->logicSwitch().value_or(false);
                      }});
@@ -246,10 +244,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     // The events level.
     openSlot(steps, "editor_save_2.dat", 3, eventsClicked);
     steps.push_back({"editing slot 2", [] { return editing<EventSound>() && !editorMenu(); },
-                     [&] {
-                         logicSaved = readLogicLevel(readFile(dataFile("editor_save_1.dat")));
-                         sound = first<EventSound>();
-                     }});
+                     [&] { sound = first<EventSound>(); }});
     steps.push_back(wait("faded in", 1.0f));
     showFrom(steps, sound);
     steps.push_back({"a click on the sound event", [] { return true; },
@@ -266,14 +261,14 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     auto startsBefore = std::make_shared<size_t>(0);
     steps.push_back({"away from the third sound", [] { return control(126) != nullptr; },
                      [] {
-                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
+                         auto* picker = dynamic_cast<const engine::ui::ControlArrowPicker*>(control(126));
                          if (picker && picker->getSelectedIndex() == 2)
                              clickAt(middleOf(picker->getRightButton()));
                      }});
     steps.push_back(wait("clicked", 0.2f));
     steps.push_back({"the third sound of the tab", [] { return control(126) != nullptr; },
                      [&, startsBefore] {
-                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
+                         auto* picker = dynamic_cast<const engine::ui::ControlArrowPicker*>(control(126));
                          itemCount = picker ? picker->getItems().size() : 0;
                          *startsBefore = startsOf("impact_metal_sized");
                          if (itemCount >= 3 && picker->getSelectedIndex() != 2)
@@ -282,7 +277,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      }});
     steps.push_back({"the third chosen",
                      [] {
-                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
+                         auto* picker = dynamic_cast<const engine::ui::ControlArrowPicker*>(control(126));
                          return picker && picker->getSelectedIndex() == 2;
                      },
                      [&] { chosenSound = sound->soundId(); }});
@@ -291,7 +286,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&, startsBefore] { previewStarts = startsOf("impact_metal_sized") - *startsBefore; }});
     testPlay(steps);
     steps.push_back(
-        {"played a little", [] { return World::instance() && World::instance()->m_tick > 10; }, [] {}});
+        {"played a little", [] { return programview::world() && programview::world()->m_tick > 10; }, [] {}});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing again", [] { return editing<EventSound>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
@@ -312,9 +307,11 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] { fillerSelected = true; }});
     openPanel(steps);
     // Colour A's row runs from 0 to 10: its handle dragged to 2.
-    steps.push_back(
-        {"colour A", [] { return control(147) != nullptr; },
-         [&] { sliderFound = dynamic_cast<engine::ui::ControlValueSlider*>(control(147)) != nullptr; }});
+    steps.push_back({"colour A", [] { return control(147) != nullptr; },
+                     [&] {
+                         sliderFound =
+                             dynamic_cast<const engine::ui::ControlValueSlider*>(control(147)) != nullptr;
+                     }});
     dragSlider(steps, 147, 2.0f, 0.0f, 10.0f);
     steps.push_back({"colour A chosen", [] { return true; }, [&] { chosenColour = filler->colorId1(); }});
     steps.push_back(wait("drawn", 0.5f));
@@ -331,7 +328,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     openSlot(steps, "editor_save_3.dat", 3, reopenClicked);
     steps.push_back({"editing slot 3 again", [] { return editing<q::BlackFiller>() && !editorMenu(); },
                      [&] {
-                         q::BlackFiller* reopened = first<q::BlackFiller>();
+                         const q::BlackFiller* reopened = first<q::BlackFiller>();
                          reopenedColour = reopened->colorId1();
                          const Color3B listed = reopened->mixedColour();
                          const engine::Color4B shown =
@@ -341,6 +338,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    const LogicReadBack logicSaved = readLogicLevel(dataFile("editor_save_1.dat"));
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(continueClicked);

@@ -46,8 +46,7 @@ Expected expectedFor(const std::string& text) {
     if (arguments.empty()) {
         expected.screen = "the main menu";
         expected.reached = [] {
-            engine::Director* director = engine::Director::instance();
-            return dynamic_cast<MainMenuScene*>(director->getRunningScene()) && !director->getNextScene() &&
+            return dynamic_cast<const MainMenuScene*>(programview::scene()) && !programview::nextScene() &&
                    running::menuLayer() != nullptr;
         };
     } else if (arguments.size() == 2 && arguments[0] == "--level") {
@@ -59,9 +58,7 @@ Expected expectedFor(const std::string& text) {
         };
     } else if (arguments.size() == 2 && arguments[0] == "--editor") {
         expected.screen = "the editor's editing screen";
-        expected.reached = [] {
-            return EditorController::instance && EditorController::instance->mode() == 0;
-        };
+        expected.reached = [] { return programview::editor() && programview::editor()->mode() == 0; };
     }
     return expected;
 }

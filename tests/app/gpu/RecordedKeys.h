@@ -41,7 +41,7 @@ public:
         // The key configuration's actions of player 1: 1 jump, 3 right, 2 left, 5 up, 4 down.
         const std::array<int32_t, InputRecorder::frameValues> actions{1, 3, 2, 5, 4};
         for (size_t k = 0; k < actions.size(); ++k)
-            DesktopConfig::instance()->keyCodeForAction(actions[k], m_codes[k]);
+            programview::config().keyCodeForAction(actions[k], m_codes[k]);
     }
     // Holds the keys of the recording's tick (none past its end).
     void holdTick(const InputRecording& recording, size_t tick) {
@@ -74,13 +74,13 @@ inline std::vector<ProgramRunFixture::Step> playToTheEnd(const InputRecording& r
     auto shared = std::make_shared<InputRecording>(recording);
     return {{"the first press of the recording",
              [] {
-                 World* world = running::world();
+                 const World* world = running::world();
                  return world && world->playState().state() == 2 && !world->playState().paused();
              },
              [keys, shared] { keys->holdTick(*shared, 0); }},
             {"the recorded keys to the end",
              [keys, shared] {
-                 World* world = running::world();
+                 const World* world = running::world();
                  if (!world)
                      return false;
                  // Until the first press has started play, the keys of the first tick stay held.

@@ -23,28 +23,28 @@
 
 namespace {
 
-LevelResultLayer* resultRoadScreen() {
+const LevelResultLayer* resultRoadScreen() {
     return running::overlay<LevelResultLayer>(5);
 }
 
-int32_t resultRoadFocus(engine::ui::MenuPadNavigator* navigator) {
+int32_t resultRoadFocus(const engine::ui::MenuPadNavigator* navigator) {
     const auto* item = navigator ? navigator->item(navigator->focusedItem()) : nullptr;
     return item ? item->tag : -9999;
 }
 
-MultiplayerLobbyLayer* resultRoadLobby() {
-    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
+const MultiplayerLobbyLayer* resultRoadLobby() {
+    auto* scene = dynamic_cast<const MultiplayerLobbyScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
-MultiplayerLevelSelectLayer* resultRoadMatchLevels() {
-    auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(running::scene());
+const MultiplayerLevelSelectLayer* resultRoadMatchLevels() {
+    auto* scene = dynamic_cast<const MultiplayerLevelSelectScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
 int32_t resultRoadPlayerKey(int32_t player, int32_t action) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    programview::config().keyCodeForAction(5 * player + action, scancode);
     return scancode;
 }
 
@@ -58,8 +58,8 @@ struct WorldLook {
 
 WorldLook lookOfTheWorld() {
     WorldLook look;
-    World* world = running::world();
-    auto* render = world ? dynamic_cast<WorldRenderLayer*>(world->renderLayer()) : nullptr;
+    const World* world = running::world();
+    auto* render = world ? dynamic_cast<const WorldRenderLayer*>(world->renderLayer()) : nullptr;
     if (!render)
         return look;
     look.tinted = render->lightTintActive();
@@ -96,8 +96,8 @@ protected:
                 tap(steps, "jump of player " + std::to_string(player + 1), resultRoadPlayerKey(player, 1));
                 steps.push_back({"the frame moved on",
                                  [player, state] {
-                                     MultiplayerLobbyLayer* lobby = resultRoadLobby();
-                                     MultiplayerCharacterSelectLayer* frame =
+                                     const MultiplayerLobbyLayer* lobby = resultRoadLobby();
+                                     const MultiplayerCharacterSelectLayer* frame =
                                          lobby ? lobby->frame(player) : nullptr;
                                      return frame && frame->state() == state;
                                  },
@@ -152,8 +152,8 @@ TEST_F(ResultRoadGlTest, AVersusRoundAndItsReplayEndOnTheResultScreen) {
     // The pages run; then the round's buttons show and the pad is free.
     steps.push_back({"the pages are over",
                      [] {
-                         LevelResultLayer* result = resultRoadScreen();
-                         engine::Node* buttons = result ? result->root()->findChildByTag(66) : nullptr;
+                         const LevelResultLayer* result = resultRoadScreen();
+                         const engine::Node* buttons = result ? result->root()->findChildByTag(66) : nullptr;
                          return buttons && buttons->isVisible() && !result->locked;
                      },
                      [&] {

@@ -11,6 +11,7 @@
 #include "menus/front/MainMenuScene.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
+#include "tests/support/ProgramView.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,17 +19,17 @@
 
 namespace running {
 
-inline engine::Scene* scene() {
-    return engine::Director::instance()->getRunningScene();
+inline const engine::Scene* scene() {
+    return programview::scene();
 }
 
-inline GameScene* game() {
-    return dynamic_cast<GameScene*>(scene());
+inline const GameScene* game() {
+    return dynamic_cast<const GameScene*>(scene());
 }
 
 // The X server's pixel under a point of the design (the screen's points), as "x y" for xdotool.
 inline std::string pixel(const engine::Point& point) {
-    engine::EGLView* view = engine::EGLView::instance();
+    const engine::EGLView* view = programview::glView();
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     view->getFrameSize(frameWidth, frameHeight);
@@ -43,44 +44,45 @@ inline std::string pixel(const engine::Point& point) {
 // A click of the left mouse button at a point of the design (the screen's points), through the X
 // server.
 inline bool clickAt(const engine::Point& point) {
-    if (!engine::EGLView::instance()) {
+    if (!programview::glView()) {
         return false;
     }
     return std::system(("xdotool mousemove " + pixel(point) + " click 1").c_str()) == 0;
 }
 
 // A click of the left mouse button in the middle of the node, through the X server.
-inline bool click(engine::Node* node) {
+inline bool click(const engine::Node* node) {
     if (!node) {
         return false;
     }
     const engine::Size size = node->getContentSize();
-    return clickAt(node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2)));
+    return clickAt(programview::toWorld(*node, engine::Point(size.width / 2, size.height / 2)));
 }
 
-inline World* world() {
-    GameScene* shown = game();
+inline const World* world() {
+    const GameScene* shown = game();
     return shown ? shown->getWorld() : nullptr;
 }
 
 // The game scene's overlay of the tag (2 the HUD, 4 the pause menu, 5 the result screen).
-template <typename Overlay> Overlay* overlay(int32_t tag) {
-    GameScene* shown = game();
-    return shown ? dynamic_cast<Overlay*>(shown->findChildByTag(tag)) : nullptr;
+template <typename Overlay> const Overlay* overlay(int32_t tag) {
+    const GameScene* shown = game();
+    return shown ? dynamic_cast<const Overlay*>(shown->findChildByTag(tag)) : nullptr;
 }
 
-inline GameHudLayer* hud() {
+inline const GameHudLayer* hud() {
     return overlay<GameHudLayer>(2);
 }
 
-inline MainMenuLayer* menuLayer() {
-    auto* menu = dynamic_cast<MainMenuScene*>(scene());
-    return menu ? dynamic_cast<MainMenuLayer*>(menu->findChildByTag(MainMenuScene::kMenuLayerTag)) : nullptr;
+inline const MainMenuLayer* menuLayer() {
+    const auto* menu = dynamic_cast<const MainMenuScene*>(scene());
+    return menu ? dynamic_cast<const MainMenuLayer*>(menu->findChildByTag(MainMenuScene::kMenuLayerTag))
+                : nullptr;
 }
 
 // The main menu's focused item's pad tag, -1 for none.
 inline int32_t menuFocus() {
-    MainMenuLayer* layer = menuLayer();
+    const MainMenuLayer* layer = menuLayer();
     const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
     return item ? item->tag : -1;
 }

@@ -27,26 +27,26 @@
 
 namespace {
 
-OptionsMenuLayer* settingsOptionsMenu() {
-    engine::Scene* scene = running::scene();
-    return scene ? dynamic_cast<OptionsMenuLayer*>(scene->findChildByTag(MainMenuScene::kOptionsTag))
+const OptionsMenuLayer* settingsOptionsMenu() {
+    const engine::Scene* scene = running::scene();
+    return scene ? dynamic_cast<const OptionsMenuLayer*>(scene->findChildByTag(MainMenuScene::kOptionsTag))
                  : nullptr;
 }
 
-LanguageMenuLayer* settingsLanguageMenu() {
-    engine::Scene* scene = running::scene();
-    return scene ? dynamic_cast<LanguageMenuLayer*>(scene->findChildByTag(34)) : nullptr;
+const LanguageMenuLayer* settingsLanguageMenu() {
+    const engine::Scene* scene = running::scene();
+    return scene ? dynamic_cast<const LanguageMenuLayer*>(scene->findChildByTag(34)) : nullptr;
 }
 
 // The texts of the labels shown under a node.
-void collectShownLabels(engine::Node* node, std::vector<std::string>& texts) {
+void collectShownLabels(const engine::Node* node, std::vector<std::string>& texts) {
     if (!node || !node->isVisible())
         return;
     if (const auto* label = dynamic_cast<const engine::LabelProtocol*>(node))
         texts.push_back(label->getText());
-    if (engine::Array* children = node->getChildren())
-        for (engine::Object* child : *children)
-            collectShownLabels(static_cast<engine::Node*>(child), texts);
+    if (const engine::Array* children = node->getChildren())
+        for (const engine::Object* child : *children)
+            collectShownLabels(static_cast<const engine::Node*>(child), texts);
 }
 
 // The labels a screen shows in one language: how many, and how many of them are empty.
@@ -56,11 +56,11 @@ struct MenuLabels {
     int32_t empty = -1;
 };
 
-MenuLabels labelsUnder(engine::Node* node) {
+MenuLabels labelsUnder(const engine::Node* node) {
     std::vector<std::string> texts;
     collectShownLabels(node, texts);
     MenuLabels labels;
-    labels.language = currentLanguage;
+    labels.language = programview::language();
     labels.count = static_cast<int32_t>(texts.size());
     labels.empty = static_cast<int32_t>(std::count(texts.begin(), texts.end(), std::string()));
     return labels;
@@ -69,7 +69,7 @@ MenuLabels labelsUnder(engine::Node* node) {
 // The main menu with its featured tiles settled: their labels show once the level list's request
 // has ended, which the program learns at the pace of the machine, not of the frames.
 bool settingsMenuSettled() {
-    MainMenuLayer* menu = running::menuLayer();
+    const MainMenuLayer* menu = running::menuLayer();
     return menu && (menu->featuredState() == MainMenuLayer::kFeaturedIdle ||
                     menu->featuredState() == MainMenuLayer::kFeaturedRestarted);
 }
@@ -117,7 +117,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
             // down until then.
             steps.push_back(wait("the release arrived", 0.2f));
             steps.push_back({"volume chosen", [] { return true; },
-                             [&seen] { seen.volume = GameData::instance()->masterVolume; }});
+                             [&seen] { seen.volume = programview::gameData().masterVolume; }});
             for (int i = 0; i < 3; ++i)
                 tap(steps, "down to the language", kDown);
             tap(steps, "enter", kEnter);
@@ -129,7 +129,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
                     tap(steps, "down the rows", kDown);
                 tap(steps, "enter on the row", kEnter);
                 steps.push_back({"language " + std::to_string(row) + " chosen",
-                                 [row] { return currentLanguage == row; }, [] {}});
+                                 [row] { return programview::language() == row; }, [] {}});
                 steps.push_back({"options again",
                                  [] { return settingsOptionsMenu() != nullptr && !settingsLanguageMenu(); },
                                  [] {}});
@@ -198,7 +198,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
                             {"labels", settingsMenuSettled, [&] {
                                  restarted = labelsUnder(running::menuLayer());
                                  collectShownLabels(running::menuLayer(), texts);
-                                 volume = GameData::instance()->masterVolume;
+                                 volume = programview::gameData().masterVolume;
                                  screenshot("main-menu-after-restart");
                              }}};
     const size_t count = steps.size();

@@ -29,6 +29,7 @@
 #include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ProgramView.h"
 #include "tests/support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,9 @@ public:
         if (clock)
             clock->nextFrame();
         engine::Director* director = engine::Director::instance();
-        engine::Scene* running = director->getRunningScene();
+        const engine::Scene* running = programview::scene();
         const double now = nowSeconds();
-        if (firstSplashFrame < 0.0 && dynamic_cast<SplashScene*>(running)) {
+        if (firstSplashFrame < 0.0 && dynamic_cast<const SplashScene*>(running)) {
             firstSplashFrame = now;
             gameTime = 0.0;
         } else if (firstSplashFrame >= 0.0) {
@@ -113,9 +114,9 @@ public:
             }
         }
         // The intro and the main menu are scenes of their own.
-        const std::string name = dynamic_cast<MenuScene*>(running)       ? "MenuScene"
-                                 : dynamic_cast<MainMenuScene*>(running) ? "MainMenuScene"
-                                                                         : standInName(running);
+        const std::string name = dynamic_cast<const MenuScene*>(running)       ? "MenuScene"
+                                 : dynamic_cast<const MainMenuScene*>(running) ? "MainMenuScene"
+                                                                               : standInName(running);
         if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
             menuReached = gameTime;
             reached = name;
@@ -232,7 +233,7 @@ protected:
         }
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(watcher, -1000, false);
         int result = runGame();
-        for (const StartupStep& step : startupSteps())
+        for (const StartupStep& step : programview::startSteps())
             std::printf("start-up step: %-32s %9.1f ms\n", step.name.c_str(), step.milliseconds);
         std::printf("start-up: main menu %.2f s after the first splash frame\n", watcher->menuReached);
         return result;
@@ -260,7 +261,7 @@ TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
     splashShots = true;
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_FALSE(saveCorrupted);
+    EXPECT_FALSE(programview::saveFoundDamaged());
     ASSERT_GE(watcher->firstSplashFrame, 0.0) << "the splash never ran";
     ASSERT_TRUE(watcher->screenTaken);
     ASSERT_GT(watcher->screen.width, 0) << "no screenshot";
@@ -311,7 +312,7 @@ TEST_F(StartupGlTest, AlteredDataFileShowsOneBoxAndTheGameGoesOnWithoutSaving) {
     EXPECT_EQ(runProgram(), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Quillow: File: tips.xml has been modified. Progress is not saved.");
-    EXPECT_TRUE(saveCorrupted);
+    EXPECT_TRUE(programview::saveFoundDamaged());
     EXPECT_GT(watcher->menuReached, 0.0) << "the game did not go on to the main menu";
 }
 

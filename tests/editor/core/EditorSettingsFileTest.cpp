@@ -1,6 +1,7 @@
 #include "editor/popups/EditorSettings.h"
 
 #include "services/user/ReplaceUserFile.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

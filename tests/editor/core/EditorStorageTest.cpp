@@ -12,6 +12,7 @@
 #include "services/user/UserFile.h"
 #include "services/util/TextFormat.h"
 #include "tests/support/NestedText.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WithoutOverrides.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/files/FileUtils.h"
 #include "services/levels/EditorLevelIndex.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "menus/common/ThumbnailDownloads.h"
 
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/PoolManager.h"

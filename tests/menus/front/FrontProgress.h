@@ -4,6 +4,7 @@
 // for the late backdrops (pack 0 holds ids 1001 to 1090 over its four times of day, pack 3 one
 // level, the co-op list two levels), and a save manager set to a row of progress. The save lives
 // in a data folder of the test's own.
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include "save/format/SaveLevelRecord.h"

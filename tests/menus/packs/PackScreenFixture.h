@@ -5,6 +5,7 @@
 // into a temporary user folder), in a director with a view of 1136 x 640 points and no window.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 

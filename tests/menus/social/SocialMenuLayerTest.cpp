@@ -14,6 +14,7 @@
 #include "platform/RecordingUrlOpener.h"
 #include "services/social/LeaderboardResult.h"
 #include "services/store/LocalStore.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "ui/screens/MenuAnimator.h"
 

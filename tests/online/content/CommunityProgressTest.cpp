@@ -3,6 +3,7 @@
 #include "save/progress/SaveManager.h"
 #include "services/user/ReplaceUserFile.h"
 #include "tests/services/social/SocialTestPlatform.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <algorithm>

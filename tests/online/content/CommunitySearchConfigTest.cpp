@@ -1,6 +1,7 @@
 #include "online/content/CommunitySearchConfig.h"
 
 #include "services/user/ReplaceUserFile.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <cerrno>

@@ -6,6 +6,7 @@
 #include "online/service/WebServiceClient.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameDocuments.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

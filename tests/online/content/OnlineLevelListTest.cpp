@@ -9,6 +9,7 @@
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

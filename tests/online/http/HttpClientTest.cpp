@@ -3,6 +3,7 @@
 #include "platform/FakeHttpTransport.h"
 
 #include "tests/online/http/HttpTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

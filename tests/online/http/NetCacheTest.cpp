@@ -2,6 +2,7 @@
 #include "online/http/CachedResponseStore.h"
 #include "online/http/NetCacheIndex.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

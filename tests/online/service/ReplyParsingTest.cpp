@@ -11,6 +11,7 @@
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <json/value.h>

@@ -10,6 +10,7 @@
 #include "services/social/AchievementCache.h"
 #include "services/start/StartState.h"
 #include "services/store/LocalStore.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

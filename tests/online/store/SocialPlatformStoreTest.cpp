@@ -10,6 +10,7 @@
 #include "services/social/AchievementKey.h"
 #include "services/social/LeaderBoardListener.h"
 #include "services/store/FakeStore.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -16,6 +16,7 @@
 #include "services/social/AchievementBridge.h"
 #include "services/social/AchievementCache.h"
 #include "tests/support/RecordedInput.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"

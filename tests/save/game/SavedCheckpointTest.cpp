@@ -7,6 +7,7 @@
 #include "save/format/SaveFile.h"
 #include "save/progress/SaveManager.h"
 #include "services/data/DataFileCheck.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "tools/common/StandInWorld.h"
 

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "services/data/DataFileCheck.h"
 #include "services/user/ReplaceUserFile.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WithoutOverrides.h"
 

@@ -3,6 +3,7 @@
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "services/user/ReplaceUserFile.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "services/config/ServiceConfig.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "services/social/AchievementBridge.h"
 #include "services/social/AchievementKey.h"
 #include "tests/services/social/SocialTestPlatform.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "services/store/FakeStore.h"
 
 #include "tests/support/NestedText.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFolder.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

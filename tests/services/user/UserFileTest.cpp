@@ -2,6 +2,7 @@
 #include "services/user/DeviceProfile.h"
 #include "services/user/UserFolder.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "tests/support/SampleDawnDefinitions.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include "app/quickstart/QuickStart.h"

@@ -7,6 +7,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 

@@ -1,7 +1,7 @@
 // A wall's laser switch in the property panel, in the editor's edit mode: a laser post's beam
 // bounces off a stone slab that takes laser beams and stops at one that does not, and the beam is
 // drawn anew the moment the switch changes, before the next frame.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/properties/gpu/PropertyPanelFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -22,37 +22,8 @@
 
 namespace {
 
-class LaserBlockingPanelGlTest : public EditorSceneFixture {
+class LaserBlockingPanelGlTest : public PropertyPanelFixture {
 public:
-    LaserBlockingPanelGlTest() : EditorSceneFixture(640, 360) {}
-
-    void SetUp() override {
-        EditorSceneFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
-        ASSERT_NE(start(), nullptr);
-        run(2);
-        auto* screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        ASSERT_NE(screen, nullptr);
-        panel = screen->propertyPanel();
-        ASSERT_NE(panel, nullptr);
-        selection = &controller->m_selection;
-    }
-    void TearDown() override {
-        ObjectPropertyCategoryMenu::expandedStates().clear();
-        if (panel)
-            panel->setTarget(controller, selection, false, nullptr, true, true);
-        if (selection)
-            selection->deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
-    }
-
     // An obstacle of the definition at a screen point, turned by the angle (radians).
     q::Obstacle* obstacleAt(int32_t definition, float x, float y, float angle) {
         const engine::Point level = controller->screenToLevel(engine::Point(x, y));
@@ -89,9 +60,6 @@ public:
         golden::writePng("pictures/" + name + ".png", image);
         return image;
     }
-
-    ObjectPropertyLayer* panel = nullptr;
-    ObjectGroupSelection* selection = nullptr;
 };
 
 TEST_F(LaserBlockingPanelGlTest, TheBeamBouncesOffAWallThatTakesBeamsAndStopsAtOneThatDoesNot) {

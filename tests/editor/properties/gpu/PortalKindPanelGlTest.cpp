@@ -1,6 +1,6 @@
 // A portal's kind chosen in the property panel: the partner takes it at once, and both are made
 // again with the new kind's body and graphics.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/properties/gpu/PropertyPanelFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -28,37 +28,8 @@
 
 namespace {
 
-class PortalKindPanelGlTest : public EditorSceneFixture {
+class PortalKindPanelGlTest : public PropertyPanelFixture {
 public:
-    PortalKindPanelGlTest() : EditorSceneFixture(640, 360) {}
-
-    void SetUp() override {
-        EditorSceneFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
-        ASSERT_NE(start(), nullptr);
-        run(2);
-        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        ASSERT_NE(screen, nullptr);
-        panel = screen->propertyPanel();
-        ASSERT_NE(panel, nullptr);
-        selection = &controller->m_selection;
-    }
-    void TearDown() override {
-        ObjectPropertyCategoryMenu::expandedStates().clear();
-        if (panel)
-            panel->setTarget(controller, selection, false, nullptr, true, true);
-        if (selection)
-            selection->deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
-    }
-
     q::Portal* portalAt(float x) {
         const engine::Point level = controller->screenToLevel(engine::Point(x, 180.0f));
         const q::Position at{level.x, level.y, 0.0f};
@@ -73,10 +44,6 @@ public:
                 return picker;
         return nullptr;
     }
-
-    EditorScreenLayer* screen = nullptr;
-    ObjectPropertyLayer* panel = nullptr;
-    ObjectGroupSelection* selection = nullptr;
 };
 
 TEST_F(PortalKindPanelGlTest, TheCubeChosenForOnePortalMakesBothCubePortalsAtOnce) {

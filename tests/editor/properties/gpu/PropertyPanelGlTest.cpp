@@ -1,6 +1,6 @@
 // The property panel on the editing screen: which properties it lists for a selection, its faces,
 // the group's categories and actions, folding, and what its controls show and write.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/properties/gpu/PropertyPanelFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/lines/EditorPropertyLine.h"
@@ -112,26 +112,16 @@ private:
     std::vector<engine::Touch*> m_touches;
 };
 
-class PropertyPanelGlTest : public EditorSceneFixture {
+class PropertyPanelGlTest : public PropertyPanelFixture {
 public:
-    PropertyPanelGlTest() : PropertyPanelGlTest(640, 360) {}
-    PropertyPanelGlTest(int width, int height) : EditorSceneFixture(width, height) {}
+    PropertyPanelGlTest() = default;
+    PropertyPanelGlTest(int width, int height) : PropertyPanelFixture(width, height) {}
 
     void SetUp() override {
-        EditorSceneFixture::SetUp();
+        PropertyPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
-        ASSERT_NE(start(), nullptr);
-        run(2);
-        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        ASSERT_NE(screen, nullptr);
-        panel = screen->propertyPanel();
-        ASSERT_NE(panel, nullptr);
         ASSERT_EQ(screen->findChildByTag(EditorScreenLayer::kPropertyPanelTag), panel);
-        selection = &controller->m_selection;
         area = addLogic(new TriggerArea(), 200.0f);
         enabler = addLogic(new EventEnabler(), 300.0f);
         random = addLogic(static_cast<ValueSourceRandom*>(q::SignalSystem::makeValueSource(1)), 400.0f);
@@ -149,17 +139,8 @@ public:
     void TearDown() override {
         q::setPropertyWidgetCreator(39, nullptr);
         q::installPropertyRows(q::logicPropertyRows());
-        // Every test starts with its categories unfolded.
-        ObjectPropertyCategoryMenu::expandedStates().clear();
         // A test's own linking group is gone by now.
-        if (panel)
-            panel->setTarget(controller, selection, false, nullptr, true, true);
-        if (selection)
-            selection->deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
+        PropertyPanelFixture::TearDown();
     }
 
     q::Position levelAt(float x, float y) const {
@@ -285,9 +266,6 @@ public:
         return nullptr;
     }
 
-    EditorScreenLayer* screen = nullptr;
-    ObjectPropertyLayer* panel = nullptr;
-    ObjectGroupSelection* selection = nullptr;
     TriggerArea* area = nullptr;
     EventEnabler* enabler = nullptr;
     ValueSourceRandom* random = nullptr;

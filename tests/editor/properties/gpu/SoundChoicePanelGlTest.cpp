@@ -1,7 +1,7 @@
 // The sound event's sound chosen in the property panel of the editor, with the game's sound over the
 // recording null mixer: a tap on the third sound of the tab stores that sound and is heard once;
 // in test play a pushed sound changes it and nothing is heard.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/properties/gpu/PropertyPanelFixture.h"
 
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
@@ -23,38 +23,18 @@ namespace {
 
 using q::SignalSystem::EventSound;
 
-class SoundChoicePanelGlTest : public EditorSceneFixture {
+class SoundChoicePanelGlTest : public PropertyPanelFixture {
 public:
-    SoundChoicePanelGlTest() : EditorSceneFixture(640, 360) {}
-
     void SetUp() override {
-        EditorSceneFixture::SetUp();
+        PropertyPanelFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
-        ASSERT_NE(start(), nullptr);
-        run(2);
-        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        ASSERT_NE(screen, nullptr);
-        panel = screen->propertyPanel();
-        ASSERT_NE(panel, nullptr);
-        selection = &controller->m_selection;
         const engine::Point level = controller->screenToLevel(engine::Point(300.0f, 180.0f));
         const q::Position at{level.x, level.y, 0.0f};
         event = new EventSound();
         event->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
         world->addObject(event, true, true);
         event->createBody(at, 0.0f);
-    }
-    void TearDown() override {
-        if (panel && selection)
-            panel->setTarget(controller, selection, false, nullptr, true, true);
-        if (selection)
-            selection->deselectAll();
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
     }
 
     // The starts the mixer heard of the audio event since the given count.
@@ -67,9 +47,6 @@ public:
     }
     size_t allStarts() const { return sound->backend->starts.size(); }
 
-    EditorScreenLayer* screen = nullptr;
-    ObjectPropertyLayer* panel = nullptr;
-    ObjectGroupSelection* selection = nullptr;
     EventSound* event = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "tests/support/FileTreeTest.h"
+#include "tests/support/ScopedEnv.h"
 
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/PoolManager.h"

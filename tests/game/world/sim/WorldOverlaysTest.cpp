@@ -6,6 +6,7 @@
 #include "game/world/core/WorldServices.h"
 #include "services/config/DesktopConfig.h"
 #include "services/start/StartState.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

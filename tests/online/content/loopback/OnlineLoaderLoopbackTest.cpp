@@ -10,6 +10,7 @@
 #include "save/progress/SaveManager.h"
 #include "services/levels/LevelDatabase.h"
 #include "tests/support/LevelServiceProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "tests/online/http/HttpTestSupport.h"
 #include "tests/support/LevelServiceProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include <openssl/sha.h>

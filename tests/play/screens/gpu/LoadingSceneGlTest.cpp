@@ -8,6 +8,7 @@
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/LevelServiceProcess.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/input/InputEvent.h"

@@ -1,6 +1,7 @@
 // The window over SDL2 and a real GL context, under an X server.
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/TempTree.h"
 
