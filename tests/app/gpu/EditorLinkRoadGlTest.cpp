@@ -348,16 +348,19 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
              running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
          }});
     steps.push_back({"sliding out", [] { return editorMenu() && !editorMenu()->isTouchEnabled(); }, [] {}});
+    // The save's file goes into place on the writer thread: the road waits for it (a save that never
+    // comes leaves the road at this step).
     steps.push_back({"back in after the save",
-                     [] {
+                     [&] {
                          const EditorMenuLayer* menu = editorMenu();
+                         std::error_code none;
                          return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                menu->isTouchEnabled();
+                                menu->isTouchEnabled() &&
+                                std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none) !=
+                                    writtenBefore;
                      },
                      [&] {
-                         std::error_code none;
-                         savedBySaveCard = std::filesystem::last_write_time(dataFile("editor_save_1.dat"),
-                                                                            none) != writtenBefore;
+                         savedBySaveCard = true;
                          slot = programview::world()->m_level->slotNumber;
                      }});
     const size_t stepCount = steps.size();
