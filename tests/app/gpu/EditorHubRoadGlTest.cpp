@@ -321,19 +321,9 @@ TEST_F(EditorHubRoadGlTest, ALevelFileOpenedInTheEditorComesBackUnderItsNameWith
     std::string index;
     std::vector<Step> steps{{"editing the file", [] { return editor() && mode() == 0; }, [] {}},
                             wait("settled", 0.5f)};
+    bool exitClicked = false;
     tap(steps, "Escape", kEscape);
-    steps.push_back(
-        {"editor menu",
-         [] {
-             const EditorMenuLayer* menu = editorMenu();
-             return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                    menu->isTouchEnabled();
-         },
-         [] {
-             engine::Node* card = editorMenu()->card(16);
-             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-         }});
+    steps.push_back(exitCard(exitClicked));
     steps.push_back({"the hub with its continue card",
                      [] { return hubIdle() && hub()->cardPicture() && hub()->cardPicture()->isVisible(); },
                      [&] {
@@ -347,6 +337,7 @@ TEST_F(EditorHubRoadGlTest, ALevelFileOpenedInTheEditorComesBackUnderItsNameWith
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file.string()}), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(exitClicked);
     EXPECT_EQ(nameOnCard, "harbour");
     EXPECT_NE(index.find("level_name=\"harbour\""), std::string::npos) << index;
     EXPECT_NE(index.find(" image=\""), std::string::npos) << "the level's picture is kept: " << index;
