@@ -1,4 +1,4 @@
-// Level 1 of the story reached as a player reaches it, through the menus or, on a fresh install,
+// Level 1 of the story reached as a player reaches it, through the menus or, on a first start,
 // through the intro, and played on screen in the whole program: the fly and right keys fly the
 // creature for twenty seconds of game time while a picture a second shows it where the world puts
 // it; it falls, and the attempt starts again at its checkpoint; the input that finished the level in
