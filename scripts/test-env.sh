@@ -58,7 +58,14 @@ export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
 # told to ignore (the GL driver's, tests/lsan.supp) that lies outside the ignored libraries, and the
 # first, the allocator's, lies in the program. That was about 0.3 s of every GL program's time. What is
 # reported is the same.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1:symbolize=0"
+# quarantine_size_mb=64: freed blocks stay poisoned (a later use of one is reported) until 64 MiB of
+# blocks freed after them push them out, not 256 MiB. The GL programs free pictures of megabytes every
+# frame, so either size holds only the last few frames' frees; but every megabyte of the quarantine is
+# memory the process touches afresh, and each first touch of a page is a page fault: with 256 MiB a GL
+# program faulted in about twice the memory, and a third of its processor time was the kernel's (a
+# menu program: 206,000 faults and 23.7 s against 125,000 and 16.2 s; the unit programs, which free
+# little, are the same either way).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1:symbolize=0:quarantine_size_mb=64"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
