@@ -186,7 +186,7 @@ int32_t LevelContainer::loadLegacy(ByteBuffer& bytes, bool validateOnly) {
         const int32_t length = bytes.readInt();
         if (std::strcmp(tag, "END0") == 0) {
             if (!validateOnly) {
-                LevelFile::afterLoad();
+                LevelFile::afterLoad(*world);
             }
             return 0;
         }

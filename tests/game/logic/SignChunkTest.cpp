@@ -386,14 +386,14 @@ TEST_F(SignChunkTest, ASignChunkThatReadsPastItsEndIsADamagedLevel) {
     {
         LogicWorld intact;
         ByteBuffer whole(bytes.data(), bytes.size());
-        ASSERT_EQ(LevelFile::load(whole), 0);
+        ASSERT_EQ(LevelFile::load(*intact.world, whole), 0);
         EXPECT_EQ(intact.network().triggers.size(), 1u);
     }
     // The chunk claims one byte less than its records take.
     bytes[at + 6] = static_cast<uint8_t>(bytes[at + 6] - 1);
     LogicWorld other;
     ByteBuffer damaged(bytes.data(), bytes.size());
-    EXPECT_EQ(LevelFile::load(damaged), 1);
+    EXPECT_EQ(LevelFile::load(*other.world, damaged), 1);
 }
 
 // Writes levels with level logic for the level fuzz target into the folder named by

@@ -72,7 +72,7 @@ TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackA
     }
     LogicWorld reader;
     ByteBuffer bytes(level.data(), level.size());
-    ASSERT_EQ(LevelFile::load(bytes), 0);
+    ASSERT_EQ(LevelFile::load(*reader.world, bytes), 0);
     SignalNetwork& network = reader.network();
     auto* area = dynamic_cast<TriggerArea*>(only(network.triggers, 0));
     auto* button = dynamic_cast<TriggerButton*>(only(network.triggers, 1));

@@ -303,7 +303,7 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     world->m_currentGravityChanger = changers[1];
     ByteBuffer level;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, level, false), 0);
-    ASSERT_EQ(LevelFile::load(level), 0);
+    ASSERT_EQ(LevelFile::load(*world, level), 0);
 
     ASSERT_EQ(world->m_gravityChangers.all.size(), 2u);
     const ObjectList& loaded = world->m_gravityChangers.all;
@@ -325,7 +325,7 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     world->m_currentGravityChanger = nullptr;
     ByteBuffer none;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, none, false), 0);
-    ASSERT_EQ(LevelFile::load(none), 0);
+    ASSERT_EQ(LevelFile::load(*world, none), 0);
     EXPECT_EQ(world->m_currentGravityChanger, nullptr);
 }
 

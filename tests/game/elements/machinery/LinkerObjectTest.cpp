@@ -293,7 +293,7 @@ TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {
     auto* linker = add(new q::LinkerObject());
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);
-    LevelFile::afterLoad();
+    LevelFile::afterLoad(*world);
     EXPECT_FLOAT_EQ(linker->offsetX, 3.0f);
     EXPECT_FLOAT_EQ(linker->offsetY, -2.0f);
     EXPECT_FLOAT_EQ(linker->angleOffset, -0.25f);
