@@ -131,7 +131,7 @@ protected:
 
     // The effects' record of the active players as they are now.
     void startEffects() {
-        world->m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* e) { delete e; }};
+        world->m_itemEffects = {new q::ItemEffects(world.get()), [](q::ItemEffects* e) { delete e; }};
     }
 
     int32_t heavyStack(int32_t player) const {

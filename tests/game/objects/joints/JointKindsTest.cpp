@@ -475,6 +475,8 @@ TEST_F(JointTest, ObjectsJoinedToAnAvatarFollowIt) {
     world->m_players.clear();
     world->m_players.push_back(jointTestPlayer(0));
     JointAvatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
+    // The player's avatar belongs to the world, as every avatar the world spawns does.
+    avatar.setWorld(world.get());
     world->m_players[0].avatars.push_back(&avatar);
     Block* b = block(2.0f, 0.0f);
     Block* c = block(4.0f, 0.0f);
