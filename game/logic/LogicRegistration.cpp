@@ -39,7 +39,7 @@ void registerLogicLibrary() {
             it->second->send(0, 0);
         }
     };
-    registerObjectCreator(ObjectType::Trigger, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Trigger, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new TriggerArea();
@@ -55,7 +55,7 @@ void registerLogicLibrary() {
             return nullptr;
         }
     });
-    registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Event, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new EventDynamic();
@@ -83,12 +83,12 @@ void registerLogicLibrary() {
         }
     });
     registerObjectCreator(ObjectType::ValueSource,
-                          [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
+                          [](World*, int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
     installEventAppliers();
     installLogicPropertyHandlers();
     installAngleSourcePropertyHandlers();
-    registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Filter, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new FilterCompare();

@@ -607,7 +607,8 @@ int32_t LevelFile::readObjects(World& world, const Frame& frame, ByteBuffer& buf
             type = q::ObjectType::KeyframeCamera;
             kind = 0;
         }
-        GameObject* object = q::objectFactoryCreate(type, kind);
+        // Made for the world, also when it is one of the kinds a template leaves out.
+        GameObject* object = q::objectFactoryCreate(&world, type, kind);
         if (!object) {
             return 1;
         }

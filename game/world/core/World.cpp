@@ -893,7 +893,7 @@ void World::spawnPlayerAvatars() {
         return;
     }
     for (Player* player : m_activePlayers) {
-        if (GameObject* avatar = avatarMaker()(*player)) {
+        if (GameObject* avatar = avatarMaker()(*this, *player)) {
             player->avatars.push_back(avatar);
             addObject(avatar, false, true);
         }

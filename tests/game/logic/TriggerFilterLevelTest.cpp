@@ -37,7 +37,7 @@ template <typename T> T* only(const std::vector<T*>& list, int32_t kind) {
 }
 
 TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackAsItWas) {
-    q::registerObjectCreator(q::ObjectType::EndPoint, [](int32_t) { return new FilterEndPoint(); });
+    q::registerObjectCreator(q::ObjectType::EndPoint, [](World*, int32_t) { return new FilterEndPoint(); });
     ByteBuffer level;
     {
         LogicWorld setup;

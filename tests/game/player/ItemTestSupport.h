@@ -124,7 +124,7 @@ protected:
     }
 
     q::Item* addItem(int32_t kind, float x, float y) {
-        q::Item* item = q::placeItemOfKind(kind, q::Position{x, y, 0.0f});
+        q::Item* item = q::placeItemOfKind(world.get(), kind, q::Position{x, y, 0.0f});
         world->addObject(item, true, false);
         return item;
     }

@@ -209,7 +209,7 @@ TEST_F(ForceRecordsTest, ForceObjectRecordsAndTheirAvatarReferences) {
     EXPECT_EQ(read<q::ForceObject>(1, aimedAt(-7)).second->targetObject(), nullptr);
 
     // Reference −3 names player 1's first avatar when two players take part, none with one.
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     for (const int32_t players : {2, 1}) {
         world->setupPlayersInOrder(players);
         world->spawnPlayerAvatars();

@@ -261,7 +261,7 @@ TEST_F(LinkerObjectTest, AnAvatarEndIsWrittenByItsPlayerAndReattachedOnReading) 
 }
 
 TEST_F(LinkerObjectTest, ALinkerLedByAPlayersAvatarTakesTheNextAvatarAtEveryRespawn) {
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     world->setupPlayersInOrder(1);
     tools::addCheckpoints(*world, {10.0f, 40.0f, 80.0f});
     Block* crate = addBlock(13.0f, 2.0f, 0.0f, false);

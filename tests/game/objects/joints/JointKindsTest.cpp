@@ -96,7 +96,7 @@ TEST(JointFactoryTest, KindsComeWithTheSampleDefaults) {
                            "joint-distance.png"};
     for (int32_t kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
-        std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(q::ObjectType::Joint, kind));
+        std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(nullptr, q::ObjectType::Joint, kind));
         auto* joint = dynamic_cast<q::Joint*>(object.get());
         ASSERT_NE(joint, nullptr);
         EXPECT_EQ(joint->kind(), kind);
@@ -111,7 +111,7 @@ TEST(JointFactoryTest, KindsComeWithTheSampleDefaults) {
             EXPECT_FLOAT_EQ(weld->frequency(), 0.0f);
         }
     }
-    EXPECT_EQ(q::objectFactoryCreate(q::ObjectType::Joint, 4), nullptr);
+    EXPECT_EQ(q::objectFactoryCreate(nullptr, q::ObjectType::Joint, 4), nullptr);
     q::clearObjectCreators();
 }
 

@@ -67,7 +67,7 @@ namespace {
 // avatar. Reading the file back, by every road, gives the links of its RELA chunk and no more: the
 // joints only store their connections while a file is read.
 TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
-    World::setAvatarMaker([](Player&) { return new ValueObject(0); });
+    World::setAvatarMaker([](World&, Player&) { return new ValueObject(0); });
     world->spawnPlayerAvatars();
     q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
     auto* crate = add(new ValueObject(20, 1), 10.0f, 1.0f);

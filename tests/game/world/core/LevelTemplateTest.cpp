@@ -14,7 +14,8 @@ class LevelTemplateTest : public LevelTestWorld {
 protected:
     void SetUp() override {
         LevelTestWorld::SetUp();
-        q::registerObjectCreator(q::ObjectType::Background, [](int32_t) { return new ValueObject(4); });
+        q::registerObjectCreator(q::ObjectType::Background,
+                                 [](World*, int32_t) { return new ValueObject(4); });
     }
 
     ValueObject* addValue(int32_t type, int32_t value, int32_t layer) {

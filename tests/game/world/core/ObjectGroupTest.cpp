@@ -42,7 +42,7 @@ class ObjectGroupTest : public LevelTestWorld {
 protected:
     void SetUp() override {
         LevelTestWorld::SetUp();
-        q::registerObjectCreator(q::ObjectType::Portal, [](int32_t) { return new TestPortal(); });
+        q::registerObjectCreator(q::ObjectType::Portal, [](World*, int32_t) { return new TestPortal(); });
         q::ObjectGroup::setPortalPartnerFinder(
             [](const q::GameObject* portal) { return static_cast<const TestPortal*>(portal)->partner; });
         for (int32_t i = 0; i < 4; ++i) {

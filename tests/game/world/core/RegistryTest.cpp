@@ -122,7 +122,7 @@ TEST_F(RegistryTest, LinkToAPlayerAvatarIsWrittenBySlotAndDropsTheObjectWhenTheP
     }
     auto* follower = add(new ValueObject(20, 9), 10.0f, 1.0f);
     world->m_links->link(follower, avatars[2]);
-    World::setAvatarMaker([](Player&) { return new ValueObject(0); });
+    World::setAvatarMaker([](World&, Player&) { return new ValueObject(0); });
     const ByteBuffer bytes = save(false);
     const std::string text = bytesOf(bytes);
     const size_t rela = text.find("ALER");

@@ -36,7 +36,7 @@ protected:
         q::registerJointClasses();
         tools::registerSampleBlock();
         registerWorldSimulation();
-        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
         newWorld();
     }
     void TearDown() override {

@@ -64,7 +64,7 @@ public:
     void SetUp() override {
         clock.now = 1000000000000ull;
         platform::setClock(&clock);
-        World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new TestAvatar(); });
         World::slowPhysicsStepCount = 0;
         World::worldExtraStepPending = false;
         makeWorld(0, {10.0f, 60.0f, 120.0f, 180.0f, 240.0f});
