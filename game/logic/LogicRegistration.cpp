@@ -29,7 +29,7 @@ void registerLogicLibrary() {
     };
     // An exploding obstacle's signal: its output 0 at depth 0.
     ComponentServices::fireSignal = [](GameObject* owner) {
-        World* world = World::instance();
+        World* world = owner->world();
         auto* network = world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
         if (!network) {
             return;

@@ -177,6 +177,7 @@ TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
         world->setState(3);
         ASSERT_TRUE(world->m_offscreenDeath) << "every reset switches it back on";
         q::SignalSystem::EventGameLogic logic;
+        logic.setWorld(world.get()); // the level's own event
         for (const int32_t mode : c.modes) {
             logic.mode = mode;
             logic.execute();

@@ -447,6 +447,9 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
     suspend.mode = 10;
     q::SignalSystem::EventGameLogic resume;
     resume.mode = 11;
+    // The level's own events, the world's objects.
+    suspend.setWorld(world.get());
+    resume.setWorld(world.get());
     suspend.receive();
     world->markAvatarHome(avatarOf(0));
     for (int i = 0; i < 10; ++i) {
