@@ -46,11 +46,12 @@ void mergeInto(Merge merge, const uint8_t* data, size_t size) {
     ByteBuffer bytes(content.get(), size);
     int32_t result = 1;
     if (merge == Merge::Group) {
-        result = LevelFile::loadGroup(q::Position{12.0f, 1.5f, 0.0f}, bytes, world.m_groups->createGroup());
+        result =
+            LevelFile::loadGroup(world, q::Position{12.0f, 1.5f, 0.0f}, bytes, world.m_groups->createGroup());
     } else if (merge == Merge::Background) {
-        result = LevelFile::loadBackgroundTemplate(bytes);
+        result = LevelFile::loadBackgroundTemplate(world, bytes);
     } else {
-        result = LevelFile::loadForegroundTemplate(bytes);
+        result = LevelFile::loadForegroundTemplate(world, bytes);
     }
     if (result == 0 && world.m_physicsWorld) {
         ByteBuffer saved;

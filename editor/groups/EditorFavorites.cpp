@@ -160,7 +160,7 @@ bool ObjectGroupDefinition::buildIcon() {
     // A group the player saved (or the check of one being saved) is this program's own file: it
     // must reach its end.
     const LevelFile::End end = userGroupId >= 0 ? LevelFile::End::required : LevelFile::End::mayBeMissing;
-    const int32_t loadResult = LevelFile::loadGroup(q::Position{}, bytes, &preview, end);
+    const int32_t loadResult = LevelFile::loadGroup(*world, q::Position{}, bytes, &preview, end);
     // The reader may take a level object along as a member (the partner a loaded portal found):
     // the preview is what it made.
     std::vector<q::GameObject*> objects;
@@ -461,7 +461,7 @@ bool EditorFavorites::instantiateGroup(int32_t index, float x, float y, q::Objec
     const std::set<q::GameObject*> before(world->m_allObjects.begin(), world->m_allObjects.end());
     const LevelFile::End end =
         definition->userGroupId >= 0 ? LevelFile::End::required : LevelFile::End::mayBeMissing;
-    if (LevelFile::loadGroup(q::Position{x, y, 0.0f}, definition->bytes, selection, end) != 0) {
+    if (LevelFile::loadGroup(*world, q::Position{x, y, 0.0f}, definition->bytes, selection, end) != 0) {
         return false;
     }
     std::vector<q::GameObject*> loaded;

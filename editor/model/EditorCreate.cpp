@@ -79,12 +79,14 @@ bool logicKindTakesLayer(int32_t type, int32_t kind) {
     }
 }
 
-// A logic object or joint of the factory, placed at the point with its editor body and icon.
-q::GameObject* placeFromFactory(int32_t type, int32_t kind, int32_t layer, const q::Position& at) {
+// A logic object or joint of the factory for the world, placed at the point with its editor body
+// and icon.
+q::GameObject* placeFromFactory(World* world, int32_t type, int32_t kind, int32_t layer,
+                                const q::Position& at) {
     if (!catalogueLogicKind(type, kind)) {
         return nullptr;
     }
-    q::GameObject* object = q::objectFactoryCreate(type, kind);
+    q::GameObject* object = q::objectFactoryCreate(world, type, kind);
     if (!object) {
         return nullptr;
     }
@@ -136,10 +138,10 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
     CreateSound sound = CreateSound::Editor;
     switch (entry.typeId) {
     case T::Avatar:
-        made = new q::Avatar(spawn, 0.0f);
+        made = new q::Avatar(m_world, spawn, 0.0f);
         break;
     case T::Item:
-        made = q::placeItemOfKind(kind, spawn);
+        made = q::placeItemOfKind(m_world, kind, spawn);
         sound = CreateSound::None;
         break;
     case T::Obstacle: {
@@ -182,7 +184,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
     case T::ValueSource:
     case T::Joint:
     case T::Filter:
-        made = placeFromFactory(entry.typeId, kind, layer, spawn);
+        made = placeFromFactory(m_world, entry.typeId, kind, layer, spawn);
         break;
     case T::Eyes:
         made = new q::Eyes(spawn, layer, kind);

@@ -92,7 +92,7 @@ void EditorController::applyBackgroundTemplate(int32_t number) {
         if (m_level) {
             m_level->loadingTemplate = true;
         }
-        merged = LevelFile::loadBackgroundTemplate(*bytes) == 0;
+        merged = LevelFile::loadBackgroundTemplate(*m_world, *bytes) == 0;
         if (m_level) {
             m_level->loadingTemplate = false;
         }

@@ -17,8 +17,8 @@ struct ConnectionLines {
     static inline LineHook createHook;
     static inline LineHook removeHook;
 
-    // Whether the current world is an editor world.
-    static bool editing();
+    // Whether the source's world is an editor world.
+    static bool editing(const GameObject* source);
     static void createForProperty(GameObject* source, GameObject* target, int32_t propertyId);
     static void removeLine(GameObject* source, GameObject* target, int32_t propertyId);
 };

@@ -60,7 +60,7 @@ void Event::setVisible(bool visible) {
         setActive(false);
         return;
     }
-    const World* world = World::instance();
+    const World* world = this->world();
     const bool otherLayer =
         world && world->m_editor && WorldServices::editedLayer && WorldServices::editedLayer() != layer();
     if (!editorPlaying() && !otherLayer) {

@@ -18,7 +18,7 @@ bool isLogicObject(const GameObject* object) {
 }
 
 SignalDispatcher* dispatcherOf(const GameObject* object) {
-    SignalNetwork* network = currentNetwork();
+    SignalNetwork* network = networkOf(object->world());
     if (!network) {
         return nullptr;
     }
@@ -59,7 +59,7 @@ std::optional<bool> EventEnabler::stateOf(const GameObject* target) {
         return dispatcher ? std::optional<bool>(dispatcher->enabled) : std::nullopt;
     }
     if (target->typeId() == ObjectType::TimeScape) {
-        const World* world = World::instance();
+        const World* world = target->world();
         return world ? std::optional<bool>(world->m_timeStopped) : std::nullopt;
     }
     // A laser switches through the obstacle it rides on, never as a target of its own.
@@ -87,7 +87,7 @@ void EventEnabler::setStateOf(GameObject* target, bool on, bool restoring) {
         return;
     }
     if (target->typeId() == ObjectType::TimeScape) {
-        World* world = World::instance();
+        World* world = target->world();
         if (world && setTimeStopped) {
             setTimeStopped(*world, on);
         }

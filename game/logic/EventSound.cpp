@@ -301,7 +301,7 @@ void EventSound::createInstance() {
 }
 
 int32_t EventSound::currentTick() const {
-    const World* world = World::instance();
+    const World* world = this->world();
     if (world && world->m_editor && !editorPlaying() && editorTick) {
         return editorTick();
     }
@@ -384,7 +384,7 @@ void EventSound::setPosition(const Position& position) {
 void EventSound::moveTo(const Position& position) {
     GameObject::setPosition(position);
     m_placementPosition = position;
-    World* world = World::instance();
+    World* world = this->world();
     if (!world) {
         return;
     }
@@ -460,7 +460,7 @@ void EventSound::update() {
         }
     }
     if (limitDuration) {
-        const World* world = World::instance();
+        const World* world = this->world();
         stopStartedBefore(world ? world->m_tick : 0);
     }
 }

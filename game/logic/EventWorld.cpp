@@ -78,7 +78,7 @@ void EventCamera::reset() {
 }
 
 uint8_t EventCamera::execute() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!enabled || !world) {
         return 1;
     }
@@ -190,7 +190,7 @@ std::string EventGameLogic::achievementIdForHash(int32_t hash) {
 }
 
 uint8_t EventGameLogic::execute() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!enabled || !world) {
         return 1;
     }

@@ -176,7 +176,7 @@ uint8_t FilterDelay::process() {
         return 1;
     }
     if (pending.size() < MaxHeld) {
-        const World* world = World::instance();
+        const World* world = this->world();
         const int64_t due = static_cast<int64_t>(world ? signalClock(*world) : 0) + delay;
         pending.push_back(static_cast<int32_t>(std::min<int64_t>(due, std::numeric_limits<int32_t>::max())));
     }
@@ -184,7 +184,7 @@ uint8_t FilterDelay::process() {
 }
 
 void FilterDelay::update() {
-    const World* world = World::instance();
+    const World* world = this->world();
     if (!world || pending.empty()) {
         return;
     }
@@ -231,7 +231,7 @@ uint8_t FilterItem::process() {
     if (!enabled) {
         return 3;
     }
-    const World* world = World::instance();
+    const World* world = this->world();
     if (!world) {
         return 1;
     }

@@ -21,15 +21,15 @@ bool LogicObject::editorPlaying() {
     return WorldServices::editorPlays();
 }
 
-bool LogicObject::editorVisualsWanted() {
-    const World* world = World::instance();
+bool LogicObject::editorVisualsWanted() const {
+    const World* world = this->world();
     return world && world->levelBeingEdited();
 }
 
 void LogicObject::createEditorBody(const Position& position, float angle) {
     setPlacement(position, angle);
     setTransform(position, angle);
-    World* world = World::instance();
+    World* world = this->world();
     if (!editorVisualsWanted() || !world->m_physicsWorld) {
         return;
     }
@@ -43,7 +43,7 @@ void LogicObject::createEditorBody(const Position& position, float angle) {
 }
 
 void LogicObject::createEditorIcon() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_editor || !m_body) {
         return;
     }

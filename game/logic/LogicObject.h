@@ -37,7 +37,7 @@ public:
 
     // Whether the editor-only visuals (the picking body and the icon) are wanted now: in an editor
     // world, and not while the editor plays the level (test play, publish validation play).
-    static bool editorVisualsWanted();
+    bool editorVisualsWanted() const;
     // Whether the editor plays the level (its modes 2 and 4).
     static bool editorPlaying();
 

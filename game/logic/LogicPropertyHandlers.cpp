@@ -135,7 +135,7 @@ void clearAreaTarget(const Members& members, int32_t, GameObject* other) {
 // The value source that fed the member's property lets go, and the new one feeds it.
 void linkValueSource(GameObject* source, GameObject* member, int32_t id) {
     auto* feeder = dynamic_cast<ValueSource*>(source);
-    World* world = World::instance();
+    World* world = member ? member->world() : nullptr;
     auto* network = world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
     if (!feeder || !network || source == member) {
         return;

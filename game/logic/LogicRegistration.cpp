@@ -29,7 +29,7 @@ void registerLogicLibrary() {
     };
     // An exploding obstacle's signal: its output 0 at depth 0.
     ComponentServices::fireSignal = [](GameObject* owner) {
-        World* world = World::instance();
+        World* world = owner->world();
         auto* network = world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
         if (!network) {
             return;
@@ -39,7 +39,7 @@ void registerLogicLibrary() {
             it->second->send(0, 0);
         }
     };
-    registerObjectCreator(ObjectType::Trigger, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Trigger, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new TriggerArea();
@@ -55,7 +55,7 @@ void registerLogicLibrary() {
             return nullptr;
         }
     });
-    registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Event, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new EventDynamic();
@@ -83,12 +83,12 @@ void registerLogicLibrary() {
         }
     });
     registerObjectCreator(ObjectType::ValueSource,
-                          [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
+                          [](World*, int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
     installEventAppliers();
     installLogicPropertyHandlers();
     installAngleSourcePropertyHandlers();
-    registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Filter, [](World*, int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:
             return new FilterCompare();

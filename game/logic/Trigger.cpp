@@ -59,7 +59,7 @@ void Trigger::finishClone(Trigger* copy) const {
 }
 
 void Trigger::activateForVisibility(bool visible) {
-    const World* world = World::instance();
+    const World* world = this->world();
     const bool editing = world && world->m_editor;
     if (visible) {
         if (!editing) {
@@ -146,7 +146,7 @@ void TriggerHit::resetAtRestart(bool checkpointRestart) {
 
 bool TriggerHit::sideMatches(const GameObject* object, int32_t side) const {
     const uint8_t mask = sideMasks[static_cast<size_t>(side)];
-    const World* world = World::instance();
+    const World* world = this->world();
     if (object->typeId() == ObjectType::Avatar && world && world->playerSlotOf(object) >= 0) {
         return (mask & 1) != 0;
     }
@@ -292,7 +292,7 @@ void TriggerInput::resetAtRestart(bool) {
 }
 
 void TriggerInput::update() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!enabled || !world) {
         return;
     }
@@ -379,7 +379,7 @@ void TriggerInterval::resetAtRestart(bool checkpointRestart) {
         return;
     }
     count = 0;
-    if (const World* world = World::instance()) {
+    if (const World* world = this->world()) {
         startTick = signalClock(*world);
     }
     if (limitReached) {
@@ -389,7 +389,7 @@ void TriggerInterval::resetAtRestart(bool checkpointRestart) {
 }
 
 void TriggerInterval::update() {
-    const World* world = World::instance();
+    const World* world = this->world();
     if (!enabled || !world) {
         return;
     }

@@ -59,7 +59,7 @@ void TriggerArea::removeBorder() {
     if (!border) {
         return;
     }
-    if (World* world = World::instance(); world && world->m_renderLayer) {
+    if (World* world = this->world(); world && world->m_renderLayer) {
         world->m_renderLayer->removeNode(border);
     }
     border->release();
@@ -67,7 +67,7 @@ void TriggerArea::removeBorder() {
 }
 
 void TriggerArea::createEditorVisuals() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_editor || !m_body) {
         return;
     }
@@ -204,7 +204,7 @@ GameObject* TriggerArea::clone() const {
 }
 
 void TriggerArea::createBody(const Position& position, float angle) {
-    World* world = World::instance();
+    World* world = this->world();
     b2World* physics = world ? world->m_physicsWorld : nullptr;
     if (!physics) {
         Trigger::createBody(position, angle);
@@ -288,7 +288,7 @@ bool TriggerArea::fires(const GameObject* other) const {
     if (listContains(targets, other)) {
         return true;
     }
-    const World* world = World::instance();
+    const World* world = this->world();
     if (world && world->m_levelObjectIndex.count(other)) {
         return false;
     }
@@ -302,7 +302,7 @@ bool TriggerArea::fires(const GameObject* other) const {
 }
 
 void TriggerArea::handleContact(GameObject* other, void*) {
-    const World* world = World::instance();
+    const World* world = this->world();
     if (!enabled || (world && world->m_timeStopped)) {
         return;
     }
@@ -337,7 +337,7 @@ void TriggerArea::update() {
     }
     if (isDynamic()) {
         keepUnitMass(m_body);
-        const World* world = World::instance();
+        const World* world = this->world();
         const b2Vec2 gravity = world ? world->m_gravity : b2Vec2(0.0f, 0.0f);
         m_body->ApplyForce(m_pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
         m_body->ApplyTorque(m_pendingTorque, true);

@@ -53,8 +53,7 @@ uint8_t glowAfter(int32_t e) {
     return static_cast<uint8_t>(std::min<int64_t>(100 * static_cast<int64_t>(e), 255));
 }
 
-b2World* physicsWorld() {
-    World* world = World::instance();
+b2World* physicsWorldOf(const World* world) {
     return world ? world->m_physicsWorld : nullptr;
 }
 
@@ -130,8 +129,8 @@ GameObject* TriggerButton::clone() const {
 }
 
 void TriggerButton::createBody(const Position& position, float angle) {
-    World* world = World::instance();
-    b2World* physics = physicsWorld();
+    World* world = this->world();
+    b2World* physics = physicsWorldOf(world);
     if (!physics) {
         Trigger::createBody(position, angle);
         return;
@@ -211,7 +210,7 @@ void TriggerButton::createBody(const Position& position, float angle) {
 }
 
 void TriggerButton::createLockJoint() {
-    b2World* physics = physicsWorld();
+    b2World* physics = physicsWorldOf(world());
     if (!physics || !m_body || !m_capBody || m_lockJoint) {
         return;
     }
@@ -254,7 +253,7 @@ void TriggerButton::destroyBody() {
 void TriggerButton::destroyNode() {
     for (engine::Sprite*& sprite : m_sprites) {
         if (sprite) {
-            if (World* world = World::instance(); world && world->m_renderLayer) {
+            if (World* world = this->world(); world && world->m_renderLayer) {
                 world->m_renderLayer->removeSprite(sprite);
             }
             sprite->release();
@@ -400,7 +399,7 @@ float TriggerButton::travel() const {
 }
 
 void TriggerButton::update() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !m_body || !m_body->IsEnabled()) {
         return;
     }
@@ -486,7 +485,7 @@ void TriggerButton::capturePlacement() {
 }
 
 void TriggerButton::buildSprites() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !m_body || m_sprite) {
         return;
     }
@@ -552,7 +551,7 @@ void TriggerButton::placeSprites(float fraction) {
     const float capAngle = m_capBody->GetAngle();
     const float baseDegrees = -baseAngle * radiansToDegrees;
     const float capDegrees = -capAngle * radiansToDegrees;
-    World* world = World::instance();
+    World* world = this->world();
     auto place = [world](engine::Sprite* sprite, const b2Vec2& points, float degrees) {
         if (!sprite) {
             return;
@@ -608,7 +607,7 @@ int32_t TriggerButton::readSignalRecord(int32_t version, ByteBuffer& buffer, con
     destroyBody();
     createBody(position, angle);
     buildSprites();
-    if (World* world = World::instance()) {
+    if (World* world = this->world()) {
         ++world->m_missionTotals[World::ButtonsPressed];
     }
     return 0;

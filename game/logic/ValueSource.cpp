@@ -27,25 +27,21 @@ const char* const kKindNames[] = {"Curve",       "Random", "Variable", "Distance
 
 // In plain editing a value source shows and pushes its value but sends no signal; in play, test
 // play (editor mode 2) and publish validation play (4) it does.
-bool sendsSignals() {
-    const World* world = World::instance();
+bool sendsSignals(const World* world) {
     return !world || !world->m_editor || WorldServices::editorPlays();
 }
 
-bool editorWorld() {
-    const World* world = World::instance();
+bool editorWorld(const World* world) {
     return world && world->m_editor;
 }
 
 } // namespace
 
-SignalNetwork* currentNetwork() {
-    World* world = World::instance();
+SignalNetwork* networkOf(const World* world) {
     return world && world->m_logic ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
 }
 
-int32_t runningTick() {
-    const World* world = World::instance();
+int32_t runningTick(const World* world) {
     return world ? signalClock(*world) : 0;
 }
 
@@ -66,7 +62,7 @@ std::string ValueSource::name() const {
 
 void ValueSource::createBody(const Position& position, float angle) {
     createEditorBody(position, angle);
-    if (editorWorld()) {
+    if (editorWorld(world())) {
         if (m_body && !m_sprite) {
             createEditorIcon();
         }
@@ -87,7 +83,7 @@ void ValueSource::resetAtRestart(bool checkpointRestart) {
 }
 
 void ValueSource::refreshLabel() {
-    if (valueLabel && editorWorld()) {
+    if (valueLabel && editorWorld(world())) {
         char text[64];
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
         *valueLabel = text;
@@ -110,7 +106,7 @@ void ValueSource::publishValue() {
         return;
     }
     ++s_publishNesting;
-    if (sendsSignals()) {
+    if (sendsSignals(world())) {
         send(0, std::max(deliveryDepth(), -1) + 1);
     }
     refreshLabel();
@@ -169,7 +165,7 @@ int32_t ValueSource::addTarget(GameObject* object, int32_t propertyId, bool push
     if (makeLine) {
         ConnectionLines::createForProperty(object, this, propertyId);
     }
-    SignalNetwork* network = currentNetwork();
+    SignalNetwork* network = networkOf(world());
     if (network && !network->connectValueSource(this, object, propertyId)) {
         removeTarget(object, propertyId, makeLine);
         return 1;
@@ -199,7 +195,7 @@ void ValueSource::removeTarget(GameObject* object, int32_t propertyId, bool remo
             }
         }
     }
-    if (SignalNetwork* network = currentNetwork()) {
+    if (SignalNetwork* network = networkOf(world())) {
         network->disconnectValueSource(this, object, propertyId);
     }
     if (removeLine) {
@@ -215,7 +211,7 @@ bool ValueSource::removeTargetObject(GameObject* object) {
     }
     const std::vector<int32_t> properties = std::move(it->properties);
     targets.erase(it);
-    SignalNetwork* network = currentNetwork();
+    SignalNetwork* network = networkOf(world());
     for (int32_t propertyId : properties) {
         if (network) {
             network->disconnectValueSource(this, object, propertyId);
@@ -324,7 +320,7 @@ int32_t ValueSource::readSignalRecord(int32_t version, ByteBuffer& buffer, const
     return 0;
 }
 
-ResolvedReference resolveReference(const ObjectTable& objects, int32_t reference) {
+ResolvedReference resolveReference(const World* world, const ObjectTable& objects, int32_t reference) {
     if (reference >= 0) {
         if (static_cast<size_t>(reference) >= objects.size()) {
             return {nullptr, true};
@@ -335,7 +331,6 @@ ResolvedReference resolveReference(const ObjectTable& objects, int32_t reference
         return {};
     }
     const int32_t player = -2 - reference;
-    const World* world = World::instance();
     if (player < 0 || !world) {
         return {};
     }
@@ -354,7 +349,7 @@ int16_t referenceOf(const SaveMap& saveMap, const GameObject* object) {
     if (auto index = saveMap.find(object); index != saveMap.end()) {
         return static_cast<int16_t>(index->second);
     }
-    const World* world = World::instance();
+    const World* world = object->world();
     if (world && object->typeId() == ObjectType::Avatar) {
         const int32_t slot = world->playerSlotOf(object);
         if (slot >= 0 && static_cast<size_t>(slot) < world->m_players.size()) {

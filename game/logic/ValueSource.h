@@ -131,10 +131,10 @@ private:
     static inline int32_t s_publishNesting = 0;
 };
 
-// The network of the current world, or null.
-SignalNetwork* currentNetwork();
+// The world's signal network, or null (also without a world).
+SignalNetwork* networkOf(const World* world);
 // The world's signal clock (ticks with time stopped left out); 0 without a world.
-int32_t runningTick();
+int32_t runningTick(const World* world);
 
 // Object references of value-source records: an int16 index into the saved objects, -1 for none,
 // -2 - p for the first avatar of player p (0 to 3). Other negative values are no object; an index
@@ -143,7 +143,7 @@ struct ResolvedReference {
     GameObject* object = nullptr;
     bool damaged = false;
 };
-ResolvedReference resolveReference(const ObjectTable& objects, int32_t reference);
+ResolvedReference resolveReference(const World* world, const ObjectTable& objects, int32_t reference);
 // The object's index in the save, else -2 - p for an avatar of player p, else -1.
 int16_t referenceOf(const SaveMap& saveMap, const GameObject* object);
 

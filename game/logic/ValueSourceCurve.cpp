@@ -212,7 +212,7 @@ GameObject* ValueSourceCurve::clone() const {
 }
 
 void ValueSourceCurve::computeValue() {
-    const int64_t now = enabled ? runningTick() : pauseTick;
+    const int64_t now = enabled ? runningTick(world()) : pauseTick;
     const int64_t t = now - startTick - delay;
     float p = static_cast<float>(t) / static_cast<float>(duration);
     if (p < 0.0f) {
@@ -243,7 +243,7 @@ void ValueSourceCurve::update() {
     if (!enabled) {
         return;
     }
-    const int64_t now = runningTick();
+    const int64_t now = runningTick(world());
     const int64_t elapsed = now - delay - startTick;
     if (elapsed <= 0 || elapsed % duration != 0) {
         return;
@@ -260,7 +260,7 @@ void ValueSourceCurve::setEnabled(bool flag) {
     if (flag == enabled) {
         return;
     }
-    const int32_t now = runningTick();
+    const int32_t now = runningTick(world());
     if (flag) {
         startTick = static_cast<int32_t>(int64_t{now} + startTick - pauseTick);
         enabled = true;
@@ -275,7 +275,7 @@ void ValueSourceCurve::setEnabled(bool flag) {
 }
 
 void ValueSourceCurve::restartState(bool) {
-    startTick = pauseTick = runningTick();
+    startTick = pauseTick = runningTick(world());
 }
 
 int32_t ValueSourceCurve::writeKindFields(ByteBuffer& buffer, const SaveMap&) const {

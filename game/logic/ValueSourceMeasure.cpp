@@ -29,16 +29,15 @@ void moveLink(GameObject* owner, GameObject*& link, GameObject* object, int32_t 
 }
 
 // The world's camera: its screen wall; the origin without one.
-Position cameraPosition() {
-    const World* world = World::instance();
+Position cameraPosition(const World* world) {
     return world && world->m_screenWall ? world->m_screenWall->position() : Position{};
 }
 
 // The mean position of every avatar of every active player; the origin without any.
-Position avatarCentre() {
+Position avatarCentre(const World* world) {
     Position sum{};
     int32_t count = 0;
-    if (const World* world = World::instance()) {
+    if (world) {
         for (const Player* player : world->m_activePlayers) {
             for (const GameObject* avatar : player->avatars) {
                 const Position p = avatar->position();
@@ -58,8 +57,8 @@ Position avatarCentre() {
 }
 
 // A reference read from a record; false for a damaged one.
-bool readLink(ByteBuffer& buffer, const ObjectTable& objects, GameObject*& object) {
-    const ResolvedReference reference = resolveReference(objects, buffer.readShort());
+bool readLink(const World* world, ByteBuffer& buffer, const ObjectTable& objects, GameObject*& object) {
+    const ResolvedReference reference = resolveReference(world, objects, buffer.readShort());
     object = reference.object;
     return !buffer.failed() && !reference.damaged;
 }
@@ -109,7 +108,7 @@ void ValueSourceDistance::computeValue() {
     switch (distanceMode) {
     case 0:
         p = position();
-        r = cameraPosition();
+        r = cameraPosition(world());
         break;
     case 1:
         if (!objectA) {
@@ -120,7 +119,7 @@ void ValueSourceDistance::computeValue() {
         r = position();
         break;
     case 3:
-        p = avatarCentre();
+        p = avatarCentre(world());
         r = position();
         break;
     case 4:
@@ -128,7 +127,7 @@ void ValueSourceDistance::computeValue() {
             value = 0.0f;
             return;
         }
-        p = avatarCentre();
+        p = avatarCentre(world());
         r = objectA->position();
         break;
     default:
@@ -172,7 +171,7 @@ int32_t ValueSourceDistance::readKindFields(int32_t version, ByteBuffer& buffer,
     GameObject* links[2] = {nullptr, nullptr};
     for (GameObject*& link : links) {
         if (version >= 29) {
-            if (!readLink(buffer, objects, link)) {
+            if (!readLink(world(), buffer, objects, link)) {
                 return 1;
             }
         } else if (buffer.readByte() != 0) {
@@ -274,7 +273,7 @@ int32_t ValueSourceAngle::readKindFields(int32_t version, ByteBuffer& buffer, co
     offset = CheckedRead::value(buffer);
     GameObject* a = nullptr;
     GameObject* b = nullptr;
-    if (!readLink(buffer, objects, a) || !readLink(buffer, objects, b)) {
+    if (!readLink(world(), buffer, objects, a) || !readLink(world(), buffer, objects, b)) {
         return 1;
     }
     setLink(0, a);
@@ -362,7 +361,7 @@ int32_t ValueSourceObjectInfo::readKindFields(int32_t version, ByteBuffer& buffe
     }
     infoKind = buffer.readByte();
     GameObject* object = nullptr;
-    if (!readLink(buffer, objects, object)) {
+    if (!readLink(world(), buffer, objects, object)) {
         return 1;
     }
     setInfoObject(object);

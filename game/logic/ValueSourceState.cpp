@@ -17,8 +17,7 @@ namespace {
 
 constexpr int32_t kDelayInputProperty = 344;
 
-int32_t worldTick() {
-    const World* world = World::instance();
+int32_t worldTick(const World* world) {
     return world ? world->m_tick : 0;
 }
 
@@ -90,7 +89,7 @@ void ValueSourceRandom::computeValue() {
             value = minimum;
             return;
         }
-        if (runningTick() % interval != 0) {
+        if (runningTick(world()) % interval != 0) {
             return;
         }
     }
@@ -169,7 +168,7 @@ void ValueSourceVariable::computeValue() {
         value = target;
         return;
     }
-    const int32_t now = runningTick();
+    const int32_t now = runningTick(world());
     if (lastStepTick == now) {
         return;
     }
@@ -254,7 +253,7 @@ void ValueSourceDelay::computeValue() {
     if (!delayInput) {
         return;
     }
-    const int32_t now = worldTick();
+    const int32_t now = worldTick(world());
     history[now] = delayInput->value;
     float result = 0.0f;
     for (auto it = history.begin(); it != history.end() && int64_t{it->first} + delayTicks <= now;) {

@@ -51,8 +51,7 @@ const char* shapeNameOf(int32_t form) {
     return form == 1 ? "avatar-cube-1" : "avatar-1";
 }
 
-Player* neutralPlayer() {
-    World* world = World::instance();
+Player* neutralPlayer(World* world) {
     if (!world) {
         return nullptr;
     }
@@ -99,10 +98,6 @@ float signOf(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
 }
 
-World* Avatar::world() const {
-    return World::instance();
-}
-
 int32_t Avatar::currentTick() const {
     const World* w = world();
     return w ? w->m_tick : 0;
@@ -118,8 +113,7 @@ uint32_t Avatar::nextRandomInt(uint32_t n) const {
     return w ? w->m_random.nextInt(n) : 0u;
 }
 
-float randomFlapPhase() {
-    World* w = World::instance();
+float randomFlapPhase(World* w) {
     if (!w) {
         return 0.0f;
     }
@@ -164,9 +158,10 @@ void Avatar::initCommon() {
     setZOrderImpl(5);
 }
 
-Avatar::Avatar() : Avatar(neutralPlayer()) {}
+Avatar::Avatar(World* world) : Avatar(world, neutralPlayer(world)) {}
 
-Avatar::Avatar(Player* owner) {
+Avatar::Avatar(World* world, Player* owner) {
+    setWorld(world);
     initCommon();
     player = owner;
     // The character its player chose (in the lobby, or the pack's).
@@ -174,14 +169,15 @@ Avatar::Avatar(Player* owner) {
     resetState(false);
 }
 
-Avatar::Avatar(const Position& position, float angle) : Avatar(neutralPlayer()) {
+Avatar::Avatar(World* world, const Position& position, float angle) : Avatar(world, neutralPlayer(world)) {
     placeAt(position, angle);
     storePreviousTransform();
     previousDisplayScale = displayScale;
     buildDisplay();
 }
 
-Avatar::Avatar(Player* owner, const GameObject* checkpoint) {
+Avatar::Avatar(World* world, Player* owner, const GameObject* checkpoint) {
+    setWorld(world);
     initCommon();
     player = owner;
     definition = definitionFor(owner ? owner->avatarId : 0);
@@ -328,7 +324,7 @@ void Avatar::resetState(bool keepEditorSettings) {
         fixedEyeMood = -1;
     }
     rollValue = 0.0f;
-    flapPhase = randomFlapPhase();
+    flapPhase = randomFlapPhase(world());
     life = size() * 100.0f;
     displayScale = previousDisplayScale = size() * 0.25f;
     effectStack = 0;
@@ -543,7 +539,7 @@ void Avatar::reset() {
     // place, and those stay theirs.
     World* w = world();
     if (!player || !w || w->playerSlotOf(this) < 0) {
-        player = neutralPlayer() ? neutralPlayer() : player;
+        player = neutralPlayer(w) ? neutralPlayer(w) : player;
     }
     const int32_t formBefore = form;
     resetState(true);
@@ -636,7 +632,7 @@ int32_t Avatar::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTabl
 }
 
 AvatarWeld::AvatarWeld(Avatar& avatar, int32_t tick, b2Body* own, b2Body* other) : creationTick(tick) {
-    World* w = World::instance();
+    World* w = avatar.world();
     weldTick = w ? w->m_tick : 0;
     if (!w || !w->m_physicsWorld || w->m_physicsWorld->IsLocked() || !own || !other) {
         return;
@@ -658,8 +654,10 @@ AvatarWeld::AvatarWeld(Avatar& avatar, int32_t tick, b2Body* own, b2Body* other)
 }
 
 void registerAvatarClass() {
-    registerObjectCreator(ObjectType::Avatar, [](int32_t) -> GameObject* { return new Avatar(); });
-    World::setAvatarMaker([](Player& player) -> GameObject* { return new Avatar(&player); });
+    registerObjectCreator(ObjectType::Avatar,
+                          [](World* world, int32_t) -> GameObject* { return new Avatar(world); });
+    World::setAvatarMaker(
+        [](World& world, Player& player) -> GameObject* { return new Avatar(&world, &player); });
 }
 
 } // namespace q

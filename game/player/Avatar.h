@@ -137,14 +137,16 @@ class Avatar : public GameObject,
                public SteppedAvatar,
                public ComponentAvatar {
 public:
+    // Each avatar is made for the world it will belong to (null: one on its own), whose generator
+    // it draws from while it is made.
     // The level file's factory: the neutral player's, without body or display.
-    Avatar();
+    explicit Avatar(World* world);
     // A player's avatar; the world places it and gives it its body.
-    explicit Avatar(Player* player);
+    Avatar(World* world, Player* player);
     // The editor's: placed, with body and display.
-    Avatar(const Position& position, float angle);
+    Avatar(World* world, const Position& position, float angle);
     // A player's avatar at a checkpoint's spawn point for the player's slot.
-    Avatar(Player* player, const GameObject* checkpoint);
+    Avatar(World* world, Player* player, const GameObject* checkpoint);
     // A copy of the source beside it, moving as it moves; player null: the source's.
     Avatar(const Avatar& source, Player* player);
     ~Avatar() override;
@@ -388,7 +390,6 @@ private:
     void spawnSquashEffect();
     void setBodyFrame();
     int32_t currentTick() const;
-    World* world() const;
     float nextRandomUnit() const;
     uint32_t nextRandomInt(uint32_t n) const;
     void applyFrozenMaterial();
@@ -397,7 +398,7 @@ private:
 // -1 for a negative value, else 1.
 float signOf(float x);
 // The flap phase a resting wing starts from, drawn from the world's generator.
-float randomFlapPhase();
+float randomFlapPhase(World* world);
 
 // Makes the avatar the world's and the factory's class (type 0).
 void registerAvatarClass();

@@ -29,8 +29,7 @@ engine::Sprite* spriteOfFrame(const char* name) {
     return sprite ? sprite : engine::Sprite::create();
 }
 
-WorldRenderer* renderer() {
-    World* w = World::instance();
+WorldRenderer* renderer(const World* w) {
     return w ? w->renderLayer() : nullptr;
 }
 
@@ -168,7 +167,7 @@ void Avatar::buildDisplay() {
     m_sprite->setAnchorPoint(!shape.empty() && ShapeCache::instance().find(shape)
                                  ? ShapeCache::instance().anchorPoint(shape, false)
                                  : engine::Point(0.5f, 0.5f));
-    if (WorldRenderer* layer = renderer()) {
+    if (WorldRenderer* layer = renderer(world())) {
         layer->addSprite(m_sprite, m_layer, m_zOrder, -999, true);
     }
     buildWings();
@@ -397,7 +396,7 @@ void Avatar::stepWings(int32_t t, bool flapping, float rate, float speed, float 
         if (std::fabs(wingValue) < 0.2f) {
             wingsResting = true;
             wingValue = 0.0f;
-            flapPhase = randomFlapPhase();
+            flapPhase = randomFlapPhase(world());
             cameToRest = true;
         }
     } else if (!wingsResting) {

@@ -30,10 +30,6 @@ constexpr float kFloatEpsilon = 1.1920929e-7f; // 2 to the power -23
 // The trail interval of a welded item: it never emits.
 constexpr int32_t kNeverInterval = 10000000;
 
-World* currentWorld() {
-    return World::instance();
-}
-
 // The player whose avatars include the object (the neutral player among them); null for none.
 Player* playerOfAvatar(World& world, const GameObject* avatar) {
     for (Player& player : world.m_players) {
@@ -100,7 +96,7 @@ Item::~Item() {
     if (trail) {
         // The world may have let the trail go already (it empties its lists before it deletes its
         // objects); it is removed only while the world still lists it.
-        if (World* world = currentWorld()) {
+        if (World* world = this->world()) {
             auto& all = world->m_allObjects;
             if (std::find(all.begin(), all.end(), trail) != all.end()) {
                 world->removeObject(trail, true);
@@ -131,13 +127,13 @@ std::string Item::name() const {
     return def ? def->name : std::string();
 }
 
-int32_t Item::worldTick() {
-    World* world = currentWorld();
+int32_t Item::worldTick() const {
+    World* world = this->world();
     return world ? world->m_tick : 0;
 }
 
-int32_t Item::animationClock() {
-    World* world = currentWorld();
+int32_t Item::animationClock() const {
+    World* world = this->world();
     return world ? world->m_tick - world->m_stoppedTicks : 0;
 }
 
@@ -183,14 +179,14 @@ void Item::createSprite() {
     }
     sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(shapeName(), false));
     setSprite(sprite);
-    World* world = currentWorld();
+    World* world = this->world();
     if (world && world->m_renderLayer) {
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
     }
 }
 
 void Item::createBody(const Position& position, float angle) {
-    World* world = currentWorld();
+    World* world = this->world();
     if (!world || !world->m_physicsWorld) {
         return;
     }
@@ -232,7 +228,7 @@ void Item::createBody(const Position& position, float angle) {
 }
 
 void Item::destroyWelds() {
-    World* world = currentWorld();
+    World* world = this->world();
     for (const Weld& weld : welds) {
         if (weld.joint && world && world->m_physicsWorld && m_body &&
             m_body->GetWorld() == world->m_physicsWorld) {
@@ -263,7 +259,7 @@ float Item::radiusSquared() const {
 }
 
 void Item::createTrail() {
-    World* world = currentWorld();
+    World* world = this->world();
     XmlNode* element = effectElement("item_trail");
     if (!world || !element) {
         return;
@@ -349,7 +345,7 @@ void Item::setPosition(const Position& position) {
         m_sprite->setPositionXY(position.x * pointsPerMetre, position.y * pointsPerMetre);
     }
     notifyNodeMoved();
-    World* world = currentWorld();
+    World* world = this->world();
     if (world && world->m_editor) {
         const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
         if (mode != 2 && mode != 4) {
@@ -486,7 +482,7 @@ b2Vec2 Item::flightPosition() const {
 }
 
 void Item::step() {
-    World* world = currentWorld();
+    World* world = this->world();
     if (!world || !m_body || !m_body->IsEnabled()) {
         return;
     }
@@ -605,7 +601,7 @@ int32_t Item::pickupSoundEvent(int32_t kind) {
 }
 
 void Item::applyPickup(GameObject* avatar) {
-    World* world = currentWorld();
+    World* world = this->world();
     if (!world) {
         return;
     }
@@ -657,7 +653,7 @@ void Item::applyPickup(GameObject* avatar) {
 
 void Item::onLaserHit() {
     consumed = true;
-    World* world = currentWorld();
+    World* world = this->world();
     if (!world) {
         return;
     }
@@ -670,7 +666,7 @@ void Item::findRestingObject() {
     restingObject = nullptr;
     restingPosition = Position{};
     restingAngle = 0.0f;
-    World* world = currentWorld();
+    World* world = this->world();
     if (!world || !world->m_physicsWorld) {
         return;
     }
@@ -719,7 +715,7 @@ void Item::checkRestingObject() {
 }
 
 void Item::weldToRestingObject(GameObject* object) {
-    World* world = currentWorld();
+    World* world = this->world();
     if (!object || object == this || !m_body || !object->body() || !world || !world->m_physicsWorld ||
         object->body()->GetWorld() != m_body->GetWorld()) {
         return;
@@ -854,7 +850,7 @@ int32_t Item::readItemRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     createTrail();
     placeSpriteAtBody();
     // The level's item total, which the mission "collect every power-up" measures against.
-    if (World* world = currentWorld()) {
+    if (World* world = this->world()) {
         ++world->m_missionTotals[World::ItemsCollected];
     }
     return 0;

@@ -157,8 +157,8 @@ protected:
     void addTrailParticle();
     void destroyWelds();
     // The running clock of the idle animations: the tick minus the ticks with time stopped.
-    static int32_t animationClock();
-    static int32_t worldTick();
+    int32_t animationClock() const;
+    int32_t worldTick() const;
     // The position the pickup flight has reached, u in 0..1, from the collector's display.
     b2Vec2 flightPosition() const;
 

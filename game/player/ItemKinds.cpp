@@ -17,16 +17,15 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // The generator of the world's level logic; a stand-in only for items outside a world.
-RandomGenerator& drawSource() {
-    if (World* world = World::instance()) {
+RandomGenerator& drawSource(World* world) {
+    if (world) {
         return world->m_random;
     }
     static RandomGenerator stray;
     return stray;
 }
 
-int32_t runningClock() {
-    World* world = World::instance();
+int32_t runningClock(const World* world) {
     return world ? world->m_tick - world->m_stoppedTicks : 0;
 }
 
@@ -82,9 +81,9 @@ void ItemPulse::tick() {
     progress = p;
 }
 
-void ItemPulse::restart() {
-    progress = drawSource().nextUnit();
-    growing = drawSource().nextUnit() > 0.5f;
+void ItemPulse::restart(RandomGenerator& random) {
+    progress = random.nextUnit();
+    growing = random.nextUnit() > 0.5f;
     const float p = progress;
     scale.set(growing ? low * (1.0f - p) + p : (1.0f - p) + low * p);
 }
@@ -95,7 +94,8 @@ ItemHeavy::ItemHeavy() {
     loadBodyParams();
 }
 
-ItemHeavy::ItemHeavy(const Position& position) : ItemHeavy() {
+ItemHeavy::ItemHeavy(World* world, const Position& position) : ItemHeavy() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -127,7 +127,7 @@ void ItemHeavy::createSprite() {
 
 void ItemHeavy::reset() {
     Item::reset();
-    pulse.restart();
+    pulse.restart(drawSource(world()));
     overlayOpacity.set(pulse.growing ? (1.0f - pulse.progress) * 255.0f : pulse.progress * 255.0f);
 }
 
@@ -166,7 +166,8 @@ ItemLight::ItemLight() {
     loadBodyParams();
 }
 
-ItemLight::ItemLight(const Position& position) : ItemLight() {
+ItemLight::ItemLight(World* world, const Position& position) : ItemLight() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -184,7 +185,7 @@ void ItemLight::fromPhase() {
 
 void ItemLight::reset() {
     Item::reset();
-    pulsePhase = drawSource().nextUnit();
+    pulsePhase = drawSource(world()).nextUnit();
     fromPhase();
     pulse.scale.keep();
     overlayOpacity.keep();
@@ -207,7 +208,8 @@ ItemSpeed::ItemSpeed() {
     loadBodyParams();
 }
 
-ItemSpeed::ItemSpeed(const Position& position) : ItemSpeed() {
+ItemSpeed::ItemSpeed(World* world, const Position& position) : ItemSpeed() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -239,7 +241,7 @@ void ItemSpeed::createSprite() {
 }
 
 void ItemSpeed::computeBrightness() {
-    const auto t = static_cast<float>(runningClock());
+    const auto t = static_cast<float>(runningClock(world()));
     for (size_t i = 0; i < childBrightness.size(); ++i) {
         const float wave = std::sin(1.5f * static_cast<float>(i) + wavePhase + t / 9.0f);
         childBrightness[i].now = (wave + 1.0f) / 2.0f * 0.9f + 0.1f;
@@ -248,7 +250,7 @@ void ItemSpeed::computeBrightness() {
 
 void ItemSpeed::reset() {
     Item::reset();
-    wavePhase = drawSource().nextUnit() * 100.0f;
+    wavePhase = drawSource(world()).nextUnit() * 100.0f;
     computeBrightness();
     for (Animated& value : childBrightness) {
         value.keep();
@@ -286,7 +288,8 @@ ItemSlow::ItemSlow() {
     loadBodyParams();
 }
 
-ItemSlow::ItemSlow(const Position& position) : ItemSlow() {
+ItemSlow::ItemSlow(World* world, const Position& position) : ItemSlow() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -296,7 +299,7 @@ ItemSlow::ItemSlow(const ItemSlow& other) : ItemSpeed() {
 }
 
 void ItemSlow::compute() {
-    const float a = (std::sin(static_cast<float>(runningClock()) / 20.0f + wavePhase) + 1.0f) / 2.0f;
+    const float a = (std::sin(static_cast<float>(runningClock(world())) / 20.0f + wavePhase) + 1.0f) / 2.0f;
     const float s = 0.9f + 0.1f * a;
     const float g = 0.3f + 0.7f * a;
     pulseScale.now = s;
@@ -312,7 +315,7 @@ void ItemSlow::compute() {
 
 void ItemSlow::reset() {
     Item::reset();
-    wavePhase = drawSource().nextUnit() * 100.0f;
+    wavePhase = drawSource(world()).nextUnit() * 100.0f;
     compute();
     pulseScale.keep();
     pulseBrightness.keep();
@@ -367,7 +370,8 @@ ItemSuperBall::ItemSuperBall() {
     loadBodyParams();
 }
 
-ItemSuperBall::ItemSuperBall(const Position& position) : ItemSuperBall() {
+ItemSuperBall::ItemSuperBall(World* world, const Position& position) : ItemSuperBall() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -383,8 +387,8 @@ float ItemSuperBall::dimBrightness(int32_t t) {
 void ItemSuperBall::reset() {
     Item::reset();
     shaking = false;
-    phaseStart = runningClock() - static_cast<int32_t>(drawSource().nextInt(25));
-    brightness.set(dimBrightness(runningClock() - phaseStart));
+    phaseStart = runningClock(world()) - static_cast<int32_t>(drawSource(world()).nextInt(25));
+    brightness.set(dimBrightness(runningClock(world()) - phaseStart));
     shakeX.set(0.0f);
     shakeY.set(0.0f);
     shakeTarget = b2Vec2(0.0f, 0.0f);
@@ -398,7 +402,7 @@ void ItemSuperBall::step() {
     brightness.keep();
     shakeX.keep();
     shakeY.keep();
-    const int32_t now = runningClock();
+    const int32_t now = runningClock(world());
     const int32_t t = now - phaseStart;
     if (!shaking) {
         brightness.now = dimBrightness(t);
@@ -411,8 +415,8 @@ void ItemSuperBall::step() {
     }
     if (t % 3 == 1) {
         const float amp = 0.06f * (1.0f - static_cast<float>(t) / 50.0f);
-        shakeTarget.x = amp - drawSource().nextFloat(2.0f * amp);
-        shakeTarget.y = amp - drawSource().nextFloat(2.0f * amp);
+        shakeTarget.x = amp - drawSource(world()).nextFloat(2.0f * amp);
+        shakeTarget.y = amp - drawSource(world()).nextFloat(2.0f * amp);
     }
     shakeX.now = 0.5f * shakeTarget.x + 0.5f * shakeX.now;
     shakeY.now = 0.5f * shakeTarget.y + 0.5f * shakeY.now;
@@ -440,7 +444,8 @@ ItemSticky::ItemSticky() {
     loadBodyParams();
 }
 
-ItemSticky::ItemSticky(const Position& position) : ItemSticky() {
+ItemSticky::ItemSticky(World* world, const Position& position) : ItemSticky() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -458,10 +463,10 @@ void ItemSticky::pulseAt(int32_t t) {
 void ItemSticky::reset() {
     Item::reset();
     wobbling = false;
-    phaseStart = runningClock() - static_cast<int32_t>(drawSource().nextInt(120));
-    wobblePhase = drawSource().nextFloat(120.0f);
+    phaseStart = runningClock(world()) - static_cast<int32_t>(drawSource(world()).nextInt(120));
+    wobblePhase = drawSource(world()).nextFloat(120.0f);
     wobbleRotation.set(20.0f * std::sin(wobblePhase));
-    pulseAt(runningClock() - phaseStart);
+    pulseAt(runningClock(world()) - phaseStart);
     pulseScale.keep();
     pulseBrightness.keep();
 }
@@ -474,7 +479,7 @@ void ItemSticky::step() {
     pulseScale.keep();
     pulseBrightness.keep();
     wobbleRotation.keep();
-    const int32_t now = runningClock();
+    const int32_t now = runningClock(world());
     const int32_t t = now - phaseStart;
     if (!wobbling) {
         pulseAt(t);
@@ -509,7 +514,8 @@ ItemFastForward::ItemFastForward() {
     loadBodyParams();
 }
 
-ItemFastForward::ItemFastForward(const Position& position) : ItemFastForward() {
+ItemFastForward::ItemFastForward(World* world, const Position& position) : ItemFastForward() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -522,7 +528,7 @@ void ItemFastForward::reset() {
     Item::reset();
     // The brightness itself is first worked out by the next tick.
     brightness.keep();
-    flickerPhase = drawSource().nextUnit() * 100.0f;
+    flickerPhase = drawSource(world()).nextUnit() * 100.0f;
 }
 
 void ItemFastForward::step() {
@@ -532,7 +538,8 @@ void ItemFastForward::step() {
     Item::step();
     brightness.keep();
     brightness.now =
-        (std::sin(static_cast<float>(runningClock()) * flickerRate() + flickerPhase) + 1.0f) / 2.0f * 0.8f +
+        (std::sin(static_cast<float>(runningClock(world())) * flickerRate() + flickerPhase) + 1.0f) / 2.0f *
+            0.8f +
         0.2f;
 }
 
@@ -545,7 +552,8 @@ ItemSlowMotion::ItemSlowMotion() {
     loadBodyParams();
 }
 
-ItemSlowMotion::ItemSlowMotion(const Position& position) : ItemSlowMotion() {
+ItemSlowMotion::ItemSlowMotion(World* world, const Position& position) : ItemSlowMotion() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -560,7 +568,8 @@ ItemRollForward::ItemRollForward() {
     loadBodyParams();
 }
 
-ItemRollForward::ItemRollForward(const Position& position) : ItemRollForward() {
+ItemRollForward::ItemRollForward(World* world, const Position& position) : ItemRollForward() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -592,7 +601,7 @@ void ItemRollForward::createSprite() {
 }
 
 void ItemRollForward::computeGlows() {
-    const auto t = static_cast<float>(runningClock());
+    const auto t = static_cast<float>(runningClock(world()));
     const bool forward = kind() == 8;
     for (int32_t i = 0; i < 8; ++i) {
         const auto j = static_cast<float>(forward ? i : 7 - i);
@@ -602,12 +611,12 @@ void ItemRollForward::computeGlows() {
 
 void ItemRollForward::reset() {
     Item::reset();
-    wavePhase = drawSource().nextUnit() * 10.0f;
+    wavePhase = drawSource(world()).nextUnit() * 10.0f;
     computeGlows();
     for (Animated& value : glowValue) {
         value.keep();
     }
-    pulse.restart();
+    pulse.restart(drawSource(world()));
 }
 
 void ItemRollForward::step() {
@@ -641,7 +650,8 @@ ItemRollBackward::ItemRollBackward() {
     loadBodyParams();
 }
 
-ItemRollBackward::ItemRollBackward(const Position& position) : ItemRollBackward() {
+ItemRollBackward::ItemRollBackward(World* world, const Position& position) : ItemRollBackward() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -656,7 +666,8 @@ ItemClone::ItemClone() {
     loadBodyParams();
 }
 
-ItemClone::ItemClone(const Position& position) : ItemClone() {
+ItemClone::ItemClone(World* world, const Position& position) : ItemClone() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -708,12 +719,12 @@ void ItemClone::placeChildren() {
 void ItemClone::reset() {
     Item::reset();
     for (size_t i = 0; i < children.size(); ++i) {
-        childBlinkTick[i] = static_cast<int32_t>(drawSource().nextInt(150)) + firstBlinkDelay();
+        childBlinkTick[i] = static_cast<int32_t>(drawSource(world()).nextInt(150)) + firstBlinkDelay();
         children[i]->setScale(childBaseScale[i]);
         childOpen[i].set(1.0f);
         childOpenTarget[i] = 1.0f;
     }
-    pulse.restart();
+    pulse.restart(drawSource(world()));
 }
 
 void ItemClone::step() {
@@ -725,7 +736,7 @@ void ItemClone::step() {
         pulse.tick();
         return;
     }
-    const int32_t now = runningClock();
+    const int32_t now = runningClock(world());
     for (size_t i = 0; i < children.size(); ++i) {
         Animated& open = childOpen[i];
         open.keep();
@@ -737,7 +748,7 @@ void ItemClone::step() {
             }
         } else if (open.now == 0.0f) {
             childOpenTarget[i] = 1.0f;
-            childBlinkTick[i] = now + static_cast<int32_t>(drawSource().nextInt(150));
+            childBlinkTick[i] = now + static_cast<int32_t>(drawSource(world()).nextInt(150));
         } else if (open.now == 1.0f && now >= childBlinkTick[i]) {
             childOpenTarget[i] = 0.0f;
         }
@@ -765,7 +776,8 @@ ItemSuperClone::ItemSuperClone() {
     loadBodyParams();
 }
 
-ItemSuperClone::ItemSuperClone(const Position& position) : ItemSuperClone() {
+ItemSuperClone::ItemSuperClone(World* world, const Position& position) : ItemSuperClone() {
+    setWorld(world);
     build(position, 0.0f);
 }
 
@@ -785,7 +797,7 @@ void ItemSuperClone::step() {
     }
     ItemClone::step();
     jitterRotation.keep();
-    jitterRotation.now = (10.0f - drawSource().nextFloat(20.0f)) * 0.1f + 0.9f * jitterRotation.now;
+    jitterRotation.now = (10.0f - drawSource(world()).nextFloat(20.0f)) * 0.1f + 0.9f * jitterRotation.now;
 }
 
 void ItemSuperClone::syncDisplay(float wc, float wp) {
@@ -802,13 +814,13 @@ namespace {
 template <typename Kind> Item* make() {
     return new Kind();
 }
-template <typename Kind> Item* place(const Position& position) {
-    return new Kind(position);
+template <typename Kind> Item* place(World* world, const Position& position) {
+    return new Kind(world, position);
 }
 
 struct KindMakers {
     Item* (*make)();
-    Item* (*place)(const Position&);
+    Item* (*place)(World*, const Position&);
 };
 
 constexpr KindMakers kMakers[kItemKindCount] = {
@@ -835,11 +847,11 @@ Item* createItemOfKind(int32_t kind) {
     return kMakers[kind].make();
 }
 
-Item* placeItemOfKind(int32_t kind, const Position& position) {
+Item* placeItemOfKind(World* world, int32_t kind, const Position& position) {
     if (kind < 0 || kind >= kItemKindCount || !g_itemDefinitions[static_cast<size_t>(kind)]) {
         return nullptr;
     }
-    return kMakers[kind].place(position);
+    return kMakers[kind].place(world, position);
 }
 
 void registerItemClasses() {
@@ -847,7 +859,7 @@ void registerItemClasses() {
         createItemDefinitions();
     }
     registerObjectCreator(ObjectType::Item,
-                          [](int32_t kind) -> GameObject* { return createItemOfKind(kind); });
+                          [](World*, int32_t kind) -> GameObject* { return createItemOfKind(kind); });
 }
 
 } // namespace q

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/player/Item.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <array>
 #include <vector>
@@ -32,8 +33,8 @@ struct ItemPulse {
         scale.set(start);
     }
     void tick();
-    // Two draws: the progress, then the direction.
-    void restart();
+    // Two draws from the generator: the progress, then the direction.
+    void restart(RandomGenerator& random);
 
     float low;
     Animated scale;
@@ -44,7 +45,7 @@ struct ItemPulse {
 class ItemHeavy : public Item {
 public:
     ItemHeavy();
-    explicit ItemHeavy(const Position& position);
+    ItemHeavy(World* world, const Position& position);
     ItemHeavy(const ItemHeavy& other);
     GameObject* clone() const override { return new ItemHeavy(*this); }
     void reset() override;
@@ -65,7 +66,7 @@ protected:
 class ItemLight : public ItemHeavy {
 public:
     ItemLight();
-    explicit ItemLight(const Position& position);
+    ItemLight(World* world, const Position& position);
     ItemLight(const ItemLight& other);
     GameObject* clone() const override { return new ItemLight(*this); }
     int32_t kind() const override { return 1; }
@@ -82,7 +83,7 @@ private:
 class ItemSpeed : public Item {
 public:
     ItemSpeed();
-    explicit ItemSpeed(const Position& position);
+    ItemSpeed(World* world, const Position& position);
     ItemSpeed(const ItemSpeed& other);
     GameObject* clone() const override { return new ItemSpeed(*this); }
     int32_t kind() const override { return 2; }
@@ -103,7 +104,7 @@ protected:
 class ItemSlow : public ItemSpeed {
 public:
     ItemSlow();
-    explicit ItemSlow(const Position& position);
+    ItemSlow(World* world, const Position& position);
     ItemSlow(const ItemSlow& other);
     GameObject* clone() const override { return new ItemSlow(*this); }
     int32_t kind() const override { return 3; }
@@ -123,7 +124,7 @@ private:
 class ItemSuperBall : public Item {
 public:
     ItemSuperBall();
-    explicit ItemSuperBall(const Position& position);
+    ItemSuperBall(World* world, const Position& position);
     ItemSuperBall(const ItemSuperBall& other);
     GameObject* clone() const override { return new ItemSuperBall(*this); }
     int32_t kind() const override { return 4; }
@@ -145,7 +146,7 @@ private:
 class ItemSticky : public Item {
 public:
     ItemSticky();
-    explicit ItemSticky(const Position& position);
+    ItemSticky(World* world, const Position& position);
     ItemSticky(const ItemSticky& other);
     GameObject* clone() const override { return new ItemSticky(*this); }
     int32_t kind() const override { return 5; }
@@ -168,7 +169,7 @@ private:
 class ItemFastForward : public Item {
 public:
     ItemFastForward();
-    explicit ItemFastForward(const Position& position);
+    ItemFastForward(World* world, const Position& position);
     ItemFastForward(const ItemFastForward& other);
     GameObject* clone() const override { return new ItemFastForward(*this); }
     int32_t kind() const override { return 6; }
@@ -187,7 +188,7 @@ protected:
 class ItemSlowMotion : public ItemFastForward {
 public:
     ItemSlowMotion();
-    explicit ItemSlowMotion(const Position& position);
+    ItemSlowMotion(World* world, const Position& position);
     ItemSlowMotion(const ItemSlowMotion& other);
     GameObject* clone() const override { return new ItemSlowMotion(*this); }
     int32_t kind() const override { return 7; }
@@ -200,7 +201,7 @@ protected:
 class ItemRollForward : public Item {
 public:
     ItemRollForward();
-    explicit ItemRollForward(const Position& position);
+    ItemRollForward(World* world, const Position& position);
     ItemRollForward(const ItemRollForward& other);
     GameObject* clone() const override { return new ItemRollForward(*this); }
     int32_t kind() const override { return 8; }
@@ -221,7 +222,7 @@ private:
 class ItemRollBackward : public ItemRollForward {
 public:
     ItemRollBackward();
-    explicit ItemRollBackward(const Position& position);
+    ItemRollBackward(World* world, const Position& position);
     ItemRollBackward(const ItemRollBackward& other);
     GameObject* clone() const override { return new ItemRollBackward(*this); }
     int32_t kind() const override { return 9; }
@@ -231,7 +232,7 @@ public:
 class ItemClone : public Item {
 public:
     ItemClone();
-    explicit ItemClone(const Position& position);
+    ItemClone(World* world, const Position& position);
     ItemClone(const ItemClone& other);
     GameObject* clone() const override { return new ItemClone(*this); }
     int32_t kind() const override { return 10; }
@@ -263,7 +264,7 @@ protected:
 class ItemSuperClone : public ItemClone {
 public:
     ItemSuperClone();
-    explicit ItemSuperClone(const Position& position);
+    ItemSuperClone(World* world, const Position& position);
     ItemSuperClone(const ItemSuperClone& other);
     GameObject* clone() const override { return new ItemSuperClone(*this); }
     int32_t kind() const override { return 11; }
@@ -282,6 +283,6 @@ protected:
 // A new item of the kind (0 to 11), empty as the factory makes it; null for another kind.
 Item* createItemOfKind(int32_t kind);
 // An item of the kind placed at the position as the editor's catalogue places it.
-Item* placeItemOfKind(int32_t kind, const Position& position);
+Item* placeItemOfKind(World* world, int32_t kind, const Position& position);
 
 } // namespace q

@@ -113,8 +113,8 @@ struct EveryFamilyWorld {
     }
     void addItems(float x) {
         for (int32_t kind = 0; kind < 4; ++kind) {
-            q::Item* item =
-                q::placeItemOfKind(kind, q::Position{x + 1.5f * static_cast<float>(kind), 4.0f, 0.0f});
+            q::Item* item = q::placeItemOfKind(world.get(), kind,
+                                               q::Position{x + 1.5f * static_cast<float>(kind), 4.0f, 0.0f});
             if (item) {
                 world->addObject(item, true, true);
             }

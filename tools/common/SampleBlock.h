@@ -88,7 +88,7 @@ private:
 };
 
 inline void registerSampleBlock() {
-    q::registerObjectCreator(q::ObjectType::Obstacle, [](int32_t) { return new SampleBlock(); });
+    q::registerObjectCreator(q::ObjectType::Obstacle, [](World*, int32_t) { return new SampleBlock(); });
 }
 
 } // namespace tools

@@ -119,7 +119,7 @@ bool writeBasic(const std::filesystem::path& folder, bool compress) {
     q::ObjectGroup* group = world.m_groups->createGroup();
     group->addObject(obstacle(world, kPineCrate, 30.0f, 0.5f));
     group->addObject(obstacle(world, kPineCrate, 31.0f, 0.5f));
-    placed(world, new q::Avatar(q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
+    placed(world, new q::Avatar(&world, q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
     const struct {
         int32_t graphic;
         float x;
@@ -179,7 +179,7 @@ float topOf(const q::GameObject* object) {
 // A still power-up of the kind whose round body keeps the gap to the top of the obstacle.
 q::Item* itemAbove(World& world, const q::GameObject* below, float x, float gap) {
     constexpr int32_t kSpeed = 2;
-    q::Item* made = q::placeItemOfKind(kSpeed, q::Position{x, 3.0f, 0.0f});
+    q::Item* made = q::placeItemOfKind(&world, kSpeed, q::Position{x, 3.0f, 0.0f});
     made->setDynamic(false);
     const float y = topOf(below) + made->boundingRadius() + gap;
     return placed(world, made, x, y);
@@ -194,7 +194,7 @@ bool writeTransform(const std::filesystem::path& folder, bool compress) {
     q::Obstacle* slab = obstacle(world, kStoneSlab, 12.0f, 0.25f);
     itemAbove(world, slab, 11.0f, 0.25f);
     itemAbove(world, slab, 13.0f, 0.35f);
-    auto* avatar = placed(world, new q::Avatar(q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
+    auto* avatar = placed(world, new q::Avatar(&world, q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
     auto* pin = placed(world, new q::JointRevolute(), 26.0f, 3.0f);
     pin->setConnectedObject(0, avatar);
     return save(world, folder / "transform.dat", compress);
@@ -439,10 +439,10 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     // The windmill arm: an obstacle turned by its own motor, on its turret anchor.
     constexpr int32_t kWindmillArm = 5;
     obstacle(world, kWindmillArm, 12.0f, 4.0f);
-    placed(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    placed(world, new q::Avatar(&world, q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
     for (int32_t kind = 0; kind <= 11; ++kind) {
         const float x = 2.0f + 1.5f * static_cast<float>(kind);
-        q::Item* item = q::placeItemOfKind(kind, q::Position{x, 12.0f, 0.0f});
+        q::Item* item = q::placeItemOfKind(&world, kind, q::Position{x, 12.0f, 0.0f});
         if (!item) {
             std::fprintf(stderr, "level-make: no item of kind %d\n", kind);
             return false;
@@ -472,7 +472,7 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
             }
             const int32_t copies = type == Portal ? 2 : 1;
             for (int32_t copy = 0; copy < copies; ++copy) {
-                q::GameObject* made = q::objectFactoryCreate(type, kind);
+                q::GameObject* made = q::objectFactoryCreate(&world, type, kind);
                 if (!made) {
                     continue;
                 }
@@ -568,7 +568,7 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
             world.m_currentGravityChanger = changer;
         }
     }
-    q::GameObject* effect = q::objectFactoryCreate(q::ObjectType::ParticleEffect, 0);
+    q::GameObject* effect = q::objectFactoryCreate(&world, q::ObjectType::ParticleEffect, 0);
     if (!effect) {
         std::fprintf(stderr, "level-make: no particle effect\n");
         return false;
@@ -589,8 +589,8 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     }
     obstacle(world, kPineCrate, 14.0f, 6.0f);
     placed(world, new q::TimeScape(q::Position{38.0f, 6.0f, 0.0f}), 38.0f, 6.0f)->stopTimeAtStart = true;
-    placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
-    placed(world, new q::Avatar(q::Position{45.0f, 3.0f, 0.0f}, 0.0f), 45.0f, 3.0f);
+    placed(world, new q::Avatar(&world, q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
+    placed(world, new q::Avatar(&world, q::Position{45.0f, 3.0f, 0.0f}, 0.0f), 45.0f, 3.0f);
     return save(world, folder / "forces.dat", compress);
 }
 
@@ -635,7 +635,7 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
         return false;
     }
     placed(world, new q::Background(tree, q::Position{44.0f, 0.0f, 0.0f}, 0.0f), 44.0f, 0.0f);
-    if (q::GameObject* emitter = q::objectFactoryCreate(q::ObjectType::ObjectEmitter, 0)) {
+    if (q::GameObject* emitter = q::objectFactoryCreate(&world, q::ObjectType::ObjectEmitter, 0)) {
         placed(world, emitter, 46.0f, 8.0f);
     }
     // The shooting obstacles, high at the far end, out of range of the avatar, and the humming saw.
@@ -645,7 +645,7 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
         shooterX += 1.0f;
     }
     obstacle(world, 31, 42.0f, 8.0f);
-    placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
+    placed(world, new q::Avatar(&world, q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
     return save(world, folder / "machines.dat", compress);
 }
 
@@ -734,7 +734,7 @@ bool writePublish(const std::filesystem::path& folder, bool compress) {
     }
     for (int32_t kind : {10, 10, 11, 2, 8, 4, 5, 6}) {
         const float at = next();
-        q::Item* item = q::placeItemOfKind(kind, q::Position{at, 14.0f, 0.0f});
+        q::Item* item = q::placeItemOfKind(&world, kind, q::Position{at, 14.0f, 0.0f});
         if (!item) {
             std::fprintf(stderr, "level-make: no item of kind %d\n", kind);
             return false;

@@ -149,7 +149,7 @@ void addFirstFlight(World& world) {
                  {5, 40.0f, 7.0f}, {3, 75.0f, 4.0f}, {2, 118.0f, 3.0f}};
     // The items hang where they are placed until an avatar comes near.
     for (const auto& item : items) {
-        q::Item* made = q::placeItemOfKind(item.kind, q::Position{item.x, item.y, 0.0f});
+        q::Item* made = q::placeItemOfKind(&world, item.kind, q::Position{item.x, item.y, 0.0f});
         made->setDynamic(false);
         place(world, made, item.x, item.y);
     }
@@ -202,7 +202,7 @@ void addGround(World& world, float from, float to, std::initializer_list<std::pa
 
 // A power-up of the kind (heavy 0, speed 2, slow 3, sticky 5, clone 10) hanging where it is placed.
 void hangItem(World& world, int32_t kind, float x, float y) {
-    q::Item* made = q::placeItemOfKind(kind, q::Position{x, y, 0.0f});
+    q::Item* made = q::placeItemOfKind(&world, kind, q::Position{x, y, 0.0f});
     made->setDynamic(false);
     place(world, made, x, y);
 }
@@ -408,7 +408,7 @@ void addTutorialLinks(World& world) {
 // lanterns of items hanging above, and the night's clouds and hills behind.
 void addIntro(World& world) {
     addGround(world, 0.5f, 150.0f);
-    place(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    place(world, new q::Avatar(&world, q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
     for (float x = 8.0f; x < 150.0f; x += 6.0f) {
         fan(world, x, 0.25f, -0.35f, 9.0f, 2.5f, 5.0f);
     }
@@ -424,7 +424,7 @@ void addIntro(World& world) {
 // level 488 with the pointer.
 void addMenuBackdrop(World& world) {
     addGround(world, 0.5f, 300.0f);
-    place(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    place(world, new q::Avatar(&world, q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
     for (float x = 8.0f; x < 300.0f; x += 6.0f) {
         fan(world, x, 0.25f, -0.35f, 9.0f, 2.5f, 5.0f);
     }

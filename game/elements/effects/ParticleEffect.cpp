@@ -554,7 +554,7 @@ int32_t ParticleEffect::readRecord(int32_t version, ByteBuffer& buffer, const Ob
 }
 
 void registerEffectClasses() {
-    registerObjectCreator(ObjectType::ParticleEffect, [](int32_t) { return new ParticleEffect(); });
+    registerObjectCreator(ObjectType::ParticleEffect, [](World*, int32_t) { return new ParticleEffect(); });
     ParticleEffectServices::canSpawnEffect = [](const XmlNode* effect) {
         World* world = World::instance();
         return world && world->canSpawnEffect(effect);

@@ -241,7 +241,7 @@ void BlowVacuum::step() {
         setPosition(ridingPosition(*m_linked, m_linkOffset.x, m_linkOffset.y, m_ridingTurn));
         setAngle(m_linked->angle() + m_linkAngle);
     }
-    World* world = World::instance();
+    World* world = this->world();
     // A stream without width or length pushes nothing (the falloffs would divide by zero).
     if (!m_blowing || !world || !(blowWidth > 0.0f) || !(blowHeight > 0.0f) || !isFiniteFloat(blowWidth) ||
         !isFiniteFloat(blowHeight) || !isFiniteFloat(blowStrength)) {

@@ -148,11 +148,11 @@ ElementLists::Hooks timeScapeHooks() {
 } // namespace
 
 void registerForceClasses() {
-    registerObjectCreator(ObjectType::Magnet, [](int32_t) { return new Magnet(); });
-    registerObjectCreator(ObjectType::BlowVacuum, [](int32_t) { return new BlowVacuum(); });
-    registerObjectCreator(ObjectType::ForceObject, [](int32_t) { return new ForceObject(); });
-    registerObjectCreator(ObjectType::GravityChanger, [](int32_t) { return new GravityChanger(); });
-    registerObjectCreator(ObjectType::TimeScape, [](int32_t) { return new TimeScape(); });
+    registerObjectCreator(ObjectType::Magnet, [](World*, int32_t) { return new Magnet(); });
+    registerObjectCreator(ObjectType::BlowVacuum, [](World*, int32_t) { return new BlowVacuum(); });
+    registerObjectCreator(ObjectType::ForceObject, [](World*, int32_t) { return new ForceObject(); });
+    registerObjectCreator(ObjectType::GravityChanger, [](World*, int32_t) { return new GravityChanger(); });
+    registerObjectCreator(ObjectType::TimeScape, [](World*, int32_t) { return new TimeScape(); });
     ElementLists::install(gravityChangerHooks());
     ElementLists::install(timeScapeHooks());
     ElementLists::install(linkedElementHooks<Magnet>(40, &World::m_magnets));

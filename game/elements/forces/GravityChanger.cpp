@@ -42,7 +42,7 @@ b2Vec2 GravityChanger::gravityAt(float angle) {
 }
 
 bool GravityChanger::isEnabled() const {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world) {
         return false;
     }
@@ -51,7 +51,7 @@ bool GravityChanger::isEnabled() const {
 }
 
 void GravityChanger::setEnabled(bool on) {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world) {
         return;
     }

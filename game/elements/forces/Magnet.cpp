@@ -189,7 +189,7 @@ void Magnet::step() {
     if (!m_enabled) {
         return;
     }
-    World* world = World::instance();
+    World* world = this->world();
     // A circle without size (or a damaged value) pulls nothing: k = w / radius has no meaning.
     if (!world || !(radius > 0.0f) || !isFiniteFloat(radius) || !isFiniteFloat(strength)) {
         updateLoopSound(0.0f, 0.0f);

@@ -32,12 +32,12 @@ GameObject* TimeScape::clone() const {
 }
 
 bool TimeScape::isEnabled() const {
-    const World* world = World::instance();
+    const World* world = this->world();
     return world && world->m_timeStopped;
 }
 
 void TimeScape::setEnabled(bool on) {
-    World* world = World::instance();
+    World* world = this->world();
     if (world && ElementLists::setTimeStopped) {
         ElementLists::setTimeStopped(*world, on);
     }
@@ -58,7 +58,7 @@ void TimeScape::storePreviousTransform() {
 }
 
 void TimeScape::step() {
-    const World* world = World::instance();
+    const World* world = this->world();
     m_angle = angle();
     if (world && world->m_timeStopped) {
         const float s =

@@ -72,8 +72,8 @@ ElementLists::Hooks laserHooks() {
 } // namespace
 
 void registerLaserClasses() {
-    registerObjectCreator(ObjectType::Portal, [](int32_t) { return new Portal(); });
-    registerObjectCreator(ObjectType::Laser, [](int32_t) { return new Laser(); });
+    registerObjectCreator(ObjectType::Portal, [](World*, int32_t) { return new Portal(); });
+    registerObjectCreator(ObjectType::Laser, [](World*, int32_t) { return new Laser(); });
     ObjectGroup::setPortalPartnerFinder([](const GameObject* portal) -> GameObject* {
         return static_cast<const Portal*>(portal)->linkedPortal;
     });

@@ -111,7 +111,7 @@ GameObject* LinkerObject::avatarEnd() const {
 }
 
 void LinkerObject::unregisterAvatarLinks() {
-    World* world = World::instance();
+    World* world = this->world();
     GameObject* avatar = avatarEnd();
     if (!world || !avatar) {
         return;
@@ -138,7 +138,7 @@ void LinkerObject::unregisterAvatarLinks() {
 }
 
 void LinkerObject::registerAvatarLinks() {
-    World* world = World::instance();
+    World* world = this->world();
     GameObject* avatar = avatarEnd();
     if (!world || !avatar) {
         return;
@@ -160,7 +160,7 @@ void LinkerObject::setLinkedObject(int32_t end, GameObject* object) {
     if (!reading) {
         unregisterAvatarLinks();
     }
-    const World* world = World::instance();
+    const World* world = this->world();
     m_avatarSlot[end] = world && isPlayerAvatar(object) ? world->playerSlotOf(object) : -1;
     GameObject*& slot = end == 0 ? m_firstObject : m_secondObject;
     if (slot) {
@@ -188,7 +188,7 @@ void LinkerObject::endObjectLeft(int32_t end) {
 }
 
 void LinkerObject::retieAvatarEnds() {
-    const World* world = World::instance();
+    const World* world = this->world();
     for (int32_t end : {0, 1}) {
         const int32_t slot = m_avatarSlot[end];
         if (!world || slot < 0 || linkedObject(end)) {
@@ -272,7 +272,7 @@ void LinkerObject::reset() {
     if (!m_firstObject || !m_secondObject) {
         return;
     }
-    const World* world = World::instance();
+    const World* world = this->world();
     const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
     if (world && world->m_editor && mode != 2 && mode != 4) {
         return;

@@ -140,9 +140,9 @@ void remapMachineryReferences(World& world, const std::vector<GameObject*>& sour
 }
 
 void registerMachineryClasses() {
-    registerObjectCreator(ObjectType::KeyframeCamera, [](int32_t) { return new KeyframeCamera(); });
-    registerObjectCreator(ObjectType::ObjectEmitter, [](int32_t) { return new ObjectEmitter(); });
-    registerObjectCreator(ObjectType::LinkerObject, [](int32_t) { return new LinkerObject(); });
+    registerObjectCreator(ObjectType::KeyframeCamera, [](World*, int32_t) { return new KeyframeCamera(); });
+    registerObjectCreator(ObjectType::ObjectEmitter, [](World*, int32_t) { return new ObjectEmitter(); });
+    registerObjectCreator(ObjectType::LinkerObject, [](World*, int32_t) { return new LinkerObject(); });
     World::setMachineryClearing(&clearing);
     ElementLists::install(objectEmitterHooks());
     ElementLists::install(linkerHooks());

@@ -398,10 +398,11 @@ int32_t EndPoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
 }
 
 void registerMarkerClasses() {
-    registerObjectCreator(ObjectType::Checkpoint, [](int32_t) { return new Checkpoint(); });
-    registerObjectCreator(ObjectType::EndPoint, [](int32_t) { return new EndPoint(); });
-    registerObjectCreator(ObjectType::LevelBorderMarker, [](int32_t) { return new LevelBorderMarker(); });
-    registerObjectCreator(ObjectType::Edge, [](int32_t) { return new Edge(); });
+    registerObjectCreator(ObjectType::Checkpoint, [](World*, int32_t) { return new Checkpoint(); });
+    registerObjectCreator(ObjectType::EndPoint, [](World*, int32_t) { return new EndPoint(); });
+    registerObjectCreator(ObjectType::LevelBorderMarker,
+                          [](World*, int32_t) { return new LevelBorderMarker(); });
+    registerObjectCreator(ObjectType::Edge, [](World*, int32_t) { return new Edge(); });
     installEdgePieceMaker();
     installGroupIconMaker();
     installCheckpointHooks();

@@ -22,7 +22,7 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 
-World* world() {
+World* currentWorld() {
     return World::instance();
 }
 
@@ -31,7 +31,7 @@ const XmlNode* obstacleDefinition(int32_t id) {
 }
 
 int32_t worldTick() {
-    const World* w = world();
+    const World* w = currentWorld();
     return w ? w->m_tick : 0;
 }
 
@@ -176,7 +176,7 @@ Obstacle::Obstacle(const Obstacle& other) : GameObject(), SignalDispatcher(this)
     explosivePart.reset(this);
     emitterState.lastEmissionTick = spawnTick;
     emitterState.ammoLeft = emitterState.burstAmmo;
-    if (World* w = world()) {
+    if (World* w = currentWorld()) {
         pulsePhase = static_cast<int32_t>(w->m_random.nextRaw() % 37u);
     }
     emitterState.energy = 100.0f;
@@ -237,7 +237,7 @@ std::string Obstacle::collisionName() const {
 }
 
 void Obstacle::readDefinitionSettings() {
-    World* w = world();
+    World* w = currentWorld();
     RandomGenerator fallback;
     RandomGenerator& random = w ? w->m_random : fallback;
     explosivePart.loadParams(definition);
@@ -265,7 +265,7 @@ void Obstacle::readDefinitionSettings() {
 }
 
 void Obstacle::initFromDefinition(const Position& position) {
-    if (World* w = world()) {
+    if (World* w = currentWorld()) {
         pulsePhase = static_cast<int32_t>(w->m_random.nextRaw() % 37u);
     }
     spawnTick = gameClock();
@@ -321,7 +321,7 @@ void Obstacle::setUpSprite() {
     }
     applyObstacleMirror(sprite, definition, obstacleFlags);
     setSprite(sprite);
-    World* w = world();
+    World* w = currentWorld();
     if (w && w->m_renderLayer) {
         w->m_renderLayer->addSprite(sprite, layer(), zOrder(), w->renderTagOf(this), false);
     }
@@ -330,7 +330,7 @@ void Obstacle::setUpSprite() {
 // The body
 
 void Obstacle::createBody(const Position& position, float angle) {
-    World* w = world();
+    World* w = currentWorld();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (!physics) {
         setPlacementAll(position, angle, m_placementScale.x, m_placementScale.y);
@@ -397,7 +397,7 @@ void Obstacle::createBody(const Position& position, float angle) {
 }
 
 void Obstacle::createMotorJoint() {
-    World* w = world();
+    World* w = currentWorld();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (!physics || !m_body || motor.joint) {
         return;
@@ -425,7 +425,7 @@ void Obstacle::createMotorJoint() {
 }
 
 void Obstacle::destroyMotorJoint() {
-    World* w = world();
+    World* w = currentWorld();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (motor.joint) {
         if (physics) {
@@ -711,7 +711,7 @@ void Obstacle::setActive(bool active) {
 void Obstacle::tick() {
     m_previousScale = m_currentScale;
     previousPulseScale = pulseScale;
-    World* w = world();
+    World* w = currentWorld();
     if (m_body && isDynamic()) {
         b2Vec2 force = m_pendingForce;
         if ((flags() & ObjectFlag::Gravity) && w) {
@@ -825,7 +825,7 @@ void Obstacle::handleContact(GameObject* other, void* data) {
          otherType == ObjectType::Edge || otherType == ObjectType::Portal ||
          otherType == ObjectType::Trigger) &&
         record->totalImpulsePerSecond() > 10.0f) {
-        if (World* w = world()) {
+        if (World* w = currentWorld()) {
             for (ContactPoint* point : record->points) {
                 w->registerImpact(this, other, point->worldManifold.points[0], point->peakImpulsePerSecond());
             }
@@ -888,7 +888,7 @@ void Obstacle::reset() {
 
 GameObject* Obstacle::nearestAvatar(float& distanceSquared) const {
     distanceSquared = 10000.0f;
-    const World* w = world();
+    const World* w = currentWorld();
     if (!w || !m_body) {
         return nullptr;
     }
@@ -961,7 +961,7 @@ bool Obstacle::passesLaunchGate(GameObject*& target, bool inSight, float& distan
 }
 
 bool Obstacle::lineOfFire(b2Vec2& launchPoint, b2Vec2& direction) const {
-    World* w = world();
+    World* w = currentWorld();
     if (!m_body || !w || !w->m_physicsWorld) {
         return false;
     }

@@ -37,7 +37,7 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 } // namespace
 
 void registerObstacleClasses() {
-    registerObjectCreator(ObjectType::Obstacle, [](int32_t) { return new Obstacle(); });
+    registerObjectCreator(ObjectType::Obstacle, [](World*, int32_t) { return new Obstacle(); });
     World::setObstacleStep([](GameObject* object) {
         auto* obstacle = objectAs<Obstacle>(object);
         if (!obstacle) {

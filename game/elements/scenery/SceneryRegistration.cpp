@@ -14,11 +14,11 @@
 namespace q {
 
 void registerSceneryClasses() {
-    registerObjectCreator(ObjectType::Background, [](int32_t) { return new Background(); });
-    registerObjectCreator(ObjectType::BlackFiller, [](int32_t) { return new BlackFiller(); });
-    registerObjectCreator(ObjectType::Eyes, [](int32_t) { return new Eyes(); });
-    registerObjectCreator(ObjectType::LabelObject, [](int32_t) { return new LabelObject(); });
-    registerObjectCreator(ObjectType::Toner, [](int32_t) { return new Toner(); });
+    registerObjectCreator(ObjectType::Background, [](World*, int32_t) { return new Background(); });
+    registerObjectCreator(ObjectType::BlackFiller, [](World*, int32_t) { return new BlackFiller(); });
+    registerObjectCreator(ObjectType::Eyes, [](World*, int32_t) { return new Eyes(); });
+    registerObjectCreator(ObjectType::LabelObject, [](World*, int32_t) { return new LabelObject(); });
+    registerObjectCreator(ObjectType::Toner, [](World*, int32_t) { return new Toner(); });
     LevelContainer::setSceneryPieceMaker(&Background::makeSceneryPiece);
     WorldServices::makeTimeStopOverlay = &Toner::makeTimeStopOverlay;
     installLabelPropertyHandlers();

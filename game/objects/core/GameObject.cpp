@@ -54,6 +54,7 @@ void GameObject::setDefaults() {
 }
 
 void GameObject::copyFrom(const GameObject& other) {
+    m_world = other.m_world;
     m_boundingRadius = other.m_boundingRadius;
     m_tag = other.m_tag;
     m_frozen = other.m_frozen;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class ByteBuffer;
+class World;
 
 namespace engine {
 class Sprite;
@@ -85,6 +86,12 @@ public:
 
     // The process-wide serial counter, read and incremented by every constructor; never reset.
     static int32_t serialCounter() { return s_serialCounter; }
+
+    // The world the object belongs to, as a body knows its physics world: set when the world adds
+    // the object (or reads it from a level file), and taken along by a copy. Null for an object
+    // made on its own (tests, tools), whose operations then act as without a world.
+    World* world() const { return m_world; }
+    void setWorld(World* world) { m_world = world; }
 
     virtual void loadDefaults() {}
     virtual void disconnectAll() {}
@@ -306,6 +313,7 @@ protected:
 private:
     template <typename T> friend T* objectAs(GameObject* object);
 
+    World* m_world = nullptr;
     // Not copied by copyFrom: a copy belongs to no keep set until one finds it.
     uint64_t m_keepMarks[3] = {0, 0, 0};
 

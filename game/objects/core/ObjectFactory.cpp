@@ -1,5 +1,7 @@
 #include "game/objects/core/ObjectFactory.h"
 
+#include "game/objects/core/GameObject.h"
+
 #include "game/objects/core/ObjectTypes.h"
 
 #include <array>
@@ -52,7 +54,7 @@ bool isKnownObjectPair(int32_t type, int32_t kind) {
     }
 }
 
-GameObject* objectFactoryCreate(int32_t type, int32_t kind) {
+GameObject* objectFactoryCreate(World* world, int32_t type, int32_t kind) {
     if (!isKnownObjectPair(type, kind)) {
         return nullptr;
     }
@@ -60,11 +62,16 @@ GameObject* objectFactoryCreate(int32_t type, int32_t kind) {
     if (!creator) {
         return nullptr;
     }
+    GameObject* object = nullptr;
     try {
-        return creator(kind);
+        object = creator(world, kind);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (object) {
+        object->setWorld(world);
+    }
+    return object;
 }
 
 } // namespace q

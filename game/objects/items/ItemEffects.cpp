@@ -31,11 +31,10 @@ void ItemEffectServices::clear() {
     distributeCloneSpawns = nullptr;
 }
 
-ItemEffects::ItemEffects() {
+ItemEffects::ItemEffects(World* world) : m_world(world) {
     if (!g_itemDefinitions[0]) {
         createItemDefinitions();
     }
-    World* world = World::instance();
     if (!world) {
         return;
     }
@@ -67,7 +66,7 @@ void ItemEffects::resetForm(ItemForm& form) const {
 }
 
 template <typename Visit> void ItemEffects::forAffectedPlayers(Player& collector, Visit&& visit) {
-    World* world = World::instance();
+    World* world = m_world;
     const bool coop = world && world->levelInfo() && world->levelInfo()->mode == 2;
     if (!coop || collector.index == kNeutralPlayer) {
         visit(collector);

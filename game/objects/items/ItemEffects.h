@@ -8,6 +8,7 @@
 #include <memory>
 
 struct Player;
+class World;
 
 namespace q {
 
@@ -49,8 +50,8 @@ struct ItemEffectServices {
 // that leads and the number of items it leads by.
 class ItemEffects {
 public:
-    // One record per player of the world's active players, in their order.
-    ItemEffects();
+    // One record per player of the world's active players, in their order (none without a world).
+    explicit ItemEffects(World* world);
 
     // The collector is the player whose avatar (the taker) picked the item up; a clone award
     // spawns its clones beside the taker.
@@ -79,6 +80,7 @@ private:
     std::vector<Player*> m_affectedWalk;
 
     // Keyed by player index, which keeps the order of the players' indices.
+    World* m_world = nullptr;
     std::map<int32_t, std::pair<Player*, std::unique_ptr<ItemForm>>> m_players;
 };
 

@@ -150,7 +150,7 @@ template class LimitedMotorJoint<b2RevoluteJoint>;
 template class LimitedMotorJoint<b2PrismaticJoint>;
 
 void registerJointClasses() {
-    registerObjectCreator(ObjectType::Joint, [](int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Joint, [](World*, int32_t kind) -> GameObject* {
         GameObject* joint = nullptr;
         switch (kind) {
         case 0:

@@ -10,7 +10,7 @@ void JointRegistry::clear() {
     std::vector<q::Joint*> joints;
     joints.swap(m_joints);
     m_attachments.clear();
-    World* world = World::instance();
+    World* world = m_world;
     for (q::Joint* joint : joints) {
         // Detached from the world's lists as well, so that no list keeps a deleted joint.
         if (world) {
@@ -72,7 +72,7 @@ std::vector<q::Joint*> JointRegistry::jointsOf(const q::GameObject* object) cons
 }
 
 void JointRegistry::visitConnected(q::GameObject* object, bool activate, std::set<const q::Joint*>& visited) {
-    World* world = World::instance();
+    World* world = m_world;
     for (q::Joint* joint : jointsOf(object)) {
         if (!visited.insert(joint).second) {
             continue;

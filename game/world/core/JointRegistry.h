@@ -11,12 +11,17 @@ class Joint;
 }
 
 class ByteBuffer;
+class World;
 
 // Which joints hang on which object. Joints are listed in the order the world added them; the
 // attachments map an object to its joints for as long as at least one is attached. The map is
 // only looked up, never walked, so its pointer order never reaches the physics.
 class JointRegistry {
 public:
+    // The world whose joints these are (null for a registry on its own, whose joints are deleted
+    // rather than taken out of a world).
+    explicit JointRegistry(World* world = nullptr) : m_world(world) {}
+
     // Removes every joint from the world (without detaching), then empties the registry.
     void clear();
     // Empties the registry without touching the joints (the world deletes them with the rest).
@@ -43,6 +48,7 @@ public:
     const std::vector<q::Joint*>& joints() const { return m_joints; }
 
 private:
+    World* m_world = nullptr;
     std::vector<q::Joint*> m_joints;
     std::map<const q::GameObject*, std::vector<q::Joint*>> m_attachments;
 };

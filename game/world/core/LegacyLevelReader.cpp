@@ -104,7 +104,7 @@ int32_t createFromRecords(World& world, int32_t type, int32_t version, ByteBuffe
         count = buffer.readShort();
     }
     for (int32_t i = 0; i < count && !buffer.failed(); ++i) {
-        GameObject* object = q::objectFactoryCreate(type, 0);
+        GameObject* object = q::objectFactoryCreate(&world, type, 0);
         if (!object) {
             return kDamaged;
         }
@@ -129,7 +129,7 @@ int32_t createLayered(World& world, int32_t type, int32_t version, ByteBuffer& b
         buffer.readShort();
         const int32_t count = buffer.readShort();
         for (int32_t i = 0; i < count && !buffer.failed(); ++i) {
-            GameObject* object = q::objectFactoryCreate(type, 0);
+            GameObject* object = q::objectFactoryCreate(&world, type, 0);
             if (!object) {
                 return kDamaged;
             }
@@ -186,7 +186,7 @@ int32_t LevelContainer::loadLegacy(ByteBuffer& bytes, bool validateOnly) {
         const int32_t length = bytes.readInt();
         if (std::strcmp(tag, "END0") == 0) {
             if (!validateOnly) {
-                LevelFile::afterLoad();
+                LevelFile::afterLoad(*world);
             }
             return 0;
         }
@@ -380,7 +380,7 @@ int32_t LevelContainer::readLegacyObjects(int32_t version, ByteBuffer& buffer, q
         if (buffer.failed() || !legacyPair(version, type, kind)) {
             return kDamaged;
         }
-        GameObject* object = q::objectFactoryCreate(type, kind);
+        GameObject* object = q::objectFactoryCreate(world, type, kind);
         if (!object) {
             return kDamaged;
         }
@@ -408,7 +408,7 @@ int32_t LevelContainer::readLegacyItems(int32_t version, ByteBuffer& buffer, q::
         const int32_t count = buffer.readShort();
         for (int32_t i = 0; i < count && !buffer.failed(); ++i) {
             const int32_t kind = buffer.readInt();
-            GameObject* item = kind >= 0 && kind <= 11 ? q::objectFactoryCreate(Item, kind) : nullptr;
+            GameObject* item = kind >= 0 && kind <= 11 ? q::objectFactoryCreate(&w, Item, kind) : nullptr;
             if (!item) {
                 return kDamaged;
             }
@@ -429,7 +429,7 @@ int32_t LevelContainer::readLegacyItems(int32_t version, ByteBuffer& buffer, q::
         }
         const int32_t kind = buffer.readInt();
         GameObject* item =
-            kind >= 0 && kind <= 11 && !buffer.failed() ? q::objectFactoryCreate(Item, kind) : nullptr;
+            kind >= 0 && kind <= 11 && !buffer.failed() ? q::objectFactoryCreate(&w, Item, kind) : nullptr;
         if (!item) {
             return kDamaged;
         }

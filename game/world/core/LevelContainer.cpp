@@ -82,18 +82,21 @@ int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly, LevelFile::En
         return 1;
     }
     if (LevelFile::isLevelData(bytes)) {
-        return validateOnly ? 0 : LevelFile::load(bytes, end);
+        if (validateOnly) {
+            return 0;
+        }
+        return world ? LevelFile::load(*world, bytes, end) : 1;
     }
     return loadLegacy(bytes, validateOnly);
 }
 
 int32_t LevelContainer::loadTemplateKeepingScenery(ByteBuffer bytes) {
     LoadingScope scope(loading);
-    if (bytes.size() == 0 || !LevelFile::isLevelData(bytes)) {
+    if (!world || bytes.size() == 0 || !LevelFile::isLevelData(bytes)) {
         return 1;
     }
     // A damaged or too new template is a failure too (what it added before the damage stays).
-    return LevelFile::loadForegroundTemplate(bytes) == 0 ? 0 : 1;
+    return LevelFile::loadForegroundTemplate(*world, bytes) == 0 ? 0 : 1;
 }
 
 void LevelContainer::loadTheme(int32_t timeOfDay) {

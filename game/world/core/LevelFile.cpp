@@ -299,11 +299,7 @@ void LevelFile::writeHeader(ByteBuffer& buffer, const HeadRecord& header) {
     buffer.appendInt(header.uncompressedSize);
 }
 
-int32_t LevelFile::load(ByteBuffer& buffer, End end) {
-    World* world = World::instance();
-    if (!world) {
-        return 1;
-    }
+int32_t LevelFile::load(World& world, ByteBuffer& buffer, End end) {
     HeadRecord header;
     if (int32_t result = readCheckedHeader(buffer, header)) {
         return result;
@@ -311,20 +307,18 @@ int32_t LevelFile::load(ByteBuffer& buffer, End end) {
     if ((header.flags & flagCompressed) && decompress(buffer, header) != 0) {
         return 1;
     }
-    ReadingScope reading(*world);
-    world->prepareForLevelLoad();
-    if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr, end)) {
+    ReadingScope reading(world);
+    world.prepareForLevelLoad();
+    if (int32_t result = readChunks(world, false, buffer, q::Position{}, nullptr, end)) {
         return result;
     }
-    afterLoad();
+    afterLoad(world);
     return 0;
 }
 
-int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group, End end) {
+int32_t LevelFile::loadGroup(World& world, const q::Position& offset, ByteBuffer& buffer,
+                             q::ObjectGroup* group, End end) {
     MergingScope merging;
-    if (!World::instance()) {
-        return 1;
-    }
     HeadRecord header;
     if (int32_t result = readCheckedHeader(buffer, header)) {
         return result;
@@ -332,10 +326,10 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     if (!(header.flags & flagGroupFile)) {
         return 1;
     }
-    const int32_t result = readChunks(true, buffer, offset, group, end);
+    const int32_t result = readChunks(world, true, buffer, offset, group, end);
     if (result != 0) {
         // What the failed merge's links queued goes now too, not at some later load.
-        World::instance()->removeQueuedObjects();
+        world.removeQueuedObjects();
     }
     return result;
 }
@@ -358,24 +352,20 @@ bool isExcluded(const std::vector<int32_t>& excluded, const GameObject* object) 
 
 } // namespace
 
-int32_t LevelFile::loadBackgroundTemplate(ByteBuffer& buffer) {
+int32_t LevelFile::loadBackgroundTemplate(World& world, ByteBuffer& buffer) {
     MergingScope merging;
-    return loadTemplate(true, buffer);
+    return loadTemplate(world, true, buffer);
 }
 
-int32_t LevelFile::loadForegroundTemplate(ByteBuffer& buffer) {
+int32_t LevelFile::loadForegroundTemplate(World& world, ByteBuffer& buffer) {
     // The objects of the other layers are taken out again by the walk below; none may take a
     // partner of its own along (a portal its pair, an emitter its laser), which the walk then
     // reaches freed.
     MergingScope merging;
-    return loadTemplate(false, buffer);
+    return loadTemplate(world, false, buffer);
 }
 
-int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
-    World* world = World::instance();
-    if (!world) {
-        return 1;
-    }
+int32_t LevelFile::loadTemplate(World& world, bool background, ByteBuffer& buffer) {
     HeadRecord header;
     if (int32_t result = readCheckedHeader(buffer, header)) {
         return result;
@@ -390,9 +380,9 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
         // The checkpoint records carry the starts of further players as the template's own mode
         // says, whatever the level's.
         const RecordStartsScope starts;
-        result = readTemplateChunks(background, buffer, objects, created);
+        result = readTemplateChunks(world, background, buffer, objects, created);
     }
-    removeQueued(*world, objects, created);
+    removeQueued(world, objects, created);
     const std::vector<int32_t>& excluded = background ? backgroundExcluded : foregroundExcluded;
     size_t added = 0;
     for (GameObject* object : objects) {
@@ -405,7 +395,7 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
         }
         if (result != 0 || isExcluded(excluded, object) || (object->layer() == 0) == background) {
             added += isExcluded(excluded, object) ? 0 : 1;
-            world->removeObject(object, true);
+            world.removeObject(object, true);
         }
     }
     if (result != 0) {
@@ -416,8 +406,8 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
     return result;
 }
 
-int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
-                                      q::ObjectSet& created) {
+int32_t LevelFile::readTemplateChunks(World& world, bool background, ByteBuffer& buffer,
+                                      q::ObjectTable& objects, q::ObjectSet& created) {
     const std::vector<int32_t> skipped = background
                                              ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
                                              : std::vector<int32_t>{BACK, EDGE, HEAD, SELC, SETT};
@@ -446,10 +436,10 @@ int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::Ob
         int32_t result = 0;
         bool checked = true;
         if (frame.tag == OBJT) {
-            result = readObjects(frame, buffer, objects, created,
+            result = readObjects(world, frame, buffer, objects, created,
                                  background ? &backgroundExcluded : &foregroundExcluded);
         } else {
-            result = readSharedChunk(frame, buffer, objects, created, checked);
+            result = readSharedChunk(world, frame, buffer, objects, created, checked);
         }
         if (int32_t ended = endChunk(frame, buffer, result, checked)) {
             return ended;
@@ -458,9 +448,8 @@ int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::Ob
     return 0;
 }
 
-int32_t LevelFile::readSharedChunk(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
-                                   q::ObjectSet& created, bool& checked) {
-    World& world = *World::instance();
+int32_t LevelFile::readSharedChunk(World& world, const Frame& frame, ByteBuffer& buffer,
+                                   q::ObjectTable& objects, q::ObjectSet& created, bool& checked) {
     checked = true;
     if (frame.tag == GROU) {
         return world.m_groups->readChunk(frame.version, buffer, objects, created);
@@ -476,7 +465,7 @@ int32_t LevelFile::readSharedChunk(const Frame& frame, ByteBuffer& buffer, q::Ob
         return 0;
     }
     bool known = false;
-    const int32_t result = readTypeChunk(frame, buffer, objects, created, known);
+    const int32_t result = readTypeChunk(world, frame, buffer, objects, created, known);
     checked = known;
     return result;
 }
@@ -496,29 +485,24 @@ int32_t LevelFile::endChunk(const Frame& frame, ByteBuffer& buffer, int32_t resu
     return 0;
 }
 
-void LevelFile::afterLoad() {
-    World* world = World::instance();
-    if (!world) {
-        return;
-    }
+void LevelFile::afterLoad(World& world) {
     const AfterLoadHooks& hooks = afterLoadHooks();
     if (hooks.addMissingMarkers) {
-        hooks.addMissingMarkers(*world);
+        hooks.addMissingMarkers(world);
     }
     // The marker completion ends by removing the objects queued for removal.
-    world->removeQueuedObjects();
+    world.removeQueuedObjects();
     if (hooks.captureLinkerOffsets) {
-        hooks.captureLinkerOffsets(*world);
+        hooks.captureLinkerOffsets(world);
     }
-    if (world->m_logic) {
-        world->m_logic->start();
+    if (world.m_logic) {
+        world.m_logic->start();
     }
-    world->detachAvatarLinks();
+    world.detachAvatarLinks();
 }
 
-int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
+int32_t LevelFile::readChunks(World& world, bool groupMode, ByteBuffer& buffer, const q::Position& offset,
                               q::ObjectGroup* group, End end) {
-    World& world = *World::instance();
     q::ObjectTable objects;
     q::ObjectSet created;
     bool backgroundsRead = false;
@@ -540,12 +524,12 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
         int32_t result = 0;
         bool checked = true;
         if (frame.tag == OBJT) {
-            result = readObjects(frame, buffer, objects, created);
+            result = readObjects(world, frame, buffer, objects, created);
             if (result == 0 && world.m_edges.empty() && world.m_level) {
                 world.m_level->generateEdges();
             }
         } else if (frame.tag == SETT) {
-            result = readSettings(frame, buffer);
+            result = readSettings(world, frame, buffer);
         } else if (frame.tag == SELC) {
             std::string dropped;
             buffer.readString(dropped);
@@ -553,7 +537,7 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
             result = world.m_logic ? world.m_logic->readChunk(frame.version, buffer, objects, created) : 0;
             checked = world.m_logic != nullptr;
         } else {
-            result = readSharedChunk(frame, buffer, objects, created, checked);
+            result = readSharedChunk(world, frame, buffer, objects, created, checked);
             backgroundsRead = backgroundsRead || frame.tag == BACK;
         }
         if (int32_t ended = endChunk(frame, buffer, result, checked)) {
@@ -607,12 +591,11 @@ void LevelFile::removeQueued(World& world, q::ObjectTable& objects, q::ObjectSet
     }
 }
 
-int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+int32_t LevelFile::readObjects(World& world, const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
                                q::ObjectSet& created, const std::vector<int32_t>* excluded) {
     if (frame.version < 2) {
         return 1;
     }
-    World& world = *World::instance();
     const int16_t count = buffer.readShort();
     for (int16_t i = 0; i < count; ++i) {
         int32_t type = buffer.readByte();
@@ -624,7 +607,8 @@ int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::Object
             type = q::ObjectType::KeyframeCamera;
             kind = 0;
         }
-        GameObject* object = q::objectFactoryCreate(type, kind);
+        // Made for the world, also when it is one of the kinds a template leaves out.
+        GameObject* object = q::objectFactoryCreate(&world, type, kind);
         if (!object) {
             return 1;
         }
@@ -645,8 +629,7 @@ int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::Object
     return 0;
 }
 
-int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
-    World& world = *World::instance();
+int32_t LevelFile::readSettings(World& world, const Frame& frame, ByteBuffer& buffer) {
     world.m_runLogicInEditor = false;
     const int32_t version = frame.version;
     if (version < 7 || version > 9) {
@@ -709,14 +692,13 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
     return 0;
 }
 
-int32_t LevelFile::readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
-                                 const q::ObjectSet& created, bool& known) {
+int32_t LevelFile::readTypeChunk(World& world, const Frame& frame, ByteBuffer& buffer,
+                                 const q::ObjectTable& objects, const q::ObjectSet& created, bool& known) {
     const TypeChunk* chunk = findTypeChunk(frame.tag);
     known = chunk != nullptr;
     if (!chunk) {
         return 0; // skipped by its length
     }
-    World& world = *World::instance();
     if ((frame.tag == EDGE && frame.version < 3) || (frame.tag == OBST && frame.version < 30)) {
         return 0; // records not read: the length check fails unless the chunk is empty
     }

@@ -24,7 +24,7 @@ class ObjectGroup;
 // a negative length, a length past the end, an inflated size of 0 or less or above
 // maxUncompressedSize, an object index beyond the objects read and any short record are damage.
 //
-// Reading works on the current World (World::instance()); writing on the world it is given.
+// Reading and writing work on the world they are given.
 class LevelFile {
 public:
     struct HeadRecord {
@@ -70,24 +70,24 @@ public:
     enum class End { mayBeMissing, required };
 
     // Replaces everything in the world by the level.
-    static int32_t load(ByteBuffer& buffer, End end = End::mayBeMissing);
+    static int32_t load(World& world, ByteBuffer& buffer, End end = End::mayBeMissing);
     // Adds the objects of an object-group file, shifted by the offset, as members of the group.
-    static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group,
-                             End end = End::mayBeMissing);
+    static int32_t loadGroup(World& world, const q::Position& offset, ByteBuffer& buffer,
+                             q::ObjectGroup* group, End end = End::mayBeMissing);
     // The editor's templates. A background template adds its scenery layers' objects to the level
     // (its playing objects, markers and edges are not kept); a foreground template adds its playing
     // objects (layer 0), without its backgrounds and edges, to a level whose playing layer the
     // editor has emptied. Its checkpoints get their further players' starts as the level's mode
     // asks. 0, 1 (damaged) or 2 (too new); a failed merge takes out all it added and logs it.
-    static int32_t loadBackgroundTemplate(ByteBuffer& buffer);
-    static int32_t loadForegroundTemplate(ByteBuffer& buffer);
+    static int32_t loadBackgroundTemplate(World& world, ByteBuffer& buffer);
+    static int32_t loadForegroundTemplate(World& world, ByteBuffer& buffer);
     // Whether the bytes start with a level HEAD chunk; the cursor is back at 0 afterwards.
     static bool isLevelData(ByteBuffer& buffer);
     // The world's set-up after a full load (of either format), in this order: the missing markers
     // are added and the objects queued for removal (those tied to absent players) removed, the
     // linker objects capture their offsets, the signal network starts, and the ties to the
     // players' avatars are recorded (World::detachAvatarLinks) for the resets to keep.
-    static void afterLoad();
+    static void afterLoad(World& world);
 
     // The steps of afterLoad whose code lives in the libraries above this one, installed by them
     // (the marker completion by the simulation's registerWorldSimulation; the signal network is
@@ -117,28 +117,28 @@ public:
     static void writeHeader(ByteBuffer& buffer, const HeadRecord& header);
 
 private:
-    static int32_t readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
+    static int32_t readChunks(World& world, bool groupMode, ByteBuffer& buffer, const q::Position& offset,
                               q::ObjectGroup* group, End end);
     // Removes the objects queued for removal; those the read made leave its table (null in their
     // place) and set.
     static void removeQueued(World& world, q::ObjectTable& objects, q::ObjectSet& created);
     // Objects of the excluded types are read into the table but not added to the world.
-    static int32_t readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+    static int32_t readObjects(World& world, const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
                                q::ObjectSet& created, const std::vector<int32_t>* excluded = nullptr);
     // A template's chunk loop and its clean-up: which objects of the table stay in the world.
-    static int32_t readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
-                                      q::ObjectSet& created);
-    static int32_t loadTemplate(bool background, ByteBuffer& buffer);
+    static int32_t readTemplateChunks(World& world, bool background, ByteBuffer& buffer,
+                                      q::ObjectTable& objects, q::ObjectSet& created);
+    static int32_t loadTemplate(World& world, bool background, ByteBuffer& buffer);
     // The chunks levels, groups and templates share: the registries (GROU, JNTM, RELA), TAGP (passed
     // over: `checked` false) and the per-type chunks (`checked` false for a type nobody reads).
-    static int32_t readSharedChunk(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
-                                   q::ObjectSet& created, bool& checked);
+    static int32_t readSharedChunk(World& world, const Frame& frame, ByteBuffer& buffer,
+                                   q::ObjectTable& objects, q::ObjectSet& created, bool& checked);
     // After a chunk's reader: its failure, or 1 when a checked chunk was not read to its end
     // exactly; 0 otherwise. The cursor is at the chunk's end afterwards.
     static int32_t endChunk(const Frame& frame, ByteBuffer& buffer, int32_t result, bool checked);
-    static int32_t readSettings(const Frame& frame, ByteBuffer& buffer);
-    static int32_t readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
-                                 const q::ObjectSet& created, bool& known);
+    static int32_t readSettings(World& world, const Frame& frame, ByteBuffer& buffer);
+    static int32_t readTypeChunk(World& world, const Frame& frame, ByteBuffer& buffer,
+                                 const q::ObjectTable& objects, const q::ObjectSet& created, bool& known);
     static int32_t writeSettings(const World& world, ByteBuffer& buffer);
     static int32_t writeObjects(ByteBuffer& buffer, const std::vector<q::GameObject*>& objects,
                                 const q::SaveMap& saveMap);

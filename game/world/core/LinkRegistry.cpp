@@ -87,7 +87,7 @@ void LinkRegistry::refresh(GameObject* object) {
 
 void LinkRegistry::apply() {
     applying = true;
-    World* world = World::instance();
+    World* world = m_world;
     for (const Link& l : m_links) {
         if (isPlayerAvatar(l.follower)) {
             continue;
@@ -114,7 +114,7 @@ int16_t reference(const GameObject* object, const q::SaveMap& saveMap) {
         return static_cast<int16_t>(it->second);
     }
     if (isPlayerAvatar(object)) {
-        return static_cast<int16_t>(-World::instance()->playerSlotOf(object) - 2);
+        return static_cast<int16_t>(-object->world()->playerSlotOf(object) - 2);
     }
     return -1;
 }
@@ -148,7 +148,7 @@ int32_t LinkRegistry::writeChunk(ByteBuffer& buffer, const q::SaveMap& saveMap) 
 }
 
 int32_t LinkRegistry::readChunk(ByteBuffer& buffer, const q::ObjectTable& objects) {
-    World* world = World::instance();
+    World* world = m_world;
     const uint16_t count = static_cast<uint16_t>(buffer.readShort());
     for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
         const int16_t refs[2] = {buffer.readShort(), buffer.readShort()};

@@ -5,6 +5,7 @@
 #include <vector>
 
 class ByteBuffer;
+class World;
 
 // Pairs of objects that keep a fixed relative placement: a follower moves with its leader.
 class LinkRegistry {
@@ -18,6 +19,9 @@ public:
         float angleDelta = 0.0f;
         float leaderAngle = 0.0f;
     };
+
+    // The world whose objects the links tie (null for a registry on its own).
+    explicit LinkRegistry(World* world = nullptr) : m_world(world) {}
 
     void link(q::GameObject* follower, q::GameObject* leader);
     void unlink(q::GameObject* follower, q::GameObject* leader);
@@ -46,5 +50,6 @@ public:
 
 private:
     static void capture(Link& link);
+    World* m_world = nullptr;
     std::vector<Link> m_links;
 };

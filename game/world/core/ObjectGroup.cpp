@@ -57,16 +57,20 @@ bool holds(const std::vector<GameObject*>& list, const GameObject* object) {
     return std::find(list.begin(), list.end(), object) != list.end();
 }
 
-ObjectGroupRegistry* worldGroups() {
-    World* world = World::instance();
+// The registry of the world the object belongs to.
+ObjectGroupRegistry* groupsOf(const GameObject* object) {
+    World* world = object ? object->world() : nullptr;
     return world ? world->m_groups : nullptr;
+}
+
+ObjectGroupRegistry* groupsOf(const std::vector<GameObject*>& members) {
+    return members.empty() ? nullptr : groupsOf(members.front());
 }
 
 // Where a point of layer `from` shows, carried into layer `to`: the layers move by their parallax
 // factors as the camera moves, so the same place on screen lies the camera's distance times the
 // difference of the factors apart.
-Position carriedIntoLayer(const Position& p, int32_t from, int32_t to) {
-    World* world = World::instance();
+Position carriedIntoLayer(const World* world, const Position& p, int32_t from, int32_t to) {
     if (from == to || !world) {
         return p;
     }
@@ -142,7 +146,7 @@ void ObjectGroup::removeIcon() {
     GameObject* icon = m_icon;
     m_icon = nullptr;
     if (icon) {
-        if (World* world = World::instance()) {
+        if (World* world = icon->world()) {
             world->removeObject(icon, true);
         }
     }
@@ -187,7 +191,7 @@ void ObjectGroup::clearMembers() {
 }
 
 bool ObjectGroup::isRegisteredGroup() const {
-    ObjectGroupRegistry* groups = worldGroups();
+    ObjectGroupRegistry* groups = groupsOf(m_members);
     if (!groups || m_members.empty()) {
         return false;
     }
@@ -200,13 +204,13 @@ bool ObjectGroup::isRegisteredGroup() const {
 }
 
 void ObjectGroup::groupMembers() {
-    if (ObjectGroupRegistry* groups = worldGroups()) {
+    if (ObjectGroupRegistry* groups = groupsOf(m_members)) {
         groups->createGroupFrom(*this);
     }
 }
 
 void ObjectGroup::ungroupMembers() {
-    if (ObjectGroupRegistry* groups = worldGroups()) {
+    if (ObjectGroupRegistry* groups = groupsOf(m_members)) {
         groups->removeGroupsLike(this);
     }
 }
@@ -233,9 +237,9 @@ Position ObjectGroup::centreInLayer(bool visibleOnly, int32_t layer) const {
             if (shownOnly && !isShownWhileEditing(member)) {
                 continue;
             }
-            const Position p = layer == INT32_MIN
-                                   ? member->position()
-                                   : carriedIntoLayer(member->position(), member->layer(), layer);
+            const Position p = layer == INT32_MIN ? member->position()
+                                                  : carriedIntoLayer(member->world(), member->position(),
+                                                                     member->layer(), layer);
             total.x += p.x;
             total.y += p.y;
             total.z += p.z;
@@ -276,7 +280,7 @@ bool ObjectGroup::allKeyframeCameras() const {
 }
 
 bool ObjectGroup::allLogicObjects() const {
-    ObjectGroupRegistry* groups = worldGroups();
+    ObjectGroupRegistry* groups = groupsOf(m_members);
     return !m_members.empty() &&
            std::all_of(m_members.begin(), m_members.end(), [this, groups](GameObject* member) {
                if (!isLogicType(member->typeId()) || holds(m_hidden, member)) {
@@ -291,7 +295,7 @@ bool ObjectGroup::memberOrIconOf(const GameObject* object) const {
     if (m_members.size() == 1 && m_members.front() == object) {
         return true;
     }
-    ObjectGroupRegistry* groups = worldGroups();
+    ObjectGroupRegistry* groups = groupsOf(object);
     const ObjectGroup* group = groups ? groups->findGroupOf(object) : nullptr;
     if (!group || group->members().size() != m_members.size()) {
         return false;

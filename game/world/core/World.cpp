@@ -78,7 +78,7 @@ bool isPlayerAvatar(const GameObject* object) {
     if (!object || object->typeId() != ObjectType::Avatar) {
         return false;
     }
-    World* world = World::instance();
+    World* world = object->world();
     return world && world->playerSlotOf(object) >= 0;
 }
 
@@ -100,9 +100,9 @@ World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
     if (WorldLogic::maker) {
         m_logic = WorldLogic::maker(*this);
     }
-    m_joints = new JointRegistry();
+    m_joints = new JointRegistry(this);
     m_groups = new ObjectGroupRegistry();
-    m_links = new LinkRegistry();
+    m_links = new LinkRegistry(this);
     s_instance = this;
     q::ObjectHost::setCurrent(this);
     createPhysicsWorld();
@@ -459,6 +459,7 @@ void World::fileByType(GameObject* object) {
 }
 
 void World::addObject(GameObject* object, bool inLevelList, bool runAddHook) {
+    object->setWorld(this);
     fileByType(object);
     ElementLists::runObjectAdded(*this, object);
     m_allObjects.push_back(object);
@@ -906,7 +907,7 @@ void World::spawnPlayerAvatars() {
         return;
     }
     for (Player* player : m_activePlayers) {
-        if (GameObject* avatar = avatarMaker()(*player)) {
+        if (GameObject* avatar = avatarMaker()(*this, *player)) {
             player->avatars.push_back(avatar);
             addObject(avatar, false, true);
         }

@@ -236,7 +236,7 @@ public:
     ObjectList queryActive(const b2AABB& box) const;
 
     // Makes one avatar for a player; installed by the avatar class (none: no avatars are made).
-    using AvatarMaker = std::function<q::GameObject*(Player& player)>;
+    using AvatarMaker = std::function<q::GameObject*(World& world, Player& player)>;
     using FinishTimeFn = std::function<double(const q::GameObject* avatar)>;
     static void setAvatarMaker(AvatarMaker maker);
     // Gives every active player one more avatar, added to the world; run when the layers are

@@ -299,7 +299,7 @@ void ContactListener::dispatch() {
                 b->handleContact(a, record);
             }
             if (a && b) {
-                if (World* world = World::instance(); world && world->m_logic) {
+                if (World* world = m_world; world && world->m_logic) {
                     world->m_logic->processHitContact(a, b);
                 }
             }

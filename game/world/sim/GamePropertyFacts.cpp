@@ -137,7 +137,7 @@ float logicValue(const GameObject& object, int32_t propertyId) {
 } // namespace
 
 bool GamePropertyFacts::driven(const GameObject& object, int32_t propertyId) const {
-    const SignalNetwork* network = currentNetwork();
+    const SignalNetwork* network = networkOf(object.world());
     return network && network->valueSourceFor(&object, propertyId) != nullptr;
 }
 

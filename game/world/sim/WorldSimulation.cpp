@@ -273,7 +273,7 @@ void World::reset(uint32_t flags) {
             WorldServices::spawnHitEffect(x, y);
         }
     });
-    m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+    m_itemEffects = {new q::ItemEffects(this), [](q::ItemEffects* effects) { delete effects; }};
     m_replayFlags.newAttempt();
     // The effects an attempt spawns (breaks, hits, explosions) take blocks laid aside now.
     q::ParticleEffect::reserveSpareBlocks(kSpareEffectsAtReset);

@@ -65,7 +65,7 @@ protected:
     // An avatar of the player (4 the neutral player) with its body at the point.
     q::Avatar* addAvatar(int32_t playerIndex, float x, float y) {
         Player* player = world->playerByIndex(playerIndex);
-        auto* avatar = new q::Avatar(player);
+        auto* avatar = new q::Avatar(world.get(), player);
         avatar->createBody(q::Position{x, y, 0.0f}, 0.0f);
         if (playerIndex < 4) {
             player->avatars.push_back(avatar);

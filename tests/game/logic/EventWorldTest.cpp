@@ -95,7 +95,7 @@ TEST_F(WorldEvents, GameLogicModes) {
         {"11 resumes them", 11, [](World& w) { w.logicSwitches().suspendLevelEnd(true); },
          [](const World& w) { return !w.logicSwitches().levelEndSuspended(); }},
     };
-    world.m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+    world.m_itemEffects = {new q::ItemEffects(&world), [](q::ItemEffects* effects) { delete effects; }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.before(world);

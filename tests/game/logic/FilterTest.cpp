@@ -165,7 +165,7 @@ struct ItemFilterTest : FilterTest {
                 player.avatars.push_back(setup.add(new TestAvatar()));
             }
         }
-        world.m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+        world.m_itemEffects = {new q::ItemEffects(&world), [](q::ItemEffects* effects) { delete effects; }};
     }
     // The output the filter sends a signal on: 0, 1, or 3 for both.
     int32_t outputFor(int32_t itemKind, int32_t amount, int32_t player, bool enabled = true) {

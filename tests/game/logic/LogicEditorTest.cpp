@@ -138,6 +138,8 @@ TEST_F(LogicEditorTest, PickingBodiesOnlyInAnEditorWorldOutsideItsPlayModes) {
             new TriggerHit(),       new TriggerInterval(),   new TriggerInput(),  new Event(8),
             new ValueSourceCurve(), new ValueSourceToggle(), new FilterCompare(), new FilterDelay()};
         for (q::GameObject* object : objects) {
+            // Each is the world's, as the catalogue places it.
+            object->setWorld(world.get());
             const int32_t tag = world->m_bodyCounter;
             object->createBody(q::Position{3.0f, 4.0f, 0.0f}, 0.5f);
             EXPECT_FLOAT_EQ(object->placementPosition().x, 3.0f) << c.name;

@@ -52,7 +52,7 @@ public:
 
 struct SignChunkTest : ::testing::Test {
     SignChunkTest() {
-        q::registerObjectCreator(q::ObjectType::EndPoint, [](int32_t) { return new TestEndPoint(); });
+        q::registerObjectCreator(q::ObjectType::EndPoint, [](World*, int32_t) { return new TestEndPoint(); });
     }
     // A level the writer takes: one with an end point.
     void addEndPoint() { setup.add(new TestEndPoint()); }
@@ -170,7 +170,7 @@ TEST_F(SignChunkTest, WriteThenReadGivesTheSameConnectionsFlagsAndTargets) {
     LogicWorld other;
     ReadObjects objects;
     for (q::GameObject* object : world.m_levelObjects) {
-        q::GameObject* copy = q::objectFactoryCreate(object->typeId(), object->kind());
+        q::GameObject* copy = q::objectFactoryCreate(other.world.get(), object->typeId(), object->kind());
         ASSERT_NE(copy, nullptr);
         other.world->addObject(copy, true, false);
         objects.add(copy);
@@ -263,7 +263,7 @@ TEST_F(SignChunkTest, DamagedRecordsAreRefused) {
         {"hit trigger before version 12", 2, {}},
     };
     for (const Case& c : cases) {
-        auto* trigger = static_cast<Trigger*>(q::objectFactoryCreate(q::ObjectType::Trigger, c.kind));
+        auto* trigger = static_cast<Trigger*>(q::objectFactoryCreate(&world, q::ObjectType::Trigger, c.kind));
         ByteBuffer buffer = bufferOf(c.bytes);
         const int32_t version = c.bytes.empty() ? 11 : 42;
         EXPECT_EQ(trigger->readSignalRecord(version, buffer, objects.table, network.receiverOf), 1) << c.name;
@@ -277,7 +277,7 @@ TEST_F(SignChunkTest, AnIndexThatNamesNoObjectIsSkipped) {
     ReadObjects objects;
     objects.add(target);
     // An interval trigger whose slot 0 names object 5 of 1, slot 1 object 0: slot 0 stays empty.
-    auto* trigger = static_cast<Trigger*>(q::objectFactoryCreate(q::ObjectType::Trigger, 3));
+    auto* trigger = static_cast<Trigger*>(q::objectFactoryCreate(&world, q::ObjectType::Trigger, 3));
     ByteBuffer connections = bufferOf({0x01, 0x00, 0x03, 0x05, 0x00, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00,
                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ(trigger->readSignalRecord(42, connections, objects.table, network.receiverOf), 0);
@@ -315,7 +315,7 @@ TEST_F(SignChunkTest, ATriggerTargetThatNamesNoObjectIsSkipped) {
         const auto low = static_cast<uint8_t>(index & 0xFF);
         const auto high = static_cast<uint8_t>(index >> 8);
         // Hit: side A lists the index and object 0, side B the index only.
-        auto* hit = static_cast<TriggerHit*>(q::objectFactoryCreate(q::ObjectType::Trigger, 2));
+        auto* hit = static_cast<TriggerHit*>(q::objectFactoryCreate(&world, q::ObjectType::Trigger, 2));
         ByteBuffer hitRecord = bufferOf({0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x02, 0x00, low, high, 0x00,
                                          0x00, 0x02, 0x01, 0x00, low, high});
         EXPECT_EQ(hit->readSignalRecord(42, hitRecord, objects.table, network.receiverOf), 0);
@@ -328,7 +328,7 @@ TEST_F(SignChunkTest, ATriggerTargetThatNamesNoObjectIsSkipped) {
         std::vector<uint8_t> bytes = areaBytes;
         bytes[bytes.size() - 4] = low;
         bytes[bytes.size() - 3] = high;
-        auto* read = static_cast<TriggerArea*>(q::objectFactoryCreate(q::ObjectType::Trigger, 0));
+        auto* read = static_cast<TriggerArea*>(q::objectFactoryCreate(&world, q::ObjectType::Trigger, 0));
         ByteBuffer areaRecord = bufferOf(bytes);
         EXPECT_EQ(read->readSignalRecord(42, areaRecord, objects.table, network.receiverOf), 0);
         EXPECT_EQ(read->targets, (std::vector<q::GameObject*>{target}));
@@ -386,14 +386,14 @@ TEST_F(SignChunkTest, ASignChunkThatReadsPastItsEndIsADamagedLevel) {
     {
         LogicWorld intact;
         ByteBuffer whole(bytes.data(), bytes.size());
-        ASSERT_EQ(LevelFile::load(whole), 0);
+        ASSERT_EQ(LevelFile::load(*intact.world, whole), 0);
         EXPECT_EQ(intact.network().triggers.size(), 1u);
     }
     // The chunk claims one byte less than its records take.
     bytes[at + 6] = static_cast<uint8_t>(bytes[at + 6] - 1);
     LogicWorld other;
     ByteBuffer damaged(bytes.data(), bytes.size());
-    EXPECT_EQ(LevelFile::load(damaged), 1);
+    EXPECT_EQ(LevelFile::load(*other.world, damaged), 1);
 }
 
 // Writes levels with level logic for the level fuzz target into the folder named by

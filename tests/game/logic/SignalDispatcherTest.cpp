@@ -127,6 +127,9 @@ TEST(SignalConnections, EditorLinesFollowConnectionsOnlyInAnEditorWorld) {
     RecordedLines lines;
     Source source;
     CountingEvent target;
+    // Both are the world's objects.
+    source.setWorld(setup.world.get());
+    target.setWorld(setup.world.get());
     source.connect(0, &target);
     source.connect(0, nullptr);
     EXPECT_TRUE(lines.calls.empty()) << "no lines outside the editor";

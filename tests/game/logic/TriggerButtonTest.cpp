@@ -329,7 +329,7 @@ TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
     } kinds[] = {{q::ObjectType::ValueSource, 10}, {q::ObjectType::Filter, 3}};
     for (const Kinds& k : kinds) {
         for (int32_t kind = 0; kind < k.count; ++kind) {
-            std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(k.type, kind));
+            std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(world, k.type, kind));
             ASSERT_NE(object, nullptr) << k.type << " " << kind;
             object->createBody(q::Position{}, 0.0f);
             ASSERT_NE(object->body(), nullptr) << k.type << " " << kind << " has its picking body";

@@ -37,7 +37,7 @@ template <typename T> T* only(const std::vector<T*>& list, int32_t kind) {
 }
 
 TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackAsItWas) {
-    q::registerObjectCreator(q::ObjectType::EndPoint, [](int32_t) { return new FilterEndPoint(); });
+    q::registerObjectCreator(q::ObjectType::EndPoint, [](World*, int32_t) { return new FilterEndPoint(); });
     ByteBuffer level;
     {
         LogicWorld setup;
@@ -72,7 +72,7 @@ TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackA
     }
     LogicWorld reader;
     ByteBuffer bytes(level.data(), level.size());
-    ASSERT_EQ(LevelFile::load(bytes), 0);
+    ASSERT_EQ(LevelFile::load(*reader.world, bytes), 0);
     SignalNetwork& network = reader.network();
     auto* area = dynamic_cast<TriggerArea*>(only(network.triggers, 0));
     auto* button = dynamic_cast<TriggerButton*>(only(network.triggers, 1));

@@ -640,6 +640,7 @@ TEST_F(ValueSourceFixture, AngleAndObjectInfoRecordsOfVersion28AreRefused) {
 
 TEST_F(ValueSourceFixture, LinksNameAvatarsInRecords) {
     auto* avatar = new Thing(0.0f, 0.0f, 0.0f, q::ObjectType::Avatar);
+    avatar->setWorld(&world); // a player's avatar is the world's
     world.m_players[2].avatars.push_back(avatar);
     world.m_activePlayers.push_back(&world.m_players[2]); // the world lets go of active players' avatars
     Thing thing;
@@ -660,7 +661,7 @@ TEST_F(ValueSourceFixture, LinksNameAvatarsInRecords) {
     } cases[] = {{-1, nullptr, false}, {-4, avatar, false}, {-3, nullptr, false},
                  {-6, nullptr, false}, {0, &thing, false},  {1, nullptr, true}};
     for (const Case& c : cases) {
-        const ResolvedReference resolved = resolveReference(table, c.reference);
+        const ResolvedReference resolved = resolveReference(&world, table, c.reference);
         EXPECT_EQ(resolved.object, c.object) << c.reference;
         EXPECT_EQ(resolved.damaged, c.damaged) << c.reference;
     }

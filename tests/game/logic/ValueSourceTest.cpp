@@ -281,13 +281,15 @@ TEST_F(Records, ATargetOnAPlayersAvatarIsLeftOutOfTheFile) {
 TEST_F(Records, EveryKindReadsBackWhatItWrote) {
     q::SignalSystem::registerLogicLibrary();
     for (int32_t kind = 0; kind <= 9; ++kind) {
-        auto* original = static_cast<ValueSource*>(q::objectFactoryCreate(q::ObjectType::ValueSource, kind));
+        auto* original =
+            static_cast<ValueSource*>(q::objectFactoryCreate(&world, q::ObjectType::ValueSource, kind));
         ASSERT_NE(original, nullptr) << kind;
         add(original);
         original->addTarget(&thing, kRecordedProperty, false, false);
         ByteBuffer buffer;
         ASSERT_EQ(original->writeSignalRecord(buffer, {{&thing, 0}}), 0) << kind;
-        auto* copy = add(static_cast<ValueSource*>(q::objectFactoryCreate(q::ObjectType::ValueSource, kind)));
+        auto* copy =
+            add(static_cast<ValueSource*>(q::objectFactoryCreate(&world, q::ObjectType::ValueSource, kind)));
         ByteBuffer again(buffer.data(), buffer.size());
         ASSERT_EQ(copy->readSignalRecord(42, again, table, network.receiverOf), 0) << kind;
         ByteBuffer rewritten;

@@ -55,7 +55,7 @@ TEST_F(AvatarWorldTest, APlayersAvatarWearsItsPlayersCharacter) {
     for (const auto& c : cases) {
         Player player;
         player.avatarId = c.chosen;
-        q::Avatar avatar(&player);
+        q::Avatar avatar(world.get(), &player);
         ASSERT_NE(avatar.definition, nullptr);
         EXPECT_STREQ(xmlTextAttribute(avatar.definition, "id"), c.worn) << c.chosen;
     }
@@ -77,7 +77,7 @@ TEST_F(AvatarWorldTest, BodyTypeByOwnerAndDynamicFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* avatar = new q::Avatar(c.neutral ? &world->m_players[4] : &world->m_players[0]);
+        auto* avatar = new q::Avatar(world.get(), c.neutral ? &world->m_players[4] : &world->m_players[0]);
         world->addObject(avatar, false, false);
         avatar->setFlags(c.dynamicFlag ? q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic
                                        : q::ObjectFlag::Defaults);
@@ -261,7 +261,7 @@ TEST_F(AvatarWorldTest, AvatarRecordRoundTrips) {
         ASSERT_EQ(buffer.size(), 2u);
         EXPECT_EQ(static_cast<int8_t>(buffer.data()[0]), c.mood);
 
-        auto* read = new q::Avatar();
+        auto* read = new q::Avatar(world.get());
         world->addObject(read, false, false);
         read->setPlacementAll(q::Position{1.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         ByteBuffer input(buffer.data(), buffer.size());
@@ -291,7 +291,7 @@ TEST_F(AvatarWorldTest, DamagedAvatarRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* read = new q::Avatar();
+        auto* read = new q::Avatar(world.get());
         world->addObject(read, false, false);
         ByteBuffer input(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(read->readRecord(c.version, input, {}, {}), 1);

@@ -50,7 +50,7 @@ protected:
 
     // A player 0 avatar with its body at the point, owned by the world.
     q::Avatar* makeAvatar(float x, float y, Player* player = nullptr) {
-        auto* avatar = new q::Avatar(player ? player : &world->m_players[0]);
+        auto* avatar = new q::Avatar(world.get(), player ? player : &world->m_players[0]);
         avatar->createBody(q::Position{x, y, 0.0f}, 0.0f);
         world->addObject(avatar, false, false);
         return avatar;

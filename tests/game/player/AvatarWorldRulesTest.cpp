@@ -14,7 +14,8 @@ class AvatarRulesTest : public avatartest::AvatarWorldTest {
 protected:
     void SetUp() override {
         AvatarWorldTest::SetUp();
-        World::setAvatarMaker([](Player& player) -> q::GameObject* { return new q::Avatar(&player); });
+        World::setAvatarMaker(
+            [](World& world, Player& player) -> q::GameObject* { return new q::Avatar(&world, &player); });
         world->setStepClock(&clock);
         World::resetRunCounters();
         AvatarFlightControl::screenWallSource = [this] { return world->m_screenWall->position().x; };
@@ -108,7 +109,7 @@ TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttemp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* placed = new q::Avatar(&world->m_players[0]);
+        auto* placed = new q::Avatar(world.get(), &world->m_players[0]);
         const float x = world->m_screenWall->position().x + 4.0f;
         placed->setPlacementAll(q::Position{x, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         placed->createBody(placed->placementPosition(), 0.0f);
@@ -139,7 +140,7 @@ TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttemp
 }
 
 TEST_F(AvatarRulesTest, EveryResetGivesTheAvatarsTheLevelsForm) {
-    auto* placed = new q::Avatar(&world->m_players[0]);
+    auto* placed = new q::Avatar(world.get(), &world->m_players[0]);
     placed->setPlacementAll(q::Position{30.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     placed->createBody(placed->placementPosition(), 0.0f);
     world->addObject(placed, true, false);
@@ -175,6 +176,7 @@ TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
         world->setState(3);
         ASSERT_TRUE(world->logicSwitches().offscreenDeath()) << "every reset switches it back on";
         q::SignalSystem::EventGameLogic logic;
+        logic.setWorld(world.get()); // the level's own event
         for (const int32_t mode : c.modes) {
             logic.mode = mode;
             logic.execute();
@@ -278,7 +280,7 @@ TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
         pipe.angle = 0.0f;
         return true;
     };
-    auto* own = new q::Avatar();
+    auto* own = new q::Avatar(world.get());
     world->addObject(own, true, false);
     own->createBody(q::Position{mouthX - 1.0f, 5.0f, 0.0f}, 0.0f);
     q::Avatar* mine = avatar();

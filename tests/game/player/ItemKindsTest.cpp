@@ -58,21 +58,21 @@ TEST_F(ItemKindsTest, EachKindDrawsItsShareOfTheWorldsGeneratorAtReset) {
     // eye one more; the roll kinds their wave's phase and the pulse.
     const int32_t draws[q::kItemKindCount] = {2, 1, 1, 1, 1, 2, 1, 1, 3, 3, 4, 5};
     for (int32_t kind = 0; kind < q::kItemKindCount; ++kind) {
-        std::unique_ptr<q::GameObject> item(q::objectFactoryCreate(q::ObjectType::Item, kind));
+        std::unique_ptr<q::GameObject> item(q::objectFactoryCreate(nullptr, q::ObjectType::Item, kind));
         ASSERT_NE(item, nullptr) << kind;
         EXPECT_EQ(item->kind(), kind);
         EXPECT_EQ(item->typeId(), q::ObjectType::Item);
         EXPECT_EQ(item->name(), std::string("ITEM_") + itemtest::kItemNames[kind]);
         // A placed item of the kind, so that its sprites (and the clones' eyes) exist.
-        std::unique_ptr<q::Item> placed(q::placeItemOfKind(kind, q::Position{3.0f, 3.0f, 0.0f}));
+        std::unique_ptr<q::Item> placed(q::placeItemOfKind(world.get(), kind, q::Position{3.0f, 3.0f, 0.0f}));
         EXPECT_EQ(drawsOf([&] { placed->reset(); }), draws[kind]) << itemtest::kItemNames[kind];
     }
-    EXPECT_EQ(q::objectFactoryCreate(q::ObjectType::Item, 12), nullptr);
+    EXPECT_EQ(q::objectFactoryCreate(nullptr, q::ObjectType::Item, 12), nullptr);
 }
 
 TEST_F(ItemKindsTest, OnlyTheSuperCloneDrawsInItsTick) {
     for (int32_t kind = 0; kind < q::kItemKindCount; ++kind) {
-        std::unique_ptr<q::Item> item(q::placeItemOfKind(kind, q::Position{3.0f, 3.0f, 0.0f}));
+        std::unique_ptr<q::Item> item(q::placeItemOfKind(world.get(), kind, q::Position{3.0f, 3.0f, 0.0f}));
         item->reset();
         // Past the first blinks and the super ball's dim phase, the ticks that draw come by too.
         int32_t draws = 0;
@@ -121,7 +121,8 @@ TEST_F(ItemKindsTest, CloneEyesBlinkWithinTheirFirstTicksAndCloseAndOpenInSeven)
         for (uint32_t seed : {1u, 77u, 4096u}) {
             world->m_tick = 0;
             world->m_stoppedTicks = 0;
-            std::unique_ptr<q::Item> made(q::placeItemOfKind(c.kind, q::Position{3.0f, 3.0f, 0.0f}));
+            std::unique_ptr<q::Item> made(
+                q::placeItemOfKind(world.get(), c.kind, q::Position{3.0f, 3.0f, 0.0f}));
             auto* item = static_cast<q::ItemClone*>(made.get());
             ASSERT_FALSE(item->children.empty());
             world->m_random.seed(seed);
@@ -151,7 +152,7 @@ TEST_F(ItemKindsTest, CloneEyesBlinkWithinTheirFirstTicksAndCloseAndOpenInSeven)
 }
 
 TEST_F(ItemKindsTest, MirroringTwiceRestoresTheLayout) {
-    std::unique_ptr<q::Item> clone(q::placeItemOfKind(10, q::Position{3.0f, 3.0f, 0.0f}));
+    std::unique_ptr<q::Item> clone(q::placeItemOfKind(world.get(), 10, q::Position{3.0f, 3.0f, 0.0f}));
     auto* eyes = static_cast<q::ItemClone*>(clone.get());
     ASSERT_EQ(eyes->children.size(), 2u);
     const float x0 = eyes->children[0]->getPosition().x;
@@ -164,7 +165,7 @@ TEST_F(ItemKindsTest, MirroringTwiceRestoresTheLayout) {
     EXPECT_FLOAT_EQ(eyes->children[0]->getPosition().x, x0);
 
     for (int32_t kind : {0, 1}) {
-        std::unique_ptr<q::Item> item(q::placeItemOfKind(kind, q::Position{3.0f, 3.0f, 0.0f}));
+        std::unique_ptr<q::Item> item(q::placeItemOfKind(world.get(), kind, q::Position{3.0f, 3.0f, 0.0f}));
         auto* overlaid = static_cast<q::ItemHeavy*>(item.get());
         ASSERT_NE(overlaid->overlay, nullptr);
         for (int32_t flips = 1; flips <= 2; ++flips) {
@@ -182,8 +183,8 @@ TEST_F(ItemKindsTest, MirroringTwiceRestoresTheLayout) {
 }
 
 TEST_F(ItemKindsTest, WhileTimeStandsStillTheClockedValuesHoldAndTheSteppedOnesMoveOn) {
-    std::unique_ptr<q::Item> speedItem(q::placeItemOfKind(2, q::Position{3.0f, 3.0f, 0.0f}));
-    std::unique_ptr<q::Item> heavyItem(q::placeItemOfKind(0, q::Position{5.0f, 3.0f, 0.0f}));
+    std::unique_ptr<q::Item> speedItem(q::placeItemOfKind(world.get(), 2, q::Position{3.0f, 3.0f, 0.0f}));
+    std::unique_ptr<q::Item> heavyItem(q::placeItemOfKind(world.get(), 0, q::Position{5.0f, 3.0f, 0.0f}));
     auto* speed = static_cast<q::ItemSpeed*>(speedItem.get());
     auto* heavy = static_cast<q::ItemHeavy*>(heavyItem.get());
     speed->reset();
@@ -205,7 +206,7 @@ TEST_F(ItemKindsTest, WhileTimeStandsStillTheClockedValuesHoldAndTheSteppedOnesM
 }
 
 TEST_F(ItemKindsTest, TheSlowItemsLayersKeepTheirSizeWhileItShrinks) {
-    std::unique_ptr<q::Item> made(q::placeItemOfKind(3, q::Position{3.0f, 3.0f, 0.0f}));
+    std::unique_ptr<q::Item> made(q::placeItemOfKind(world.get(), 3, q::Position{3.0f, 3.0f, 0.0f}));
     auto* slow = static_cast<q::ItemSlow*>(made.get());
     slow->reset();
     for (int32_t tick = 0; tick < 40; ++tick) {

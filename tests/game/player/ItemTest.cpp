@@ -552,7 +552,9 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
     int32_t read = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Made for the world, as the level file's reader makes it.
         std::unique_ptr<q::Item> item(q::createItemOfKind(0));
+        item->setWorld(world.get());
         item->setPlacementAll(q::Position{3.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         ByteBuffer buffer(c.bytes.data(), c.bytes.size());
         ASSERT_EQ(item->readRecord(c.version, buffer, objects, {}), c.result);

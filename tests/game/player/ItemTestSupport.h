@@ -123,14 +123,14 @@ protected:
     }
 
     q::Item* addItem(int32_t kind, float x, float y) {
-        q::Item* item = q::placeItemOfKind(kind, q::Position{x, y, 0.0f});
+        q::Item* item = q::placeItemOfKind(world.get(), kind, q::Position{x, y, 0.0f});
         world->addObject(item, true, false);
         return item;
     }
 
     // The effects' record of the active players as they are now.
     void startEffects() {
-        world->m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* e) { delete e; }};
+        world->m_itemEffects = {new q::ItemEffects(world.get()), [](q::ItemEffects* e) { delete e; }};
     }
 
     int32_t heavyStack(int32_t player) const {

@@ -33,7 +33,7 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
     platform::FakeClock stillClock;
     clock.now = 1000000000000ull;
     platform::setClock(&clock);
-    World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new TestAvatar(); });
     World::resetRunCounters();
 
     SaveManager progress(true);

@@ -68,7 +68,7 @@ void loadLevel(benchmark::State& state, bool compress) {
     const ByteBuffer file = level().save(compress);
     for (auto _ : state) {
         ByteBuffer bytes = file;
-        if (LevelFile::load(bytes) != 0) {
+        if (LevelFile::load(*level().world, bytes) != 0) {
             state.SkipWithError("load failed");
             break;
         }

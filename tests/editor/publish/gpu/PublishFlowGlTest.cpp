@@ -711,7 +711,7 @@ TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClo
     World counted(nullptr, &renderer, new LevelInfo(0));
     float x = 10.0f;
     auto add = [&](int32_t type, int32_t kind) {
-        q::GameObject* object = q::objectFactoryCreate(type, kind);
+        q::GameObject* object = q::objectFactoryCreate(&counted, type, kind);
         ASSERT_NE(object, nullptr) << type << " " << kind;
         object->setPlacementAll(q::Position{x, 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         x += 5.0f;

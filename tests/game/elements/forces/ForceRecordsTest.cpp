@@ -209,7 +209,7 @@ TEST_F(ForceRecordsTest, ForceObjectRecordsAndTheirAvatarReferences) {
     EXPECT_EQ(read<q::ForceObject>(1, aimedAt(-7)).second->targetObject(), nullptr);
 
     // Reference −3 names player 1's first avatar when two players take part, none with one.
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     for (const int32_t players : {2, 1}) {
         world->setupPlayersInOrder(players);
         world->spawnPlayerAvatars();
@@ -303,7 +303,7 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     world->m_currentGravityChanger = changers[1];
     ByteBuffer level;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, level, false), 0);
-    ASSERT_EQ(LevelFile::load(level), 0);
+    ASSERT_EQ(LevelFile::load(*world, level), 0);
 
     ASSERT_EQ(world->m_gravityChangers.all.size(), 2u);
     const ObjectList& loaded = world->m_gravityChangers.all;
@@ -325,7 +325,7 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     world->m_currentGravityChanger = nullptr;
     ByteBuffer none;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, none, false), 0);
-    ASSERT_EQ(LevelFile::load(none), 0);
+    ASSERT_EQ(LevelFile::load(*world, none), 0);
     EXPECT_EQ(world->m_currentGravityChanger, nullptr);
 }
 

@@ -91,8 +91,8 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
         ByteBuffer reading(bytes.data(), bytes.size());
-        ASSERT_EQ(c.background ? LevelFile::loadBackgroundTemplate(reading)
-                               : LevelFile::loadForegroundTemplate(reading),
+        ASSERT_EQ(c.background ? LevelFile::loadBackgroundTemplate(*world, reading)
+                               : LevelFile::loadForegroundTemplate(*world, reading),
                   0);
         EXPECT_FALSE(LevelFile::sMergingObjects);
         const std::string name =

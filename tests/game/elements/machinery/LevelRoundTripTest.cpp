@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         MachineryTest::SetUp();
         q::registerMarkerClasses();
-        q::registerObjectCreator(q::ObjectType::Obstacle, [](int32_t) { return new Block(); });
+        q::registerObjectCreator(q::ObjectType::Obstacle, [](World*, int32_t) { return new Block(); });
     }
     template <typename T> T* place(T* object, float x, float y) {
         object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);

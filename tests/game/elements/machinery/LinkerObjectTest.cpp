@@ -261,7 +261,7 @@ TEST_F(LinkerObjectTest, AnAvatarEndIsWrittenByItsPlayerAndReattachedOnReading) 
 }
 
 TEST_F(LinkerObjectTest, ALinkerLedByAPlayersAvatarTakesTheNextAvatarAtEveryRespawn) {
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     world->setupPlayersInOrder(1);
     tools::addCheckpoints(*world, {10.0f, 40.0f, 80.0f});
     Block* crate = addBlock(13.0f, 2.0f, 0.0f, false);
@@ -293,7 +293,7 @@ TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {
     auto* linker = add(new q::LinkerObject());
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);
-    LevelFile::afterLoad();
+    LevelFile::afterLoad(*world);
     EXPECT_FLOAT_EQ(linker->offsetX, 3.0f);
     EXPECT_FLOAT_EQ(linker->offsetY, -2.0f);
     EXPECT_FLOAT_EQ(linker->angleOffset, -0.25f);

@@ -336,7 +336,7 @@ TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
 class CheckpointResetTest : public CheckpointTest {
 protected:
     void SetUp() override {
-        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     }
     void TearDown() override {
         world.reset();
@@ -809,6 +809,7 @@ TEST_F(CheckpointTest, InTheEditorEachLinkHasItsConnectionLine) {
     record.appendShort(1);
     record.appendShort(0);
     q::Checkpoint cp;
+    cp.setWorld(world.get());
     ASSERT_EQ(cp.readRecord(8, record, q::ObjectTable{box}, {}), 0);
     ASSERT_EQ(cp.linkedObjects, (std::vector<q::GameObject*>{box}));
     cp.unlinkObject(box);

@@ -15,7 +15,8 @@ class ConsumableStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        world->m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+        world->m_itemEffects = {new q::ItemEffects(world.get()),
+                                [](q::ItemEffects* effects) { delete effects; }};
         for (int32_t kind : {6, 7}) {
             saved[kind - 6] = std::move(q::g_itemDefinitions[static_cast<size_t>(kind)]);
             auto definition = std::make_unique<q::ItemDefs::FastForward>();

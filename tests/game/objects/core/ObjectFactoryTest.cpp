@@ -26,7 +26,7 @@ protected:
             const bool kinds =
                 type == 1 || type == 11 || type == 12 || type == 13 || type == 16 || type == 18;
             q::registerObjectCreator(
-                type, [type, kinds](int32_t kind) { return new PairObject(type, kinds ? kind : 0); });
+                type, [type, kinds](World*, int32_t kind) { return new PairObject(type, kinds ? kind : 0); });
         }
     }
     void TearDown() override { q::clearObjectCreators(); }
@@ -47,22 +47,22 @@ TEST_F(ObjectFactoryTest, PairsOutsideTheTableGiveNothing) {
                               {18, 3},
                               {-1, 0},
                               {12, 11}}) {
-        EXPECT_EQ(q::objectFactoryCreate(type, kind), nullptr) << type << "/" << kind;
+        EXPECT_EQ(q::objectFactoryCreate(nullptr, type, kind), nullptr) << type << "/" << kind;
     }
 }
 
 TEST_F(ObjectFactoryTest, KnownPairsReachTheirCreatorAndSingleClassTypesIgnoreTheKind) {
-    std::unique_ptr<q::GameObject> obstacle(q::objectFactoryCreate(2, 5));
+    std::unique_ptr<q::GameObject> obstacle(q::objectFactoryCreate(nullptr, 2, 5));
     ASSERT_NE(obstacle, nullptr);
     EXPECT_EQ(obstacle->typeId(), 2);
     EXPECT_EQ(obstacle->kind(), 0);
-    std::unique_ptr<q::GameObject> event(q::objectFactoryCreate(12, 10));
+    std::unique_ptr<q::GameObject> event(q::objectFactoryCreate(nullptr, 12, 10));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->kind(), 10);
 }
 
 TEST(ObjectFactoryWithoutCreators, ATypeWhoseClassIsNotInstalledGivesNothing) {
-    EXPECT_EQ(q::objectFactoryCreate(7, 0), nullptr);
+    EXPECT_EQ(q::objectFactoryCreate(nullptr, 7, 0), nullptr);
 }
 
 } // namespace

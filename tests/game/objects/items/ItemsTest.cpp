@@ -129,7 +129,7 @@ protected:
 TEST_F(ItemEffectsTest, EveryPairIsCountedForTheCollector) {
     for (int32_t kind = 0; kind < 12; ++kind) {
         SCOPED_TRACE(kind);
-        q::ItemEffects effects;
+        q::ItemEffects effects(world.get());
         Player& player = world->m_players[0];
         const int32_t opposite = kind % 2 == 0 ? kind + 1 : kind - 1;
         effects.onItemCollected(player, kind);
@@ -145,7 +145,7 @@ TEST_F(ItemEffectsTest, EveryPairIsCountedForTheCollector) {
 }
 
 TEST_F(ItemEffectsTest, OpposingItemsCancel) {
-    q::ItemEffects effects;
+    q::ItemEffects effects(world.get());
     Player& player = world->m_players[0];
     effects.onItemCollected(player, 0);
     EXPECT_FLOAT_EQ(effects.form(player)->scale, 1.5f);
@@ -175,7 +175,7 @@ TEST_F(ItemEffectsTest, CoopBounceGoesToEveryActivePlayer) {
     for (const int32_t mode : {0, 2}) {
         SCOPED_TRACE(mode);
         world->levelInfo()->mode = mode;
-        q::ItemEffects effects;
+        q::ItemEffects effects(world.get());
         int32_t applied = 0;
         q::ItemEffectServices::applyForm = [&](Player&, const q::ItemForm&) { ++applied; };
         effects.onItemCollected(world->m_players[1], 4);

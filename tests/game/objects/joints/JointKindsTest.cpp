@@ -96,7 +96,7 @@ TEST(JointFactoryTest, KindsComeWithTheSampleDefaults) {
                            "joint-distance.png"};
     for (int32_t kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(kind);
-        std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(q::ObjectType::Joint, kind));
+        std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(nullptr, q::ObjectType::Joint, kind));
         auto* joint = dynamic_cast<q::Joint*>(object.get());
         ASSERT_NE(joint, nullptr);
         EXPECT_EQ(joint->kind(), kind);
@@ -111,7 +111,7 @@ TEST(JointFactoryTest, KindsComeWithTheSampleDefaults) {
             EXPECT_FLOAT_EQ(weld->frequency(), 0.0f);
         }
     }
-    EXPECT_EQ(q::objectFactoryCreate(q::ObjectType::Joint, 4), nullptr);
+    EXPECT_EQ(q::objectFactoryCreate(nullptr, q::ObjectType::Joint, 4), nullptr);
     q::clearObjectCreators();
 }
 
@@ -475,6 +475,8 @@ TEST_F(JointTest, ObjectsJoinedToAnAvatarFollowIt) {
     world->m_players.clear();
     world->m_players.push_back(jointTestPlayer(0));
     JointAvatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
+    // The player's avatar belongs to the world, as every avatar the world spawns does.
+    avatar.setWorld(world.get());
     world->m_players[0].avatars.push_back(&avatar);
     Block* b = block(2.0f, 0.0f);
     Block* c = block(4.0f, 0.0f);

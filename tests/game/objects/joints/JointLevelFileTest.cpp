@@ -34,7 +34,7 @@ TEST_F(JointLevelFileTest, EveryKindComesBackWithItsConnectionsAndSettings) {
     distance->setCollideConnected(true);
 
     ByteBuffer bytes = save(false);
-    ASSERT_EQ(LevelFile::load(bytes), 0);
+    ASSERT_EQ(LevelFile::load(*world, bytes), 0);
 
     const auto& joints = world->m_joints->joints();
     ASSERT_EQ(joints.size(), 4u);
@@ -67,7 +67,7 @@ namespace {
 // avatar. Reading the file back, by every road, gives the links of its RELA chunk and no more: the
 // joints only store their connections while a file is read.
 TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
-    World::setAvatarMaker([](Player&) { return new ValueObject(0); });
+    World::setAvatarMaker([](World&, Player&) { return new ValueObject(0); });
     world->spawnPlayerAvatars();
     q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
     auto* crate = add(new ValueObject(20, 1), 10.0f, 1.0f);
@@ -85,9 +85,9 @@ TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
         int32_t (*read)(World& world, ByteBuffer& bytes);
     } roads[] = {
         {"level container", [](World& w, ByteBuffer& bytes) { return w.m_level->load(bytes, false); }},
-        {"level file", [](World&, ByteBuffer& bytes) { return LevelFile::load(bytes); }},
+        {"level file", [](World& w, ByteBuffer& bytes) { return LevelFile::load(w, bytes); }},
         {"group file",
-         [](World&, ByteBuffer& bytes) { return LevelFile::loadGroup(q::Position{}, bytes, nullptr); }},
+         [](World& w, ByteBuffer& bytes) { return LevelFile::loadGroup(w, q::Position{}, bytes, nullptr); }},
     };
     for (const Road& road : roads) {
         const bool isGroup = road.name == std::string("group file");

@@ -117,7 +117,7 @@ protected:
 
     // A player 0 avatar at the point (metres) with the display built for its state.
     q::Avatar* place(float x, float y, int32_t mood, int32_t ballState, float skin) {
-        auto* avatar = new q::Avatar(&world->m_players[0]);
+        auto* avatar = new q::Avatar(world.get(), &world->m_players[0]);
         world->addObject(avatar, false, false);
         avatar->createBody(q::Position{x, y, 0.0f}, 0.0f);
         avatar->storePreviousTransform();

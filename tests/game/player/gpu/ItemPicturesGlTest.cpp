@@ -61,7 +61,7 @@ TEST_F(ItemPicturesGlTest, TheTwelveItemsInTheirIdleAnimations) {
         // Column centres 320 / 6 pixels apart, rows at 144 and 48 pixels, in the root's points.
         const float x = (320.0f / 12.0f + 320.0f / 6.0f * static_cast<float>(kind % 6)) / 1.6f / 64.0f;
         const float y = (kind < 6 ? 144.0f : 48.0f) / 1.6f / 64.0f;
-        items.emplace_back(q::placeItemOfKind(kind, q::Position{x, y, 0.0f}));
+        items.emplace_back(q::placeItemOfKind(world.get(), kind, q::Position{x, y, 0.0f}));
         ASSERT_NE(items.back(), nullptr) << kind;
         items.back()->reset();
     }

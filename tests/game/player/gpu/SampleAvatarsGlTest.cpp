@@ -51,7 +51,7 @@ TEST_F(SampleAvatarsGlTest, FourPlayersInACoopLevelWithoutBloomWearTheirColours)
     world->levelInfo()->mode = 2;
     // Players 1 to 4 from the left, three times their size, wings spread.
     for (size_t player = 0; player < 4; ++player) {
-        auto* avatar = new q::Avatar(&world->m_players[player]);
+        auto* avatar = new q::Avatar(world.get(), &world->m_players[player]);
         world->addObject(avatar, false, false);
         const float x = (1280.0f / 8.0f * static_cast<float>(2 * player + 1)) / 3.0f / 64.0f;
         avatar->createBody(q::Position{x, 360.0f / 3.0f / 64.0f, 0.0f}, 0.0f);

@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         LevelTestWorld::SetUp();
         for (int32_t type : {q::ObjectType::Item, q::ObjectType::Event}) {
-            q::registerObjectCreator(type, [type](int32_t kind) { return new KindObject(type, kind); });
+            q::registerObjectCreator(type,
+                                     [type](World*, int32_t kind) { return new KindObject(type, kind); });
         }
     }
 

@@ -79,7 +79,7 @@ class LevelFileTest : public LevelTestWorld {
 protected:
     int32_t loadBytes(const std::string& bytes) {
         ByteBuffer buffer = fromBytes(bytes);
-        return LevelFile::load(buffer);
+        return LevelFile::load(*world, buffer);
     }
     std::string minimal() { return readFixture("minimal-level.dat"); }
     std::string compressedMinimal() {
@@ -414,7 +414,7 @@ TEST_F(LevelFileTest, GroupFileMergesShiftedObjectsIntoTheGroup) {
     ByteBuffer group;
     ASSERT_EQ(LevelFile::saveGroup(*world, group, "pair", {a, b}), 0);
     q::ObjectGroup* target = world->m_groups->createGroup();
-    EXPECT_EQ(LevelFile::loadGroup(q::Position{2.0f, 3.0f, 0.0f}, group, target), 0);
+    EXPECT_EQ(LevelFile::loadGroup(*world, q::Position{2.0f, 3.0f, 0.0f}, group, target), 0);
     EXPECT_FALSE(LevelFile::sMergingObjects);
     ASSERT_EQ(target->members().size(), 2u);
     EXPECT_EQ(target->members()[0]->placementPosition(), (q::Position{3.0f, 4.0f, 0.0f}));
@@ -422,7 +422,7 @@ TEST_F(LevelFileTest, GroupFileMergesShiftedObjectsIntoTheGroup) {
     EXPECT_EQ(world->m_levelObjects.size(), 9u);
 
     ByteBuffer level = fromBytes(minimal());
-    EXPECT_EQ(LevelFile::loadGroup(q::Position{}, level, target), 1) << "a level is not a group file";
+    EXPECT_EQ(LevelFile::loadGroup(*world, q::Position{}, level, target), 1) << "a level is not a group file";
 }
 
 TEST_F(LevelFileTest, ThemeAndEdgeRowsThatNeverAdvanceStopWithALoggedError) {

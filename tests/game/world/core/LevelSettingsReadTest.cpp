@@ -71,7 +71,7 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
         tipsDocument.parse<0>(xml.data());
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         ByteBuffer bytes = fromBytes(levelBytes("TIPS", c.written, 0));
-        ASSERT_EQ(LevelFile::load(bytes), 0);
+        ASSERT_EQ(LevelFile::load(*world, bytes), 0);
         EXPECT_EQ(world->levelInfo()->tipId, c.read) << c.tips << " tip " << c.written;
 
         LegacyBytes settings;

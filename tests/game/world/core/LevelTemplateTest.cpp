@@ -14,7 +14,8 @@ class LevelTemplateTest : public LevelTestWorld {
 protected:
     void SetUp() override {
         LevelTestWorld::SetUp();
-        q::registerObjectCreator(q::ObjectType::Background, [](int32_t) { return new ValueObject(4); });
+        q::registerObjectCreator(q::ObjectType::Background,
+                                 [](World*, int32_t) { return new ValueObject(4); });
     }
 
     ValueObject* addValue(int32_t type, int32_t value, int32_t layer) {
@@ -61,7 +62,7 @@ TEST_F(LevelTemplateTest, EachTemplateBringsItsOwnLayers) {
     for (bool compress : {false, true}) {
         ByteBuffer bytes = templateBytes(compress);
         buildEditedLevel(true);
-        ASSERT_EQ(LevelFile::loadBackgroundTemplate(bytes), 0);
+        ASSERT_EQ(LevelFile::loadBackgroundTemplate(*world, bytes), 0);
         EXPECT_FALSE(LevelFile::sMergingObjects);
         EXPECT_EQ(values(), (std::set<int32_t>{22, 33, 55, 66})) << "compressed " << compress;
         EXPECT_EQ(world->checkpoints().list().size(), 2u) << "the level's markers stay its own";
@@ -69,7 +70,7 @@ TEST_F(LevelTemplateTest, EachTemplateBringsItsOwnLayers) {
 
         bytes = templateBytes(compress);
         buildEditedLevel(false); // the editor emptied the playing layer
-        ASSERT_EQ(LevelFile::loadForegroundTemplate(bytes), 0);
+        ASSERT_EQ(LevelFile::loadForegroundTemplate(*world, bytes), 0);
         EXPECT_EQ(values(), (std::set<int32_t>{11, 55})) << "compressed " << compress;
         EXPECT_EQ(world->checkpoints().list().size(), 2u)
             << "the template's markers come with its playing layer";
@@ -95,8 +96,8 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
         for (bool background : {true, false}) {
             world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
             ByteBuffer bytes = c.bytes;
-            EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes)
-                                 : LevelFile::loadForegroundTemplate(bytes),
+            EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(*world, bytes)
+                                 : LevelFile::loadForegroundTemplate(*world, bytes),
                       background ? c.background : c.foreground)
                 << c.name << (background ? ", background" : ", foreground");
             EXPECT_TRUE(world->m_allObjects.empty()) << c.name;
@@ -108,8 +109,8 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     for (bool background : {true, false}) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         ByteBuffer bytes = cut;
-        const int32_t result =
-            background ? LevelFile::loadBackgroundTemplate(bytes) : LevelFile::loadForegroundTemplate(bytes);
+        const int32_t result = background ? LevelFile::loadBackgroundTemplate(*world, bytes)
+                                          : LevelFile::loadForegroundTemplate(*world, bytes);
         EXPECT_NE(result, 2);
         EXPECT_TRUE(world->checkpoints().list().empty() || !background);
         EXPECT_FALSE(LevelFile::sMergingObjects);
@@ -122,8 +123,8 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     for (bool background : {true, false}) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         ByteBuffer bytes = patched;
-        EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes)
-                             : LevelFile::loadForegroundTemplate(bytes),
+        EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(*world, bytes)
+                             : LevelFile::loadForegroundTemplate(*world, bytes),
                   2);
         EXPECT_TRUE(world->m_allObjects.empty());
     }

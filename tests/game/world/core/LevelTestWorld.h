@@ -73,10 +73,11 @@ class LevelTestWorld : public testing::Test {
 protected:
     void SetUp() override {
         q::registerMarkerClasses();
-        q::registerObjectCreator(q::ObjectType::KeyframeCamera, [](int32_t) { return new ValueObject(20); });
-        q::registerObjectCreator(q::ObjectType::Obstacle, [](int32_t) { return new ValueObject(2); });
-        q::registerObjectCreator(q::ObjectType::Joint, [](int32_t) { return new TestJoint(); });
-        q::registerObjectCreator(q::ObjectType::Avatar, [](int32_t) { return new ValueObject(0); });
+        q::registerObjectCreator(q::ObjectType::KeyframeCamera,
+                                 [](World*, int32_t) { return new ValueObject(20); });
+        q::registerObjectCreator(q::ObjectType::Obstacle, [](World*, int32_t) { return new ValueObject(2); });
+        q::registerObjectCreator(q::ObjectType::Joint, [](World*, int32_t) { return new TestJoint(); });
+        q::registerObjectCreator(q::ObjectType::Avatar, [](World*, int32_t) { return new ValueObject(0); });
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
     }
     void TearDown() override {

@@ -42,7 +42,7 @@ class ObjectGroupTest : public LevelTestWorld {
 protected:
     void SetUp() override {
         LevelTestWorld::SetUp();
-        q::registerObjectCreator(q::ObjectType::Portal, [](int32_t) { return new TestPortal(); });
+        q::registerObjectCreator(q::ObjectType::Portal, [](World*, int32_t) { return new TestPortal(); });
         q::ObjectGroup::setPortalPartnerFinder(
             [](const q::GameObject* portal) { return static_cast<const TestPortal*>(portal)->partner; });
         for (int32_t i = 0; i < 4; ++i) {
@@ -166,7 +166,7 @@ TEST_F(ObjectGroupTest, PastedGroupFileMovesEveryMemberAndKeepsPortalPartnersOnc
     ASSERT_EQ(LevelFile::saveGroup(*world, file, "portals", {a, box, b}), 0);
 
     q::ObjectGroup* target = world->m_groups->createGroup();
-    ASSERT_EQ(LevelFile::loadGroup(q::Position{2.0f, 3.0f, 0.0f}, file, target), 0);
+    ASSERT_EQ(LevelFile::loadGroup(*world, q::Position{2.0f, 3.0f, 0.0f}, file, target), 0);
     const auto& members = target->members();
     ASSERT_EQ(members.size(), 3u) << "each portal once";
     // The partner joins right after its portal, ahead of the objects read after the portal.

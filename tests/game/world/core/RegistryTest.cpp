@@ -14,7 +14,7 @@ protected:
     }
     ByteBuffer reload(bool compressed = false) {
         ByteBuffer bytes = save(compressed);
-        EXPECT_EQ(LevelFile::load(bytes), 0);
+        EXPECT_EQ(LevelFile::load(*world, bytes), 0);
         return bytes;
     }
     bool hasChunk(const ByteBuffer& bytes, const char (&tag)[5]) {
@@ -106,7 +106,7 @@ TEST_F(RegistryTest, GroupsBelowTwoMembersDissolve) {
     text[at + 6] = '\xFF';
     text[at + 7] = '\xFF';
     ByteBuffer damaged = fromBytes(text);
-    EXPECT_EQ(LevelFile::load(damaged), 0);
+    EXPECT_EQ(LevelFile::load(*world, damaged), 0);
     EXPECT_TRUE(world->m_groups->groups().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(RegistryTest, LinkToAPlayerAvatarIsWrittenBySlotAndDropsTheObjectWhenTheP
     }
     auto* follower = add(new ValueObject(20, 9), 10.0f, 1.0f);
     world->m_links->link(follower, avatars[2]);
-    World::setAvatarMaker([](Player&) { return new ValueObject(0); });
+    World::setAvatarMaker([](World&, Player&) { return new ValueObject(0); });
     const ByteBuffer bytes = save(false);
     const std::string text = bytesOf(bytes);
     const size_t rela = text.find("ALER");
@@ -131,14 +131,14 @@ TEST_F(RegistryTest, LinkToAPlayerAvatarIsWrittenBySlotAndDropsTheObjectWhenTheP
         << "follower 5, leader -4";
 
     ByteBuffer three = bytes;
-    ASSERT_EQ(LevelFile::load(three), 0);
+    ASSERT_EQ(LevelFile::load(*world, three), 0);
     ASSERT_EQ(world->m_links->links().size(), 1u);
     EXPECT_EQ(world->m_links->links()[0].leader, world->m_activePlayers[2]->avatars.front());
     EXPECT_EQ(world->m_levelObjects.size(), 6u);
 
     world->m_activePlayers.resize(1);
     ByteBuffer single = bytes;
-    ASSERT_EQ(LevelFile::load(single), 0);
+    ASSERT_EQ(LevelFile::load(*world, single), 0);
     EXPECT_TRUE(world->m_links->links().empty());
     EXPECT_EQ(world->m_levelObjects.size(), 5u) << "the follower of an absent player left the level";
     EXPECT_TRUE(world->m_keyframeCameras.all.empty());

@@ -108,7 +108,7 @@ TEST(ObjectInfoWiring, AnAvatarsSizeAndTheLayersTransformReachTheObjectInfo) {
     {
         World world(nullptr, &renderer, new LevelInfo(0));
         world.createPhysicsWorld();
-        auto* avatar = new q::Avatar(&world.m_players[0]);
+        auto* avatar = new q::Avatar(&world, &world.m_players[0]);
         avatar->createBody(q::Position{2.0f, 3.0f, 0.0f}, 0.0f);
         avatar->motion.speedFactor = 1.5f;
         world.addObject(avatar, true, false);

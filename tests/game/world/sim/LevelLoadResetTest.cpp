@@ -36,7 +36,7 @@ protected:
         q::registerJointClasses();
         tools::registerSampleBlock();
         registerWorldSimulation();
-        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
         newWorld();
     }
     void TearDown() override {
@@ -121,7 +121,7 @@ TEST_F(LevelLoadResetTest, MissingMarkersAreAddedByEveryFullLoad) {
         int32_t (*read)(World& world, ByteBuffer& bytes);
     } roads[] = {
         {"level container", [](World& w, ByteBuffer& bytes) { return w.m_level->load(bytes, false); }},
-        {"level file", [](World&, ByteBuffer& bytes) { return LevelFile::load(bytes); }},
+        {"level file", [](World& w, ByteBuffer& bytes) { return LevelFile::load(w, bytes); }},
     };
     for (const Road& road : roads) {
         newWorld();
@@ -196,7 +196,7 @@ TEST_F(LevelLoadResetTest, TiesMergedFromAGroupFileOutliveEveryReset) {
     world->reset(ResetNewAttempt);
     const size_t before = world->m_levelObjects.size();
     ByteBuffer bytes(reinterpret_cast<const uint8_t*>(group.data()), group.size());
-    ASSERT_EQ(LevelFile::loadGroup(q::Position{}, bytes, nullptr), 0);
+    ASSERT_EQ(LevelFile::loadGroup(*world, q::Position{}, bytes, nullptr), 0);
     ASSERT_EQ(world->m_levelObjects.size(), before + 3);
     const std::vector<q::GameObject*> read(
         world->m_levelObjects.begin() + static_cast<std::ptrdiff_t>(before), world->m_levelObjects.end());

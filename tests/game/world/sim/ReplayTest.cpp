@@ -50,7 +50,7 @@ int32_t firstDifference(const Trace& a, const Trace& b) {
 class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&clock);
         World::resetRunCounters();

@@ -64,7 +64,7 @@ public:
     void SetUp() override {
         clock.now = 1000000000000ull;
         platform::setClock(&clock);
-        World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new TestAvatar(); });
         World::resetRunCounters();
         makeWorld(0, {10.0f, 60.0f, 120.0f, 180.0f, 240.0f});
     }
@@ -446,6 +446,9 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
     suspend.mode = 10;
     q::SignalSystem::EventGameLogic resume;
     resume.mode = 11;
+    // The level's own events, the world's objects.
+    suspend.setWorld(world.get());
+    resume.setWorld(world.get());
     suspend.receive();
     world->markAvatarHome(avatarOf(0));
     for (int i = 0; i < 10; ++i) {

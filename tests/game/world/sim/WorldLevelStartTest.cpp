@@ -152,9 +152,14 @@ TEST_F(WorldLevelStartTest, LevelThatCannotBeReadGoesBackToTheMainMenu) {
     EXPECT_EQ(screens.mainMenu, 1);
     EXPECT_FALSE(world->startLevel(8, 0, "GARBAGE"));
     EXPECT_EQ(screens.mainMenu, 2);
-    // Bytes that end inside the object list: the part read does not stay in the world.
+    // Bytes that end inside the object list: the part read does not stay in the world. (The world
+    // that wrote the level is gone; the bytes are read into the world that starts them.)
     ByteBuffer whole = levelBytes(0);
-    ByteBuffer cut(whole.data(), whole.size() - 20);
+    const std::string text(reinterpret_cast<const char*>(whole.data()), whole.size());
+    // The tag's four characters stand reversed in the file.
+    const size_t objects = text.find("TJBO");
+    ASSERT_NE(objects, std::string::npos);
+    ByteBuffer cut(whole.data(), objects + 14);
     EXPECT_FALSE(world->startLevelFromData(cut, 7, 0, "CUT"));
     EXPECT_EQ(screens.mainMenu, 3);
     EXPECT_TRUE(world->m_allObjects.empty());

@@ -414,7 +414,7 @@ public:
 class WorldPlayTest : public WorldSimulationTest {
 protected:
     void SetUp() override {
-        World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+        World::setAvatarMaker([](World&, Player&) { return new TestAvatar(); });
         useSettings(R"(<gameplay><general safePosFactor="0.6" killLineVelX="2.4"/></gameplay>)");
         WorldSimulationTest::SetUp();
     }

@@ -183,7 +183,8 @@ TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
     clock.now = 1000000000000ull;
     platform::setClock(&clock);
     platform::FakeClock still;
-    World::setAvatarMaker([](Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
+    World::setAvatarMaker(
+        [](World&, Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
     auto world = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
     world->setStepClock(&still);
     tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});

@@ -295,7 +295,8 @@ TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
     moods.clear();
     World::setAvatarMoodSetter(
         [](q::GameObject*, int32_t mood, float effort) { moods.emplace_back(mood, effort); });
-    World::setAvatarMaker([](Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
+    World::setAvatarMaker(
+        [](World&, Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
     inputPlayerMap = {0, 0, 0, 0};
     start(77, 2);
     World::setAvatarMaker(nullptr);

@@ -64,7 +64,7 @@ TEST_F(FrameLevelPictureGlTest, TheEndOfTheFrameLevelWithItsPipeStreamAndBorder)
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(file.empty()) << "level-make writes the frame level";
     ByteBuffer bytes(file.data(), file.size());
-    ASSERT_EQ(LevelFile::load(bytes), 0);
+    ASSERT_EQ(LevelFile::load(*world, bytes), 0);
     auto* end = dynamic_cast<q::EndPoint*>(world->checkpoints().endPoint());
     ASSERT_NE(end, nullptr);
     ASSERT_NE(world->checkpoints().borderRight(), nullptr);

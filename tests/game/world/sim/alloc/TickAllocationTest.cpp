@@ -54,7 +54,7 @@ TEST(TickAllocationTest, ATickOfAThousandTumblingBoxesAllocatesNothing) {
 TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
     NullWorldRenderer renderer;
     platform::FakeClock clock;
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     {
         World world(nullptr, &renderer, new LevelInfo(0));
         world.setStepClock(&clock);

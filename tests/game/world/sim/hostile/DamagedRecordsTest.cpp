@@ -479,7 +479,7 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
         if (c.asTemplate) {
             markers();
             ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-            EXPECT_EQ(LevelFile::loadBackgroundTemplate(bytes), 1);
+            EXPECT_EQ(LevelFile::loadBackgroundTemplate(*world, bytes), 1);
         } else {
             ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
             ASSERT_EQ(world->m_level->load(bytes, false), 0);
@@ -605,7 +605,7 @@ TEST_F(DamagedRecordsTest, AGroupMergeEndsWhole) {
         newWorld();
         markers();
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-        return LevelFile::loadGroup(q::Position{}, bytes, world->m_groups->createGroup());
+        return LevelFile::loadGroup(*world, q::Position{}, bytes, world->m_groups->createGroup());
     };
     auto obstacles = [this] {
         size_t count = 0;
@@ -687,7 +687,7 @@ TEST_F(DamagedRecordsTest, ATemplatesCurrentChangerIsAChangerTheWorldHolds) {
         newWorld();
         markers();
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-        LevelFile::loadBackgroundTemplate(bytes);
+        LevelFile::loadBackgroundTemplate(*world, bytes);
         world->reset(ResetNewAttempt);
         world->setState(3);
         for (int32_t tick = 0; tick < 10; ++tick) {

@@ -155,8 +155,8 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
     ASSERT_GE(templates.size(), 10u);
     auto merge = [](const std::vector<uint8_t>& file, bool background) {
         ByteBuffer bytes(file.data(), file.size());
-        return background ? LevelFile::loadBackgroundTemplate(bytes)
-                          : LevelFile::loadForegroundTemplate(bytes);
+        return background ? LevelFile::loadBackgroundTemplate(*world, bytes)
+                          : LevelFile::loadForegroundTemplate(*world, bytes);
     };
     std::vector<uint8_t> damaged;
     for (const Template& t : templates) {
