@@ -3,7 +3,7 @@
 // The editor scene with its editing screen and property panel, on a screen of 640 × 360 unless
 // given, with the bodies of the sample's collision models. Each test leaves the panel without a
 // target, nothing selected and every category unfolded.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
@@ -31,7 +31,7 @@ public:
         ASSERT_NE(screen, nullptr);
         panel = screen->propertyPanel();
         ASSERT_NE(panel, nullptr);
-        selection = &controller->m_selection;
+        selection = &controller->selection();
     }
     void TearDown() override {
         // Every test starts with its categories unfolded.
