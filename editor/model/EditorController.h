@@ -318,7 +318,7 @@ public:
     void tutorialStepReached();
     EditorTutorialState* tutorial() const { return m_tutorial.get(); }
 
-    // The scene, the world and the level being edited.
+    // The scene and the level being edited (the world: editedWorld).
     EditorScene* scene() const { return m_scene; }
     LevelContainer* level() const { return m_level; }
     // The selection and the scratch group that a connection drag collects its link targets in.
@@ -351,7 +351,8 @@ public:
     // The level was published: publishing it again asks for changes first, until the mark goes.
     bool levelWasPublished() const { return m_republish != 0; }
     void clearPublishedMark() { m_republish = 0; }
-    // The automatic thumbnail's progress through the test play (0 to 1).
+    // How far from the first checkpoint to the end point (0.02 to 0.98, drawn at each test play)
+    // the leading avatar goes before the automatic thumbnail is taken.
     float thumbnailFraction() const { return m_thumbnailFraction; }
 
     // The editor settings the player changes (EditorSettings.h): the property panel's advanced
