@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Opened: the load finished, and what the editor writes for the slot reads back.
         if (!slotLastLoadSucceeded(1))
             __builtin_trap();
-        controller->setMode(EditorTestPlay);
+        controller->setMode(EditorMode::TestPlay);
         fuzz_editor::frames(30);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         fuzz_editor::frames(2);
         if (controller->saveCurrentLevel(true, true) != 0 || writeSlotBackup() != 0)
             __builtin_trap();

@@ -54,9 +54,9 @@ bool indexHasGroup(int32_t id) {
 // Places the group's objects as the catalogue does and saves them as a new group: the id it got,
 // 0 when nothing was placed or saved.
 int32_t placeAndSaveAgain(EditorController& controller, EditorFavorites& favourites, int32_t index) {
-    controller.m_selection.deselectAll();
+    controller.selection().deselectAll();
     std::vector<q::GameObject*> added;
-    if (!favourites.instantiateGroup(index, 60.0f, 5.0f, &controller.m_selection, &added) || added.empty())
+    if (!favourites.instantiateGroup(index, 60.0f, 5.0f, &controller.selection(), &added) || added.empty())
         return 0;
     fuzz_editor::frames(2);
     const int32_t id = nextUserGroupId(EditorLevelIndex::instance().topElement("user_groups"));

@@ -966,7 +966,7 @@ void CommunityEditorLevelListLayer::selectLevel(int32_t index) {
     m_selectedIndex = index;
     World* world = World::instance();
     EditorController* controller = EditorController::instance;
-    if (world && world->m_editor && controller && controller->m_copyFlag) {
+    if (world && world->m_editor && controller && controller->levelIsCopy()) {
         const int32_t slot = world->m_level ? world->m_level->slotNumber : -1;
         if (slot >= 1 && controller->undoSnapshotsPushed() >= 2) {
             if (findChildByTag(kPopupTag)) {

@@ -412,7 +412,7 @@ bool ObjectSelector::initWithController(EditorController* controller) {
     }
 
     m_opacity = 255;
-    if (controller && !controller->m_tutorialCompleted) {
+    if (controller && !controller->tutorialCompleted()) {
         sCatalogueCategoryExpanded[22] = true;
     }
     setOpen(false, true);
@@ -511,7 +511,7 @@ void ObjectSelector::showContent(bool shown) {
 }
 
 void ObjectSelector::tabPressed(engine::Object*) {
-    if (!m_controller || m_controller->mode() != 0) {
+    if (!m_controller || m_controller->mode() != EditorMode::Editing) {
         return;
     }
     const engine::Point view = m_controller->viewPosition().position;
@@ -570,7 +570,8 @@ void ObjectSelector::scrollToStrip(engine::Touch* touch) {
 }
 
 bool ObjectSelector::onTouchBegan(engine::Touch* touch, void*) {
-    if (!m_controller || m_controller->mode() != 0 || !m_isOpen || !m_list || !m_scrollThumb) {
+    if (!m_controller || m_controller->mode() != EditorMode::Editing || !m_isOpen || !m_list ||
+        !m_scrollThumb) {
         return false;
     }
     const engine::Point p = convertTouchToNodeSpace(touch);

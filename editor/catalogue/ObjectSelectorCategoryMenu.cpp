@@ -108,8 +108,9 @@ void setNodeOpacity(engine::Node* node, uint8_t opacity) {
 }
 
 int32_t levelTimeOfDay(EditorController* editor) {
-    return editor && editor->m_world && editor->m_world->levelInfo() ? editor->m_world->levelInfo()->timeOfDay
-                                                                     : 0;
+    return editor && editor->editedWorld() && editor->editedWorld()->levelInfo()
+               ? editor->editedWorld()->levelInfo()->timeOfDay
+               : 0;
 }
 
 } // namespace
@@ -594,13 +595,13 @@ void ObjectSelectorCategoryMenu::entryActivated(engine::Object* sender) {
     editor->createObjectFromCatalogue(record);
     if (!m_dragOutTouch) {
         // Made without a drag to place it: it goes into the history (and the autosave) now.
-        if (editor->m_selection.hasUncommittedMove()) {
+        if (editor->selection().hasUncommittedMove()) {
             editor->pushUndoSnapshot();
-            editor->m_selection.setModified(false);
+            editor->selection().setModified(false);
         }
         return;
     }
-    engine::Node* scene = editor->m_scene;
+    engine::Node* scene = editor->scene();
     if (auto* layer = dynamic_cast<EditorLayer*>(scene ? scene->findChildByTag(EditorScene::kEditorLayerTag)
                                                        : nullptr)) {
         layer->takeCatalogueDrag(m_dragOutTouch);
@@ -632,7 +633,7 @@ void ObjectSelectorCategoryMenu::toggleExpanded(engine::Object* sender) {
 
 void ObjectSelectorCategoryMenu::helpPressed(engine::Object* sender) {
     EditorController* editor = controller();
-    engine::Node* scene = editor ? editor->m_scene : nullptr;
+    engine::Node* scene = editor ? editor->scene() : nullptr;
     auto* touchLayer =
         dynamic_cast<EditorTouchLayer*>(scene ? scene->findChildByTag(EditorTouchLayer::kTag) : nullptr);
     auto* bubble = dynamic_cast<HelpMenuItem*>(sender);

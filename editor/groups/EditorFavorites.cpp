@@ -600,7 +600,7 @@ void moveObjects(const std::vector<q::GameObject*>& objects, float dx, float dy)
 
 int32_t saveUserGroup(const std::string& baseName) {
     EditorController* controller = EditorController::instance;
-    World* world = controller ? controller->m_world : World::instance();
+    World* world = controller ? controller->editedWorld() : World::instance();
     EditorLevelIndex& index = editorLevelsDocument();
     if (!index.levels()) {
         return 1;
@@ -616,10 +616,10 @@ int32_t saveUserGroup(const std::string& baseName) {
     if (id < 0) {
         return 3;
     }
-    if (!controller || !world || controller->m_selection.members().empty()) {
+    if (!controller || !world || controller->selection().members().empty()) {
         return 0;
     }
-    const q::ObjectGroup& selection = controller->m_selection;
+    const q::ObjectGroup& selection = controller->selection();
     const std::vector<q::GameObject*> objects = objectsToSave(*world, selection);
     int32_t layerMask = 0;
     int32_t timeOfDay = -1;
@@ -680,13 +680,13 @@ int32_t saveUserGroup(const std::string& baseName) {
 
 EditorFavorites* editorFavorites() {
     EditorController* controller = EditorController::instance;
-    return controller ? static_cast<EditorFavorites*>(controller->m_favourites.get()) : nullptr;
+    return controller ? static_cast<EditorFavorites*>(controller->favourites()) : nullptr;
 }
 
 namespace {
 
 EditorFavorites* favouritesOf(EditorController& controller) {
-    return static_cast<EditorFavorites*>(controller.m_favourites.get());
+    return static_cast<EditorFavorites*>(controller.favourites());
 }
 
 } // namespace
@@ -694,8 +694,8 @@ EditorFavorites* favouritesOf(EditorController& controller) {
 void installEditorGroups() {
     EditorController::GroupHooks& hooks = EditorController::groupHooks();
     hooks.startUp = [](EditorController& controller) {
-        if (!controller.m_favourites) {
-            controller.m_favourites = std::make_shared<EditorFavorites>();
+        if (!controller.favourites()) {
+            controller.keepFavourites(std::make_shared<EditorFavorites>());
         }
         favouritesOf(controller)->startUp();
     };

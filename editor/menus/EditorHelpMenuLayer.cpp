@@ -220,13 +220,7 @@ void EditorHelpMenuLayer::restartTutorialPressed(engine::Object*) {
     if (!controller) {
         return;
     }
-    if (controller->m_tutorialCompleted) {
-        controller->m_tutorialCompleted = false;
-        controller->saveSettings();
-    }
-    if (EditorTutorialState* tutorial = controller->tutorial()) {
-        tutorial->start();
-    }
+    controller->restartTutorial();
     styleButton(kRestartButtonTag);
 }
 

@@ -2,13 +2,13 @@
 
 #include "editor/menus/EditorMenuStandIns.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorRestorePointLayer.h"
 #include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/popups/BackIconTags.h"
 #include "editor/popups/EditorControlTouches.h"
 #include "editor/popups/EditorPopupText.h"
+#include "editor/popups/EditorRestorePointLayer.h"
 #include "editor/popups/EditorSettingsLayer.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
@@ -111,8 +111,8 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     if (!Layer::init() || !controller)
         return false;
     m_controller = controller;
-    World* world = controller->m_world;
-    LevelContainer* level = controller->m_level;
+    World* world = controller->editedWorld();
+    LevelContainer* level = controller->level();
     const engine::Size window = engine::engineWindowSize();
 
     // 1. Touches and keys.
@@ -382,7 +382,7 @@ void EditorMenuLayer::saveLevelPressed(engine::Object*) {
 void EditorMenuLayer::publishLevelPressed(engine::Object*) {
     if (!idle())
         return;
-    if (m_controller->m_republish && m_controller->undoSnapshotsPushed() <= 24) {
+    if (m_controller->levelWasPublished() && m_controller->undoSnapshotsPushed() <= 24) {
         engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
             localizedText("CHANGES_REQUIRED"), localizedText("CHANGES_REQUIRED_DESC"), this,
             static_cast<engine::ui::LayoutControlSelector>(&EditorMenuLayer::onPopupClosed), true);
@@ -396,7 +396,7 @@ void EditorMenuLayer::publishLevelPressed(engine::Object*) {
         slideOutFor(kNone);
         return;
     }
-    m_controller->m_republish = 0;
+    m_controller->clearPublishedMark();
     slideOutFor(kPublish);
 }
 
@@ -447,8 +447,9 @@ void EditorMenuLayer::refreshRestorePointButton() {
     if (Node* slotCard = card(kSlotCardTag)) {
         if (Node* label = slotCard->findChildByTag(kCardLabelTag))
             fitEditorLabelWidth(label, 0.9f * slotCard->getBoundingBox().size.width);
-        const int32_t slot = m_controller->m_level ? m_controller->m_level->slotNumber : -1;
-        const bool hidden = slot < 1 || (m_controller->m_copyFlag && m_controller->undoSnapshotsPushed() < 2);
+        const int32_t slot = m_controller->level() ? m_controller->level()->slotNumber : -1;
+        const bool hidden =
+            slot < 1 || (m_controller->levelIsCopy() && m_controller->undoSnapshotsPushed() < 2);
         slotCard->setVisible(!hidden);
     }
 }
@@ -505,7 +506,7 @@ void EditorMenuLayer::onLevelNameChanged(engine::Object*, uint32_t) {
 }
 
 void EditorMenuLayer::onLevelNameEdited(engine::Object*, uint32_t) {
-    LevelContainer* level = m_controller->m_level;
+    LevelContainer* level = m_controller->level();
     if (!m_nameField || !level)
         return;
     const std::string typed = m_nameField->getText();
@@ -578,13 +579,13 @@ void EditorMenuLayer::openPublish() {
 
 void EditorMenuLayer::startNewLevel() {
     EditorController* controller = m_controller;
-    World* world = controller->m_world;
-    LevelContainer* level = controller->m_level;
+    World* world = controller->editedWorld();
+    LevelContainer* level = controller->level();
     engine::Node* scene = getParent();
     // Leaving the menu's mode removes this menu.
     retain();
     autorelease();
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
     controller->setPickMode(0);
     controller->clearTouchState();
 
@@ -619,9 +620,7 @@ void EditorMenuLayer::startNewLevel() {
         level->setName(defaultNewLevelName());
         level->autoThumbnails = true;
     }
-    controller->m_testPlays = 0;
-    controller->m_backgroundEdits = 0;
-    controller->m_snapshotsPushed = 0;
+    controller->resetLevelStatistics();
     if (info) {
         info->levelIndex = 100;
         info->packId = 1;
@@ -640,13 +639,13 @@ void EditorMenuLayer::startNewLevel() {
         makeWizard ? makeWizard(controller, 100, 0, -1) : EditorWizardLayer::create(controller, 100, 0, -1);
     if (scene && wizard) {
         scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
-        controller->setMode(EditorWizard);
+        controller->setMode(EditorMode::Wizard);
     }
 }
 
 void EditorMenuLayer::confirmLeaveEditor() {
-    const bool copy = m_controller->m_copyFlag != 0;
-    const int32_t slot = m_controller->m_level ? m_controller->m_level->slotNumber : -1;
+    const bool copy = m_controller->levelIsCopy();
+    const int32_t slot = m_controller->level() ? m_controller->level()->slotNumber : -1;
     if (copy && slot >= 1 && m_controller->undoSnapshotsPushed() > 1) {
         engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
             localizedText("EDITOR_KEEP_COPY_HEADER"), localizedText("EDITOR_KEEP_COPY_TEXT"), this,
@@ -663,7 +662,7 @@ void EditorMenuLayer::confirmLeaveEditor() {
 }
 
 void EditorMenuLayer::leaveEditor(bool discard) {
-    const int32_t slot = m_controller->m_level ? m_controller->m_level->slotNumber : -1;
+    const int32_t slot = m_controller->level() ? m_controller->level()->slotNumber : -1;
     if (discard) {
         if (slot >= 1)
             deleteEditorLevelSlot(slot);
@@ -723,7 +722,7 @@ void EditorMenuLayer::onMenuAnimationFinished(int direction) {
     case kBack: {
         EditorController* controller = m_controller;
         removeFromScene();
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         break;
     }
     case kLevelList:
@@ -737,8 +736,7 @@ void EditorMenuLayer::onMenuAnimationFinished(int direction) {
         break;
     case kEditorSettings:
         m_subMenuOpen = true;
-        if (EditorSettingsLayer* settings = EditorSettingsLayer::create(m_controller->m_advancedProperties,
-                                                                        m_controller->m_tutorialCompleted))
+        if (EditorSettingsLayer* settings = m_controller->createSettingsPanel())
             addChildWithZAndTag(settings, kMenuSubMenuZ, kEditorSettingsTag);
         break;
     case kNewLevel:

@@ -105,8 +105,8 @@ int32_t EditorMenuLayer::modeOfPickerIndex(int32_t index) {
 void EditorMenuLayer::buildLevelSettingsPage() {
     if (!m_settingsContainer)
         return;
-    World* world = m_controller->m_world;
-    LevelContainer* level = m_controller->m_level;
+    World* world = m_controller->editedWorld();
+    LevelContainer* level = m_controller->level();
     LevelInfo* info = world ? world->levelInfo() : nullptr;
     WorldRenderer* renderer = world ? world->renderLayer() : nullptr;
 
@@ -253,12 +253,12 @@ void EditorMenuLayer::buildLevelSettingsPage() {
 void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
     auto* picker = dynamic_cast<engine::ui::ControlIndicatorPicker*>(
         m_settingsContainer ? m_settingsContainer->findChildByTag(kGameModePickerTag) : nullptr);
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     if (!picker || !world)
         return;
     const int32_t index = chosenIndexOf(picker, item);
     m_controller->setPickMode(0);
-    world->setupPlayersInOrder(index == 0 ? 1 : m_controller->m_multiplayerPlayerCount);
+    world->setupPlayersInOrder(index == 0 ? 1 : m_controller->multiplayerPlayerCount());
     world->setMatch({-1}, 1);
     const int32_t mode = modeOfPickerIndex(index);
     if (world->levelInfo())
@@ -281,7 +281,7 @@ void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
 void EditorMenuLayer::onCloneShapeChosen(engine::Object* item) {
     auto* picker = dynamic_cast<engine::ui::ControlIndicatorPicker*>(
         m_settingsContainer ? m_settingsContainer->findChildByTag(kCloneShapePickerTag) : nullptr);
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     if (!picker || !world)
         return;
     m_controller->setPickMode(0);
@@ -293,8 +293,8 @@ void EditorMenuLayer::onCloneShapeChosen(engine::Object* item) {
 }
 
 void EditorMenuLayer::onRunLogicToggled(engine::Object*, uint32_t) {
-    if (m_runLogicToggle && m_controller->m_world)
-        m_controller->m_world->m_runLogicInEditor = m_runLogicToggle->isOn;
+    if (m_runLogicToggle && m_controller->editedWorld())
+        m_controller->editedWorld()->m_runLogicInEditor = m_runLogicToggle->isOn;
 }
 
 namespace {
@@ -310,23 +310,23 @@ void writeRenderValue(World* world, engine::Object* sender, float WorldRenderer:
 } // namespace
 
 void EditorMenuLayer::onBloomAmountChanged(engine::Object* sender, uint32_t) {
-    writeRenderValue(m_controller->m_world, sender, &WorldRenderer::bloomAmount, 100.0f);
+    writeRenderValue(m_controller->editedWorld(), sender, &WorldRenderer::bloomAmount, 100.0f);
 }
 
 void EditorMenuLayer::onBloomExponentChanged(engine::Object* sender, uint32_t) {
-    writeRenderValue(m_controller->m_world, sender, &WorldRenderer::bloomExponent, 1.0f);
+    writeRenderValue(m_controller->editedWorld(), sender, &WorldRenderer::bloomExponent, 1.0f);
 }
 
 void EditorMenuLayer::onBrightnessChanged(engine::Object* sender, uint32_t) {
-    writeRenderValue(m_controller->m_world, sender, &WorldRenderer::brightness, 100.0f);
+    writeRenderValue(m_controller->editedWorld(), sender, &WorldRenderer::brightness, 100.0f);
 }
 
 void EditorMenuLayer::onContrastChanged(engine::Object* sender, uint32_t) {
-    writeRenderValue(m_controller->m_world, sender, &WorldRenderer::contrast, 100.0f);
+    writeRenderValue(m_controller->editedWorld(), sender, &WorldRenderer::contrast, 100.0f);
 }
 
 void EditorMenuLayer::onMaxColorChanged(engine::Object* sender, uint32_t) {
-    writeRenderValue(m_controller->m_world, sender, &WorldRenderer::maxColor, 1.0f);
+    writeRenderValue(m_controller->editedWorld(), sender, &WorldRenderer::maxColor, 1.0f);
 }
 
 void EditorMenuLayer::changeTimeOfDayPressed(engine::Object*, uint32_t) {
@@ -382,6 +382,6 @@ void EditorMenuLayer::openWizardFromWarning(int32_t firstStep, int32_t steps) {
                               : EditorWizardLayer::create(controller, firstStep, 1, steps);
     if (scene && wizard) {
         scene->addChildWithZAndTag(wizard, kWizardZ, EditorScene::kWizardTag);
-        controller->setMode(EditorWizard);
+        controller->setMode(EditorMode::Wizard);
     }
 }

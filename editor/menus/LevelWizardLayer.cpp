@@ -138,7 +138,7 @@ void LevelWizardLayer::update(float dt) {
 }
 
 int32_t LevelWizardLayer::levelTimeOfDay() const {
-    World* world = m_controller ? m_controller->m_world : nullptr;
+    World* world = m_controller ? m_controller->editedWorld() : nullptr;
     return world && world->levelInfo() ? world->levelInfo()->timeOfDay : -1;
 }
 
@@ -317,7 +317,7 @@ void LevelWizardLayer::buildPage() {
         contentY = title->getPositionY() - title->getBoundingBox().size.height - 40.0f;
     }
     const Point contentAt(area.width / 2, contentY);
-    World* world = m_controller ? m_controller->m_world : nullptr;
+    World* world = m_controller ? m_controller->editedWorld() : nullptr;
     LevelInfo* info = world ? world->levelInfo() : nullptr;
     const float pickerWidth = area.width * 0.75f;
 
@@ -429,12 +429,12 @@ void LevelWizardLayer::buildPage() {
 // ---- Choices ----
 
 void LevelWizardLayer::addChanger(int32_t timeOfDay, int32_t background, int32_t foreground) {
-    if (!m_controller || !m_controller->m_scene) {
+    if (!m_controller || !m_controller->scene()) {
         return;
     }
     if (TimeOfDayChangerLayer* changer =
             TimeOfDayChangerLayer::create(m_controller, timeOfDay, background, foreground)) {
-        m_controller->m_scene->addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);
+        m_controller->scene()->addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);
     }
 }
 
@@ -459,11 +459,11 @@ void LevelWizardLayer::onGameModeChosen(engine::Object* sender) {
 }
 
 void LevelWizardLayer::setGameMode(int32_t index) {
-    if (!m_controller || !m_controller->m_world) {
+    if (!m_controller || !m_controller->editedWorld()) {
         return;
     }
     setEditorGameModeIndex(*m_controller, index);
-    m_controller->m_world->reset(EditorController::kResetRebuild);
+    m_controller->editedWorld()->reset(EditorController::kResetRebuild);
 }
 
 void LevelWizardLayer::onTimeOfDayChosen(engine::Object*) {
@@ -482,8 +482,9 @@ void LevelWizardLayer::onBackgroundTemplateChosen(engine::Object* sender) {
     if (index >= 0 && index != m_backgroundIndex) {
         applyBackgroundChoice(index);
     }
-    if (m_controller && m_controller->m_world) {
-        m_controller->m_world->applyVisibilityMask(static_cast<int32_t>(m_controller->visibilityMask()));
+    if (m_controller && m_controller->editedWorld()) {
+        m_controller->editedWorld()->applyVisibilityMask(
+            static_cast<int32_t>(m_controller->visibilityMask()));
     }
 }
 
@@ -495,7 +496,7 @@ void LevelWizardLayer::applyBackgroundChoice(int32_t index) {
         const int32_t old = m_controller->activeLayer();
         m_controller->setActiveLayer(0);
         if (auto* editor = dynamic_cast<EditorLayer*>(
-                m_controller->m_scene ? m_controller->m_scene->findChildByTag(EditorScene::kEditorLayerTag)
+                m_controller->scene() ? m_controller->scene()->findChildByTag(EditorScene::kEditorLayerTag)
                                       : nullptr)) {
             editor->rebuildObjectCatalogue();
             editor->updateLayerLabel();
@@ -517,8 +518,9 @@ void LevelWizardLayer::onForegroundTemplateChosen(engine::Object* sender) {
     if (index >= 0 && index != m_foregroundIndex) {
         applyForegroundChoice(index);
     }
-    if (m_controller && m_controller->m_world) {
-        m_controller->m_world->applyVisibilityMask(static_cast<int32_t>(m_controller->visibilityMask()));
+    if (m_controller && m_controller->editedWorld()) {
+        m_controller->editedWorld()->applyVisibilityMask(
+            static_cast<int32_t>(m_controller->visibilityMask()));
     }
 }
 
@@ -539,7 +541,7 @@ void LevelWizardLayer::onMenuAnimationFinished(int direction) {
 
 void LevelWizardLayer::finish() {
     EditorController* controller = m_controller;
-    if (!controller || controller->mode() != 3) {
+    if (!controller || controller->mode() != EditorMode::Wizard) {
         return;
     }
     stopAmbience(true);
@@ -552,7 +554,7 @@ void LevelWizardLayer::finish() {
     // Setting the mode removes this layer, which lives on until the frame ends.
     retain();
     autorelease();
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
 }
 
 void LevelWizardLayer::backPressed(engine::Object*) {
@@ -562,7 +564,7 @@ void LevelWizardLayer::backPressed(engine::Object*) {
     if (m_mode == 1) {
         // A change of a level that exists: what was chosen stays, as one undo step, and the editor
         // menu comes back.
-        EditorScene* scene = m_controller->m_scene;
+        EditorScene* scene = m_controller->scene();
         finish();
         if (auto* editor = dynamic_cast<EditorLayer*>(
                 scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {
@@ -571,7 +573,7 @@ void LevelWizardLayer::backPressed(engine::Object*) {
         return;
     }
     m_leaving = true;
-    const int32_t slot = m_controller->m_level ? m_controller->m_level->slotNumber : 0;
+    const int32_t slot = m_controller->level() ? m_controller->level()->slotNumber : 0;
     if (slot > 0) {
         deleteEditorLevelSlot(slot);
     }

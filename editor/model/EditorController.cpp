@@ -8,6 +8,7 @@
 #include "editor/model/EditorStorage.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/popups/EditorSettingsLayer.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "engine/core/input/MouseInUse.h"
@@ -43,8 +44,8 @@ constexpr int32_t kRestartAction = 21;
 constexpr int32_t kPlayHudTag = TagHud;
 constexpr int32_t kPlayInputTag = TagInputLayer;
 
-bool isPlayMode(int32_t mode) {
-    return mode == EditorTestPlay || mode == EditorValidationPlay;
+bool isPlayMode(EditorMode mode) {
+    return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
 }
 
 } // namespace
@@ -314,7 +315,7 @@ void EditorController::update(float dt) {
                 renderLayer->syncWithCamera(
                     WorldCamera{m_world->m_cameraPointX, m_world->m_cameraPointY, 0.0f});
             }
-            if (m_mode == EditorTestPlay) {
+            if (m_mode == EditorMode::TestPlay) {
                 watchFrameRate();
                 stepAutoThumbnail();
                 // A won play whose view has come to the level's right end, where a game would end
@@ -330,21 +331,21 @@ void EditorController::update(float dt) {
 
 // ---- modes ----
 
-void EditorController::setMode(int32_t newMode) {
-    const int32_t old = m_mode;
+void EditorController::setMode(EditorMode newMode) {
+    const EditorMode old = m_mode;
     m_mode = newMode;
     auto* editorLayer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag));
 
     if (isPlayMode(old) && newMode != old) {
         leavePlay();
     }
-    if (old == 2 && newMode != 2 && m_tutorial) {
+    if (old == EditorMode::TestPlay && newMode != EditorMode::TestPlay && m_tutorial) {
         m_tutorial->moveFrom({10, 11}, 12);
     }
 
     switch (newMode) {
-    case 0:
-        if (old == 1) {
+    case EditorMode::Editing:
+        if (old == EditorMode::MenuOpen) {
             if (sEditorUiScaleChanged) {
                 const float controlScale = sEditorControlScale;
                 updateEditorUiMetrics();
@@ -357,7 +358,7 @@ void EditorController::setMode(int32_t newMode) {
                 editorLayer->setHudShown(0);
             }
             setCheckpointsShown(true);
-        } else if (old == 3) {
+        } else if (old == EditorMode::Wizard) {
             if (editorLayer) {
                 editorLayer->setWizardHud(false);
                 editorLayer->setHudShown(0);
@@ -373,21 +374,21 @@ void EditorController::setMode(int32_t newMode) {
         applyWorldMask(m_picking->visibilityMask());
         refreshRenderState();
         break;
-    case 1:
-        if (old == 0) {
+    case EditorMode::MenuOpen:
+        if (old == EditorMode::Editing) {
             if (editorLayer) {
                 editorLayer->setHudShown(2);
             }
             setCheckpointsShown(false);
         }
         break;
-    case 2:
+    case EditorMode::TestPlay:
         if (m_tutorial) {
             m_tutorial->moveFrom({8, 9}, 10);
         }
         enterPlay(false);
         break;
-    case 3:
+    case EditorMode::Wizard:
         m_picking->setSeeThrough(false, true);
         if (editorLayer) {
             editorLayer->setWizardHud(true);
@@ -397,10 +398,8 @@ void EditorController::setMode(int32_t newMode) {
         m_world->m_runLogicInEditor = true;
         setCheckpointsShown(false);
         break;
-    case 4:
+    case EditorMode::ValidationPlay:
         enterPlay(true);
-        break;
-    default:
         break;
     }
 }
@@ -549,7 +548,7 @@ std::string EditorController::levelName() const {
 
 void EditorController::returnToEditing() {
     m_scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-    setMode(EditorEditing);
+    setMode(EditorMode::Editing);
     if (auto* editorLayer =
             dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
         editorLayer->menuPressed();
@@ -581,7 +580,7 @@ bool EditorController::testPlayPassedTheEnd() const {
 
 bool EditorController::canLeavePlay() const {
     // A publication holds its validation play until its share screen shows.
-    if (m_mode != EditorValidationPlay)
+    if (m_mode != EditorMode::ValidationPlay)
         return true;
     auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
     return !flow || flow->publishState() == EditorPublishFlow::kShareState;
@@ -711,6 +710,26 @@ void EditorController::loadSettings() {
 
 void EditorController::saveSettings() {
     saveEditorSettings(m_advancedProperties, m_tutorialCompleted);
+}
+
+EditorSettingsLayer* EditorController::createSettingsPanel() {
+    return EditorSettingsLayer::create(m_advancedProperties, m_tutorialCompleted);
+}
+
+void EditorController::restartTutorial() {
+    if (m_tutorialCompleted) {
+        m_tutorialCompleted = false;
+        saveSettings();
+    }
+    if (m_tutorial) {
+        m_tutorial->start();
+    }
+}
+
+void EditorController::resetLevelStatistics() {
+    m_testPlays = 0;
+    m_backgroundEdits = 0;
+    m_snapshotsPushed = 0;
 }
 
 void EditorController::flashFeedback(engine::Node* node) {

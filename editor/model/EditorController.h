@@ -15,10 +15,12 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class EditorPropertyLine;
 class EditorScene;
+class EditorSettingsLayer;
 class EditorTutorialState;
 class LevelContainer;
 class ByteBuffer;
@@ -78,11 +80,11 @@ struct EditorViewPosition {
 };
 
 // The level editor's model and controller, one per editor scene (which owns it): the edited world,
-// the mode machine (0 edit, 1 editor menu open, 2 test play, 3 new-level wizard, 4 publish
-// validation play), the selection and the picking state, the editor camera and the automatic level
-// thumbnail. The rest of the editor reaches it through `instance`, which the destructor clears;
-// code below the editor reads the mode through WorldServices::editorMode, which the controller
-// installs (and removes again).
+// the mode machine (EditorMode: editing, the editor menu open, a test play, the new-level wizard,
+// the publish step's play-through), the selection and the picking state, the editor camera and the automatic
+// level thumbnail. The rest of the editor reaches it through `instance`, which the destructor clears; code
+// below the editor reads the mode through WorldServices::editorMode, which the controller installs (and
+// removes again).
 //
 // It is the play HUD's view of the editor during a test play (EditorHud), and the host of its
 // selection's tools (EditorToolHost).
@@ -111,8 +113,8 @@ public:
     void update(float dt);
 
     // Modes.
-    void setMode(int32_t newMode) override;
-    int32_t mode() const override { return m_mode; }
+    void setMode(EditorMode newMode) override;
+    EditorMode mode() const override { return m_mode; }
     int32_t hudMode() const override { return m_hudMode; }
     void setHudMode(int32_t mode) override;
     bool playLayersOnly() const override { return m_playLayersOnly != 0; }
@@ -300,8 +302,10 @@ public:
             instantiate;
     };
     static GroupHooks& groupHooks();
-    // The favourites' state, owned here so that it goes with the controller.
-    std::shared_ptr<void> m_favourites;
+    // The favourites' state (the groups library's), owned here so that it goes with the controller;
+    // null until the library keeps one.
+    void* favourites() const { return m_favourites.get(); }
+    void keepFavourites(std::shared_ptr<void> state) { m_favourites = std::move(state); }
     // Saves the selection as a user group; the result codes of the groups library.
     int32_t saveUserGroup(const std::string& baseName);
     void reloadObjectGroups();
@@ -314,6 +318,52 @@ public:
     void tutorialStepReached();
     EditorTutorialState* tutorial() const { return m_tutorial.get(); }
 
+    // The scene and the level being edited (the world: editedWorld).
+    EditorScene* scene() const { return m_scene; }
+    LevelContainer* level() const { return m_level; }
+    // The selection and the scratch group that a connection drag collects its link targets in.
+    ObjectGroupSelection& selection() { return m_selection; }
+    const ObjectGroupSelection& selection() const { return m_selection; }
+    q::ObjectGroup& scratchGroup() { return m_scratchGroup; }
+
+    // The undo history: its snapshots, newest last, and the position of the one shown, counted back
+    // from the newest. An undo or a redo needs two snapshots at least.
+    const std::vector<std::vector<uint8_t>>& undoHistory() const { return m_undoHistory; }
+    int32_t historyPosition() const { return m_historyPosition; }
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // Ctrl (or the multi-select button) adds taps to the selection.
+    void setMultiSelect(bool on) { m_multiSelect = on ? 1 : 0; }
+    // The editor camera follows drags up and down as well as sideways (else sideways only).
+    bool freeVertical() const { return m_freeVertical != 0; }
+    void setFreeVertical(bool on) { m_freeVertical = on ? 1 : 0; }
+    // The players a multiplayer level is tried with.
+    int32_t multiplayerPlayerCount() const { return m_multiplayerPlayerCount; }
+
+    // What the level's slot records of its making (the publish statistics): test plays and
+    // background-layer edits; undoSnapshotsPushed above. A new level starts them at 0.
+    int32_t testPlayCount() const { return m_testPlays; }
+    int32_t backgroundEdits() const { return m_backgroundEdits; }
+    void resetLevelStatistics();
+    // The level is a temporary copy (of a downloaded level, or of one opened as a copy).
+    bool levelIsCopy() const { return m_copyFlag != 0; }
+    // The level was published: publishing it again asks for changes first, until the mark goes.
+    bool levelWasPublished() const { return m_republish != 0; }
+    void clearPublishedMark() { m_republish = 0; }
+    // How far from the first checkpoint to the end point (0.02 to 0.98, drawn at each test play)
+    // the leading avatar goes before the automatic thumbnail is taken.
+    float thumbnailFraction() const { return m_thumbnailFraction; }
+
+    // The editor settings the player changes (EditorSettings.h): the property panel's advanced
+    // rows and whether the tutorial was completed.
+    bool advancedProperties() const { return m_advancedProperties; }
+    bool tutorialCompleted() const { return m_tutorialCompleted; }
+    // The settings panel, editing the controller's two flags.
+    EditorSettingsLayer* createSettingsPanel();
+    // The tutorial from its first step, the completed flag cleared and saved.
+    void restartTutorial();
+
     // What tests and the later screens observe.
     uint32_t lastResetFlags() const { return m_lastResetFlags; }
     int32_t keyBindingsInForce() const { return m_keyBindingsInForce; }
@@ -324,12 +374,17 @@ public:
     // The current time in milliseconds by the platform clock.
     static double nowMs();
 
+private:
+    // The undo tests' way to a snapshot that no longer reads, which no edit can make.
+    friend struct EditorUndoHistoryAccess;
+
     EditorScene* m_scene = nullptr;
     World* m_world = nullptr;
+    std::shared_ptr<void> m_favourites;
     std::unique_ptr<EditorViewPosition> m_view;
     std::unique_ptr<EditorCameraRecord> m_camera;
     LevelContainer* m_level = nullptr;
-    int32_t m_mode = 0;
+    EditorMode m_mode = EditorMode::Editing;
     ObjectGroupSelection m_selection;
     q::ObjectGroup m_scratchGroup;
     std::vector<std::vector<uint8_t>> m_undoHistory;
@@ -361,7 +416,6 @@ public:
     // Whether the avatars move along with a checkpoint the editor moves or makes current.
     bool m_moveAvatarsWithCheckpoint = false;
 
-private:
     bool disconnectSelectionLines(bool inputs);
     void jumpToCheckpoint(int32_t index);
     void jumpToCheckpointBeside(bool left);

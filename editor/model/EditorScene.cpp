@@ -51,7 +51,7 @@ bool EditorScene::initWithWorld(World* world) {
         m_controller->loadSlot();
     } else if (EditorWizardLayer* wizard = EditorWizardLayer::create(m_controller.get(), 100, 0, -1)) {
         addChildWithZAndTag(wizard, 2, kWizardTag);
-        m_controller->setMode(EditorWizard);
+        m_controller->setMode(EditorMode::Wizard);
     }
 
     if (EditorTouchLayer* touch = EditorTouchLayer::create()) {

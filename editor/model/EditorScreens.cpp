@@ -1,14 +1,55 @@
 #include "editor/model/EditorScreens.h"
 
+#include "editor/model/EditorController.h"
 #include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/popups/EditorPopupStorage.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/start/GameSetup.h"
 
 #include <utility>
 
+namespace {
+
+// The slot popups' operations on the editor's own storage.
+EditorPopupStorage storageOfTheEditor() {
+    EditorPopupStorage storage;
+    storage.restorePointExists = [] { return ::restorePointExists(); };
+    storage.slotBackupExists = [] { return ::slotBackupExists(); };
+    storage.restorePointAgeHours = [] { return ::restorePointAgeHours(); };
+    storage.markSlotLoadFinished = [](int32_t slot) { ::markSlotLoadFinished(slot); };
+    storage.loadRestorePoint = [] { return ::loadRestorePoint(); };
+    storage.loadSlotBackup = [] { return ::loadSlotBackup(); };
+    storage.leaveEditor = [] { ::leaveEditor(); };
+    // The bytes are still in the online content: the scene change of an opening.
+    storage.reopenEditor = [] {
+        World* world = World::instance();
+        if (world && world->levelInfo())
+            world->levelInfo()->testPlay = true;
+        engine::Director* director = engine::Director::instance();
+        LoadingScene* loading = LoadingScene::createForLevel(world, SceneEditor, GameSetup(), false);
+        if (!loading || !director)
+            return;
+        director->replaceScene(
+            engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
+    };
+    storage.saveRestorePoint = [](const ByteBuffer& bytes) {
+        EditorController* controller = EditorController::instance;
+        return controller ? controller->saveSlot(bytes, true, true) : 1;
+    };
+    return storage;
+}
+
+} // namespace
+
 void installEditorScreens() {
+    installEditorPopupStorage(storageOfTheEditor);
     SceneMakers::editor = [](World* world) -> engine::Scene* { return EditorScene::create(world); };
     auto previous = std::move(SceneMakers::kindOfScene);
     SceneMakers::kindOfScene = [previous = std::move(previous)](const engine::Scene* scene) -> int32_t {

@@ -20,8 +20,8 @@
 #include "services/util/TextFormat.h"
 #include "ui/screens/PopupLayer.h"
 
-#if __has_include("editor/model/EditorRecoverLevelLayer.h")
-#include "editor/model/EditorRecoverLevelLayer.h"
+#if __has_include("editor/popups/EditorRecoverLevelLayer.h")
+#include "editor/popups/EditorRecoverLevelLayer.h"
 #define QUILLOW_EDITOR_RECOVER_POPUP 1
 #endif
 
@@ -63,15 +63,15 @@ public:
         const bool revert = button == kRestorePointButton || button == kBackupButton;
         // The revert reads the failed slot's copy; until then the slot stays unwritable.
         EditorController* controller = EditorController::instance;
-        if (revert && controller && controller->m_level) {
-            controller->m_level->slotNumber = failedSlot;
+        if (revert && controller && controller->level()) {
+            controller->level()->slotNumber = failedSlot;
         }
         const bool reopened = button == kRestorePointButton ? loadRestorePoint()
                               : button == kBackupButton     ? loadSlotBackup()
                                                             : false;
         if (!reopened) {
-            if (controller && controller->m_level) {
-                controller->m_level->slotNumber = -1;
+            if (controller && controller->level()) {
+                controller->level()->slotNumber = -1;
             }
             leaveEditor();
         }
@@ -163,7 +163,7 @@ void EditorController::loadSlot() {
             }
         }
         setActiveLayer(0);
-        setMode(EditorEditing);
+        setMode(EditorMode::Editing);
         m_copyFlag = (record.temporaryCopy || record.temporaryDownloadCopy) ? 1 : 0;
         m_republish = record.published ? 1 : 0;
         info->testPlay = false;
@@ -248,8 +248,8 @@ namespace {
 void writeLevelElement(EditorController& controller, XmlNode* element, int32_t slot, const std::string& file,
                        const std::string& image, bool restorePoint) {
     EditorLevelIndex& index = EditorLevelIndex::instance();
-    const LevelContainer& level = *controller.m_level;
-    const LevelInfo* info = controller.m_world->levelInfo();
+    const LevelContainer& level = *controller.level();
+    const LevelInfo* info = controller.editedWorld()->levelInfo();
     const std::string now = formatDateTime(static_cast<int64_t>(std::time(nullptr)));
     const std::string name = level.name().empty() ? std::string("NONAME") : level.name();
     index.setAttribute(element, "level_id", intText(level.onlineLevelId));
@@ -259,11 +259,11 @@ void writeLevelElement(EditorController& controller, XmlNode* element, int32_t s
     index.setAttribute(element, "game_mode", intText(info ? info->mode : 0));
     index.setAttribute(element, "level_name", name);
     index.setAttribute(element, "time_stamp", now);
-    index.setAttribute(element, "create_undo_count", intText(controller.m_snapshotsPushed));
-    index.setAttribute(element, "test_level_count", intText(controller.m_testPlays));
-    index.setAttribute(element, "background_layer_change_count", intText(controller.m_backgroundEdits));
+    index.setAttribute(element, "create_undo_count", intText(controller.undoSnapshotsPushed()));
+    index.setAttribute(element, "test_level_count", intText(controller.testPlayCount()));
+    index.setAttribute(element, "background_layer_change_count", intText(controller.backgroundEdits()));
     index.setAttribute(element, "auto_thumbnails", level.autoThumbnails ? "1" : "0");
-    index.setAttribute(element, "pub_rc", intText(controller.m_republish));
+    index.setAttribute(element, "pub_rc", intText(controller.levelWasPublished() ? 1 : 0));
     if (slot != 0 && restorePoint) {
         index.setAttribute(element, "restore_point_ts", now);
     }

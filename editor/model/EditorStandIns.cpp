@@ -36,13 +36,13 @@ void EditorLayer::menuPressed() {
     if (!scene || !m_controller) {
         return;
     }
-    if (m_controller->mode() == 0) {
+    if (m_controller->mode() == EditorMode::Editing) {
         if (engine::Layer* menu = makeMenu ? makeMenu(m_controller) : engine::Layer::create()) {
             scene->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
-            m_controller->setMode(EditorMenuOpen);
+            m_controller->setMode(EditorMode::MenuOpen);
         }
-    } else if (m_controller->mode() == 1) {
-        m_controller->setMode(EditorEditing);
+    } else if (m_controller->mode() == EditorMode::MenuOpen) {
+        m_controller->setMode(EditorMode::Editing);
     }
 }
 
@@ -50,7 +50,7 @@ void EditorLayer::mirrorPressed(engine::Object*) {
     if (!m_controller) {
         return;
     }
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     selection.mirrorSelection();
     // Joints alone are put back onto what they join.
     if (!selection.empty() &&
@@ -80,7 +80,7 @@ void EditorLayer::deletePressed(engine::Object*) {
 }
 
 void EditorLayer::commitGesture() {
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (selection.hasUncommittedMove()) {
         m_controller->pushUndoSnapshot();
         selection.setModified(false);
@@ -93,9 +93,9 @@ void EditorLayer::drawOrderPressed(engine::Object* sender) {
         return;
     }
     if (arrow->getTag() == ObjectGroupSelection::kRaiseTag) {
-        m_controller->m_selection.raiseDrawOrder();
+        m_controller->selection().raiseDrawOrder();
     } else if (arrow->getTag() == ObjectGroupSelection::kLowerTag) {
-        m_controller->m_selection.lowerDrawOrder();
+        m_controller->selection().lowerDrawOrder();
     }
     commitGesture();
 }
@@ -105,7 +105,7 @@ void EditorLayer::scaleChanged(engine::Object* sender, uint32_t) {
     if (!m_controller || !slider) {
         return;
     }
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (selection.members().size() > 1) {
         selection.scaleSelection(slider->getValue());
     } else if (!selection.empty()) {
@@ -151,20 +151,20 @@ EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32
 
 EditorWizardLayer* EditorWizardLayer::openForChange(int32_t step) {
     EditorController* controller = EditorController::instance;
-    if (!controller || !controller->m_scene) {
+    if (!controller || !controller->scene()) {
         return nullptr;
     }
     EditorWizardLayer* wizard = create(controller, step, 1, step == 200 ? 2 : 1);
     if (wizard) {
         // The menu (z 3) would lie over the wizard and take its touches: it goes, but lives to the end
         // of the frame, since it may be the caller.
-        if (engine::Node* menu = controller->m_scene->findChildByTag(EditorScene::kMenuTag)) {
+        if (engine::Node* menu = controller->scene()->findChildByTag(EditorScene::kMenuTag)) {
             menu->retain();
             menu->autorelease();
-            controller->m_scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
+            controller->scene()->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
         }
-        controller->m_scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
-        controller->setMode(EditorWizard);
+        controller->scene()->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
+        controller->setMode(EditorMode::Wizard);
     }
     return wizard;
 }
@@ -182,18 +182,18 @@ void EditorWizardLayer::onKeyDown(int, int keyCode) {
 
 void EditorWizardLayer::finish() {
     EditorController* controller = m_controller;
-    if (!controller || controller->mode() != 3) {
+    if (!controller || controller->mode() != EditorMode::Wizard) {
         return;
     }
     // A dawn level; setting the mode removes this layer, which lives until the frame ends.
     retain();
     autorelease();
-    if (LevelInfo* info = controller->m_world->levelInfo()) {
+    if (LevelInfo* info = controller->editedWorld()->levelInfo()) {
         info->timeOfDay = 0;
     }
-    if (controller->m_level) {
-        controller->m_level->newLevel(0);
+    if (controller->level()) {
+        controller->level()->newLevel(0);
     }
     controller->levelReplaced(true, false);
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
 }

@@ -39,7 +39,7 @@ constexpr float kLeaveFadeSeconds = 0.2f;
 
 World* editorWorld() {
     EditorController* controller = EditorController::instance;
-    return controller ? controller->m_world : World::instance();
+    return controller ? controller->editedWorld() : World::instance();
 }
 
 LevelContainer* editorLevel() {

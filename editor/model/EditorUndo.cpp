@@ -51,6 +51,15 @@ void EditorController::autosave(const ByteBuffer& level) {
     }
 }
 
+bool EditorController::canUndo() const {
+    const int32_t size = static_cast<int32_t>(m_undoHistory.size());
+    return size >= 2 && m_historyPosition < size - 1;
+}
+
+bool EditorController::canRedo() const {
+    return m_undoHistory.size() >= 2 && m_historyPosition > 0;
+}
+
 void EditorController::pushUndoSnapshot() {
     ++m_snapshotsPushed;
     if (m_picking->activeLayer() != 0) {

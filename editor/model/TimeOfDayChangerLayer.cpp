@@ -27,12 +27,12 @@ int32_t editorGameModeIndex(int32_t mode) {
 }
 
 void setEditorGameModeIndex(EditorController& controller, int32_t index) {
-    World* world = controller.m_world;
+    World* world = controller.editedWorld();
     if (!world) {
         return;
     }
     controller.setPickMode(0);
-    world->setupPlayersInOrder(index == 0 ? 1 : controller.m_multiplayerPlayerCount);
+    world->setupPlayersInOrder(index == 0 ? 1 : controller.multiplayerPlayerCount());
     world->replay().setPlaying(false);
     const int32_t mode = editorGameModeForIndex(index);
     if (world->levelInfo()) {
@@ -128,7 +128,7 @@ void TimeOfDayChangerLayer::update(float dt) {
 }
 
 void TimeOfDayChangerLayer::apply() {
-    World* world = m_controller ? m_controller->m_world : nullptr;
+    World* world = m_controller ? m_controller->editedWorld() : nullptr;
     if (!world) {
         return;
     }
@@ -167,7 +167,7 @@ void TimeOfDayChangerLayer::apply() {
             renderer->resetBloomSettings();
         }
         world->applyVisibilityMask(mask());
-        if (m_controller->mode() != 3) {
+        if (m_controller->mode() != EditorMode::Wizard) {
             stopAmbience(true);
         }
     }

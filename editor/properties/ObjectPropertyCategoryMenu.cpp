@@ -623,7 +623,7 @@ void ObjectPropertyCategoryMenu::groupActionPressed(engine::Object*, uint32_t) {
         return;
     }
     EditorController* controller = m_panel->controller();
-    ObjectGroupSelection& selection = controller->m_selection;
+    ObjectGroupSelection& selection = controller->selection();
     World* world = World::instance();
     q::ObjectGroup* group = world && world->m_groups && !selection.members().empty()
                                 ? world->m_groups->findGroupOf(selection.members().front())

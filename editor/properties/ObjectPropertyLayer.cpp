@@ -108,7 +108,7 @@ ObjectPropertyLayer::~ObjectPropertyLayer() {
     // A line still being dragged leaves the world with the panel (a world already gone took it).
     World* world = World::instance();
     for (const auto& [touch, line] : m_dragLines) {
-        if (world && m_controller && world == m_controller->m_world) {
+        if (world && m_controller && world == m_controller->editedWorld()) {
             world->removeObject(line, true);
         }
     }
@@ -219,7 +219,7 @@ void ObjectPropertyLayer::onEnter() {
 void ObjectPropertyLayer::onExit() {
     engine::Layer::onExit();
     if (EditorPropertyLineRegistry* lines =
-            EditorPropertyLineRegistry::of(m_controller ? m_controller->m_world : nullptr)) {
+            EditorPropertyLineRegistry::of(m_controller ? m_controller->editedWorld() : nullptr)) {
         lines->resetPulses();
         lines->updateAllLines();
     }
@@ -350,7 +350,7 @@ void ObjectPropertyLayer::rebuild() {
             }
         }
     }
-    const bool showAll = (m_controller && m_controller->m_advancedProperties) || m_connectionTab;
+    const bool showAll = (m_controller && m_controller->advancedProperties()) || m_connectionTab;
     for (const auto& widget : m_selection->propertyWidgets2()) {
         if (!showAll && !m_selection->hasPropertyWidget(widget->propertyId)) {
             continue;
@@ -470,7 +470,7 @@ void ObjectPropertyLayer::setOpen(bool open, bool immediate, bool retarget) {
             m_open = open;
             if (open) {
                 if (retarget && m_controller) {
-                    setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
+                    setTarget(m_controller, &m_controller->selection(), false, nullptr, true, true);
                 }
                 if (m_controller && m_controller->tutorial() && m_controller->tutorial()->step() == 7) {
                     m_controller->tutorial()->actionDone(7);
@@ -512,7 +512,7 @@ void ObjectPropertyLayer::showContent(bool show) {
 }
 
 void ObjectPropertyLayer::tabPressed(engine::Object*) {
-    if (m_controller && m_controller->mode() != 0) {
+    if (m_controller && m_controller->mode() != EditorMode::Editing) {
         return;
     }
     setOpen(!m_open, false, true);
@@ -542,8 +542,8 @@ void ObjectPropertyLayer::update(float dt) {
     m_clockMs += static_cast<double>(dt) * 1000.0;
     // A toggle or tab changed what the selection offers: its controls are built again here, never
     // inside the callback of the control that changed.
-    if (m_controller && m_selection == &m_controller->m_selection &&
-        m_controller->m_selection.takePropertiesChanged()) {
+    if (m_controller && m_selection == &m_controller->selection() &&
+        m_controller->selection().takePropertiesChanged()) {
         rebuild();
     }
     // The sound previews of selected sound events end after their length.
@@ -649,7 +649,7 @@ void ObjectPropertyLayer::startDrag(engine::Touch* touch, size_t buttonIndex) {
                                         levelPoint(linkAnchorPoint(button)));
     m_dragLines[touch] = line;
     m_dragButton[touch] = buttonIndex;
-    if (World* world = m_controller->m_world) {
+    if (World* world = m_controller->editedWorld()) {
         world->addObject(line, false, true);
     }
 }
@@ -685,7 +685,7 @@ void ObjectPropertyLayer::onTouchMoved(engine::Touch* touch, void*) {
 void ObjectPropertyLayer::removeDragLine(engine::Touch* touch) {
     auto found = m_dragLines.find(touch);
     if (found != m_dragLines.end()) {
-        if (World* world = m_controller ? m_controller->m_world : nullptr) {
+        if (World* world = m_controller ? m_controller->editedWorld() : nullptr) {
             world->removeObject(found->second, true);
         } else {
             delete found->second;
@@ -717,7 +717,7 @@ void ObjectPropertyLayer::dropDrag(engine::Touch* touch, const engine::Point& po
         return;
     }
     if (auto* member = static_cast<q::GameObject*>(button->getUserData())) {
-        World* world = m_controller->m_world;
+        World* world = m_controller->editedWorld();
         q::ObjectGroup* group = world && world->m_groups ? world->m_groups->findGroupOf(member) : nullptr;
         const bool adder = q::hasPropertyPickAdder(propertyId);
         if (group && group->hasProperty(member, propertyId)) {
@@ -728,7 +728,7 @@ void ObjectPropertyLayer::dropDrag(engine::Touch* touch, const engine::Point& po
             } else {
                 one.setValueSource(target, propertyId);
             }
-            m_controller->m_selection.setModified(true);
+            m_controller->selection().setModified(true);
             linkSound(0.0f);
         }
         if (!adder) {
@@ -746,7 +746,7 @@ void ObjectPropertyLayer::dropDrag(engine::Touch* touch, const engine::Point& po
 }
 
 void ObjectPropertyLayer::removeLinks(int32_t propertyId) {
-    World* world = m_controller ? m_controller->m_world : nullptr;
+    World* world = m_controller ? m_controller->editedWorld() : nullptr;
     auto* network = world ? dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get()) : nullptr;
     EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(world);
     bool removed = false;
@@ -913,7 +913,7 @@ void ObjectPropertyLayer::routeWidgetLines(EditorPropertyLineRegistry& lines, co
 }
 
 void ObjectPropertyLayer::routeLinesToPanel() {
-    World* world = m_controller ? m_controller->m_world : nullptr;
+    World* world = m_controller ? m_controller->editedWorld() : nullptr;
     EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(world);
     if (!lines || !m_selection) {
         return;
@@ -935,8 +935,8 @@ void ObjectPropertyLayer::routeLinesToPanel() {
 }
 
 void ObjectPropertyLayer::markModified() {
-    if (m_controller && m_selection == &m_controller->m_selection) {
-        m_controller->m_selection.setModified(true);
+    if (m_controller && m_selection == &m_controller->selection()) {
+        m_controller->selection().setModified(true);
     }
 }
 
@@ -955,7 +955,7 @@ void ObjectPropertyLayer::applyValue(engine::Object* sender, float value) {
     if (auto* member = static_cast<q::GameObject*>(node->getUserData())) {
         q::applyPropertyValue({member}, node->getTag(), value);
         if (m_controller) {
-            m_controller->m_selection.setModified(true);
+            m_controller->selection().setModified(true);
         }
         return;
     }

@@ -185,7 +185,7 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
     swallowsTouches = false;
 
     // 2. A level already published is updated.
-    LevelContainer* level = controller->m_level;
+    LevelContainer* level = controller->level();
     m_isUpdate = level && !level->shortId.empty() &&
                  OnlineContent::instance().communityProgress().isPublishedShortId(level->shortId);
 
@@ -205,7 +205,7 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
     m_backIconTargetY = window.height - 7.0f;
 
     // 5. The dim in the colour of the level's time of day.
-    World* world = controller->m_world;
+    World* world = controller->editedWorld();
     const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     engine::Color4B colour{159, 192, 251, 76};
     if (timeOfDay == 0)
@@ -343,11 +343,11 @@ void EditorPublishLayer::buildStartScreen() {
 
 void EditorPublishLayer::startValidationPlay() {
     removeChildByTagWithCleanup(kStartTag, true);
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     ByteBuffer bytes;
     const int32_t written = world ? LevelFile::save(*world, world->m_levelObjects, bytes, true) : 1;
     m_levelBytes = bytes;
-    m_controller->setMode(EditorValidationPlay);
+    m_controller->setMode(EditorMode::ValidationPlay);
     // Any result but 0 is a failed write: those bytes are never uploaded.
     if (written != 0) {
         m_levelBytes = ByteBuffer();
@@ -361,8 +361,8 @@ void EditorPublishLayer::startValidationPlay() {
 }
 
 void EditorPublishLayer::watchValidationPlay() {
-    World* world = m_controller->m_world;
-    if (!world || m_controller->mode() != EditorValidationPlay || world->playState().state() != 3)
+    World* world = m_controller->editedWorld();
+    if (!world || m_controller->mode() != EditorMode::ValidationPlay || world->playState().state() != 3)
         return;
     const float average = averageFrameRate();
     if (average >= 0.0f) {
@@ -459,7 +459,7 @@ void EditorPublishLayer::buildThumbnailsScreen() {
 }
 
 void EditorPublishLayer::pauseWorld() {
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     if (!world || world->playState().paused())
         return;
     world->setPaused(true);
@@ -477,7 +477,7 @@ void EditorPublishLayer::buildCaptureScreen() {
         hud->setReplayControlsShown(true);
     setHudTouchEnabled(true);
     m_backIconTargetY = kPublishHiddenBackY;
-    if (World* world = m_controller->m_world)
+    if (World* world = m_controller->editedWorld())
         world->reset(ResetReplay);
     Node* screen = loadLayoutFile("editor-publish-capture.ccbi", this);
     if (!screen)
@@ -496,7 +496,7 @@ void EditorPublishLayer::buildCaptureScreen() {
 }
 
 void EditorPublishLayer::captureScreenshot() {
-    if (World* world = m_controller->m_world)
+    if (World* world = m_controller->editedWorld())
         capturePublishPreview(*this, *world);
 }
 
@@ -747,7 +747,7 @@ void EditorPublishLayer::buildConfirmScreen() {
         fitPublishLabel(childOf(row, {PublishConfirmTags::kRowText}), contentWidth(row));
         row = panel->findChildByTag(PublishConfirmTags::kLevelNameCaption);
         fitPublishLabel(childOf(row, {PublishConfirmTags::kRowText}), contentWidth(row));
-        m_levelName = m_controller->m_level ? m_controller->m_level->name() : std::string();
+        m_levelName = m_controller->level() ? m_controller->level()->name() : std::string();
 
         // The edit icon and the level-name field.
         if (Node* place = panel->findChildByTag(PublishConfirmTags::kNameValidMarker)) {
@@ -837,7 +837,7 @@ void EditorPublishLayer::onLevelNameChanged(engine::Object*, uint32_t) {
 void EditorPublishLayer::onLevelNameEdited(engine::Object*, uint32_t) {
     if (!m_levelNameField)
         return;
-    LevelContainer* level = m_controller->m_level;
+    LevelContainer* level = m_controller->level();
     const std::string typed = filterBannedWords(m_levelNameField->getText());
     validateLevelName(typed, false);
     if (m_levelNameValid) {
@@ -902,8 +902,8 @@ void EditorPublishLayer::freeThumbnailBytes() {
 void EditorPublishLayer::uploadLevel() {
     if (m_busyOverlay)
         m_busyOverlay->show(true);
-    LevelContainer* level = m_controller->m_level;
-    World* world = m_controller->m_world;
+    LevelContainer* level = m_controller->level();
+    World* world = m_controller->editedWorld();
     if (!level || !world) {
         showFailure("EDITOR_PUBLISH_FAIL_OTHER");
         return;
@@ -931,9 +931,9 @@ void EditorPublishLayer::uploadLevel() {
     copy.authorName = m_nickname;
     copy.isUpdate = m_isUpdate;
     copy.timeStamp = static_cast<int64_t>(std::time(nullptr));
-    copy.meta =
-        publish_rules::levelStatistics(*world, {m_controller->m_snapshotsPushed, m_controller->m_testPlays,
-                                                m_controller->m_backgroundEdits});
+    copy.meta = publish_rules::levelStatistics(*world, {m_controller->undoSnapshotsPushed(),
+                                                        m_controller->testPlayCount(),
+                                                        m_controller->backgroundEdits()});
 
     content.setLevelData(m_levelBytes);
     copy.levelData = content.levelData().data();
@@ -954,8 +954,8 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
     m_published.levelDataLength = 0;
     m_published.thumbnail = nullptr;
     m_published.thumbnailLength = 0;
-    LevelContainer* level = m_controller->m_level;
-    World* world = m_controller->m_world;
+    LevelContainer* level = m_controller->level();
+    World* world = m_controller->editedWorld();
 
     if (engine::Image* chosen = chosenLargeCapture()) {
         auto* copy = new engine::Image();
@@ -1004,7 +1004,7 @@ void EditorPublishLayer::openShareScreen() {
 
 void EditorPublishLayer::startSharedReplay() {
     setHudTouchEnabled(true);
-    if (World* world = m_controller->m_world)
+    if (World* world = m_controller->editedWorld())
         world->reset(ResetReplay);
     m_sharedCapture = true;
 }
@@ -1072,7 +1072,7 @@ void EditorPublishLayer::onConnectionAvailable() {
 }
 
 void EditorPublishLayer::onPlayFinished() {
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     if (world && world->replay().playing() && world->replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }

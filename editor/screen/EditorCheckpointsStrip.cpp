@@ -242,7 +242,7 @@ bool EditorCheckpointsStrip::init() {
 }
 
 CheckpointStripScale EditorCheckpointsStrip::levelScale() const {
-    const World* world = m_controller ? m_controller->m_world : nullptr;
+    const World* world = m_controller ? m_controller->editedWorld() : nullptr;
     const float window = engine::engineWindowSize().width;
     if (!world || !world->checkpoints().borderLeft() || !world->checkpoints().borderRight()) {
         // Without both borders the level has no length.
@@ -267,10 +267,10 @@ float EditorCheckpointsStrip::leftPanelRight() const {
 }
 
 void EditorCheckpointsStrip::update(float) {
-    if (!isVisible() || !m_controller || !m_controller->m_world) {
+    if (!isVisible() || !m_controller || !m_controller->editedWorld()) {
         return;
     }
-    const World& world = *m_controller->m_world;
+    const World& world = *m_controller->editedWorld();
     const CheckpointStripScale scale = levelScale();
     const float barWidth = m_geometry.barWidth;
     const size_t count = world.checkpoints().list().size();
@@ -323,7 +323,7 @@ void EditorCheckpointsStrip::step(bool forward, engine::Object* sender) {
     if (auto* node = dynamic_cast<engine::Node*>(sender)) {
         m_controller->flashFeedback(node);
     }
-    if (m_controller->mode() != 2) {
+    if (m_controller->mode() != EditorMode::TestPlay) {
         if (forward) {
             m_controller->jumpToCheckpointRightOfView();
         } else {
@@ -331,7 +331,7 @@ void EditorCheckpointsStrip::step(bool forward, engine::Object* sender) {
         }
         return;
     }
-    World* world = m_controller->m_world;
+    World* world = m_controller->editedWorld();
     if (!world) {
         return;
     }

@@ -45,7 +45,7 @@ bool EditorLayersMenuLayer::initWith(EditorController* controller) {
     if (!controller) {
         return false;
     }
-    const World* world = controller->m_world;
+    const World* world = controller->editedWorld();
     const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
     const int32_t rows = listedLayerCount(rootElement(&backgroundDocument), timeOfDay,
                                           DeviceProfile::instance().performanceClass);

@@ -39,7 +39,7 @@ void EditorMenuStandIn::onEnter() {
 }
 
 void EditorMenuStandIn::onKeyUp(int, int keyCode) {
-    if (!m_controller || m_controller->mode() != 1) {
+    if (!m_controller || m_controller->mode() != EditorMode::MenuOpen) {
         return;
     }
     if (keyCode == kKeyS) {
@@ -49,7 +49,7 @@ void EditorMenuStandIn::onKeyUp(int, int keyCode) {
         retain();
         autorelease();
         if (auto* screen = dynamic_cast<EditorLayer*>(
-                m_controller->m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+                m_controller->scene()->findChildByTag(EditorScene::kEditorLayerTag))) {
             screen->menuPressed();
         }
     } else if (keyCode == kKeyQ) {

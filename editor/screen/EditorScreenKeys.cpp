@@ -57,7 +57,7 @@ constexpr float kNudge = 0.01f;
 void nudge(EditorController& controller, bool right, bool left, bool up, bool down) {
     const float dx = right ? kNudge : left ? -kNudge : 0.0f;
     const float dy = up ? kNudge : down ? -kNudge : 0.0f;
-    controller.m_selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
+    controller.selection().moveSelectionBy(q::Position{dx, dy, 0.0f});
 }
 
 // A popup on the running scene.
@@ -72,7 +72,7 @@ bool popupShown() {
 // has it: a quick hand (or `xdotool key alt+Right`) lets Alt go before the arrow, all in one frame.
 void EditorScreenLayer::onKeyDown(int, int keyCode) {
     const bool alt = (engine::KeypadDispatcher::dispatchedModifiers() & platform::ModLeftAlt) != 0;
-    if (alt && m_controller->mode() != 4 && !popupShown()) {
+    if (alt && m_controller->mode() != EditorMode::ValidationPlay && !popupShown()) {
         switch (keyCode) {
         case key::kRight:
             checkpointForward();
@@ -90,11 +90,11 @@ void EditorScreenLayer::onKeyDown(int, int keyCode) {
             break;
         }
     }
-    if (m_controller->mode() != 0) {
+    if (m_controller->mode() != EditorMode::Editing) {
         return;
     }
     if (keyCode == key::kLeftShift) {
-        m_controller->m_multiSelect = 1;
+        m_controller->setMultiSelect(true);
         refreshMultiSelectButton();
     } else if (keyCode == key::kLeftCtrl) {
         m_ctrlHeld = true;
@@ -102,21 +102,21 @@ void EditorScreenLayer::onKeyDown(int, int keyCode) {
 }
 
 void EditorScreenLayer::onKeyUp(int, int keyCode) {
-    if (m_controller->mode() == 4 || popupShown()) {
+    if (m_controller->mode() == EditorMode::ValidationPlay || popupShown()) {
         return;
     }
     switch (keyCode) {
     case key::kT:
-        if (m_controller->mode() == 0) {
-            m_controller->setMode(EditorTestPlay);
-        } else if (m_controller->mode() == 2) {
-            m_controller->setMode(EditorEditing);
+        if (m_controller->mode() == EditorMode::Editing) {
+            m_controller->setMode(EditorMode::TestPlay);
+        } else if (m_controller->mode() == EditorMode::TestPlay) {
+            m_controller->setMode(EditorMode::Editing);
         }
         break;
     default:
         break;
     }
-    if (m_controller->mode() != 0) {
+    if (m_controller->mode() != EditorMode::Editing) {
         return;
     }
     const bool selected = m_controller->pickMode() == 1;
@@ -173,7 +173,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
         m_ctrlHeld = false;
         break;
     case key::kLeftShift:
-        m_controller->m_multiSelect = 0;
+        m_controller->setMultiSelect(false);
         refreshMultiSelectButton();
         break;
     default:
@@ -184,7 +184,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
 // The back key is Backspace's release: while editing, Backspace deletes the selection and the menu
 // opens on Escape and the HUD's button; in the other modes it is the pad's back button.
 void EditorScreenLayer::onSystemKey(int code) {
-    if (code == 1 && m_controller->mode() != 0) {
+    if (code == 1 && m_controller->mode() != EditorMode::Editing) {
         onButtonUp(0, pad::kBack);
     }
 }
@@ -194,7 +194,7 @@ void EditorScreenLayer::onSystemKey(int code) {
 // A pad's direction button nudges on its press, once a press and again as the queue repeats a held
 // one; the same button standing for an arrow key does not, as the key's release nudges.
 void EditorScreenLayer::onButtonDown(int, int button) {
-    if (button == pad::kB && m_controller->mode() == 0 && !popupShown()) {
+    if (button == pad::kB && m_controller->mode() == EditorMode::Editing && !popupShown()) {
         menuPressed();
     }
     const bool direction =
@@ -206,11 +206,11 @@ void EditorScreenLayer::onButtonDown(int, int button) {
 }
 
 void EditorScreenLayer::onButtonUp(int, int button) {
-    const int32_t mode = m_controller->mode();
-    World* world = m_controller->m_world;
+    const EditorMode mode = m_controller->mode();
+    World* world = m_controller->editedWorld();
     switch (button) {
     case pad::kX:
-        if (mode == 2 && world) {
+        if (mode == EditorMode::TestPlay && world) {
             if (world->canRestartFromCheckpoint()) {
                 world->restartFromCheckpoint();
             } else if (world->checkpoints().index() == 0 && world->m_tick != world->m_restartTick) {
@@ -219,10 +219,10 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         }
         break;
     case pad::kY:
-        if (mode == 0) {
-            m_controller->setMode(EditorTestPlay);
-        } else if (mode == 2) {
-            m_controller->setMode(EditorEditing);
+        if (mode == EditorMode::Editing) {
+            m_controller->setMode(EditorMode::TestPlay);
+        } else if (mode == EditorMode::TestPlay) {
+            m_controller->setMode(EditorMode::Editing);
         }
         break;
     case pad::kLeftShoulder:
@@ -232,9 +232,9 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         checkpointForward();
         break;
     case pad::kBack:
-        if (mode == 2 && world) {
+        if (mode == EditorMode::TestPlay && world) {
             world->setPausedWithMenu(true);
-        } else if (mode == 0) {
+        } else if (mode == EditorMode::Editing) {
             menuPressed();
         }
         break;
@@ -262,33 +262,33 @@ void restartPlay(World* world, uint32_t flags, int32_t state) {
 } // namespace
 
 void EditorScreenLayer::checkpointFirst() {
-    if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x1, 2);
+    if (m_controller->mode() == EditorMode::TestPlay) {
+        restartPlay(m_controller->editedWorld(), 0x1, 2);
     } else {
         m_controller->jumpToFirstCheckpoint();
     }
 }
 
 void EditorScreenLayer::checkpointLast() {
-    if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x201, 2);
+    if (m_controller->mode() == EditorMode::TestPlay) {
+        restartPlay(m_controller->editedWorld(), 0x201, 2);
     } else {
         m_controller->jumpToLastCheckpoint();
     }
 }
 
 void EditorScreenLayer::checkpointBack() {
-    if (m_controller->mode() == 2) {
-        const bool beyondFirst = m_controller->m_world->checkpoints().index() > 0;
-        restartPlay(m_controller->m_world, 0x21, beyondFirst ? 2 : 1);
+    if (m_controller->mode() == EditorMode::TestPlay) {
+        const bool beyondFirst = m_controller->editedWorld()->checkpoints().index() > 0;
+        restartPlay(m_controller->editedWorld(), 0x21, beyondFirst ? 2 : 1);
     } else {
         m_controller->jumpToPreviousCheckpoint();
     }
 }
 
 void EditorScreenLayer::checkpointForward() {
-    if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x11, 2);
+    if (m_controller->mode() == EditorMode::TestPlay) {
+        restartPlay(m_controller->editedWorld(), 0x11, 2);
     } else {
         m_controller->jumpToNextCheckpoint();
     }

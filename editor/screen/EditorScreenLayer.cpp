@@ -204,7 +204,7 @@ void EditorScreenLayer::buildLeftPanels(float propertyPanelX, bool first) {
         m_propertyPanel->setAnchorPoint(engine::Point(1.0f, 0.5f));
         m_propertyPanel->setPosition(
             engine::Point(first ? m_leftPanelTargetX : propertyPanelX, height * 0.5f));
-        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
+        m_propertyPanel->setTarget(m_controller, &m_controller->selection(), false, nullptr, true, true);
         addChildWithZAndTag(m_propertyPanel, kPanelZ, kPropertyPanelTag);
     }
 }
@@ -398,7 +398,7 @@ void EditorScreenLayer::buildTopBar() {
     if (help) {
         help->setTag(kHelpToggleTag);
         auto* touchLayer = dynamic_cast<EditorTouchLayer*>(
-            m_controller->m_scene ? m_controller->m_scene->findChildByTag(EditorTouchLayer::kTag) : nullptr);
+            m_controller->scene() ? m_controller->scene()->findChildByTag(EditorTouchLayer::kTag) : nullptr);
         help->setSelectedIndex(touchLayer && touchLayer->groupMode() != 0 ? 1 : 0);
     }
     m_helpBar = menuOf(help);
@@ -686,8 +686,8 @@ void EditorScreenLayer::menuButtonPressed(engine::Object* sender) {
 
 void EditorScreenLayer::menuPressed() {
     engine::Node* parent = scene();
-    if (parent && m_controller->mode() == 0) {
-        m_controller->setMode(EditorMenuOpen);
+    if (parent && m_controller->mode() == EditorMode::Editing) {
+        m_controller->setMode(EditorMode::MenuOpen);
         if (!parent->findChildByTag(EditorScene::kMenuTag)) {
             engine::Layer* menu = makeMenu
                                       ? makeMenu(m_controller)
@@ -696,8 +696,8 @@ void EditorScreenLayer::menuPressed() {
                 parent->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
             }
         }
-    } else if (parent && m_controller->mode() == 1) {
-        m_controller->setMode(EditorEditing);
+    } else if (parent && m_controller->mode() == EditorMode::MenuOpen) {
+        m_controller->setMode(EditorMode::Editing);
         parent->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
     }
     m_catalogueDrag = false;
@@ -705,12 +705,12 @@ void EditorScreenLayer::menuPressed() {
 
 void EditorScreenLayer::playPressed(engine::Object* sender) {
     tapFeedback(sender);
-    m_controller->setMode(EditorTestPlay);
+    m_controller->setMode(EditorMode::TestPlay);
 }
 
 void EditorScreenLayer::stopPressed(engine::Object* sender) {
     tapFeedback(sender);
-    m_controller->setMode(EditorEditing);
+    m_controller->setMode(EditorMode::Editing);
 }
 
 void EditorScreenLayer::helpPressed(engine::Object* sender) {
@@ -763,18 +763,16 @@ void EditorScreenLayer::undoRedoPressed(engine::Object* sender) {
     if (!item) {
         return;
     }
-    const int32_t size = static_cast<int32_t>(m_controller->m_undoHistory.size());
-    const int32_t position = m_controller->m_historyPosition;
     if (item->getTag() == kRedoTag) {
-        if (size >= 2 && position > 0) {
+        if (m_controller->canRedo()) {
             tapFeedback(sender);
             m_controller->stepHistory(-1);
             refreshUndoRedoButtons();
         }
     } else if (item->getTag() == kUndoTag) {
-        if (size >= 2 && position < size - 1) {
+        if (m_controller->canUndo()) {
             tapFeedback(sender);
-            ObjectGroupSelection& selection = m_controller->m_selection;
+            ObjectGroupSelection& selection = m_controller->selection();
             if (!selection.empty()) {
                 commitMove();
             }
@@ -785,7 +783,7 @@ void EditorScreenLayer::undoRedoPressed(engine::Object* sender) {
 }
 
 void EditorScreenLayer::snapPressed(engine::Object* sender) {
-    if (m_controller->m_selection.empty()) {
+    if (m_controller->selection().empty()) {
         m_controller->setSnapState(-1);
     } else {
         m_controller->setSnapState(m_controller->snapState() != 1 ? 1 : 0);
@@ -796,7 +794,7 @@ void EditorScreenLayer::snapPressed(engine::Object* sender) {
 
 void EditorScreenLayer::multiSelectPressed(engine::Object* sender) {
     tapFeedback(sender);
-    m_controller->m_multiSelect = m_controller->m_multiSelect ? 0 : 1;
+    m_controller->setMultiSelect(!m_controller->isMultiSelect());
     refreshMultiSelectButton();
 }
 
@@ -804,10 +802,10 @@ void EditorScreenLayer::cameraMovePressed(engine::Object* sender) {
     tapFeedback(sender);
     auto* item = dynamic_cast<engine::Node*>(sender);
     if (item && item->getTag() == 1) {
-        m_controller->m_freeVertical = 0;
+        m_controller->setFreeVertical(false);
         m_controller->camera().target.y = 0.0f;
     } else {
-        m_controller->m_freeVertical = 1;
+        m_controller->setFreeVertical(true);
     }
     refreshCameraMoveButton();
 }
@@ -881,13 +879,11 @@ void EditorScreenLayer::refreshUndoRedoButtons() {
     if (!m_undoBar) {
         return;
     }
-    const int32_t size = static_cast<int32_t>(m_controller->m_undoHistory.size());
-    const int32_t position = m_controller->m_historyPosition;
     if (auto* redo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(kRedoTag))) {
-        redo->setOpacity(size >= 2 && position >= 1 ? 255 : 127);
+        redo->setOpacity(m_controller->canRedo() ? 255 : 127);
     }
     if (auto* undo = dynamic_cast<engine::MenuItemSprite*>(m_undoBar->findChildByTag(kUndoTag))) {
-        undo->setOpacity(size >= 2 && position < size - 1 ? 255 : 127);
+        undo->setOpacity(m_controller->canUndo() ? 255 : 127);
     }
 }
 
@@ -925,7 +921,7 @@ void EditorScreenLayer::refreshCameraMoveButton() {
     if (!m_toolPanel) {
         return;
     }
-    const bool free = m_controller->m_freeVertical != 0;
+    const bool free = m_controller->freeVertical();
     engine::Menu* shown = free ? m_cameraOnBar : m_cameraOffBar;
     engine::Menu* hidden = free ? m_cameraOffBar : m_cameraOnBar;
     takeOut(hidden);
@@ -1005,7 +1001,7 @@ void EditorScreenLayer::setTestPlayHud(bool playing) {
         clearRoles();
         m_areaTouch = nullptr;
         dropAreaTool();
-        if (m_controller->mode() != 4) {
+        if (m_controller->mode() != EditorMode::ValidationPlay) {
             putBack(m_stopBar, this, kHudZ);
         }
     } else {
@@ -1061,7 +1057,7 @@ void EditorScreenLayer::setHudShown(int32_t mode) {
     }
     if (m_stopBar) {
         const bool pausedOverlay =
-            m_controller->mode() == 2 && scene() && scene()->findChildByTag(TagPauseMenu);
+            m_controller->mode() == EditorMode::TestPlay && scene() && scene()->findChildByTag(TagPauseMenu);
         m_stopBar->setVisible(!pausedOverlay);
     }
 }
@@ -1083,7 +1079,7 @@ void EditorScreenLayer::rebuildPanels(bool full) {
     }
     buildTopBar();
     buildToolPanel();
-    m_controller->m_selection.rebuildGizmo(true);
+    m_controller->selection().rebuildGizmo(true);
 }
 
 // ---- Left panels ----
@@ -1136,14 +1132,15 @@ void EditorScreenLayer::openConnectionPanel(q::ObjectGroup* group, q::GameObject
 
 void EditorScreenLayer::refreshPropertyPanel() {
     if (m_propertyPanel) {
-        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
+        m_propertyPanel->setTarget(m_controller, &m_controller->selection(), false, nullptr, true, true);
     }
 }
 
 // ---- The frame ----
 
 void EditorScreenLayer::editorUpdate(float dt) {
-    if (m_controller->mode() == 2 && m_stopBar && m_stopBar->getParent() == this && scene()) {
+    if (m_controller->mode() == EditorMode::TestPlay && m_stopBar && m_stopBar->getParent() == this &&
+        scene()) {
         m_stopBar->setVisible(!scene()->findChildByTag(TagResultLayer) &&
                               !scene()->findChildByTag(TagPauseMenu));
     }
@@ -1161,7 +1158,7 @@ void EditorScreenLayer::rebuildObjectCatalogue() {
     if (!m_catalogue) {
         return;
     }
-    const LevelInfo* info = m_controller->m_world ? m_controller->m_world->levelInfo() : nullptr;
+    const LevelInfo* info = m_controller->editedWorld() ? m_controller->editedWorld()->levelInfo() : nullptr;
     m_catalogue->setItems(buildCatalogueItems(gameCatalogueSources(), m_controller->activeLayer(),
                                               info ? info->timeOfDay : 0, isPoorPerformanceDevice(),
                                               editorFavorites()));
@@ -1194,10 +1191,10 @@ void EditorScreenLayer::stepSlides() {
     if (m_dragTouch && m_catalogue) {
         dragNearPanel = m_dragTouch->getLocation().x < m_catalogue->getContentSize().width + 50.0f;
     }
-    m_leftPanelTargetOpacity =
-        !m_catalogueDrag && m_leftPanelTargetX > 0.0f && (dragNearPanel || m_controller->mode() == 1)
-            ? 0.0f
-            : 255.0f;
+    m_leftPanelTargetOpacity = !m_catalogueDrag && m_leftPanelTargetX > 0.0f &&
+                                       (dragNearPanel || m_controller->mode() == EditorMode::MenuOpen)
+                                   ? 0.0f
+                                   : 255.0f;
     auto fade = [this](auto* panel) {
         if (!panel) {
             return;

@@ -83,7 +83,7 @@ void EditorScreenLayer::moveCameraBy(float dx, float dy) {
     engine::Point target = m_controller->camera().target;
     target.x += dx / parallax();
     target.y += dy;
-    m_controller->camera().target = m_controller->m_world->clampEditorCameraPoint(target);
+    m_controller->camera().target = m_controller->editedWorld()->clampEditorCameraPoint(target);
 }
 
 void EditorScreenLayer::takeCatalogueDrag(engine::Touch* touch) {
@@ -100,10 +100,10 @@ void EditorScreenLayer::onTouchesBegan(engine::Set* touches, void*) {
         m_beginTimes[touch] = time;
         m_lastEventTimes[touch] = time;
         m_startPoints[touch] = p;
-        if (m_controller->mode() != 0) {
+        if (m_controller->mode() != EditorMode::Editing) {
             continue;
         }
-        ObjectGroupSelection& selection = m_controller->m_selection;
+        ObjectGroupSelection& selection = m_controller->selection();
         if (m_controller->pickMode() == 1) {
             const engine::Point handle = selection.handlePosition();
             if (distance(p, handle) < 90.0f) {
@@ -125,7 +125,7 @@ void EditorScreenLayer::onTouchesBegan(engine::Set* touches, void*) {
                     line->updateEndFromPoint(at);
                 }
                 m_linkLines[touch] = line;
-                m_controller->m_world->addObject(line, false, true);
+                m_controller->editedWorld()->addObject(line, false, true);
             } else if (selection.isOnRotateRing(p)) {
                 m_rotateTouch = touch;
                 m_rotateStart = p;
@@ -159,16 +159,16 @@ void EditorScreenLayer::hover(const engine::Point& point, EditorPropertyLine* li
     (void)line;
     EditorLinkEnds ends;
     q::GameObject* first =
-        m_controller->m_selection.empty() ? nullptr : m_controller->m_selection.members().front();
+        m_controller->selection().empty() ? nullptr : m_controller->selection().members().front();
     if (m_inputLinkTouch) {
         ends.target = first;
     } else {
         ends.source = first;
     }
     q::GameObject* target = m_controller->findLinkTarget(point, ends, nullptr);
-    if (target && m_controller->m_selection.contains(target) &&
-        !m_controller->m_scratchGroup.members().empty()) {
-        target = m_controller->m_scratchGroup.members().front();
+    if (target && m_controller->selection().contains(target) &&
+        !m_controller->scratchGroup().members().empty()) {
+        target = m_controller->scratchGroup().members().front();
     }
     if (target) {
         m_controller->setHoveredObject(target);
@@ -182,10 +182,10 @@ void EditorScreenLayer::onTouchesMoved(engine::Set* touches, void*) {
         auto* touch = static_cast<engine::Touch*>(object);
         const engine::Point p = touch->getLocation();
         const engine::Point q = touch->getPreviousLocation();
-        const int32_t mode = m_controller->mode();
-        bool asEmpty = mode == 0 && m_controller->pickMode() != 1;
-        if (mode == 0 && m_controller->pickMode() == 1) {
-            ObjectGroupSelection& selection = m_controller->m_selection;
+        const EditorMode mode = m_controller->mode();
+        bool asEmpty = mode == EditorMode::Editing && m_controller->pickMode() != 1;
+        if (mode == EditorMode::Editing && m_controller->pickMode() == 1) {
+            ObjectGroupSelection& selection = m_controller->selection();
             auto line = m_linkLines.find(touch);
             if (touch == m_dragTouch) {
                 if (p.x - q.x < 0.0f) {
@@ -227,7 +227,7 @@ void EditorScreenLayer::onTouchesMoved(engine::Set* touches, void*) {
                 }
                 m_controller->pickInRect(s, p);
             }
-        } else if (mode == 3) {
+        } else if (mode == EditorMode::Wizard) {
             panCamera(p, q, touch);
         }
         m_lastEventTimes[touch] = now();
@@ -250,10 +250,10 @@ void EditorScreenLayer::panCamera(const engine::Point& current, const engine::Po
         return d;
     };
     target.x += boosted(previous.x - current.x) / parallax();
-    if (m_controller->m_freeVertical) {
+    if (m_controller->freeVertical()) {
         target.y += boosted(previous.y - current.y);
     }
-    m_controller->camera().target = m_controller->m_world->clampEditorCameraPoint(target);
+    m_controller->camera().target = m_controller->editedWorld()->clampEditorCameraPoint(target);
 }
 
 bool EditorScreenLayer::edgeBand(const engine::Point& point, float rate, float* dx, float* dy) const {
@@ -272,7 +272,7 @@ bool EditorScreenLayer::edgeBand(const engine::Point& point, float rate, float* 
         inBand = false;
     }
     *dy = 0.0f;
-    if (m_controller->m_freeVertical) {
+    if (m_controller->freeVertical()) {
         if (point.y < bottom + m) {
             *dy = std::clamp((point.y - (bottom + m)) * rate, -rate * m, 0.0f);
         } else if (point.y > top - m) {
@@ -283,7 +283,7 @@ bool EditorScreenLayer::edgeBand(const engine::Point& point, float rate, float* 
 }
 
 void EditorScreenLayer::updateTouchStep(float dt) {
-    if (m_controller->mode() != 0) {
+    if (m_controller->mode() != EditorMode::Editing) {
         return;
     }
     if (m_controller->pickMode() == 1 && m_dragTouch) {
@@ -299,7 +299,7 @@ void EditorScreenLayer::updateTouchStep(float dt) {
             moveCameraBy(dx, dy);
         }
         const engine::Point level = m_controller->screenToLevel(p);
-        m_controller->m_selection.moveSelectionTo(q::Position{level.x - m_grabOffset.x / kTouchPointsPerMetre,
+        m_controller->selection().moveSelectionTo(q::Position{level.x - m_grabOffset.x / kTouchPointsPerMetre,
                                                               level.y - m_grabOffset.y / kTouchPointsPerMetre,
                                                               0.0f});
     }
@@ -321,7 +321,7 @@ void EditorScreenLayer::updateTouchStep(float dt) {
 }
 
 void EditorScreenLayer::commitMove() {
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (selection.hasUncommittedMove()) {
         m_controller->pushUndoSnapshot();
         selection.setModified(false);
@@ -329,7 +329,7 @@ void EditorScreenLayer::commitMove() {
 }
 
 void EditorScreenLayer::selectAlone(q::GameObject* object) {
-    m_controller->m_selection.deselectAll();
+    m_controller->selection().deselectAll();
     m_controller->toggleObjectInSelection(object, true);
     keepSelectionInView();
     refreshPropertyPanel();
@@ -355,7 +355,7 @@ void EditorScreenLayer::endTaps(engine::Touch* touch, const engine::Point& p) {
     if (!(moved.x * moved.x + moved.y * moved.y < 50.0f && (tapFlag || held < 3000.0))) {
         return;
     }
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (m_dragTouch && m_controller->isNearGizmo(p)) {
         m_catalogueDrag = false;
         m_dragTouch = nullptr;
@@ -386,7 +386,7 @@ void EditorScreenLayer::endTaps(engine::Touch* touch, const engine::Point& p) {
             m_controller->setPickMode(0);
         } else {
             // The tap cycles to the next object under the finger outside the tapped one's group.
-            ObjectGroupRegistry* registry = m_controller->m_world->m_groups;
+            ObjectGroupRegistry* registry = m_controller->editedWorld()->m_groups;
             q::ObjectGroup* group = registry ? registry->findGroupOf(g) : nullptr;
             q::GameObject* next = nullptr;
             if (group) {
@@ -420,7 +420,7 @@ void EditorScreenLayer::removeLinkLine(engine::Touch* touch, bool withSound) {
     if (line == m_linkLines.end()) {
         return;
     }
-    m_controller->m_world->removeObject(line->second, true);
+    m_controller->editedWorld()->removeObject(line->second, true);
     m_linkLines.erase(line);
     if (withSound) {
         const engine::Point view = m_controller->viewPosition().position;
@@ -429,7 +429,7 @@ void EditorScreenLayer::removeLinkLine(engine::Touch* touch, bool withSound) {
 }
 
 void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& p, bool input) {
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (onConnector(selection, p, input)) {
         removeLinkLine(touch, true);
         (input ? m_inputLinkTouch : m_outputLinkTouch) = nullptr;
@@ -452,7 +452,7 @@ void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& 
         if (target) {
             const bool inSelection = selection.contains(target);
             q::ObjectGroup& group =
-                inSelection ? m_controller->m_scratchGroup : static_cast<q::ObjectGroup&>(selection);
+                inSelection ? m_controller->scratchGroup() : static_cast<q::ObjectGroup&>(selection);
             if (property == kNoLink) {
                 openConnectionPanel(&group, target, input ? !inSelection : inSelection,
                                     input ? inSelection : !inSelection);
@@ -475,8 +475,8 @@ void EditorScreenLayer::onTouchesEnded(engine::Set* touches, void*) {
     for (engine::Object* object : *touches) {
         auto* touch = static_cast<engine::Touch*>(object);
         const engine::Point p = touch->getLocation();
-        if (m_controller->mode() == 0) {
-            ObjectGroupSelection& selection = m_controller->m_selection;
+        if (m_controller->mode() == EditorMode::Editing) {
+            ObjectGroupSelection& selection = m_controller->selection();
             const bool tapFlag = touch->tapCount >= 1;
             auto picked = m_picked.find(touch);
             q::GameObject* g =
@@ -521,7 +521,7 @@ void EditorScreenLayer::onTouchesEnded(engine::Set* touches, void*) {
                 }
                 m_areaTouch = nullptr;
                 dropAreaTool();
-                m_controller->m_multiSelect = 0;
+                m_controller->setMultiSelect(false);
                 refreshMultiSelectButton();
             }
             if (touch == m_inputLinkTouch) {
@@ -546,7 +546,7 @@ void EditorScreenLayer::onTouchesCancelled(engine::Set* touches, void*) {
         m_startPoints.erase(touch);
         m_beginTimes.erase(touch);
         m_lastEventTimes.erase(touch);
-        ObjectGroupSelection& selection = m_controller->m_selection;
+        ObjectGroupSelection& selection = m_controller->selection();
         if (touch == m_dragTouch) {
             m_dragTouch = nullptr;
             m_catalogueDrag = false;
@@ -576,7 +576,7 @@ void EditorScreenLayer::onTouchesCancelled(engine::Set* touches, void*) {
 }
 
 void EditorScreenLayer::keepSelectionInView() {
-    ObjectGroupSelection& selection = m_controller->m_selection;
+    ObjectGroupSelection& selection = m_controller->selection();
     if (selection.empty()) {
         return;
     }

@@ -701,7 +701,7 @@ void EditorPicking::applyCategoryVisibility(GameObject* object) {
     if (!object || !m_world) {
         return;
     }
-    const bool playing = hooks.mode && hooks.mode() == 2;
+    const bool playing = hooks.mode && hooks.mode() == EditorMode::TestPlay;
     const uint32_t mask = playing ? m_playVisibilityMask : m_visibilityMask;
     const int32_t bit = objectCategoryBit(object->typeId());
     if (bit < 0) {

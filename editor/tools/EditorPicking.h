@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math/Point.h"
+#include "game/world/core/WorldServices.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,8 +53,8 @@ public:
         std::function<void()> refreshIconPanel;
         // The selection lost members with a move no snapshot holds: push one.
         std::function<void()> pushUndoSnapshot;
-        // The editor's mode (2 test play puts the play mask on new objects).
-        std::function<int32_t()> mode;
+        // The editor's mode (a test play puts the play mask on new objects).
+        std::function<EditorMode()> mode;
         // The editor camera's x in points.
         std::function<float()> viewX;
         // The time in milliseconds (seconds × 1000 + microseconds / 1000).

@@ -347,8 +347,7 @@ void Item::setPosition(const Position& position) {
     notifyNodeMoved();
     World* world = this->world();
     if (world && world->m_editor) {
-        const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-        if (mode != 2 && mode != 4) {
+        if (!WorldServices::editorPlays()) {
             findRestingObject();
         }
     }

@@ -120,7 +120,7 @@ void PauseMenuLayer::onSystemKey(int code) {
     }
     if (inTestPlay(*m_world)) {
         if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
-            editor->setMode(EditorEditing);
+            editor->setMode(EditorMode::Editing);
         }
         return;
     }
@@ -340,7 +340,7 @@ void PauseMenuLayer::editLevelPressed(engine::Object*) {
         return;
     }
     if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
-        editor->setMode(EditorEditing);
+        editor->setMode(EditorMode::Editing);
     }
 }
 

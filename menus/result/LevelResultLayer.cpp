@@ -1442,7 +1442,7 @@ EditorHud* editorOfWorld(const World* world) {
 void LevelResultLayer::editLevelPressed(Object*) {
     // Back to editing: the editor removes the play's overlays, this screen among them.
     if (EditorHud* editor = editorOfWorld(m_world)) {
-        editor->setMode(EditorEditing);
+        editor->setMode(EditorMode::Editing);
     }
 }
 

@@ -115,11 +115,11 @@ bool GameHudLayer::sceneHasAnyOf(std::initializer_list<int32_t> tags) const {
     return false;
 }
 
-int32_t GameHudLayer::editorMode() const {
+EditorMode GameHudLayer::editorMode() const {
     if (m_editor) {
         return m_editor->mode();
     }
-    return WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return WorldServices::currentEditorMode();
 }
 
 bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
@@ -170,7 +170,7 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     buildReplayControls();
 
     // The screenshot button of the editor's publish step.
-    if (world->isEditorSession() && editorMode() == EditorValidationPlay) {
+    if (world->isEditorSession() && editorMode() == EditorMode::ValidationPlay) {
         engine::Sprite* shot = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
         engine::Sprite* shotSelected = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
         if (shot && shotSelected) {
@@ -225,7 +225,7 @@ engine::Node* GameHudLayer::levelEndOverlay() const {
 }
 
 void GameHudLayer::setHudShown(bool show) {
-    if (m_world->isEditorSession() && editorMode() == EditorValidationPlay) {
+    if (m_world->isEditorSession() && editorMode() == EditorMode::ValidationPlay) {
         show = false;
     }
     if (show && m_editor) {
@@ -387,7 +387,7 @@ void GameHudLayer::update(float dt) {
     }
     animateCountdown(dt);
     pulseJoinTexts(dt);
-    if (m_editor && m_editor->mode() == 2) {
+    if (m_editor && m_editor->mode() == EditorMode::TestPlay) {
         updateTestPlayCounters();
     }
     fadeLevelEndOverlay(dt);
@@ -423,7 +423,7 @@ void GameHudLayer::updateTestPlayCounters() {
 }
 
 void GameHudLayer::screenshotPressed(engine::Object*) {
-    if (!m_world->isEditorSession() || editorMode() != EditorValidationPlay || !m_editor) {
+    if (!m_world->isEditorSession() || editorMode() != EditorMode::ValidationPlay || !m_editor) {
         return;
     }
     if (EditorPublishPreview* publish = m_editor->publishLayer()) {

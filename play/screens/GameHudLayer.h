@@ -56,15 +56,15 @@ public:
 class EditorHud {
 public:
     virtual ~EditorHud() = default;
-    // 2 test play, 4 the publish step.
-    virtual int32_t mode() const = 0;
+    // A test play or the publish step's play-through.
+    virtual EditorMode mode() const = 0;
     // 0 while the editor's HUD is shown.
     virtual int32_t hudMode() const = 0;
     // The publish layer, or null.
     virtual EditorPublishPreview* publishLayer() = 0;
-    // What the pause menu of a test play changes. Back to a mode (0 editing: leaving the test play
+    // What the pause menu of a test play changes. Back to a mode (editing: leaving the test play
     // removes the play HUD's overlays, the pause menu with them).
-    virtual void setMode(int32_t /*mode*/) {}
+    virtual void setMode(EditorMode /*mode*/) {}
     // 0 the editor's HUD shown, 2 hidden.
     virtual void setHudMode(int32_t /*mode*/) {}
     // Only the play layers are shown.
@@ -227,7 +227,7 @@ public:
 
 private:
     bool initWithWorld(World* world, EditorHud* editor);
-    int32_t editorMode() const;
+    EditorMode editorMode() const;
     int32_t levelMode() const;
     void runHintTimeouts();
     void animateCountdown(float dt);

@@ -173,7 +173,7 @@ void GameHudLayer::setReplayControlsShown(bool show) {
     addLink(m_keyMomentsToggle, kLinkMove, kKeyDown, thumb);
     addLink(m_keyMomentsToggle, kLinkMove, kKeyRight, m_restartItem);
     addLink(m_keyMomentsToggle, kLinkActivate, kKeyActivate, nullptr);
-    if (m_screenshotItem && m_world->isEditorSession() && editorMode() == EditorValidationPlay) {
+    if (m_screenshotItem && m_world->isEditorSession() && editorMode() == EditorMode::ValidationPlay) {
         addItem(m_screenshotItem, kScreenshotItem, 0.0f, m_screenshotItem->getScale());
         addLink(m_keyMomentsToggle, kLinkMove, kKeyLeft, m_screenshotItem);
         addLink(m_screenshotItem, kLinkMove, kKeyDown, thumb);

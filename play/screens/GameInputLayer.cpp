@@ -266,8 +266,7 @@ void GameInputLayer::requestPause() {
         return;
     }
     if (state == 3) {
-        if (world.m_editor && WorldServices::editorMode &&
-            WorldServices::editorMode() == EditorValidationPlay) {
+        if (world.m_editor && WorldServices::currentEditorMode() == EditorMode::ValidationPlay) {
             return;
         }
         world.beginPauseTransition(true);

@@ -64,15 +64,15 @@ struct EditorWithGroups {
             }
         }
         for (int32_t g = 0; g < kGroups && static_cast<size_t>(g) < obstacles.size(); ++g) {
-            controller->m_selection.deselectAll();
+            controller->selection().deselectAll();
             for (int32_t k = 0; k <= g; ++k) {
-                controller->m_selection.selectObject(obstacles[static_cast<size_t>(k)], false);
+                controller->selection().selectObject(obstacles[static_cast<size_t>(k)], false);
             }
             if (controller->saveUserGroup("saved_group") != 0) {
                 return;
             }
         }
-        controller->m_selection.deselectAll();
+        controller->selection().deselectAll();
         controller->reloadFavouriteGroups();
         if (EditorFavorites* favourites = editorFavorites()) {
             favourites->update();

@@ -122,12 +122,12 @@ void pushUndoSnapshot(benchmark::State& state) {
     }
     samples.report(state);
     size_t bytes = 0;
-    for (const std::vector<uint8_t>& snapshot : editor.controller->m_undoHistory) {
+    for (const std::vector<uint8_t>& snapshot : editor.controller->undoHistory()) {
         bytes += snapshot.size();
     }
-    state.counters["snapshots"] = static_cast<double>(editor.controller->m_undoHistory.size());
+    state.counters["snapshots"] = static_cast<double>(editor.controller->undoHistory().size());
     state.counters["snapshot_kB"] =
-        static_cast<double>(editor.controller->m_undoHistory.back().size()) / 1024.0;
+        static_cast<double>(editor.controller->undoHistory().back().size()) / 1024.0;
     state.counters["history_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["objects"] = static_cast<double>(editor.world->m_levelObjects.size());
 }
@@ -146,20 +146,20 @@ void stepHistory(benchmark::State& state) {
     if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
-    while (editor.controller->m_undoHistory.size() < 21) {
+    while (editor.controller->undoHistory().size() < 21) {
         editor.controller->pushUndoSnapshot();
     }
     int32_t direction = 1;
     Samples samples;
     for (auto _ : state) {
-        const auto size = static_cast<int32_t>(editor.controller->m_undoHistory.size());
-        const int32_t position = editor.controller->m_historyPosition;
+        const auto size = static_cast<int32_t>(editor.controller->undoHistory().size());
+        const int32_t position = editor.controller->historyPosition();
         if (position + direction < 0 || position + direction >= size) {
             direction = -direction;
         }
         benchClock().advanceMilliseconds(150);
         samples.time([&] { editor.controller->stepHistory(direction); });
-        if (editor.controller->m_historyPosition == position) {
+        if (editor.controller->historyPosition() == position) {
             state.SkipWithError("a step did not move");
             break;
         }

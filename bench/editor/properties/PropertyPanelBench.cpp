@@ -83,7 +83,7 @@ struct PanelOnLevel {
     }
     ~PanelOnLevel() { editor_bench::closeEditor(scene); }
     void select(const std::vector<q::GameObject*>& chosen) {
-        ObjectGroupSelection& selection = controller->m_selection;
+        ObjectGroupSelection& selection = controller->selection();
         selection.deselectAll();
         selection.addObjects(chosen);
         if (!panel->isOpen()) {
@@ -129,7 +129,7 @@ void rebuildForAMixedSelection(benchmark::State& state) {
         chosen.insert(chosen.end(), editor.slabs.begin(), editor.slabs.end());
     }
     editor.select(chosen);
-    ObjectGroupSelection& selection = editor.controller->m_selection;
+    ObjectGroupSelection& selection = editor.controller->selection();
     std::vector<double> samples;
     for (auto _ : state) {
         samples.clear();

@@ -121,7 +121,7 @@ using bench::percentile;
 
 // Frames of a finger holding the selection's handle and swinging to and fro by a few points.
 std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
-    ObjectGroupSelection& selection = editor.controller->m_selection;
+    ObjectGroupSelection& selection = editor.controller->selection();
     selection.deselectAll();
     selection.addObjects(editor.selected);
     editor.controller->setPickMode(1);

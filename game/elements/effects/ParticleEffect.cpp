@@ -49,8 +49,7 @@ bool editing() {
     if (!world || !world->m_editor) {
         return false;
     }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
+    return !WorldServices::editorPlays();
 }
 
 bool isNamed(const XmlNode* node, const char* name) {

@@ -14,8 +14,7 @@ bool editing() {
     if (!w || !w->m_editor) {
         return false;
     }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
+    return !WorldServices::editorPlays();
 }
 
 bool inPlay() {

@@ -273,8 +273,7 @@ void LinkerObject::reset() {
         return;
     }
     const World* world = this->world();
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    if (world && world->m_editor && mode != 2 && mode != 4) {
+    if (world && world->m_editor && !WorldServices::editorPlays()) {
         return;
     }
     // Whatever the settings, the second object starts at its turned offset and angle.

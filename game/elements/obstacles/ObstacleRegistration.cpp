@@ -70,8 +70,7 @@ void registerObstacleClasses() {
     };
     ObstacleHooks::editing = [] {
         const World* world = World::instance();
-        const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-        return world && world->m_editor && mode != 2 && mode != 4;
+        return world && world->m_editor && !WorldServices::editorPlays();
     };
     ObstacleHooks::playSound = [](GameObject* object, int32_t index, float semitones, int32_t parameter,
                                   float value) {

@@ -154,12 +154,12 @@ public:
 };
 
 // The level editor's modes.
-enum EditorMode : int32_t {
-    EditorEditing = 0,
-    EditorMenuOpen = 1,
-    EditorTestPlay = 2,
-    EditorWizard = 3,
-    EditorValidationPlay = 4, // the publish step's play-through
+enum class EditorMode : int32_t {
+    Editing = 0,
+    MenuOpen = 1,
+    TestPlay = 2,
+    Wizard = 3,
+    ValidationPlay = 4, // the publish step's play-through
 };
 
 // What the world asks of the subsystems above it. They install these at start-up; without them
@@ -172,13 +172,13 @@ struct WorldServices {
     // made with mode 1).
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;
     // The level editor's mode (EditorMode).
-    static inline std::function<int32_t()> editorMode;
-    // The level editor's mode now; EditorEditing without an editor.
-    static int32_t currentEditorMode() { return editorMode ? editorMode() : EditorEditing; }
+    static inline std::function<EditorMode()> editorMode;
+    // The level editor's mode now; Editing without an editor.
+    static EditorMode currentEditorMode() { return editorMode ? editorMode() : EditorMode::Editing; }
     // Whether the level editor plays its level: a test play or the publish step's play-through.
     static bool editorPlays() {
-        const int32_t mode = currentEditorMode();
-        return mode == EditorTestPlay || mode == EditorValidationPlay;
+        const EditorMode mode = currentEditorMode();
+        return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
     }
     // The number of objects the level editor has selected; without it nothing counts as selected.
     static inline std::function<int32_t()> editorSelectionSize;

@@ -21,8 +21,7 @@ void World::updateSoundListener(float dt) {
     float y = m_cameraPointY;
     // While the editor edits (neither test play nor its publishing play), its own camera is where
     // the player looks.
-    const int32_t editorMode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    if (m_editor && editorMode != 2 && editorMode != 4 && WorldServices::editorCameraPoint) {
+    if (m_editor && !WorldServices::editorPlays() && WorldServices::editorCameraPoint) {
         const engine::Point point = WorldServices::editorCameraPoint();
         x = point.x;
         y = point.y;

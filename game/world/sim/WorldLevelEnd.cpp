@@ -97,8 +97,8 @@ void World::completeLevel() {
     }
     inputRecorder().switchMode(InputRecorder::Idle);
 
-    const int32_t editorMode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    if (m_editor && editorMode == 4 && WorldServices::finishTestPlay) {
+    if (m_editor && WorldServices::currentEditorMode() == EditorMode::ValidationPlay &&
+        WorldServices::finishTestPlay) {
         // The editor's validation play reached the end: the editor takes over, whatever the mode and
         // the brief (a single player's play would otherwise wait at the held screen wall for good).
         WorldServices::finishTestPlay();

@@ -600,8 +600,7 @@ void World::update(float dt) {
             if (!m_play.m_paused) {
                 pauseReplay(false);
             }
-        } else if (!(m_editor && WorldServices::editorMode &&
-                     WorldServices::editorMode() == EditorValidationPlay) &&
+        } else if (!(m_editor && WorldServices::currentEditorMode() == EditorMode::ValidationPlay) &&
                    !m_play.m_paused) {
             setPausedWithMenu(true);
             if (m_play.m_paused) {

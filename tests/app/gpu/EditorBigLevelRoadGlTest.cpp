@@ -24,7 +24,7 @@ class EditorBigLevelRoadGlTest : public EditorRoadFixture {
 protected:
     EditorBigLevelRoadGlTest() : EditorRoadFixture("editor-big-") {}
 
-    static const ObjectGroupSelection& selection() { return programview::editor()->m_selection; }
+    static const ObjectGroupSelection& selection() { return programview::editor()->selection(); }
     // The level object standing at the point (within a centimetre), or null.
     static const q::GameObject* objectAt(float x, float y) {
         const World* world = programview::world();

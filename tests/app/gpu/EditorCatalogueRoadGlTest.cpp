@@ -54,7 +54,7 @@ protected:
     static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
     // Whether the level's slot file holds the float (the autosaved slot is not compressed).
     bool slotHolds(float value) const {
-        const LevelContainer* level = controller()->m_level;
+        const LevelContainer* level = controller()->level();
         if (!level || level->slotNumber <= 0)
             return false;
         const std::string bytes =
@@ -123,12 +123,12 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
     steps.push_back({"deselected",
-                     [] { return controller()->pickMode() == 0 && controller()->m_selection.empty(); },
+                     [] { return controller()->pickMode() == 0 && controller()->selection().empty(); },
                      [] {}});
     steps.push_back(
         {"click on it", [&] { return placed != nullptr; }, [&] { clickAt(onScreen(placed->position())); }});
-    steps.push_back({"selected", [&] { return controller()->m_selection.contains(placed); },
-                     [&] { selectedAlone = controller()->m_selection.members().size() == 1; }});
+    steps.push_back({"selected", [&] { return controller()->selection().contains(placed); },
+                     [&] { selectedAlone = controller()->selection().members().size() == 1; }});
     tap(steps, "F8", kF8);
     steps.push_back({"saved", [&] { return std::filesystem::exists(dataFile("saved_group_1.png")); },
                      [&] { index = readFile(dataFile("editor_levels.xml")); }});

@@ -233,7 +233,7 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
     std::string slotFile;
     std::string fileBefore;
     auto selectedWithSlider = [] {
-        return placed && controller().m_selection.contains(placed) && controller().m_selection.scaleSlider();
+        return placed && controller().selection().contains(placed) && controller().selection().scaleSlider();
     };
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
@@ -268,13 +268,13 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
     steps.push_back(
         {"click on empty level", [] { return true; },
          [] { clickAt(engine::Point(programview::glView()->getDesignSize().width * 0.8f, 300.0f)); }});
-    steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
+    steps.push_back({"deselected", [] { return controller().selection().empty(); }, [] {}});
     steps.push_back({"click on it", [] { return true; }, [] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected with its slider", selectedWithSlider, [] {}});
     steps.push_back(wait("gizmo drawn", 0.5f));
     steps.push_back({"the moving hint", [] { return true; },
                      [&] {
-                         const ObjectGroupSelection& selection = controller().m_selection;
+                         const ObjectGroupSelection& selection = controller().selection();
                          hintShown =
                              selection.m_moveTutorialWanted && selection.m_buttonRow &&
                              selection.m_buttonRow->findChildByTag(ObjectGroupSelection::kHelpBubbleTag);
@@ -283,7 +283,7 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
     heldDrag(
         steps, "a drag from the handle's centre", selectedWithSlider,
         [] {
-            const engine::Point centre = middleOf(controller().m_selection.m_handle);
+            const engine::Point centre = middleOf(controller().selection().m_handle);
             return std::pair{centre, engine::Point(centre.x - 60.0f, centre.y)};
         },
         4, 0.1f);
@@ -292,9 +292,9 @@ TEST_F(EditorControlsRoadGlTest, TheGizmoMovesAndScalesACrateAndTheScaleIsKeptWh
     steps.push_back({"a drag of the slider", selectedWithSlider, [&] {
                          scaleBefore = placed->scale();
                          slotFile =
-                             editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
+                             editorSlotFileName(controller().level()->slotNumber, EditorSlotFile::level);
                          fileBefore = readFile(dataFile(slotFile));
-                         engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
+                         engine::ui::ControlSlider* slider = controller().selection().scaleSlider();
                          // A press on the handle and a drag towards the end the value is not at.
                          const engine::Size size = slider->getContentSize();
                          const bool atTop = slider->getValue() >

@@ -41,7 +41,9 @@ protected:
     }
 
     // The editor shows the wizard of a new level.
-    static bool wizardShown() { return programview::editor() && programview::editor()->mode() == 3; }
+    static bool wizardShown() {
+        return programview::editor() && programview::editor()->mode() == EditorMode::Wizard;
+    }
 
     static const CommunityScene* community() { return dynamic_cast<const CommunityScene*>(running::scene()); }
 };

@@ -87,11 +87,11 @@ protected:
         steps.push_back({"the tool panel open", [] { return toolPanelOpen() && toolPanelAtRest(); }, [] {}});
         steps.push_back({"a click on the camera-move button", [] { return true; },
                          [] {
-                             if (!controller().m_freeVertical)
+                             if (!controller().freeVertical())
                                  running::click(screen()->cameraOffBar()->findChildByTag(0));
                          }});
         steps.push_back({"the camera free to move up and down",
-                         [] { return controller().m_freeVertical != 0; },
+                         [] { return controller().freeVertical() != 0; },
                          [] { running::click(toolPanelTab()); }});
         steps.push_back(
             {"the tool panel closed", [] { return !toolPanelOpen() && toolPanelAtRest(); }, [] {}});
@@ -103,7 +103,7 @@ protected:
         });
     }
     static bool obstacleSelected() {
-        const std::vector<q::GameObject*>& members = controller().m_selection.members();
+        const std::vector<q::GameObject*>& members = controller().selection().members();
         return members.size() == 1 && members.front() == theObstacle();
     }
     // After the hub's continue card: editing the level, the obstacle selected.

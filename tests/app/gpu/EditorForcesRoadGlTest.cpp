@@ -84,7 +84,7 @@ protected:
         return world->m_activePlayers.front()->avatars.front();
     }
     static bool onlySelected(const q::GameObject* object) {
-        const std::vector<q::GameObject*>& members = controller().m_selection.members();
+        const std::vector<q::GameObject*>& members = controller().selection().members();
         return object && members.size() == 1 && members.front() == object;
     }
     // Tab unless the catalogue is open, then its entry of the type dragged to the level point; the
@@ -277,11 +277,11 @@ protected:
         steps.push_back({"the tool panel open", [] { return toolPanelOpen() && toolPanelAtRest(); }, [] {}});
         steps.push_back({"a click on the camera-move button", [] { return true; },
                          [] {
-                             if (!controller().m_freeVertical)
+                             if (!controller().freeVertical())
                                  running::click(screen()->cameraOffBar()->findChildByTag(0));
                          }});
         steps.push_back({"the camera free to move up and down",
-                         [] { return controller().m_freeVertical != 0; },
+                         [] { return controller().freeVertical() != 0; },
                          [] { running::click(toolPanelTab()); }});
         steps.push_back(
             {"the tool panel closed", [] { return !toolPanelOpen() && toolPanelAtRest(); }, [] {}});

@@ -213,8 +213,8 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
              slabClicked =
                  clickAt(onScreen(q::Position{slab->position().x - 0.8f, slab->position().y, 0.0f}));
          }},
-        {"selected", [&] { return controller()->m_selection.contains(slab); },
-         [&] { selectedAlone = controller()->m_selection.members().size() == 1; }},
+        {"selected", [&] { return controller()->selection().contains(slab); },
+         [&] { selectedAlone = controller()->selection().members().size() == 1; }},
         wait("gizmo drawn", 0.5f),
         {"picture", [] { return true; },
          [&] {
@@ -234,12 +234,12 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
                      }});
     steps.push_back({"area selected", [] { return !controller()->isMultiSelect(); },
                      [&] {
-                         banded = static_cast<int32_t>(controller()->m_selection.members().size());
+                         banded = static_cast<int32_t>(controller()->selection().members().size());
                          key(kLeftShift, false);
                      }});
     tap(steps, "G", kKeyG);
     steps.push_back(
-        {"grouped", [] { return controller()->m_selection.isRegisteredGroup(); }, [&] { grouped = true; }});
+        {"grouped", [] { return controller()->selection().isRegisteredGroup(); }, [&] { grouped = true; }});
     tap(steps, "X", kKeyX);
     steps.push_back(
         {"deleted", [&] { return count() == objects + 1 - banded; }, [&] { afterDelete = count(); }});

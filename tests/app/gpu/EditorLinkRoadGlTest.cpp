@@ -50,7 +50,7 @@ protected:
     static constexpr int32_t kSaveCard = EditorMenuLayer::kSlotCardTag;
 
     static const EditorController& controller() { return *programview::editor(); }
-    static const ObjectGroupSelection& selection() { return controller().m_selection; }
+    static const ObjectGroupSelection& selection() { return controller().selection(); }
     // The catalogue's block that holds the entry, and the entry's place in it; null when none does.
     static const ObjectSelectorCategoryMenu* blockOf(int32_t kind, int32_t index, size_t* at) {
         const ObjectSelector* panel = catalogue();

@@ -53,7 +53,7 @@ protected:
     }
     static std::string levelName() {
         const EditorController* controller = programview::editor();
-        return controller && controller->m_level ? controller->m_level->name() : std::string();
+        return controller && controller->level() ? controller->level()->name() : std::string();
     }
     // Typing into the attached name field as a maker does: the new level's default name is gone from
     // the field as soon as it takes the keys (shown grey, as if selected), so the typed name and
@@ -107,7 +107,7 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     steps.push_back({"sliding out", [] { return menu() && !menu()->isTouchEnabled(); }, [] {}});
     steps.push_back({"slid back", [] { return menuIdleIn(); },
                      [&] {
-                         slot = programview::editor()->m_level->slotNumber;
+                         slot = programview::editor()->level()->slotNumber;
                          indexAfterSave = readData("editor_levels.xml");
                      }});
     steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});

@@ -99,7 +99,7 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     steps.push_back(wait("tapped", 0.5f));
     steps.push_back({"the trigger selected", [&] { return trigger != nullptr; },
                      [&] {
-                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         const std::vector<q::GameObject*>& members = controller().selection().members();
                          selected = !members.empty() && members.front() == trigger;
                      }});
     tap(steps, "N", kKeyN);

@@ -215,7 +215,7 @@ protected:
                          [] {
                              const EditorPublishLayer* flow = publishRoadFlow();
                              return flow && flow->state() == PublishValidationPlay &&
-                                    mode() == EditorValidationPlay;
+                                    mode() == static_cast<int32_t>(EditorMode::ValidationPlay);
                          },
                          [&run] { run.playedInModeFour = true; }});
         // The player flies: the fly key held while the avatar is below the end point's mouth (or sinks
@@ -370,7 +370,7 @@ protected:
                              return flow && flow->state() == PublishShare &&
                                     flow->findChildByTag(EditorPublishLayer::kShareTag);
                          },
-                         [&run] { run.shortId = programview::editor()->m_level->shortId; }});
+                         [&run] { run.shortId = programview::editor()->level()->shortId; }});
         // The share screen probes the service, then slides in; its continue button ends the flow.
         steps.push_back({"share screen in",
                          [] {
@@ -408,7 +408,7 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     std::vector<Step> steps = toPageThree(clicked);
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
-                     [&] { loadedName = programview::editor()->m_level->name(); }});
+                     [&] { loadedName = programview::editor()->level()->name(); }});
     steps.push_back(wait("edited", 0.5f));
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});

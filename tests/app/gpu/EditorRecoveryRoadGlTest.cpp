@@ -14,8 +14,8 @@
 //   a click opens it, and the trigger drives its event again.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/model/EditorRecoverLevelLayer.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/popups/EditorRecoverLevelLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/logic/Trigger.h"

@@ -65,7 +65,9 @@ protected:
 
     // The editor scene on screen, or null (also while a transition shows it).
     static const EditorScene* editor() { return dynamic_cast<const EditorScene*>(running::scene()); }
-    static int32_t mode() { return programview::editor() ? programview::editor()->mode() : -1; }
+    static int32_t mode() {
+        return programview::editor() ? static_cast<int32_t>(programview::editor()->mode()) : -1;
+    }
     static const CommunityScene* community() { return dynamic_cast<const CommunityScene*>(running::scene()); }
     static const EditorController& controller() { return *programview::editor(); }
     static const EditorScreenLayer* screen() {
@@ -329,7 +331,7 @@ protected:
             steps.push_back({"a drag across the level: " + what,
                              [] {
                                  return mode() == 0 && !editorMenu() && cameraAtRest() &&
-                                        controller().m_selection.members().empty();
+                                        controller().selection().members().empty();
                              },
                              [wanted] {
                                  const engine::Point target = controller().camera().target;
@@ -337,7 +339,7 @@ protected:
                                  // Dragging the level right moves the camera left.
                                  const float parallax = programview::picking(controller()).activeParallax();
                                  float dx = (target.x - to.x) * (parallax != 0.0f ? parallax : 1.0f);
-                                 float dy = controller().m_freeVertical ? target.y - to.y : 0.0f;
+                                 float dy = controller().freeVertical() ? target.y - to.y : 0.0f;
                                  if (std::fabs(dx) < 0.5f && std::fabs(dy) < 0.5f)
                                      return;
                                  // Whole points, as the pointer moves.

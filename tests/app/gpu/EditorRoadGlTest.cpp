@@ -59,7 +59,9 @@ protected:
         const EditorScene* scene = editor();
         return scene && scene->findChildByTag(tag) != nullptr;
     }
-    static int32_t mode() { return programview::editor() ? programview::editor()->mode() : -1; }
+    static int32_t mode() {
+        return programview::editor() ? static_cast<int32_t>(programview::editor()->mode()) : -1;
+    }
     static const LevelWizardLayer* wizard() {
         const EditorScene* scene = editor();
         return dynamic_cast<const LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag)

@@ -26,7 +26,7 @@ class EditorSelectionRoadGlTest : public EditorRoadFixture {
 protected:
     EditorSelectionRoadGlTest() : EditorRoadFixture("editor-selection-") {}
 
-    static const ObjectGroupSelection& selection() { return programview::editor()->m_selection; }
+    static const ObjectGroupSelection& selection() { return programview::editor()->selection(); }
     static const q::GameObject* endPoint() { return programview::world()->checkpoints().endPoint(); }
     static const EditorCheckpointsStrip* strip() {
         const EditorScene* scene = editor();

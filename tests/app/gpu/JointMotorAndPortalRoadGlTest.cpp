@@ -64,7 +64,7 @@ protected:
     // Editing (not in a transition, the editor menu gone).
     static bool editing() { return editor() && mode() == 0 && screen() && !editorMenu(); }
     static bool selected(const q::GameObject* object) {
-        const std::vector<q::GameObject*>& members = controller().m_selection.members();
+        const std::vector<q::GameObject*>& members = controller().selection().members();
         return object && members.size() == 1 && members.front() == object;
     }
     // The level panned by drags until the object shows `left` metres from the screen's left edge
@@ -210,7 +210,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
              clickAt(onScreen(q::Position{(portals()[0]->position().x + portals()[1]->position().x) / 2.0f,
                                           portals()[0]->position().y + 3.5f, 0.0f}));
          }});
-    steps.push_back({"nothing selected", [] { return controller().m_selection.members().empty(); }, [] {}});
+    steps.push_back({"nothing selected", [] { return controller().selection().members().empty(); }, [] {}});
     steps.push_back(wait("drawn", 0.5f));
     steps.push_back(
         {"picture", [] { return true; },

@@ -93,8 +93,8 @@ protected:
                              clickAt(onActiveLayer(q::Position{at.x + aside, at.y, at.z}));
                          }});
         steps.push_back(
-            {"selected", [&chosen] { return editing()->m_selection.contains(chosen); },
-             [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});
+            {"selected", [&chosen] { return editing()->selection().contains(chosen); },
+             [&selected] { selected = static_cast<int32_t>(editing()->selection().members().size()); }});
         steps.push_back(wait("gizmo shown", 0.3f));
     }
 };

@@ -366,7 +366,7 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
                          chosen = obstacleInView();
                          clickAt(onActiveLayer(chosen->position()));
                      }});
-    steps.push_back({"selected", [&] { return editing()->m_selection.contains(chosen); },
+    steps.push_back({"selected", [&] { return editing()->selection().contains(chosen); },
                      [&] { before = chosen->position(); }});
     padTap(steps, "right on the d-pad", virtualpad::DpadRight);
     steps.push_back({"nudged right", [&] { return chosen->position().x != before.x; },

@@ -191,7 +191,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] { clickAt(onActiveLayer(trigger->position())); }});
     steps.push_back({"the trigger selected",
                      [&] {
-                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         const std::vector<q::GameObject*>& members = controller().selection().members();
                          return members.size() == 1 && members.front() == trigger;
                      },
                      [&] { triggerSelected = true; }});
@@ -209,12 +209,12 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          const engine::Size design = programview::glView()->getDesignSize();
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
-    steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
+    steps.push_back({"deselected", [] { return controller().selection().empty(); }, [] {}});
     steps.push_back({"a click on the enabler", [] { return true; },
                      [&] { clickAt(onActiveLayer(enabler->position())); }});
     steps.push_back({"the enabler selected",
                      [&] {
-                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         const std::vector<q::GameObject*>& members = controller().selection().members();
                          return members.size() == 1 && members.front() == enabler &&
                                 linkButton(51) != nullptr;
                      },
@@ -251,7 +251,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] { clickAt(onActiveLayer(sound->position())); }});
     steps.push_back({"the sound event selected",
                      [&] {
-                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         const std::vector<q::GameObject*>& members = controller().selection().members();
                          return members.size() == 1 && members.front() == sound;
                      },
                      [&] { soundSelected = true; }});
@@ -301,7 +301,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
         {"a click on the filler", [] { return true; }, [&] { clickAt(onActiveLayer(filler->position())); }});
     steps.push_back({"the filler selected",
                      [&] {
-                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         const std::vector<q::GameObject*>& members = controller().selection().members();
                          return members.size() == 1 && members.front() == filler;
                      },
                      [&] { fillerSelected = true; }});

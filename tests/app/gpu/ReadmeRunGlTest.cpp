@@ -58,7 +58,9 @@ Expected expectedFor(const std::string& text) {
         };
     } else if (arguments.size() == 2 && arguments[0] == "--editor") {
         expected.screen = "the editor's editing screen";
-        expected.reached = [] { return programview::editor() && programview::editor()->mode() == 0; };
+        expected.reached = [] {
+            return programview::editor() && programview::editor()->mode() == EditorMode::Editing;
+        };
     }
     return expected;
 }

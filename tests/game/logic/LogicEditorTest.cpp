@@ -95,7 +95,7 @@ struct LogicEditorTest : ::testing::Test {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
         world->m_editor = true;
-        WorldServices::editorMode = [this] { return mode; };
+        WorldServices::editorMode = [this] { return static_cast<EditorMode>(mode); };
     }
     ~LogicEditorTest() override {
         world.reset();

@@ -74,7 +74,7 @@ struct ValueSourceFixture : ::testing::Test {
         world.m_editor = true;
         static int32_t current = 0;
         current = mode;
-        WorldServices::editorMode = [] { return current; };
+        WorldServices::editorMode = [] { return static_cast<EditorMode>(current); };
     }
 
     LogicWorld setup;

@@ -64,7 +64,7 @@ struct RetraceWorld {
         // A mirror away from every beam: its switch costs the retrace alone.
         switched = obstacle(kStoneSlab, -20.0f, 0.0f);
         world->m_editor = true;
-        WorldServices::editorMode = [] { return 0; };
+        WorldServices::editorMode = [] { return EditorMode::Editing; };
     }
     ~RetraceWorld() { WorldServices::editorMode = nullptr; }
 };

@@ -1,7 +1,7 @@
 // The editor's level loader over a running editor: back resumes the editor menu or brings the help
 // menu back, and choosing a level while the edited level is a changed copy asks whether to keep the
 // copy (yes deletes its slot, no keeps it; both open the chosen level).
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "community/hub/CommunityEditorLevelList.h"
 #include "community/hub/CommunityEditorLoadLayer.h"
@@ -57,7 +57,7 @@ public:
         EditorSceneFixture::TearDown();
     }
     EditorMenuLayer* openMenu() {
-        controller->setMode(EditorMenuOpen);
+        controller->setMode(EditorMode::MenuOpen);
         menu = EditorMenuLayer::create(controller);
         EXPECT_NE(menu, nullptr);
         if (menu)
@@ -144,9 +144,9 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
                         std::string(reinterpret_cast<const char*>(chosen.data()), chosen.size()));
         writeLoaderFile("editor_save_5.dat", "copy");
         EditorLevelIndex::instance().forget();
+        reopenWithRecord([](OnlineLevel& record) { record.temporaryCopy = true; });
         OnlineContent::instance().setLevelData(ByteBuffer());
         world->m_level->slotNumber = 5;
-        controller->m_copyFlag = 1;
         controller->pushUndoSnapshot();
         controller->pushUndoSnapshot();
         ASSERT_GE(controller->undoSnapshotsPushed(), 2);

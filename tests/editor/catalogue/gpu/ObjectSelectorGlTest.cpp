@@ -1,7 +1,7 @@
 // The object catalogue panel in a running editor scene, driven by touches through the director's
 // touch dispatcher with times from the fixture's clock: dragging entries out, scrolling and flinging
 // the list, folding blocks per layer, the thumb, greyed and missing entries, deleting saved groups.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
@@ -74,7 +74,7 @@ public:
         ASSERT_NE(start(), nullptr);
         layer = dynamic_cast<RecordingLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
         ASSERT_NE(layer, nullptr);
-        controller->m_tutorialCompleted = true;
+        settingsSay(false, true);
     }
     void TearDown() override {
         for (engine::Touch* touch : touches)
@@ -240,7 +240,7 @@ TEST_F(ObjectSelectorGlTest, OnlyAHorizontalDragPastTheBlockPlacesTheObject) {
             EXPECT_TRUE(layer->handedOver.empty());
         }
         panel->removeFromParentWithCleanup(true);
-        controller->m_selection.deselectAll();
+        controller->selection().deselectAll();
     }
 }
 
@@ -248,9 +248,9 @@ TEST_F(ObjectSelectorGlTest, AGreyedGroupCannotBePickedAndALayerThatAllowsItEnab
     auto* slab = new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f});
     slab->setPlacementAll(q::Position{14.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(slab, true, true);
-    controller->m_selection.selectObject(slab, false);
+    controller->selection().selectObject(slab, false);
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
-    controller->m_selection.deselectAll();
+    controller->selection().deselectAll();
     controller->reloadFavouriteGroups();
     EditorFavorites* favourites = editorFavorites();
     ASSERT_NE(favourites, nullptr);
@@ -492,9 +492,9 @@ TEST_F(ObjectSelectorGlTest, TheTrashDeletesASavedGroupOnlyAfterYes) {
     for (const Case& c : {Case{"no", 0, false}, Case{"dismissed", -1, false}, Case{"yes", 2, true}}) {
         SCOPED_TRACE(c.name);
         if (!std::filesystem::exists(dat)) {
-            controller->m_selection.selectObject(slab, false);
+            controller->selection().selectObject(slab, false);
             ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
-            controller->m_selection.deselectAll();
+            controller->selection().deselectAll();
         }
         controller->reloadFavouriteGroups();
         EditorFavorites* favourites = editorFavorites();

@@ -1,6 +1,6 @@
 // Saved object groups in the editor scene: saving the selection writes the group, its icon and its
 // element; the favourites load, check and place the groups.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/groups/EditorFavorites.h"
 #include "engine/scene/textures/Image.h"
@@ -55,7 +55,7 @@ protected:
         image->release();
         return size;
     }
-    void select(q::GameObject* object) { controller->m_selection.selectObject(object, false); }
+    void select(q::GameObject* object) { controller->selection().selectObject(object, false); }
     EditorFavorites& favourites() { return *editorFavorites(); }
     // The position of the user group with the id in the favourites' list, -1 when none.
     int32_t userGroupIndex(int32_t id) {
@@ -111,9 +111,9 @@ TEST_F(EditorGroupsGlTest, SavingTheSelectionWritesTheGroupItsIconAndItsElement)
     EXPECT_EQ(preview.layerMask, 1);
 
     // Placed again at a point, centred there.
-    controller->m_selection.deselectAll();
+    controller->selection().deselectAll();
     std::vector<q::GameObject*> added;
-    ASSERT_TRUE(favourites().instantiateGroup(index, 40.0f, 5.0f, &controller->m_selection, &added));
+    ASSERT_TRUE(favourites().instantiateGroup(index, 40.0f, 5.0f, &controller->selection(), &added));
     ASSERT_EQ(added.size(), 2u);
     EXPECT_FLOAT_EQ(added[0]->position().x + added[1]->position().x, 80.0f);
     EXPECT_FLOAT_EQ(added[0]->position().y + added[1]->position().y, 10.0f);
@@ -159,13 +159,13 @@ TEST_F(EditorGroupsGlTest, APortalSavedAloneComesBackWithAPartner) {
     select(portal);
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
     run(1);
-    controller->m_selection.deselectAll();
+    controller->selection().deselectAll();
     // Placed where no portal waits for a partner.
     world->removeObject(portal, true);
     ASSERT_TRUE(world->m_portals.all.empty());
     std::vector<q::GameObject*> added;
     ASSERT_TRUE(
-        favourites().instantiateGroup(userGroupIndex(1), 30.0f, 2.0f, &controller->m_selection, &added));
+        favourites().instantiateGroup(userGroupIndex(1), 30.0f, 2.0f, &controller->selection(), &added));
     ASSERT_EQ(added.size(), 2u);
     auto* loaded = dynamic_cast<q::Portal*>(added[0]);
     auto* partner = dynamic_cast<q::Portal*>(added[1]);
@@ -173,7 +173,7 @@ TEST_F(EditorGroupsGlTest, APortalSavedAloneComesBackWithAPartner) {
     ASSERT_NE(partner, nullptr);
     EXPECT_EQ(loaded->linkedPortal, partner);
     EXPECT_EQ(partner->linkedPortal, loaded);
-    EXPECT_TRUE(controller->m_selection.contains(partner));
+    EXPECT_TRUE(controller->selection().contains(partner));
     EXPECT_EQ(world->m_portals.all.size(), 2u);
     EXPECT_FLOAT_EQ(partner->position().x, 30.0f) << "the copy stands on the portal";
 }
@@ -239,7 +239,7 @@ TEST_F(EditorGroupsGlTest, TheLimitCheckCountsASavedGroupsContents) {
     const int32_t index = userGroupIndex(1);
     EXPECT_FALSE(controller->checkCatalogueLimit(q::ObjectType::GroupIcon, index));
     EXPECT_TRUE(controller->checkCatalogueLimit(q::ObjectType::GroupIcon, 99));
-    controller->m_favourites.reset();
+    controller->keepFavourites(nullptr);
     EXPECT_TRUE(controller->checkCatalogueLimit(q::ObjectType::GroupIcon, index));
 }
 
@@ -319,19 +319,19 @@ TEST_F(EditorGroupsGlTest, AGroupsCatalogueEntryPlacesItsObjectsAsOneSelectedGro
     const q::ObjectGroup* group = world->m_groups->groups().back();
     EXPECT_EQ(group->members().size(), 4u);
     EXPECT_NE(group->icon(), nullptr);
-    EXPECT_EQ(controller->m_selection.members().size(), 4u);
+    EXPECT_EQ(controller->selection().members().size(), 4u);
     for (q::GameObject* member : group->members()) {
         EXPECT_NE(std::find(world->m_levelObjects.begin() + static_cast<std::ptrdiff_t>(before),
                             world->m_levelObjects.end(), member),
                   world->m_levelObjects.end());
     }
 
-    controller->m_selection.deselectAll();
+    controller->selection().deselectAll();
     const size_t placed = world->m_levelObjects.size();
     EditorController::groupHooks() = {};
     controller->createObjectFromCatalogue(CatalogueEntry{q::ObjectType::GroupIcon, 0});
     EXPECT_EQ(world->m_levelObjects.size(), placed);
-    EXPECT_TRUE(controller->m_selection.members().empty());
+    EXPECT_TRUE(controller->selection().members().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The editor menu's help panel over a stand-in menu in a running editor scene: the hint, the web
 // pages, the tutorial's restart and the way out.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/menus/EditorHelpMenuLayer.h"
@@ -118,15 +118,15 @@ TEST_F(EditorHelpMenuGlTest, TheRestartButtonIsGreyAndInertOnlyWhileTheTutorialH
 TEST_F(EditorHelpMenuGlTest, RestartingWritesTheSettingsOnlyForACompletedTutorial) {
     for (bool completed : {false, true}) {
         SCOPED_TRACE(completed);
+        settingsSay(false, completed);
         std::filesystem::remove(settingsFile());
-        controller->m_tutorialCompleted = completed;
         controller->tutorial()->start();
         controller->tutorial()->advanceTo(5);
         EditorHelpMenuLayer* panel = openPanel();
         ASSERT_NE(panel, nullptr);
         panel->restartTutorialPressed(nullptr);
         EXPECT_EQ(controller->tutorial()->step(), 1);
-        EXPECT_FALSE(controller->m_tutorialCompleted);
+        EXPECT_FALSE(controller->tutorialCompleted());
         EXPECT_EQ(std::filesystem::exists(settingsFile()), completed);
         if (completed) {
             std::ifstream file(settingsFile());

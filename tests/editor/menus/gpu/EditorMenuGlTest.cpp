@@ -1,14 +1,14 @@
 // The editor menu over the fixture's level in a running editor scene: its pending actions after the
 // slide out, the handlers that wait for it to be idle, the name field, the dim, the publish and leave
 // checks, and the level settings page.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/menus/EditorMenuStandIns.h"
-#include "editor/model/EditorRestorePointLayer.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/popups/EditorRestorePointLayer.h"
 #include "editor/popups/EditorSettingsLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
@@ -91,7 +91,7 @@ public:
     }
     // The menu as the HUD opens it: mode 1, scene child 9; slid in unless asked not to.
     EditorMenuLayer* openMenu(bool slideIn = true) {
-        controller->setMode(EditorMenuOpen);
+        controller->setMode(EditorMode::MenuOpen);
         menu = EditorMenuLayer::create(controller);
         EXPECT_NE(menu, nullptr);
         if (!menu)
@@ -182,7 +182,7 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
         {"backPressed:",
          [](EditorMenuGlTest& test) {
              EXPECT_EQ(test.shownMenu(), nullptr);
-             EXPECT_EQ(test.controller->mode(), 0);
+             EXPECT_EQ(test.controller->mode(), EditorMode::Editing);
          }},
         {"editorSettingsPressed:",
          [&](EditorMenuGlTest& test) {
@@ -232,11 +232,11 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
         SCOPED_TRACE(row.selector);
         if (has(EditorScene::kPublishTag)) {
             scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-            controller->setMode(EditorEditing);
+            controller->setMode(EditorMode::Editing);
         }
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(EditorEditing);
+            controller->setMode(EditorMode::Editing);
         }
         ASSERT_NE(openMenu(), nullptr);
         const engine::MenuSelector selector = menu->resolveMenuItemSelector(menu, row.selector);
@@ -245,7 +245,7 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
         // Half the slide: nothing has happened yet, and the level stays in the menu's mode.
         run(7);
         EXPECT_EQ(shownMenu(), menu);
-        EXPECT_EQ(controller->mode(), 1);
+        EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
         run(10);
         row.check(*this);
     }
@@ -323,11 +323,11 @@ TEST_F(EditorMenuGlTest, ANameOfThreeToSixteenCharactersIsTakenAndAnyOtherRevert
         SCOPED_TRACE(row.typed);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(EditorEditing);
+            controller->setMode(EditorMode::Editing);
         }
         world->m_level->setName(row.stored);
         ASSERT_NE(openMenu(), nullptr);
-        const size_t history = controller->m_undoHistory.size();
+        const size_t history = controller->undoHistory().size();
         const std::string fallback = defaultNewLevelName();
         engine::ui::TTFInputLabel* field = menu->nameField();
         ASSERT_NE(field, nullptr);
@@ -336,7 +336,7 @@ TEST_F(EditorMenuGlTest, ANameOfThreeToSixteenCharactersIsTakenAndAnyOtherRevert
         const std::string expected = row.expected ? row.expected : fallback;
         EXPECT_EQ(world->m_level->name(), expected);
         EXPECT_EQ(field->getText(), expected);
-        EXPECT_EQ(controller->m_undoHistory.size(), history + (row.snapshot ? 1 : 0));
+        EXPECT_EQ(controller->undoHistory().size(), history + (row.snapshot ? 1 : 0));
         engine::Node* nameArea = menu->root()->findChildByTag(EditorMenuLayer::kNameAreaTag);
         EXPECT_FALSE(nameArea->findChildByTag(EditorMenuLayer::kValidMarkerTag)->isVisible());
         EXPECT_FALSE(nameArea->findChildByTag(EditorMenuLayer::kInvalidMarkerTag)->isVisible());
@@ -418,20 +418,23 @@ TEST_F(EditorMenuGlTest, ARepublishNeedsMoreThanTwentyFourSnapshots) {
         SCOPED_TRACE(snapshots);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(EditorEditing);
+            controller->setMode(EditorMode::Editing);
         }
         scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
         scene->removeChildByTagWithCleanup(EditorMenuLayer::kChangesRequiredTag, true);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
+        reopenWithRecord([&](OnlineLevel& record) {
+            record.published = true;
+            record.undoCount = snapshots - 1;
+        });
+        ASSERT_EQ(controller->undoSnapshotsPushed(), snapshots);
         ASSERT_NE(openMenu(), nullptr);
-        controller->m_republish = 1;
-        controller->m_snapshotsPushed = snapshots;
         menu->publishLevelPressed(nullptr);
         engine::ui::PopupLayer* popup = popupIn(scene, EditorMenuLayer::kChangesRequiredTag);
         settle();
         if (snapshots == 24) {
             ASSERT_NE(popup, nullptr);
-            EXPECT_EQ(controller->m_republish, 1);
+            EXPECT_TRUE(controller->levelWasPublished());
             EXPECT_EQ(shownMenu(), menu) << "slid out, waiting for the popup";
             EXPECT_FALSE(has(EditorScene::kPublishTag));
             menu->onPopupClosed(nullptr, 256);
@@ -440,7 +443,7 @@ TEST_F(EditorMenuGlTest, ARepublishNeedsMoreThanTwentyFourSnapshots) {
             EXPECT_TRUE(menu->isTouchEnabled());
         } else {
             EXPECT_EQ(popup, nullptr);
-            EXPECT_EQ(controller->m_republish, 0);
+            EXPECT_FALSE(controller->levelWasPublished());
             EXPECT_TRUE(has(EditorScene::kPublishTag));
             EXPECT_EQ(shownMenu(), nullptr);
         }
@@ -457,7 +460,7 @@ TEST_F(EditorMenuGlTest, LeavingAsksToKeepACopyOnlyWhenOneWasEdited) {
     };
     const Row rows[] = {
         {true, true, 2, true, false},  {true, true, 1, false, false}, {true, false, 2, false, false},
-        {false, true, 2, false, true}, {false, true, 0, false, true},
+        {false, true, 2, false, true}, {false, true, 1, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message()
@@ -465,9 +468,12 @@ TEST_F(EditorMenuGlTest, LeavingAsksToKeepACopyOnlyWhenOneWasEdited) {
         restart();
         const int32_t slot = row.slot ? giveSlot() : -1;
         ASSERT_EQ(row.slot, slot >= 1);
+        reopenWithRecord([&](OnlineLevel& record) {
+            record.temporaryCopy = row.copy;
+            record.undoCount = row.snapshots - 1;
+        });
+        ASSERT_EQ(controller->undoSnapshotsPushed(), row.snapshots);
         ASSERT_NE(openMenu(), nullptr);
-        controller->m_copyFlag = row.copy ? 1 : 0;
-        controller->m_snapshotsPushed = row.snapshots;
         menu->retain();
         menu->confirmLeaveEditor();
         engine::ui::PopupLayer* question = popupIn(menu, EditorMenuLayer::kQuestionTag);
@@ -488,9 +494,11 @@ TEST_F(EditorMenuGlTest, AnsweringNoToKeepingTheCopyDeletesTheSlotAndYesKeepsIt)
         restart();
         const int32_t slot = giveSlot();
         ASSERT_GE(slot, 1);
+        reopenWithRecord([](OnlineLevel& record) {
+            record.temporaryCopy = true;
+            record.undoCount = 4;
+        });
         ASSERT_NE(openMenu(), nullptr);
-        controller->m_copyFlag = 1;
-        controller->m_snapshotsPushed = 5;
         menu->retain();
         menu->confirmLeaveEditor();
         ASSERT_NE(popupIn(menu, EditorMenuLayer::kQuestionTag), nullptr);
@@ -604,7 +612,7 @@ TEST_F(EditorMenuGlTest, TheSettingsPageShowsTheGameModeUnlessPublishedAndTheBlo
         SCOPED_TRACE(testing::Message() << "published " << row.published << " bloom " << row.bloom);
         if (shownMenu()) {
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-            controller->setMode(EditorEditing);
+            controller->setMode(EditorMode::Editing);
         }
         world->m_level->shortId = row.published ? "PUB12" : "";
         if (row.published)
@@ -637,12 +645,12 @@ TEST_F(EditorMenuGlTest, TheGameModePickerSetsTheModePlayersAndInputMapAndRecord
         auto* picker = dynamic_cast<engine::ui::ControlIndicatorPicker*>(
             menu->settingsContainer()->findChildByTag(EditorMenuLayer::kGameModePickerTag));
         ASSERT_NE(picker, nullptr);
-        const size_t history = controller->m_undoHistory.size();
+        const size_t history = controller->undoHistory().size();
         picker->setSelectedIndex(row.index, true);
         EXPECT_EQ(world->levelInfo()->mode, row.mode);
         EXPECT_EQ(world->m_activePlayers.size(), row.players);
         EXPECT_EQ(inputPlayerMap, row.inputs);
-        EXPECT_EQ(controller->m_undoHistory.size(), history + 1);
+        EXPECT_EQ(controller->undoHistory().size(), history + 1);
         EXPECT_EQ(controller->lastResetFlags(), EditorController::kResetRebuild);
         // The page was built anew, its picker showing the new mode.
         auto* rebuilt = dynamic_cast<engine::ui::ControlIndicatorPicker*>(
@@ -658,16 +666,16 @@ TEST_F(EditorMenuGlTest, TheCloneShapeAndRunLogicActAtOnceAndOnlyTheShapeIsRecor
     auto* shape = dynamic_cast<engine::ui::ControlIndicatorPicker*>(
         menu->settingsContainer()->findChildByTag(EditorMenuLayer::kCloneShapePickerTag));
     ASSERT_NE(shape, nullptr);
-    size_t history = controller->m_undoHistory.size();
+    size_t history = controller->undoHistory().size();
     shape->setSelectedIndex(1, true);
     EXPECT_EQ(world->levelInfo()->avatarLook, 1);
-    EXPECT_EQ(controller->m_undoHistory.size(), history + 1);
+    EXPECT_EQ(controller->undoHistory().size(), history + 1);
     ASSERT_NE(menu->runLogicToggle(), nullptr);
-    history = controller->m_undoHistory.size();
+    history = controller->undoHistory().size();
     const bool before = world->m_runLogicInEditor;
     menu->runLogicToggle()->setOn(!before);
     EXPECT_EQ(world->m_runLogicInEditor, !before);
-    EXPECT_EQ(controller->m_undoHistory.size(), history);
+    EXPECT_EQ(controller->undoHistory().size(), history);
 }
 
 TEST_F(EditorMenuGlTest, TheRenderPickersWriteTheirValuesIntoTheRenderLayer) {
@@ -683,7 +691,7 @@ TEST_F(EditorMenuGlTest, TheRenderPickersWriteTheirValuesIntoTheRenderLayer) {
     EXPECT_FLOAT_EQ(pickers[2]->getValue(), 100.0f);
     EXPECT_FLOAT_EQ(pickers[3]->getValue(), 0.0f);
     EXPECT_NEAR(pickers[4]->getValue(), 3.0f, 1e-4f);
-    const size_t history = controller->m_undoHistory.size();
+    const size_t history = controller->undoHistory().size();
     struct Row {
         size_t picker;
         float value;
@@ -700,7 +708,7 @@ TEST_F(EditorMenuGlTest, TheRenderPickersWriteTheirValuesIntoTheRenderLayer) {
         pickers[row.picker]->setValue(row.value, true);
         EXPECT_NEAR(renderer->*row.field, row.expected, 1e-4f);
     }
-    EXPECT_EQ(controller->m_undoHistory.size(), history) << "render values record nothing";
+    EXPECT_EQ(controller->undoHistory().size(), history) << "render values record nothing";
 }
 
 TEST_F(EditorMenuGlTest, EachChangeWarningOpensTheWizardOnItsStepOrBringsTheMenuBack) {
@@ -733,7 +741,7 @@ TEST_F(EditorMenuGlTest, EachChangeWarningOpensTheWizardOnItsStepOrBringsTheMenu
         scene->removeChildByTagWithCleanup(EditorMenuLayer::kQuestionTag, true);
         if (shownMenu())
             scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         opened = Opened{};
         ASSERT_NE(openMenu(), nullptr);
         const std::vector<engine::ui::ControlButton*> buttons = pageWidgets<engine::ui::ControlButton>();
@@ -751,11 +759,11 @@ TEST_F(EditorMenuGlTest, EachChangeWarningOpensTheWizardOnItsStepOrBringsTheMenu
         if (row.answer == 2) {
             EXPECT_EQ(shownMenu(), nullptr);
             EXPECT_TRUE(has(EditorScene::kWizardTag));
-            EXPECT_EQ(controller->mode(), 3);
+            EXPECT_EQ(controller->mode(), EditorMode::Wizard);
         } else {
             EXPECT_TRUE(menu->root()->isVisible());
             EXPECT_EQ(shownMenu(), menu);
-            EXPECT_EQ(controller->mode(), 1);
+            EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
         }
         EXPECT_EQ(opened.firstStep, row.expected.firstStep);
         EXPECT_EQ(opened.mode, row.expected.mode);
@@ -772,8 +780,8 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
         return engine::Layer::create();
     };
     world->m_level->setName("OLD LEVEL");
+    controller->pushUndoSnapshot();
     ASSERT_NE(openMenu(), nullptr);
-    controller->m_snapshotsPushed = 30;
     world->levelInfo()->mode = 2;
     world->levelInfo()->avatarLook = 1;
     world->renderLayer()->bloomAmount = 2.0f;
@@ -784,7 +792,7 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
     EXPECT_EQ(shownMenu(), nullptr);
     EXPECT_TRUE(has(EditorScene::kWizardTag));
     EXPECT_EQ(wizard, (std::array<int32_t, 3>{100, 0, -1}));
-    EXPECT_EQ(controller->mode(), 3);
+    EXPECT_EQ(controller->mode(), EditorMode::Wizard);
     EXPECT_NE(world->m_level->slotNumber, oldSlot) << "the new level never writes over the old one";
     EXPECT_EQ(world->m_level->name(), "MY LEVEL");
     EXPECT_TRUE(slotFileExists(oldSlot));

@@ -1,6 +1,6 @@
 // The new-level wizard in a running editor scene: its pages in both modes, the template pickers, the
 // game mode, finishing and leaving.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/menus/EditorWizardInstall.h"
@@ -126,7 +126,7 @@ TEST_F(LevelWizardGlTest, ThePagesAndTheirButtonsInBothModes) {
         LevelWizardLayer* shown = open(row.changeStep);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->mode(), row.changeStep == 0 ? 0 : 1);
-        EXPECT_EQ(controller->mode(), 3);
+        EXPECT_EQ(controller->mode(), EditorMode::Wizard);
         for (const Expect& expect : row.script) {
             if (expect.action == Next) {
                 shown->nextStep();
@@ -142,7 +142,7 @@ TEST_F(LevelWizardGlTest, ThePagesAndTheirButtonsInBothModes) {
         settle();
         run(30);
         EXPECT_EQ(wizard(), nullptr);
-        EXPECT_EQ(controller->mode(), 0);
+        EXPECT_EQ(controller->mode(), EditorMode::Editing);
         TearDown();
         SetUp();
     }
@@ -274,7 +274,7 @@ TEST_F(LevelWizardGlTest, FinishingAChangeIsOneUndoStepAndANewLevelStartsAFreshH
         LevelWizardLayer* shown = open(changeStep);
         ASSERT_NE(shown, nullptr);
         settle();
-        const size_t history = controller->m_undoHistory.size();
+        const size_t history = controller->undoHistory().size();
         const int32_t pushed = controller->undoSnapshotsPushed();
         if (changeStep == 300) {
             shown->picker()->setSelectedIndex(1, true);
@@ -287,9 +287,9 @@ TEST_F(LevelWizardGlTest, FinishingAChangeIsOneUndoStepAndANewLevelStartsAFreshH
         EXPECT_EQ(wizard(), nullptr);
         if (changeStep != 0) {
             EXPECT_EQ(controller->undoSnapshotsPushed(), pushed + 1);
-            EXPECT_EQ(controller->m_undoHistory.size(), history + 1);
+            EXPECT_EQ(controller->undoHistory().size(), history + 1);
         } else {
-            EXPECT_EQ(controller->m_undoHistory.size(), 1u);
+            EXPECT_EQ(controller->undoHistory().size(), 1u);
         }
         TearDown();
         SetUp();
@@ -307,15 +307,15 @@ TEST_F(LevelWizardGlTest, LeavingAChangeKeepsTheLevelAndReturnsToTheMenuWhileLea
     shown->backPressed(nullptr);
     EXPECT_TRUE(std::filesystem::exists(slotFile(slot))) << "a change never deletes the level";
     EXPECT_EQ(wizard(), nullptr);
-    EXPECT_EQ(controller->mode(), 1) << "the editor menu is open again";
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen) << "the editor menu is open again";
     EXPECT_TRUE(has(EditorScene::kMenuTag));
 
     // The same level seen as a new one: its slot goes.
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
     LevelWizardLayer* fresh = LevelWizardLayer::create(controller, 100, 0, -1);
     ASSERT_NE(fresh, nullptr);
     scene->addChildWithZAndTag(fresh, 2, EditorScene::kWizardTag);
-    controller->setMode(EditorWizard);
+    controller->setMode(EditorMode::Wizard);
     fresh->backPressed(nullptr);
     EXPECT_FALSE(std::filesystem::exists(slotFile(slot)));
 }
@@ -328,14 +328,14 @@ TEST_F(LevelWizardGlTest, AChangeOpenedOverTheMenuTakesTheMenuAway) {
         frame();
         // A menu at its z of 3, over the wizard's 2.
         scene->addChildWithZAndTag(engine::Layer::create(), 3, EditorScene::kMenuTag);
-        controller->setMode(EditorMenuOpen);
+        controller->setMode(EditorMode::MenuOpen);
         ASSERT_NE(EditorWizardLayer::openForChange(step), nullptr);
         frame();
         EXPECT_FALSE(has(EditorScene::kMenuTag));
         LevelWizardLayer* shown = wizard();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->step(), step);
-        EXPECT_EQ(controller->mode(), 3);
+        EXPECT_EQ(controller->mode(), EditorMode::Wizard);
         TearDown();
         SetUp();
     }

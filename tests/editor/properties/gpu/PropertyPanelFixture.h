@@ -26,7 +26,7 @@ public:
         ASSERT_NE(screen, nullptr);
         panel = screen->propertyPanel();
         ASSERT_NE(panel, nullptr);
-        selection = &controller->m_selection;
+        selection = &controller->selection();
     }
     void TearDown() override {
         // Every test starts with its categories unfolded.

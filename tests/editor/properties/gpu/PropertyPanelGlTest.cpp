@@ -301,12 +301,12 @@ TEST_F(PropertyPanelGlTest, TheListHoldsWhatEverySelectedObjectHas) {
 TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheStateDoesNotAllow) {
     q::setPropertyWidgetCreator(39, anySlider);
     open();
-    controller->m_advancedProperties = false;
+    settingsSay(false, controller->tutorialCompleted());
     select({area});
     EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 40}));
     // The advanced setting adds what a static trigger does not use: the dampings, the bullet flag,
     // gravity.
-    controller->m_advancedProperties = true;
+    settingsSay(true, controller->tutorialCompleted());
     select({area});
     EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 82, 107, 108, 109}));
     // Shown but not relevant now: its control is disabled.
@@ -315,7 +315,7 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(3)->controlOf(7))->isEnabled());
 
-    controller->m_advancedProperties = false;
+    settingsSay(false, controller->tutorialCompleted());
     q::ObjectGroup linking;
     linking.addObject(area);
     panel->setTarget(controller, &linking, true, random, true, true);
@@ -324,10 +324,10 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
 
 TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
     select({area});
-    controller->m_mode = 2;
+    controller->setMode(EditorMode::TestPlay);
     panel->tabPressed(nullptr);
     EXPECT_FALSE(panel->isOpen());
-    controller->m_mode = 0;
+    controller->setMode(EditorMode::Editing);
     panel->tabPressed(nullptr);
     EXPECT_TRUE(panel->isOpen());
     EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 40})) << "opening re-targets the selection";
@@ -1136,7 +1136,7 @@ class PropertyLevelGlTest : public EditingScreenFixture {
 protected:
     void TearDown() override {
         if (controller)
-            controller->m_selection.deselectAll();
+            controller->selection().deselectAll();
         EditingScreenFixture::TearDown();
     }
     void open(const std::string& name) {
@@ -1173,9 +1173,9 @@ TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheEnablersSwitch) {
     auto* screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
     ASSERT_NE(screen, nullptr);
     ObjectPropertyLayer* panel = screen->propertyPanel();
-    controller->m_selection.deselectAll();
-    controller->m_selection.selectObject(enabler, true);
-    ASSERT_EQ(controller->m_selection.members().size(), 2u);
+    controller->selection().deselectAll();
+    controller->selection().selectObject(enabler, true);
+    ASSERT_EQ(controller->selection().members().size(), 2u);
     panel->setOpen(true, false, true);
     ASSERT_FALSE(panel->categoryMenus().empty());
     ObjectPropertyCategoryMenu* exposed = panel->categoryMenus().front();

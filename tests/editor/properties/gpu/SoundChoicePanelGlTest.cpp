@@ -11,6 +11,7 @@
 #include "engine/scene/menus/MenuItem.h"
 #include "game/logic/EventSound.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/ControlArrowPicker.h"
 
@@ -79,12 +80,13 @@ TEST_F(SoundChoicePanelGlTest, TheThirdSoundOfTheTabIsStoredAndHeardOnce) {
     run(2);
 
     // In test play a pushed sound changes the sound and starts nothing.
-    controller->m_mode = 2;
+    const auto editorMode = WorldServices::editorMode;
+    WorldServices::editorMode = [] { return EditorMode::TestPlay; };
     const size_t playing = allStarts();
     q::applyPropertyValue({event}, 126, 1.0f);
     EXPECT_EQ(event->soundId(), 4);
     EXPECT_EQ(allStarts(), playing);
-    controller->m_mode = 0;
+    WorldServices::editorMode = editorMode;
 }
 
 } // namespace

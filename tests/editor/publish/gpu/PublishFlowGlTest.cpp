@@ -1,6 +1,6 @@
 // The publish flow over the fixture's level in a running editor scene, against the local level
 // service on loopback: the service's request log is what went over the wire.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/services/social/SocialTestPlatform.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
@@ -130,7 +130,7 @@ public:
 
     // The flow as the editor menu opens it.
     EditorPublishLayer* open() {
-        controller->setMode(EditorMenuOpen);
+        controller->setMode(EditorMode::MenuOpen);
         EditorPublishLayer* layer = EditorPublishLayer::create(controller);
         EXPECT_NE(layer, nullptr);
         if (layer)
@@ -192,7 +192,7 @@ public:
         ASSERT_TRUE(reachState(PublishStartScreen));
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         ASSERT_TRUE(reachState(PublishValidationPlay));
-        EXPECT_EQ(controller->mode(), 4);
+        EXPECT_EQ(controller->mode(), EditorMode::ValidationPlay);
         // The first pair is taken as soon as the play runs.
         world->setState(3);
         ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
@@ -364,7 +364,7 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
             EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
         }
         run(2);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         run(2);
         EXPECT_EQ(requests(), row.requests);
     }
@@ -383,7 +383,7 @@ TEST_F(PublishFlowGlTest, AFailedRequestShowsItsKindsTextAndClosingItReturnsToEd
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
     EXPECT_EQ(flow(), nullptr);
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
     EXPECT_TRUE(has(EditorScene::kMenuTag));
 }
 
@@ -394,7 +394,7 @@ TEST_F(PublishFlowGlTest, BackOnTheStartScreenLeavesAndAReplyAfterwardsReachesNo
     WebServiceClient::instance().checkUserName(flow(), "LateReply");
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
     ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
     ASSERT_TRUE(runUntil([&] { return WebServiceClient::instance().listenerCount() == 0; }));
 }
 
@@ -458,7 +458,7 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
             pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
         }
         ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         run(2);
     }
 }
@@ -516,7 +516,7 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
                 : std::vector<std::string>{};
         EXPECT_EQ(checks, expected);
         scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         run(2);
     }
 }
@@ -812,7 +812,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         flow()->onErrorPopupClosed(nullptr, 256);
         run(2);
         EXPECT_EQ(flow(), nullptr);
-        EXPECT_EQ(controller->mode(), 1);
+        EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
         EXPECT_TRUE(has(EditorScene::kMenuTag));
         EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
         // Nothing went out after the failed request.
@@ -824,7 +824,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         EXPECT_EQ(requests(),
                   std::vector<std::string>(publish.begin(), publish.begin() + static_cast<long>(row.sent)));
         scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
-        controller->setMode(EditorEditing);
+        controller->setMode(EditorMode::Editing);
         run(2);
     }
 
@@ -843,7 +843,7 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
     EXPECT_EQ(flow(), nullptr);
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
     EXPECT_TRUE(has(EditorScene::kMenuTag));
 }
 
@@ -1088,7 +1088,7 @@ TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
     EXPECT_EQ(flow(), nullptr);
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // The editor scene with the editing screen's layers installed and the bodies of the sample's
 // collision models loaded (picking finds objects by them), on a screen of 640 × 360 unless given.
 // A test makes and starts its scene itself; the layers' makers and the bodies go after each test.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/model/EditorStandIns.h"
 #include "editor/screen/EditingScreens.h"

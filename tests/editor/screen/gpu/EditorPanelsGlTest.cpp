@@ -1,7 +1,7 @@
 // The checkpoints strip in the editor scene (markers, the view marker and its label, drag-to-jump,
 // the buttons while editing and in a test play, making room for a left panel) and the layers and
 // icon panels on the scene's controller (rows, toggles, masks, touches).
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorIconVisibilityLayer.h"
@@ -158,7 +158,7 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     test.viewAt(0.0f);
     // The scene enters in the first frame, the strip follows the level from the second.
     test.run(2);
-    ASSERT_EQ(test.controller->mode(), 0);
+    ASSERT_EQ(test.controller->mode(), EditorMode::Editing);
     EditorCheckpointsStrip* s = test.strip();
     ASSERT_NE(s, nullptr);
     const float barWidth = s->geometry().barWidth;
@@ -237,9 +237,9 @@ TEST_F(EditorPanelsGlTest, TheButtonsJumpWhileEditingAndRestartATestPlay) {
     s->backPressed(nullptr);
     EXPECT_FLOAT_EQ(controller->camera().target.x, 10.0f * 64.0f - halfView);
 
-    controller->setMode(EditorTestPlay);
+    controller->setMode(EditorMode::TestPlay);
     run(2);
-    ASSERT_EQ(controller->mode(), 2);
+    ASSERT_EQ(controller->mode(), EditorMode::TestPlay);
     EXPECT_FALSE(s->isVisible());
     world->checkpoints().setIndex(0);
     s->forwardPressed(nullptr);

@@ -126,7 +126,7 @@ public:
         run(2);
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
         ASSERT_NE(screen, nullptr);
-        selection = &controller->m_selection;
+        selection = &controller->selection();
         input = std::make_unique<ScriptedInput>(clock, static_cast<float>(m_height));
     }
     void TearDown() override {
@@ -190,7 +190,7 @@ TEST_F(EditorScreenGlTest, TestPlayTakesTheEditingHudAwayAndStoppingBringsItBack
 
     screen->playPressed(nullptr);
     run(2);
-    ASSERT_EQ(controller->mode(), 2);
+    ASSERT_EQ(controller->mode(), EditorMode::TestPlay);
     for (engine::Node* node : editingNodes)
         EXPECT_FALSE(node->getParent());
     EXPECT_FALSE(screen->undoBar()->getParent());
@@ -210,7 +210,7 @@ TEST_F(EditorScreenGlTest, TestPlayTakesTheEditingHudAwayAndStoppingBringsItBack
 
     screen->stopPressed(nullptr);
     run(2);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     for (engine::Node* node : editingNodes)
         EXPECT_TRUE(inLayer(node));
     EXPECT_EQ(screen->catalogue()->getZOrder(), EditorScreenLayer::kPanelZ);
@@ -219,11 +219,9 @@ TEST_F(EditorScreenGlTest, TestPlayTakesTheEditingHudAwayAndStoppingBringsItBack
 }
 
 TEST_F(EditorScreenGlTest, ValidationPlayHasNoStopButtonAndTheWizardPutsThePropertyPanelBelow) {
-    controller->m_mode = 4;
-    screen->setTestPlayHud(true);
+    controller->setMode(EditorMode::ValidationPlay);
     EXPECT_FALSE(screen->stopBar()->getParent());
-    controller->m_mode = 0;
-    screen->setTestPlayHud(false);
+    controller->setMode(EditorMode::Editing);
 
     screen->setWizardHud(true);
     EXPECT_FALSE(screen->propertyPanel()->getParent());
@@ -244,12 +242,12 @@ TEST_F(EditorScreenGlTest, UndoAndRedoShowWhetherTheyCanStep) {
     };
     auto* undoItem = screen->undoBar()->findChildByTag(EditorScreenLayer::kUndoTag);
     auto* redoItem = screen->undoBar()->findChildByTag(EditorScreenLayer::kRedoTag);
-    controller->m_undoHistory.resize(1);
-    controller->m_historyPosition = 0;
+    ASSERT_EQ(controller->undoHistory().size(), 1u);
+    ASSERT_EQ(controller->historyPosition(), 0);
     screen->refreshUndoRedoButtons();
     EXPECT_EQ(opacities(), std::make_pair(127, 127)) << "one snapshot";
     screen->undoRedoPressed(undoItem);
-    EXPECT_EQ(controller->m_historyPosition, 0) << "a dimmed undo does nothing";
+    EXPECT_EQ(controller->historyPosition(), 0) << "a dimmed undo does nothing";
 
     slabAt(320.0f, 180.0f);
     controller->pushUndoSnapshot();
@@ -257,12 +255,12 @@ TEST_F(EditorScreenGlTest, UndoAndRedoShowWhetherTheyCanStep) {
     input->wait(1000.0);
     screen->undoRedoPressed(undoItem);
     run(1);
-    EXPECT_EQ(controller->m_historyPosition, 1);
+    EXPECT_EQ(controller->historyPosition(), 1);
     EXPECT_EQ(opacities(), std::make_pair(127, 255)) << "after one undo";
     input->wait(1000.0);
     screen->undoRedoPressed(redoItem);
     run(1);
-    EXPECT_EQ(controller->m_historyPosition, 0);
+    EXPECT_EQ(controller->historyPosition(), 0);
     EXPECT_EQ(opacities(), std::make_pair(255, 127)) << "after the redo";
 }
 
@@ -287,13 +285,13 @@ TEST_F(EditorScreenGlTest, SnapFollowsTheSelectionAndCameraMoveOffLevelsTheCamer
     ASSERT_TRUE(offItem);
     EXPECT_EQ(screen->cameraOffBar()->getParent(), screen->toolPanel());
     screen->cameraMovePressed(offItem);
-    EXPECT_EQ(controller->m_freeVertical, 1);
+    EXPECT_EQ(controller->freeVertical(), 1);
     EXPECT_EQ(screen->cameraOnBar()->getParent(), screen->toolPanel());
     EXPECT_FALSE(screen->cameraOffBar()->getParent());
     controller->camera().target.y = 200.0f;
     auto* onItem = static_cast<engine::Node*>(screen->cameraOnBar()->getChildren()->objectAtIndex(0));
     screen->cameraMovePressed(onItem);
-    EXPECT_EQ(controller->m_freeVertical, 0);
+    EXPECT_EQ(controller->freeVertical(), 0);
     EXPECT_FLOAT_EQ(controller->camera().target.y, 0.0f);
     EXPECT_EQ(screen->cameraOffBar()->getParent(), screen->toolPanel());
 }
@@ -538,7 +536,7 @@ TEST_F(EditorScreenGlTest, PanningFollowsTheFingerWithinTheLevel) {
 
     // Swept far to one side and then the other, with the camera-move flag, the camera stops at the
     // level's ends and 7.5 m up or down.
-    controller->m_freeVertical = 1;
+    controller->setFreeVertical(true);
     const engine::Point lowest = world->clampEditorCameraPoint(engine::Point(-1.0e6f, -1.0e6f));
     const engine::Point highest = world->clampEditorCameraPoint(engine::Point(1.0e6f, 1.0e6f));
     EXPECT_FLOAT_EQ(highest.y, 7.5f * 64.0f);
@@ -743,7 +741,7 @@ TEST_F(EditorScreenGlTest, ArrowsNudgeAndAltArrowsJumpBetweenCheckpoints) {
 TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
     ScriptedInput::key(23); // T
     run(2);
-    ASSERT_EQ(controller->mode(), 2);
+    ASSERT_EQ(controller->mode(), EditorMode::TestPlay);
     const int32_t last = static_cast<int32_t>(world->checkpoints().list().size()) - 2;
     struct Case {
         const char* name;
@@ -764,7 +762,7 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
         ScriptedInput::key(c.arrow, platform::ModLeftAlt);
         EXPECT_EQ(world->checkpoints().index(), c.indexAfter) << c.name;
         EXPECT_EQ(world->playState().state(), c.state) << c.name;
-        EXPECT_EQ(controller->mode(), 2) << c.name;
+        EXPECT_EQ(controller->mode(), EditorMode::TestPlay) << c.name;
         run(1);
     }
 }
@@ -777,7 +775,7 @@ TEST_F(EditorScreenGlTest, PadXRestartsOnlyInTestPlayAndOnlyAfterTheWorldTicked)
 
     ScriptedInput::key(23); // T
     run(2);
-    ASSERT_EQ(controller->mode(), 2);
+    ASSERT_EQ(controller->mode(), EditorMode::TestPlay);
     world->checkpoints().setIndex(0);
     ASSERT_FALSE(world->canRestartFromCheckpoint());
     world->m_restartTick = 40;
@@ -793,7 +791,7 @@ TEST_F(EditorScreenGlTest, KeyReleasesWaitWhileAPopupIsShownButModifiersAreTrack
     engine::Node* popup = engine::Node::create();
     scene->addChildWithZAndTag(popup, 100, 100);
     ScriptedInput::key(23); // T
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     ScriptedInput::keyDown(225);
     EXPECT_TRUE(controller->isMultiSelect()) << "Shift is still tracked";
     ScriptedInput::keyDown(224);
@@ -815,30 +813,30 @@ TEST_F(EditorScreenGlTest, TAndPadYSwitchTestPlayAndBackOpensTheMenuOrPauses) {
         };
         toggle();
         run(2);
-        EXPECT_EQ(controller->mode(), 2) << pad;
+        EXPECT_EQ(controller->mode(), EditorMode::TestPlay) << pad;
         EXPECT_TRUE(has(1) && has(2)) << "the play HUD and input";
         toggle();
         run(2);
-        EXPECT_EQ(controller->mode(), 0) << pad;
+        EXPECT_EQ(controller->mode(), EditorMode::Editing) << pad;
     }
 
     ScriptedInput::buttonUp(15);
     run(1);
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
     EXPECT_TRUE(has(EditorScene::kMenuTag));
     ScriptedInput::key(41); // Escape closes the menu stand-in
     run(1);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     EXPECT_FALSE(has(EditorScene::kMenuTag));
     // While editing, Backspace deletes: its back key leaves the menu shut.
     ScriptedInput::backKey();
     run(1);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     EXPECT_FALSE(has(EditorScene::kMenuTag));
 
     ScriptedInput::key(23);
     run(2);
-    ASSERT_EQ(controller->mode(), 2);
+    ASSERT_EQ(controller->mode(), EditorMode::TestPlay);
     ScriptedInput::backKey();
     run(2);
     EXPECT_TRUE(world->playState().paused()) << "back pauses the test play";

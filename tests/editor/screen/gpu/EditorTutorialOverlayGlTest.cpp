@@ -1,6 +1,6 @@
 // The tutorial's hint bubbles on the editing screen: which control each step's bubble is pinned to,
 // and the steps whose panel is already open.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"
@@ -137,13 +137,13 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         if (row.step == 11) {
-            controller->setMode(EditorTestPlay); // test play: from step 9 to 10
+            controller->setMode(EditorMode::TestPlay); // test play: from step 9 to 10
             run(2);
             ASSERT_EQ(tutorial->step(), 10);
             EXPECT_EQ(bubbleOn(screen->stopBar()), nullptr) << "step 10 shows nothing";
         }
         if (row.step == 12) {
-            controller->setMode(EditorEditing); // back from test play: from step 11 to 12
+            controller->setMode(EditorMode::Editing); // back from test play: from step 11 to 12
             run(2);
         }
         tutorial->advanceTo(row.step);

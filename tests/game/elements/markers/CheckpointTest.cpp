@@ -281,7 +281,7 @@ TEST_F(CheckpointTest, TheEditorsTestPlayAndValidationTakeAbsentPlayersObjectsOu
     };
     for (const Case& c : cases) {
         makeWorld(1, true);
-        WorldServices::editorMode = [&c] { return c.editorMode; };
+        WorldServices::editorMode = [&c] { return static_cast<EditorMode>(c.editorMode); };
         activePlayers({0, 1});
         auto* cp = tools::addCheckpoint(*world, 10.0f);
         q::GameObject* absent = addBox(30.0f, 1.0f, 0.5f, 0.5f);

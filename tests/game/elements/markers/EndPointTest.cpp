@@ -168,7 +168,7 @@ TEST_F(EndPointSoundTest, TheLoopPlaysInTheEditorsTestPlayButNotWhileEditing) {
     } cases[] = {{0, false}, {2, true}, {4, true}};
     for (const Case& c : cases) {
         makeWorld(true);
-        WorldServices::editorMode = [&c] { return c.editorMode; };
+        WorldServices::editorMode = [&c] { return static_cast<EditorMode>(c.editorMode); };
         const size_t before = sound.backend->starts.size();
         end->setActive(true);
         EXPECT_EQ(sound.backend->starts.size(), before + (c.plays ? 1u : 0u)) << c.editorMode;

@@ -87,7 +87,7 @@ protected:
         world->createPhysicsWorld();
         // The shape lists reach the joints through the world's services.
         registerShapeServices();
-        WorldServices::editorMode = [this] { return mode; };
+        WorldServices::editorMode = [this] { return static_cast<EditorMode>(mode); };
     }
     ~JointEditorHandleTest() override {
         world.reset();

@@ -94,7 +94,7 @@ TEST_F(WorldOverlaysTest, EditorSessionAndGameplayTable) {
         world->levelInfo()->testPlay = c.testPlay;
         WorldServices::editorMode = nullptr;
         if (c.mode >= 0) {
-            WorldServices::editorMode = [mode = c.mode] { return mode; };
+            WorldServices::editorMode = [mode = c.mode] { return static_cast<EditorMode>(mode); };
         }
         EXPECT_EQ(world->isEditorSession(), c.session) << c.editor << c.testPlay << c.mode;
         EXPECT_EQ(world->isGameplayActive(), c.gameplay) << c.editor << c.testPlay << c.mode;

@@ -341,15 +341,15 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
 // The editor as the HUD of a test play sees it, noting what the pause menu asks of it.
 class NotingEditor : public EditorHud {
 public:
-    int32_t mode() const override { return 2; }
+    EditorMode mode() const override { return EditorMode::TestPlay; }
     int32_t hudMode() const override { return m_hudMode; }
     EditorPublishPreview* publishLayer() override { return nullptr; }
-    void setMode(int32_t mode) override { modes.push_back(mode); }
+    void setMode(EditorMode mode) override { modes.push_back(mode); }
     void setHudMode(int32_t mode) override { m_hudMode = mode; }
     bool playLayersOnly() const override { return m_playLayersOnly; }
     void setPlayLayerMask(bool only) override { m_playLayersOnly = only; }
 
-    std::vector<int32_t> modes;
+    std::vector<EditorMode> modes;
     int32_t m_hudMode = 0;
     bool m_playLayersOnly = false;
 };
@@ -369,7 +369,7 @@ TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor
     menu()->debugPressed(nullptr);
     EXPECT_TRUE(editor.m_playLayersOnly);
     menu()->onSystemKey(1);
-    EXPECT_EQ(editor.modes, (std::vector<int32_t>{0}));
+    EXPECT_EQ(editor.modes, (std::vector<EditorMode>{EditorMode::Editing}));
     EXPECT_FALSE(menu()->isClosing()) << "back does not resume a test play";
     menu()->levelSelectionPressed(nullptr);
     EXPECT_EQ(screens.levelList.target, -1) << "no level selection from a test play";

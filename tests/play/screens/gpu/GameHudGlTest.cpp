@@ -67,10 +67,10 @@ public:
 
 class FakeEditor : public EditorHud {
 public:
-    int32_t mode() const override { return editorMode; }
+    EditorMode mode() const override { return editorMode; }
     int32_t hudMode() const override { return 0; }
     EditorPublishPreview* publishLayer() override { return &publish; }
-    int32_t editorMode = 2;
+    EditorMode editorMode = EditorMode::TestPlay;
     FakePublish publish;
 };
 
@@ -111,7 +111,7 @@ TEST_F(GameHudGlTest, PauseButtonIsOnScreenOnlyInEditorTestPlay) {
     EXPECT_EQ(test->pauseMenu()->getParent(), test);
 
     world->m_editor = true;
-    editor.editorMode = 4;
+    editor.editorMode = EditorMode::ValidationPlay;
     test->setHudShown(true);
     EXPECT_EQ(test->pauseMenu()->getParent(), nullptr) << "the publish step removes it";
     world->m_editor = false;

@@ -234,7 +234,7 @@ TEST_F(JoinScreenGlTest, EditorTestPlayShowsNoPanelsButSetsTheRectangles) {
     join({0, 1}, 1, {0, 1, -1, -1});
     class Editor : public EditorHud {
     public:
-        int32_t mode() const override { return 2; }
+        EditorMode mode() const override { return EditorMode::TestPlay; }
         int32_t hudMode() const override { return 0; }
         EditorPublishPreview* publishLayer() override { return nullptr; }
     } editor;

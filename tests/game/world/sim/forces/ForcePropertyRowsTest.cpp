@@ -126,7 +126,7 @@ protected:
         world->m_editor = true;
         static int32_t sMode = 0;
         sMode = mode;
-        WorldServices::editorMode = [] { return sMode; };
+        WorldServices::editorMode = [] { return static_cast<EditorMode>(sMode); };
     }
 
     template <typename T> T* place(T* object, float x, float y) {

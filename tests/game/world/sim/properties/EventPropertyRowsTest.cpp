@@ -183,7 +183,7 @@ protected:
     void editing(int32_t mode = 0) {
         world->m_editor = true;
         editorMode = mode;
-        WorldServices::editorMode = [this] { return editorMode; };
+        WorldServices::editorMode = [this] { return static_cast<EditorMode>(editorMode); };
         WorldServices::editorSelectionSize = [] { return 1; };
     }
 
@@ -325,7 +325,7 @@ TEST_F(EventPropertyRowsTest, APushedSoundOutsideEditingChangesTheSoundWithoutAP
         newWorld();
         world->m_editor = c.editor;
         editorMode = c.mode;
-        WorldServices::editorMode = [this] { return editorMode; };
+        WorldServices::editorMode = [this] { return static_cast<EditorMode>(editorMode); };
         WorldServices::editorSelectionSize = [] { return 1; };
         EventSound* event = sound();
         event->selectSound(c.soundBefore);
@@ -364,7 +364,7 @@ TEST_F(EventPropertyRowsTest, ThePreviewRunsOnlyWhileEditingWithASelection) {
             newWorld();
             world->m_editor = c.editor;
             editorMode = c.mode;
-            WorldServices::editorMode = [this] { return editorMode; };
+            WorldServices::editorMode = [this] { return static_cast<EditorMode>(editorMode); };
             const int32_t selected = c.selected;
             WorldServices::editorSelectionSize =
                 selected < 0 ? std::function<int32_t()>()

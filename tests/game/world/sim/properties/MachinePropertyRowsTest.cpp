@@ -140,7 +140,7 @@ protected:
     // The level editor outside its plays (mode 0) or in test play (mode 2).
     void editing(int32_t mode) {
         world->m_editor = true;
-        WorldServices::editorMode = [mode] { return mode; };
+        WorldServices::editorMode = [mode] { return static_cast<EditorMode>(mode); };
     }
     void stepPhysics(int32_t steps) {
         for (int32_t i = 0; i < steps; ++i) {

@@ -2,12 +2,12 @@
 // running editor scene: the options each shows, what each option asks of the storage, the back key,
 // the slides and the removal, the age of the restore point in words and a failed revert's notice.
 // The storage is a fake that logs the calls.
-#include "EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
-#include "editor/model/EditorPopupStorage.h"
-#include "editor/model/EditorRecoverLevelLayer.h"
-#include "editor/model/EditorRestorePointLayer.h"
+#include "editor/popups/EditorPopupStorage.h"
 #include "editor/popups/EditorPopupText.h"
+#include "editor/popups/EditorRecoverLevelLayer.h"
+#include "editor/popups/EditorRestorePointLayer.h"
 #include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/Menu.h"

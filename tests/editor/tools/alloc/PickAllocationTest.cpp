@@ -4,7 +4,7 @@
 // the global operator new this program is built with and, without the sanitizers (which keep the
 // C allocator to themselves), by counting forms of malloc, through which the physics world takes
 // its memory.
-#include "tests/editor/core/PickingTestWorld.h"
+#include "tests/editor/tools/PickingTestWorld.h"
 
 #include "game/objects/core/ObjectTypes.h"
 #include "tools/common/AllocationCounter.h"

@@ -130,7 +130,7 @@ TEST_F(EditorCreateGlTest, EachEntryMakesItsClassOnTheActiveLayerWithItsSound) {
         const std::string name = std::to_string(c.type) + "/" + std::to_string(c.kind);
         const size_t sounds = soundStarts();
         const int32_t snapshots = controller->undoSnapshotsPushed();
-        const bool earlierPending = controller->m_selection.hasUncommittedMove();
+        const bool earlierPending = controller->selection().hasUncommittedMove();
         const std::vector<q::GameObject*> made = create(c.type, c.kind);
         ASSERT_EQ(made.size(), 1u) << name;
         q::GameObject* object = made.front();
@@ -144,12 +144,12 @@ TEST_F(EditorCreateGlTest, EachEntryMakesItsClassOnTheActiveLayerWithItsSound) {
         } else if (c.type != T::Background) {
             EXPECT_EQ(object->layer(), 0) << name;
         }
-        EXPECT_EQ(controller->m_selection.members(), std::vector<q::GameObject*>{object}) << name;
+        EXPECT_EQ(controller->selection().members(), std::vector<q::GameObject*>{object}) << name;
         EXPECT_EQ(controller->pickMode(), 1) << name;
         // The object made is an edit waiting for the end of the drag that places it; making the next
         // one records the one before.
         EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + (earlierPending ? 1 : 0)) << name;
-        EXPECT_TRUE(controller->m_selection.hasUncommittedMove()) << name;
+        EXPECT_TRUE(controller->selection().hasUncommittedMove()) << name;
         const size_t played = soundStarts() - sounds;
         EXPECT_EQ(played, c.sound == Sound::None ? 0u : 1u) << name;
     }
@@ -182,7 +182,7 @@ TEST_F(EditorCreateGlTest, EntriesOutsideTheListsMakeNothing) {
     };
     const size_t objects = world->m_allObjects.size();
     for (const Case& c : cases) {
-        controller->m_selection.deselectAll();
+        controller->selection().deselectAll();
         const size_t sounds = soundStarts();
         EXPECT_TRUE(create(c.type, c.kind).empty()) << c.why;
         EXPECT_EQ(world->m_allObjects.size(), objects) << c.why;
@@ -235,7 +235,7 @@ TEST_F(EditorCreateGlTest, LaserObstaclesCarryTheirLaserAddedBeforeThem) {
         EXPECT_FLOAT_EQ(laser->attachOffset.y, offsetY) << c.definition;
         EXPECT_NEAR(laser->position().y, obstacle->position().y + offsetY, 1e-3) << c.definition;
         EXPECT_NEAR(laser->placementPosition().y, laser->position().y, 1e-4) << c.definition;
-        EXPECT_EQ(controller->m_selection.members(), std::vector<q::GameObject*>{obstacle}) << c.definition;
+        EXPECT_EQ(controller->selection().members(), std::vector<q::GameObject*>{obstacle}) << c.definition;
     }
     // Any other obstacle stands alone.
     EXPECT_EQ(create(T::Obstacle, 2).size(), 1u);
@@ -258,8 +258,8 @@ TEST_F(EditorCreateGlTest, APortalEntryMakesALinkedPairOneAboveTheOther) {
     EXPECT_NEAR(std::remainder(first->angle() - std::numbers::pi_v<float>, 2.0f * std::numbers::pi_v<float>),
                 0.0f, 1e-3);
     EXPECT_NEAR(second->angle(), 0.0f, 1e-3);
-    EXPECT_TRUE(controller->m_selection.isSelected(first));
-    EXPECT_TRUE(controller->m_selection.isSelected(second));
+    EXPECT_TRUE(controller->selection().isSelected(first));
+    EXPECT_TRUE(controller->selection().isSelected(second));
     EXPECT_EQ(soundStarts(), sounds) << "portals are made silently";
 }
 
@@ -277,7 +277,7 @@ TEST_F(EditorCreateGlTest, CreatingReplacesTheSelectionAndMovesTheTutorialOnFrom
     const std::vector<q::GameObject*> second = create(T::Magnet, 0);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(tutorial->step(), 3);
-    EXPECT_EQ(controller->m_selection.members(), second);
+    EXPECT_EQ(controller->selection().members(), second);
     create(T::Magnet, 0);
     EXPECT_EQ(tutorial->step(), 3) << "only the catalogue step moves on";
 }

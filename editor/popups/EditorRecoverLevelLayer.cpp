@@ -1,20 +1,16 @@
-#include "editor/model/EditorRecoverLevelLayer.h"
+#include "editor/popups/EditorRecoverLevelLayer.h"
 
-#include "editor/model/EditorPopupStorage.h"
 #include "editor/popups/EditorPopupFrame.h"
+#include "editor/popups/EditorPopupStorage.h"
 #include "editor/popups/EditorPopupText.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelContainer.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/LoadingScene.h"
 #include "services/localisation/Localisation.h"
-#include "services/start/GameSetup.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -26,26 +22,11 @@ using engine::Point;
 namespace {
 
 constexpr int32_t kRecoverBackKey = 15;
-constexpr int32_t kRecoverEditorTarget = SceneEditor;
-constexpr float kReopenFadeSeconds = 1.0f;
 
 // The slot of the level the editor holds (the level container's), -1 without one.
 int32_t recoverCurrentSlot() {
     World* world = World::instance();
     return world && world->m_level ? world->m_level->slotNumber : -1;
-}
-
-// The editor anew on the bytes still in the online content: the scene change of an opening.
-void reopenEditor() {
-    World* world = World::instance();
-    if (world && world->levelInfo())
-        world->levelInfo()->testPlay = true;
-    engine::Director* director = engine::Director::instance();
-    LoadingScene* loading = LoadingScene::createForLevel(world, kRecoverEditorTarget, GameSetup(), false);
-    if (!loading || !director)
-        return;
-    director->replaceScene(
-        engine::TransitionFade::createWithColor(kReopenFadeSeconds, loading, engine::Color3B{0, 0, 0}));
 }
 
 } // namespace
@@ -134,7 +115,8 @@ void EditorRecoverLevelLayer::optionPressed(engine::Object* sender) {
     case 0:
         if (storage.markSlotLoadFinished)
             storage.markSlotLoadFinished(slot);
-        reopenEditor();
+        if (storage.reopenEditor)
+            storage.reopenEditor();
         break;
     case 1:
         if (restorePoint)

@@ -501,14 +501,15 @@ TEST_F(EditorPickingTest, NewObjectsFollowTheMaskOfTheMode) {
     Piece* button = add(ObjectType::Trigger, 3.0f, 1.0f, 0.4f, 0, 1);
     Piece* area = add(ObjectType::Trigger, 4.0f, 1.0f, 0.4f, 0, 0);
     Piece* eyes = add(ObjectType::Eyes, 5.0f, 1.0f);
-    int32_t mode = 0;
+    EditorMode mode = EditorMode::Editing;
     picking->hooks.mode = [&] { return mode; };
     picking->setVisibilityMask(32); // particle effects only
     struct Case {
-        int32_t mode;
+        EditorMode mode;
         bool shown[5]; // obstacle, effect, button, area, eyes
     } cases[] = {
-        {0, {false, true, true, false, true}}, {2, {true, false, true, false, true}}, // the play mask 131
+        {EditorMode::Editing, {false, true, true, false, true}},
+        {EditorMode::TestPlay, {true, false, true, false, true}}, // the play mask 131
     };
     for (const Case& c : cases) {
         mode = c.mode;
@@ -518,7 +519,8 @@ TEST_F(EditorPickingTest, NewObjectsFollowTheMaskOfTheMode) {
             picking->applyCategoryVisibility(piece);
         }
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(pieces[i]->isVisible(), c.shown[i]) << "mode " << c.mode << ", piece " << i;
+            EXPECT_EQ(pieces[i]->isVisible(), c.shown[i])
+                << "mode " << static_cast<int32_t>(c.mode) << ", piece " << i;
         }
     }
 }

@@ -67,11 +67,11 @@ TEST_F(EditorLinkedLevelGlTest, EveryLinkShowsAsALineAndACopiedPairDrivesItself)
     q::GameObject* event = first(T::Event);
     ASSERT_NE(trigger, nullptr);
     ASSERT_NE(event, nullptr);
-    controller->m_selection.deselectAll();
-    controller->m_selection.selectObject(trigger, false);
-    controller->m_selection.selectObject(event, false);
+    controller->selection().deselectAll();
+    controller->selection().selectObject(trigger, false);
+    controller->selection().selectObject(event, false);
     controller->duplicateSelection();
-    const std::vector<q::GameObject*> copies = controller->m_selection.members();
+    const std::vector<q::GameObject*> copies = controller->selection().members();
     ASSERT_EQ(copies.size(), 2u);
     auto* copiedTrigger = dynamic_cast<q::SignalSystem::Trigger*>(copies[0]);
     ASSERT_NE(copiedTrigger, nullptr);

@@ -33,6 +33,7 @@
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "online/content/OnlineContent.h"
+#include "online/service/OnlineLevel.h"
 #include "platform/Clock.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
@@ -49,6 +50,7 @@
 #include "services/util/LayoutLoading.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -198,6 +200,29 @@ public:
         return scene;
     }
     bool has(int32_t tag) const { return scene->findChildByTag(tag) != nullptr; }
+    // The editor settings file holding the two flags, read by the controller as at the scene's start.
+    void settingsSay(bool advancedProperties, bool tutorialCompleted) {
+        saveEditorSettings(advancedProperties, tutorialCompleted);
+        controller->loadSettings();
+    }
+    // The level read again from the online content as an opening reads it, with the record the
+    // caller fills in (a published level, a copy, the counts its slot kept: the opening's own undo
+    // snapshot adds one to the record's); it keeps its slot and its name.
+    void reopenWithRecord(const std::function<void(OnlineLevel&)>& fill) {
+        const int32_t slot = world->m_level->slotNumber;
+        const std::string name = world->m_level->name();
+        // (The edited world writes itself: a writer world of its own would take its place.)
+        ByteBuffer bytes;
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
+        OnlineContent::instance().setLevelData(bytes);
+        OnlineLevel& record = OnlineContent::instance().currentLevel();
+        record.clear();
+        record.levelName = name;
+        fill(record);
+        world->levelInfo()->testPlay = true;
+        controller->loadSlot();
+        world->m_level->slotNumber = slot;
+    }
     // Moves the engine's clock and runs frames of 1/60 s.
     void run(int frames) {
         for (int i = 0; i < frames; ++i) {

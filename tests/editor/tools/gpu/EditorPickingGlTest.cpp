@@ -1,7 +1,7 @@
 // The editor's picking over the render layer's layer nodes: screen points through the edited
 // layer's node, the layer visibility bits on the nodes, and the see-through view, whose white
 // layer joins the render layer and whose mask and opacities come back when it goes.
-#include "tests/editor/core/PickingTestWorld.h"
+#include "tests/editor/tools/PickingTestWorld.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/files/FileUtils.h"

@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+// The history as it is kept, for the damage that no edit can make.
+struct EditorUndoHistoryAccess {
+    static std::vector<std::vector<uint8_t>>& history(EditorController& controller) {
+        return controller.m_undoHistory;
+    }
+};
+
 namespace {
 
 constexpr int32_t kPopupTag = 100;
@@ -45,7 +52,7 @@ public:
         }
         world->levelInfo()->testPlay = false;
         baseObjects = world->m_levelObjects.size();
-        ASSERT_EQ(controller->m_undoHistory.size(), 1u);
+        ASSERT_EQ(controller->undoHistory().size(), 1u);
     }
     // An edit: one more label in the level, then the snapshot.
     void edit() {
@@ -61,8 +68,8 @@ public:
     }
     // How many edits the shown level carries.
     size_t shownEdits() const { return world->m_levelObjects.size() - baseObjects; }
-    int32_t position() const { return controller->m_historyPosition; }
-    size_t historySize() const { return controller->m_undoHistory.size(); }
+    int32_t position() const { return controller->historyPosition(); }
+    size_t historySize() const { return controller->undoHistory().size(); }
     int32_t slot() const { return world->m_level->slotNumber; }
 
     static std::string slotFile(int32_t slot, const std::string& suffix) {
@@ -159,7 +166,7 @@ TEST_F(EditorUndoGlTest, TheHistoryKeepsTheNewest21AndAnEditAfterUndoDropsTheRed
         ByteBuffer shown;
         ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, shown, false), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.data()), shown.size()),
-                  bytesOf(controller->m_undoHistory[historySize() - 1 - size_t(position())]));
+                  bytesOf(controller->undoHistory()[historySize() - 1 - size_t(position())]));
     }
 }
 
@@ -189,16 +196,16 @@ TEST_F(EditorUndoGlTest, StepsWithin100MsOfTheLastAreIgnored) {
 TEST_F(EditorUndoGlTest, EveryPushCountsAndPushesOnABackgroundLayerCountTwice) {
     open();
     const int32_t pushed = controller->undoSnapshotsPushed();
-    const int32_t background = controller->m_backgroundEdits;
+    const int32_t background = controller->backgroundEdits();
     edit();
     EXPECT_EQ(controller->undoSnapshotsPushed(), pushed + 1);
-    EXPECT_EQ(controller->m_backgroundEdits, background);
+    EXPECT_EQ(controller->backgroundEdits(), background);
     controller->setActiveLayer(1);
     ASSERT_NE(controller->activeLayer(), 0);
     edit();
     edit();
     EXPECT_EQ(controller->undoSnapshotsPushed(), pushed + 3);
-    EXPECT_EQ(controller->m_backgroundEdits, background + 2);
+    EXPECT_EQ(controller->backgroundEdits(), background + 2);
     // Undo and redo push nothing.
     step(1);
     step(-1);
@@ -209,7 +216,7 @@ TEST_F(EditorUndoGlTest, APushAutosavesTheUncompressedSnapshotUnlessALoadIsPendi
     open();
     edit();
     ASSERT_GT(slot(), 0);
-    EXPECT_EQ(slotFile(slot(), ""), bytesOf(controller->m_undoHistory.back()));
+    EXPECT_EQ(slotFile(slot(), ""), bytesOf(controller->undoHistory().back()));
     const std::string saved = slotFile(slot(), "");
 
     world->levelInfo()->testPlay = true;
@@ -229,14 +236,14 @@ TEST_F(EditorUndoGlTest, AFailedLevelWriteLeavesHistoryAndSlotFileAndShowsThePop
     step(1);
     ASSERT_EQ(position(), 1);
     const std::string saved = slotFile(slot(), "");
-    const std::vector<std::vector<uint8_t>> history = controller->m_undoHistory;
+    const std::vector<std::vector<uint8_t>> history = controller->undoHistory();
     // Without its end point the level cannot be written.
     q::GameObject* endPoint = world->checkpoints().endPoint();
     world->checkpoints().setEndPoint(nullptr);
     controller->pushUndoSnapshot();
     world->checkpoints().setEndPoint(endPoint);
 
-    EXPECT_TRUE(controller->m_undoHistory == history);
+    EXPECT_TRUE(controller->undoHistory() == history);
     EXPECT_EQ(position(), 1);
     EXPECT_EQ(slotFile(slot(), ""), saved);
     expectAutosaveFailedPopup();
@@ -253,7 +260,7 @@ TEST_F(EditorUndoGlTest, AKeptLevelThatNoLongerReadsGivesThePopupAndTheLastGoodL
     ASSERT_GT(slot(), 0);
     const int32_t slotNumber = slot();
     // The level one undo away lost its header.
-    std::vector<uint8_t>& damaged = controller->m_undoHistory[historySize() - 2];
+    std::vector<uint8_t>& damaged = EditorUndoHistoryAccess::history(*controller)[historySize() - 2];
     ASSERT_GT(damaged.size(), 4u);
     std::fill(damaged.begin(), damaged.begin() + 4, uint8_t{0});
     removeUserFile("editor_save_" + std::to_string(slotNumber) + "_backup.dat", userFileInData);
@@ -313,7 +320,7 @@ TEST_F(EditorUndoGlTest, TheSeeThroughViewIsOnAgainAfterAStep) {
 
 TEST_F(EditorUndoGlTest, AnEmptyHistoryRestoresNothing) {
     open();
-    controller->m_undoHistory.clear();
+    EditorUndoHistoryAccess::history(*controller).clear();
     EXPECT_FALSE(controller->restoreHistoryEntry(0));
     EXPECT_EQ(shownEdits(), 0u);
 }

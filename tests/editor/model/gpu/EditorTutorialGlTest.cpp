@@ -24,33 +24,33 @@ TEST_F(EditorTutorialGlTest, ARunFromTheWizardToCompletion) {
     ASSERT_TRUE(hooks.exists && hooks.exists());
     tutorial->actionDone(3);
     EXPECT_EQ(hooks.currentStep(), 4);
-    EXPECT_TRUE(controller->m_selection.m_moveTutorialWanted);
-    EXPECT_FALSE(controller->m_selection.m_rotateTutorialWanted);
+    EXPECT_TRUE(controller->selection().m_moveTutorialWanted);
+    EXPECT_FALSE(controller->selection().m_rotateTutorialWanted);
     hooks.addProgress(4, 0.2f);
     run(1);
     EXPECT_EQ(tutorial->step(), 4);
     hooks.addProgress(4, 0.2f);
     run(2);
     EXPECT_EQ(tutorial->step(), 6) << "moved enough, then nothing dragged out of the catalogue";
-    EXPECT_TRUE(controller->m_selection.m_rotateTutorialWanted);
-    EXPECT_FALSE(controller->m_selection.m_moveTutorialWanted);
+    EXPECT_TRUE(controller->selection().m_rotateTutorialWanted);
+    EXPECT_FALSE(controller->selection().m_moveTutorialWanted);
     tutorial->actionDone(7);
     ASSERT_EQ(tutorial->step(), 8);
-    EXPECT_FALSE(controller->m_selection.m_rotateTutorialWanted);
+    EXPECT_FALSE(controller->selection().m_rotateTutorialWanted);
 
     // Test play from step 8 goes to 10, which ends after 5 s of play; leaving play goes to 12.
-    controller->setMode(EditorTestPlay);
+    controller->setMode(EditorMode::TestPlay);
     EXPECT_EQ(tutorial->step(), 10);
     run(290);
     EXPECT_EQ(tutorial->step(), 10);
     run(20);
     EXPECT_EQ(tutorial->step(), 11);
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
     EXPECT_EQ(tutorial->step(), 12);
-    EXPECT_FALSE(controller->m_tutorialCompleted);
+    EXPECT_FALSE(controller->tutorialCompleted());
     tutorial->actionDone(12);
     EXPECT_EQ(tutorial->step(), EditorTutorialState::kCompleted);
-    EXPECT_TRUE(controller->m_tutorialCompleted);
+    EXPECT_TRUE(controller->tutorialCompleted());
     bool advanced = false;
     bool completed = false;
     loadEditorSettings(advanced, completed);
@@ -59,7 +59,7 @@ TEST_F(EditorTutorialGlTest, ARunFromTheWizardToCompletion) {
 
 TEST_F(EditorTutorialGlTest, ACompletedTutorialDoesNotStartAgain) {
     ASSERT_NE(makeScene(false), nullptr);
-    controller->m_tutorialCompleted = true;
+    settingsSay(false, true);
     director()->runWithScene(scene);
     frame();
     auto* wizard = dynamic_cast<EditorWizardLayer*>(scene->findChildByTag(EditorScene::kWizardTag));

@@ -22,12 +22,12 @@ constexpr int32_t kMenuStep = -1; // the editor layer's menu button
 
 class EditorModesGlTest : public EditorSceneFixture {
 public:
-    // Runs a step: a mode, or the menu button.
+    // Runs a step: a mode's number, or the menu button.
     void step(int32_t mode) {
         if (mode == kMenuStep)
             dynamic_cast<EditorLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))->menuPressed();
         else
-            controller->setMode(mode);
+            controller->setMode(static_cast<EditorMode>(mode));
     }
     void addWarning() {
         if (!has(EditorScene::kWarningTag))
@@ -44,12 +44,13 @@ public:
 TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
     struct Row {
         bool loadPending;
-        int32_t mode;
+        EditorMode mode;
         bool wizard;
         // A new level is saved into the first free slot at once; a pending one is not saved.
         int32_t slot;
     };
-    for (const Row row : {Row{false, 3, true, 1}, Row{true, 0, false, -1}}) {
+    for (const Row row :
+         {Row{false, EditorMode::Wizard, true, 1}, Row{true, EditorMode::Editing, false, -1}}) {
         SCOPED_TRACE(row.loadPending ? "load pending" : "new level");
         ASSERT_NE(makeScene(row.loadPending), nullptr);
         // Before the first frame.
@@ -82,7 +83,7 @@ TEST_F(EditorModesGlTest, TheWizardsEnterMakesADawnLevelToEdit) {
     auto* wizard = dynamic_cast<EditorWizardLayer*>(scene->findChildByTag(EditorScene::kWizardTag));
     ASSERT_NE(wizard, nullptr);
     wizard->onKeyDown(0, engine::scancode::kEnter);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     EXPECT_FALSE(has(EditorScene::kWizardTag));
     EXPECT_GE(world->checkpoints().list().size(), 2u);
     EXPECT_EQ(world->levelInfo()->timeOfDay, 0);
@@ -93,7 +94,7 @@ TEST_F(EditorModesGlTest, ModeTransitionsBuildAndRemoveThePlayScreens) {
     struct Row {
         const char* name;
         std::vector<int32_t> steps;
-        int32_t mode;
+        EditorMode mode;
         std::vector<int32_t> present;
         std::vector<int32_t> absent;
         uint32_t resetFlags;
@@ -101,15 +102,15 @@ TEST_F(EditorModesGlTest, ModeTransitionsBuildAndRemoveThePlayScreens) {
         int switches; // key-binding installs over three updates after the last step
     };
     const Row rows[] = {
-        {"0 -> 1", {kMenuStep}, 1, {9, 40}, {1, 2}, 0x41, 0xffff, 0},
-        {"1 -> 0", {kMenuStep, 0}, 0, {40}, {1, 2, 9}, 0x41, 0xffff, 0},
-        {"0 -> 2", {2}, 2, {1, 2, 40}, {9}, 0xc1, 131, 1},
-        {"0 -> 2 -> 0", {2, 0}, 0, {}, {1, 2, 40}, 0x40, 0xffff, 1},
-        {"1 -> 4", {kMenuStep, 4}, 4, {1, 2}, {9}, 0x81, 131, 1},
-        {"1 -> 4 -> 0", {kMenuStep, 4, 0}, 0, {}, {1, 2, 9, 40}, 0x40, 0xffff, 1},
-        {"2 -> 4", {2, 4}, 4, {1, 2}, {40}, 0x81, 131, 0},
-        {"0 -> 0", {0}, 0, {40}, {1, 2, 9, 30}, 0x41, 0xffff, 0},
-        {"2 -> 2 repeats only the entry", {2, 2}, 2, {1, 2, 40}, {}, 0xc1, 131, 0},
+        {"0 -> 1", {kMenuStep}, EditorMode::MenuOpen, {9, 40}, {1, 2}, 0x41, 0xffff, 0},
+        {"1 -> 0", {kMenuStep, 0}, EditorMode::Editing, {40}, {1, 2, 9}, 0x41, 0xffff, 0},
+        {"0 -> 2", {2}, EditorMode::TestPlay, {1, 2, 40}, {9}, 0xc1, 131, 1},
+        {"0 -> 2 -> 0", {2, 0}, EditorMode::Editing, {}, {1, 2, 40}, 0x40, 0xffff, 1},
+        {"1 -> 4", {kMenuStep, 4}, EditorMode::ValidationPlay, {1, 2}, {9}, 0x81, 131, 1},
+        {"1 -> 4 -> 0", {kMenuStep, 4, 0}, EditorMode::Editing, {}, {1, 2, 9, 40}, 0x40, 0xffff, 1},
+        {"2 -> 4", {2, 4}, EditorMode::ValidationPlay, {1, 2}, {40}, 0x81, 131, 0},
+        {"0 -> 0", {0}, EditorMode::Editing, {40}, {1, 2, 9, 30}, 0x41, 0xffff, 0},
+        {"2 -> 2 repeats only the entry", {2, 2}, EditorMode::TestPlay, {1, 2, 40}, {}, 0xc1, 131, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -133,7 +134,8 @@ TEST_F(EditorModesGlTest, ModeTransitionsBuildAndRemoveThePlayScreens) {
         const int before = controller->keyBindingSwitches();
         run(3);
         EXPECT_EQ(controller->keyBindingSwitches() - before, row.switches);
-        EXPECT_EQ(controller->keyBindingsInForce(), row.mode == 2 || row.mode == 4 ? 0 : 1);
+        EXPECT_EQ(controller->keyBindingsInForce(),
+                  row.mode == EditorMode::TestPlay || row.mode == EditorMode::ValidationPlay ? 0 : 1);
         TearDown();
         SetUp();
     }
@@ -144,21 +146,21 @@ TEST_F(EditorModesGlTest, TestPlayStartsAtTheCurrentCheckpointAndPublishPlayAtTh
     ASSERT_EQ(world->checkpoints().list().size(), 3u);
     // A jump to the second checkpoint, as the checkpoint strip makes it.
     world->activateCheckpoint(world->checkpoints().list()[1], true);
-    controller->setMode(EditorTestPlay);
+    controller->setMode(EditorMode::TestPlay);
     EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(firstAvatar(), nullptr);
     EXPECT_NEAR(firstAvatar()->position().x, 50.0f, 5.0f);
     run(10);
-    controller->setMode(EditorEditing);
+    controller->setMode(EditorMode::Editing);
     EXPECT_EQ(world->checkpoints().index(), 1) << "leaving play keeps the checkpoint";
     EXPECT_EQ(controller->camera().target.y, 0.0f);
     EXPECT_EQ(controller->camera().target.x, world->m_cameraPointX);
 
     world->activateCheckpoint(world->checkpoints().list()[1], true);
-    controller->setMode(EditorValidationPlay);
+    controller->setMode(EditorMode::ValidationPlay);
     EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_NEAR(firstAvatar()->position().x, 10.0f, 5.0f);
-    EXPECT_EQ(controller->m_testPlays, 1) << "publish play counts no test play";
+    EXPECT_EQ(controller->testPlayCount(), 1) << "publish play counts no test play";
 }
 
 TEST_F(EditorModesGlTest, LevelReplacedDropsTheGameLogicEventsOfAction8) {
@@ -190,12 +192,12 @@ TEST_F(EditorModesGlTest, TheAutomaticThumbnailIsRetakenWhereTheDrawnFractionSay
         world->m_level->autoThumbnails = row.autoThumbnails;
         clock.now = 123456789000000u; // 123456789 ms
         captures = 0;
-        controller->setMode(EditorTestPlay);
+        controller->setMode(EditorMode::TestPlay);
         EXPECT_EQ(captures, row.capturesAtStart);
         RandomGenerator random(123456789u);
         const float fraction = std::clamp(random.nextUnit(), 0.02f, 0.98f);
         if (row.autoThumbnails) {
-            EXPECT_FLOAT_EQ(controller->m_thumbnailFraction, fraction);
+            EXPECT_FLOAT_EQ(controller->thumbnailFraction(), fraction);
         }
         // The first checkpoint at 10 and the end at 100: the avatar crosses 10 + 90 × fraction.
         run(3);
@@ -228,7 +230,7 @@ TEST_F(EditorModesGlTest, TheLowFrameRateWarningFollowsTheCounterNotTheMachine) 
                           Row{"60 frames a second", 16, false}}) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(start(true), nullptr);
-        controller->setMode(EditorTestPlay);
+        controller->setMode(EditorMode::TestPlay);
         for (int i = 0; i < 200 && !has(EditorScene::kWarningTag); ++i) {
             frameClockMs += row.msPerFrame;
             run(1);
@@ -255,7 +257,7 @@ TEST_F(EditorModesGlTest, TheSceneRefreshResetsTheFrameTimerOnlyWithThePublishFl
 
 TEST_F(EditorModesGlTest, ThePauseMenusReturnToEditingOutlivesItsHandler) {
     ASSERT_NE(start(true), nullptr);
-    controller->setMode(EditorTestPlay);
+    controller->setMode(EditorMode::TestPlay);
     run(2);
     world->setPausedWithMenu(true);
     run(20);
@@ -266,7 +268,7 @@ TEST_F(EditorModesGlTest, ThePauseMenusReturnToEditingOutlivesItsHandler) {
     // Taken off the scene, but held by the frame besides the test until the frame ends.
     EXPECT_EQ(menu->getParent(), nullptr);
     EXPECT_EQ(menu->retainCount(), 2u);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     for (int32_t tag : {1, 2, 4})
         EXPECT_FALSE(has(tag)) << "tag " << tag;
     run(1);
@@ -276,7 +278,7 @@ TEST_F(EditorModesGlTest, ThePauseMenusReturnToEditingOutlivesItsHandler) {
 
 TEST_F(EditorModesGlTest, TheResultScreensEditorButtonsReachTheEditor) {
     ASSERT_NE(start(true), nullptr);
-    controller->setMode(EditorTestPlay);
+    controller->setMode(EditorMode::TestPlay);
     run(2);
     ASSERT_TRUE(world->m_screens->showResultLayer(false));
     auto* result = dynamic_cast<LevelResultLayer*>(scene->findChildByTag(TagResultLayer));
@@ -291,7 +293,7 @@ TEST_F(EditorModesGlTest, TheResultScreensEditorButtonsReachTheEditor) {
     EXPECT_FALSE(controller->playLayersOnly());
     EXPECT_EQ(world->m_visibilityMask, 0xffff);
     result->editLevelPressed(nullptr);
-    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_EQ(controller->mode(), EditorMode::Editing);
     EXPECT_FALSE(has(TagResultLayer));
     run(1);
 }
@@ -299,16 +301,17 @@ TEST_F(EditorModesGlTest, TheResultScreensEditorButtonsReachTheEditor) {
 TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
     struct Row {
         const char* name;
-        int32_t mode;
+        EditorMode mode;
     };
-    for (const Row row : {Row{"validation play reaches the end", 4}, Row{"a replay is stopped", 2}}) {
+    for (const Row row : {Row{"validation play reaches the end", EditorMode::ValidationPlay},
+                          Row{"a replay is stopped", EditorMode::TestPlay}}) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(start(true), nullptr);
-        if (row.mode == 4)
+        if (row.mode == EditorMode::ValidationPlay)
             step(kMenuStep);
         controller->setMode(row.mode);
         run(2);
-        if (row.mode == 4) {
+        if (row.mode == EditorMode::ValidationPlay) {
             // A level whose brief is still pending ends on the result screen outside the editor.
             world->levelInfo()->briefFlag = true;
             world->completeLevel();
@@ -319,7 +322,7 @@ TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
             hud->exitReplay();
         }
         // Back to editing with the editor menu open.
-        EXPECT_EQ(controller->mode(), 1);
+        EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
         EXPECT_TRUE(has(EditorScene::kMenuTag));
         for (int32_t tag : {1, 2, 5})
             EXPECT_FALSE(has(tag)) << "tag " << tag;
@@ -337,7 +340,7 @@ TEST_F(EditorModesGlTest, AWorldThatShowedAMenusBackdropEndsTheValidationPlayWhe
     director()->runWithScene(scene);
     frame();
     step(kMenuStep);
-    controller->setMode(EditorValidationPlay);
+    controller->setMode(EditorMode::ValidationPlay);
     run(2);
     world->setState(3);
     ASSERT_FALSE(world->m_activePlayers.empty());
@@ -345,7 +348,7 @@ TEST_F(EditorModesGlTest, AWorldThatShowedAMenusBackdropEndsTheValidationPlayWhe
         for (q::GameObject* avatar : player->avatars)
             world->markAvatarHome(avatar);
     run(2);
-    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_EQ(controller->mode(), EditorMode::MenuOpen);
     EXPECT_TRUE(has(EditorScene::kMenuTag));
 }
 

@@ -57,9 +57,9 @@ protected:
         return placed(new q::LabelObject(q::Position{x, y, 0.0f}, 0), x, y);
     }
     void select(std::vector<q::GameObject*> objects) {
-        controller->m_selection.deselectAll();
+        controller->selection().deselectAll();
         for (q::GameObject* object : objects) {
-            controller->m_selection.selectObject(object, false);
+            controller->selection().selectObject(object, false);
         }
     }
     std::vector<q::GameObject*> levelObjectsOfType(const std::vector<q::GameObject*>& objects, int32_t type) {
@@ -110,7 +110,7 @@ TEST_F(EditorOperationsGlTest, ALinkedTriggerAndEventDuplicateIntoAPairDrivingEa
     ASSERT_NE(triggerCopy, nullptr);
     ASSERT_NE(eventCopy, nullptr);
     EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + 1);
-    EXPECT_EQ(controller->m_selection.members(), (std::vector<q::GameObject*>{triggerCopy, eventCopy}));
+    EXPECT_EQ(controller->selection().members(), (std::vector<q::GameObject*>{triggerCopy, eventCopy}));
     EXPECT_EQ(triggerCopy->position().x, trigger->position().x + 0.25f);
     EXPECT_EQ(triggerCopy->position().y, trigger->position().y - 0.25f);
     EXPECT_EQ(trigger->outputs[0], event) << "the original keeps its link";
@@ -126,7 +126,7 @@ TEST_F(EditorOperationsGlTest, ALinkedTriggerAndEventDuplicateIntoAPairDrivingEa
     EXPECT_EQ(eventCopy->runs, 1);
 
     // The saved level holds the two pairs and their links, and no line.
-    const std::vector<uint8_t>& saved = controller->m_undoHistory.back();
+    const std::vector<uint8_t>& saved = controller->undoHistory().back();
     {
         NullWorldRenderer renderer;
         World scratch(nullptr, &renderer, new LevelInfo(0));
@@ -174,8 +174,8 @@ TEST_F(EditorOperationsGlTest, TheCloneOffsetMovesCopiesWithinTheEditableArea) {
         q::LabelObject* source = label(c.x, c.y);
         select({source});
         controller->duplicateSelection();
-        ASSERT_EQ(controller->m_selection.members().size(), 1u) << c.name;
-        q::GameObject* copy = controller->m_selection.members().front();
+        ASSERT_EQ(controller->selection().members().size(), 1u) << c.name;
+        q::GameObject* copy = controller->selection().members().front();
         ASSERT_NE(copy, source) << c.name;
         EXPECT_EQ(copy->position().x, c.copyX) << c.name;
         EXPECT_EQ(copy->position().y, c.copyY) << c.name;
@@ -193,7 +193,7 @@ TEST_F(EditorOperationsGlTest, GroupingTogglesAndEachTogglePushesASnapshot) {
     q::ObjectGroup* group = world->m_groups->findGroupOf(a);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(world->m_groups->findGroupOf(b), group);
-    EXPECT_TRUE(controller->m_selection.isRegisteredGroup());
+    EXPECT_TRUE(controller->selection().isRegisteredGroup());
     controller->toggleSelectionGroup();
     EXPECT_EQ(world->m_groups->findGroupOf(a), nullptr);
     EXPECT_EQ(world->m_groups->findGroupOf(b), nullptr);
@@ -212,7 +212,7 @@ TEST_F(EditorOperationsGlTest, DeletingKeepsTwoCheckpoints) {
     controller->deleteSelection();
     EXPECT_EQ(world->checkpoints().list().size(), 2u) << "three selected checkpoints lose one";
     EXPECT_EQ(world->m_levelObjects.size(), objects - 2);
-    EXPECT_TRUE(controller->m_selection.empty());
+    EXPECT_TRUE(controller->selection().empty());
     EXPECT_EQ(controller->pickMode(), 0);
     EXPECT_TRUE(std::is_sorted(
         world->checkpoints().list().begin(), world->checkpoints().list().end(),
@@ -342,7 +342,7 @@ TEST_F(EditorOperationsGlTest, TheGizmosCloneGroupAndDeleteButtonsAct) {
     const size_t objects = world->m_levelObjects.size();
     layer->clonePressed(nullptr);
     EXPECT_EQ(world->m_levelObjects.size(), objects + 1);
-    q::GameObject* copy = controller->m_selection.members().front();
+    q::GameObject* copy = controller->selection().members().front();
     select({a, copy});
     layer->groupPressed(nullptr);
     EXPECT_NE(world->m_groups->findGroupOf(a), nullptr);

@@ -1,6 +1,6 @@
 // Which objects a group may be linked to through a property, and which object and property a
 // dragged connection line lands on.
-#include "PickingTestWorld.h"
+#include "tests/editor/tools/PickingTestWorld.h"
 
 #include "editor/model/EditorController.h"
 #include "game/elements/lasers/Laser.h"

@@ -2,7 +2,7 @@
 // row, the slider and the bubbles go above or below the handle, the ring and connection-button hit
 // tests, the handle's highlight, the slider set without its handler, the free scaler's resize and
 // release, and the picture of a selected obstacle.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/model/EditorStandIns.h"
@@ -23,6 +23,7 @@
 #include "game/logic/TriggerArea.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "ui/controls/ControlSlider.h"
+#include "ui/controls/Scale9Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ public:
             return;
         ASSERT_NE(start(), nullptr);
         run(2);
-        selection = &controller->m_selection;
+        selection = &controller->selection();
         screen = dynamic_cast<EditorLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
         ASSERT_NE(screen, nullptr);
     }

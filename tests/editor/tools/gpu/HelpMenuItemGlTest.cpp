@@ -1,6 +1,6 @@
 // The help bubble in the running editor scene: where its panel opens, when its text scrolls, what
 // keeps it open or closed, its pulse, and its place among the touch layer's bubbles.
-#include "EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 #include "tests/support/SheetFrames.h"
 
 #include "editor/tools/EditorTouchLayer.h"

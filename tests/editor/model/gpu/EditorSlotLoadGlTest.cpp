@@ -1,4 +1,4 @@
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
 #include "editor/model/EditorStorage.h"
 #include "engine/scene/node/Layer.h"

@@ -1,8 +1,8 @@
-#include "editor/model/EditorRestorePointLayer.h"
+#include "editor/popups/EditorRestorePointLayer.h"
 
 #include "editor/lines/EditorPropertyLineRegistry.h"
-#include "editor/model/EditorPopupStorage.h"
 #include "editor/popups/EditorPopupFrame.h"
+#include "editor/popups/EditorPopupStorage.h"
 #include "editor/popups/EditorPopupText.h"
 #include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
