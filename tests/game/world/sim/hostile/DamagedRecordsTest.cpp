@@ -163,7 +163,7 @@ public:
         using namespace q::SignalSystem;
         return {
             place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
-            place(q::placeItemOfKind(2, q::Position{12.0f, 3.0f, 0.0f}), 12.0f, 3.0f),
+            place(q::placeItemOfKind(world.get(), 2, q::Position{12.0f, 3.0f, 0.0f}), 12.0f, 3.0f),
             place(new q::Portal(), 14.0f, 3.0f),
             place(new q::Portal(), 18.0f, 3.0f),
             place(new q::Laser(), 20.0f, 3.0f),
@@ -271,17 +271,17 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s), bytesOf(nan)},
         {"item-linear-damping-negative",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(3, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(3, s);
          },
          bytesOf(s), bytesOf(-0.5f)},
         {"item-angular-damping-nan",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(4, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(4, s);
          },
          bytesOf(s), bytesOf(nan)},
         {"item-density-negative",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(-2.0f)},
         {"obstacle-density-negative",
@@ -294,7 +294,7 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s), bytesOf(1.43e-37f)},
         {"item-density-below-the-smallest",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(0.5e-3f)},
         {"area-trigger-damping-negative",

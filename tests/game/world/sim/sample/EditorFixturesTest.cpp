@@ -153,10 +153,10 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
         templates.push_back({(*it)[1].str(), static_cast<size_t>(it->position()) < foregrounds});
     }
     ASSERT_GE(templates.size(), 10u);
-    auto merge = [](const std::vector<uint8_t>& file, bool background) {
+    auto merge = [](World& world, const std::vector<uint8_t>& file, bool background) {
         ByteBuffer bytes(file.data(), file.size());
-        return background ? LevelFile::loadBackgroundTemplate(*world, bytes)
-                          : LevelFile::loadForegroundTemplate(*world, bytes);
+        return background ? LevelFile::loadBackgroundTemplate(world, bytes)
+                          : LevelFile::loadForegroundTemplate(world, bytes);
     };
     std::vector<uint8_t> damaged;
     for (const Template& t : templates) {
@@ -169,7 +169,7 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
             NullWorldRenderer renderer;
             World world(nullptr, &renderer, new LevelInfo());
             world.levelInfo()->mode = mode;
-            ASSERT_EQ(merge(file, t.background), 0);
+            ASSERT_EQ(merge(world, file, t.background), 0);
             for (q::GameObject* object : world.checkpoints().list()) {
                 const auto* checkpoint = dynamic_cast<const q::Checkpoint*>(object);
                 ASSERT_NE(checkpoint, nullptr);
@@ -205,7 +205,7 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
             NullWorldRenderer renderer;
             World world(nullptr, &renderer, new LevelInfo());
             world.levelInfo()->mode = mode;
-            EXPECT_EQ(merge(damaged, background), 1);
+            EXPECT_EQ(merge(world, damaged, background), 1);
             EXPECT_TRUE(world.m_allObjects.empty()) << world.m_allObjects.size() << " objects stayed";
             EXPECT_TRUE(world.checkpoints().list().empty());
         }

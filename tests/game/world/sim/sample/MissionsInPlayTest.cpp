@@ -86,7 +86,7 @@ std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vecto
         q::GameObject* made = nullptr;
         switch (thing.kind) {
         case LevelThing::Clone:
-            made = q::placeItemOfKind(10, at);
+            made = q::placeItemOfKind(&world, 10, at);
             break;
         case LevelThing::Mine:
             made = new q::Obstacle(99, at);
