@@ -247,7 +247,7 @@ namespace {
 
 // Restarts the test play through the world's reset, then sets its state and refreshes the shaders
 // and the render layer's fade.
-void restartPlay(World* world, uint32_t flags, int32_t state) {
+void restartPlay(World* world, uint32_t flags, PlayState state) {
     world->reset(flags);
     world->setState(state);
     if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
@@ -263,7 +263,7 @@ void restartPlay(World* world, uint32_t flags, int32_t state) {
 
 void EditorScreenLayer::checkpointFirst() {
     if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x1, 2);
+        restartPlay(m_controller->m_world, 0x1, PlayState::Ready);
     } else {
         m_controller->jumpToFirstCheckpoint();
     }
@@ -271,7 +271,7 @@ void EditorScreenLayer::checkpointFirst() {
 
 void EditorScreenLayer::checkpointLast() {
     if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x201, 2);
+        restartPlay(m_controller->m_world, 0x201, PlayState::Ready);
     } else {
         m_controller->jumpToLastCheckpoint();
     }
@@ -280,7 +280,7 @@ void EditorScreenLayer::checkpointLast() {
 void EditorScreenLayer::checkpointBack() {
     if (m_controller->mode() == 2) {
         const bool beyondFirst = m_controller->m_world->checkpoints().index() > 0;
-        restartPlay(m_controller->m_world, 0x21, beyondFirst ? 2 : 1);
+        restartPlay(m_controller->m_world, 0x21, beyondFirst ? PlayState::Ready : PlayState::Intro);
     } else {
         m_controller->jumpToPreviousCheckpoint();
     }
@@ -288,7 +288,7 @@ void EditorScreenLayer::checkpointBack() {
 
 void EditorScreenLayer::checkpointForward() {
     if (m_controller->mode() == 2) {
-        restartPlay(m_controller->m_world, 0x11, 2);
+        restartPlay(m_controller->m_world, 0x11, PlayState::Ready);
     } else {
         m_controller->jumpToNextCheckpoint();
     }

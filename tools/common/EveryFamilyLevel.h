@@ -90,7 +90,7 @@ struct EveryFamilyWorld {
             }
         }
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->m_scrollSpeedTarget = world->m_scrollSpeed = 0.0f;
         world->m_offscreenDeath = false;
     }

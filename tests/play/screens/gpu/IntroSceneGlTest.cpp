@@ -97,7 +97,8 @@ TEST_F(IntroSceneGlTest, PlaysLevel190AtNightWithItsLayers) {
     World* world = intro->world();
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->levelId(), 190);
-    EXPECT_EQ(world->playState().state(), 3) << "the level runs as a backdrop, without players";
+    EXPECT_EQ(world->playState().state(), PlayState::Playing)
+        << "the level runs as a backdrop, without players";
     EXPECT_NE(dynamic_cast<WorldRenderLayer*>(intro->findChildByTag(MenuScene::kRenderLayerTag)), nullptr);
     EXPECT_NE(skipLayer(), nullptr);
     EXPECT_EQ(LoadingScene::currentSceneKind(), 8);
@@ -146,7 +147,7 @@ TEST_F(IntroSceneGlTest, WithoutItsLevelFileItEndsByItselfAfterTwelveSecondsOfFr
     files->setSearchPaths(paths);
     files->purgeCachedEntries();
     World* world = intro->world();
-    ASSERT_NE(world->playState().state(), 3) << "no level runs";
+    ASSERT_NE(world->playState().state(), PlayState::Playing) << "no level runs";
     int frames = 0;
     for (; frames < 2000 && !intro->finishing(); ++frames)
         frame();

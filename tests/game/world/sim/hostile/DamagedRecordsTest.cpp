@@ -198,7 +198,7 @@ public:
         const int32_t result = world->m_level->load(bytes, false);
         if (result == 0 && world->m_physicsWorld) {
             world->reset(ResetNewAttempt);
-            world->setState(3);
+            world->setState(PlayState::Playing);
             for (int32_t tick = 0; tick < 120; ++tick) {
                 world->update(1.0f / 60.0f);
             }
@@ -489,7 +489,7 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
         EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0)
             << "the level can be saved";
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }
@@ -523,7 +523,7 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     ASSERT_EQ(world->m_level->load(bytes, false), 0);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     std::vector<std::string> lines;
     engine::setEngineLogSink([&lines](const char* line) {
         if (std::strstr(line, "were dropped")) {
@@ -563,7 +563,7 @@ TEST_F(DamagedRecordsTest, AStartLinkedBackToItsCheckpointEndsTheHiding) {
     };
     auto play = [this] {
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }
@@ -689,7 +689,7 @@ TEST_F(DamagedRecordsTest, ATemplatesCurrentChangerIsAChangerTheWorldHolds) {
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
         LevelFile::loadBackgroundTemplate(bytes);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }
