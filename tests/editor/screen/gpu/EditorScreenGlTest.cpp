@@ -857,7 +857,7 @@ TEST_F(EditorScreenGlTest, TheMenuStandInSavesTheLevelIntoItsSlot) {
     ASSERT_NE(menu, nullptr);
     run(1);
     ScriptedInput::key(22); // S
-    EXPECT_EQ(menu->lastSaveResult(), 0);
+    EXPECT_EQ(menu->lastSaveResult(), SlotWriteResult::saved);
 }
 
 // ---- The picture ----
