@@ -6,6 +6,7 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/model/EditorController.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "engine/core/input/InputEvent.h"
 #include "engine/core/input/KeypadDispatcher.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
@@ -38,18 +39,7 @@ constexpr int kLeftCtrl = 224;
 constexpr int kLeftShift = 225;
 } // namespace key
 
-namespace pad {
-constexpr int kUp = 0;
-constexpr int kDown = 1;
-constexpr int kLeft = 2;
-constexpr int kRight = 3;
-constexpr int kB = 5;
-constexpr int kX = 6;
-constexpr int kY = 7;
-constexpr int kLeftShoulder = 13;
-constexpr int kRightShoulder = 14;
-constexpr int kBack = 15;
-} // namespace pad
+using engine::PadButton;
 
 constexpr float kNudge = 0.01f;
 
@@ -185,7 +175,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
 // opens on Escape and the HUD's button; in the other modes it is the pad's back button.
 void EditorScreenLayer::onSystemKey(int code) {
     if (code == 1 && m_controller->mode() != 0) {
-        onButtonUp(0, pad::kBack);
+        onButtonUp(0, engine::padCode(PadButton::Back));
     }
 }
 
@@ -193,23 +183,25 @@ void EditorScreenLayer::onSystemKey(int code) {
 // on the press: the release of the Escape that left a pause menu or a play must not open it.
 // A pad's direction button nudges on its press, once a press and again as the queue repeats a held
 // one; the same button standing for an arrow key does not, as the key's release nudges.
-void EditorScreenLayer::onButtonDown(int, int button) {
-    if (button == pad::kB && m_controller->mode() == 0 && !popupShown()) {
+void EditorScreenLayer::onButtonDown(int, int code) {
+    const PadButton button = engine::padButton(code);
+    if (button == PadButton::B && m_controller->mode() == 0 && !popupShown()) {
         menuPressed();
     }
-    const bool direction =
-        button == pad::kUp || button == pad::kDown || button == pad::kLeft || button == pad::kRight;
+    const bool direction = button == PadButton::Up || button == PadButton::Down ||
+                           button == PadButton::Left || button == PadButton::Right;
     if (direction && !engine::KeypadDispatcher::dispatchedFromKey() && m_controller->pickMode() == 1) {
-        nudge(*m_controller, button == pad::kRight, button == pad::kLeft, button == pad::kUp,
-              button == pad::kDown);
+        nudge(*m_controller, button == PadButton::Right, button == PadButton::Left, button == PadButton::Up,
+              button == PadButton::Down);
     }
 }
 
-void EditorScreenLayer::onButtonUp(int, int button) {
+void EditorScreenLayer::onButtonUp(int, int code) {
+    const PadButton button = engine::padButton(code);
     const int32_t mode = m_controller->mode();
     World* world = m_controller->m_world;
     switch (button) {
-    case pad::kX:
+    case PadButton::X:
         if (mode == 2 && world) {
             if (world->canRestartFromCheckpoint()) {
                 world->restartFromCheckpoint();
@@ -218,20 +210,20 @@ void EditorScreenLayer::onButtonUp(int, int button) {
             }
         }
         break;
-    case pad::kY:
+    case PadButton::Y:
         if (mode == 0) {
             m_controller->setMode(EditorTestPlay);
         } else if (mode == 2) {
             m_controller->setMode(EditorEditing);
         }
         break;
-    case pad::kLeftShoulder:
+    case PadButton::LeftShoulder:
         checkpointBack();
         break;
-    case pad::kRightShoulder:
+    case PadButton::RightShoulder:
         checkpointForward();
         break;
-    case pad::kBack:
+    case PadButton::Back:
         if (mode == 2 && world) {
             world->setPausedWithMenu(true);
         } else if (mode == 0) {

@@ -116,17 +116,18 @@ void GameInputLayer::onButtonDown(int player, int button) {
     }
     InputRecorder& inputs = m_world->inputRecorder();
     const PlayState state = m_world->playState().state();
-    switch (button) {
-    case 0:
+    const engine::PadButton pressed = engine::padButton(button);
+    switch (pressed) {
+    case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 1.0f;
         return;
-    case 1:
+    case engine::PadButton::Down:
         inputs.input(buttonSlot(InputRecorder::Down), column) = 1.0f;
         return;
-    case 2:
+    case engine::PadButton::Left:
         inputs.input(buttonSlot(InputRecorder::Left), column) = 1.0f;
         return;
-    case 3:
+    case engine::PadButton::Right:
         inputs.input(buttonSlot(InputRecorder::Right), column) = 1.0f;
         return;
     case game_buttons::kRestart:
@@ -135,11 +136,11 @@ void GameInputLayer::onButtonDown(int player, int button) {
     default:
         break;
     }
-    if (game_buttons::isPause(button)) {
+    if (game_buttons::isPause(pressed)) {
         requestPause();
         return;
     }
-    if (!game_buttons::isFly(button)) {
+    if (!game_buttons::isFly(pressed)) {
         return;
     }
     onPlayerActivity();
@@ -163,23 +164,24 @@ void GameInputLayer::onButtonUp(int player, int button) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
-    switch (button) {
-    case 0:
+    const engine::PadButton released = engine::padButton(button);
+    switch (released) {
+    case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 0.0f;
         return;
-    case 1:
+    case engine::PadButton::Down:
         inputs.input(buttonSlot(InputRecorder::Down), column) = 0.0f;
         return;
-    case 2:
+    case engine::PadButton::Left:
         inputs.input(buttonSlot(InputRecorder::Left), column) = 0.0f;
         return;
-    case 3:
+    case engine::PadButton::Right:
         inputs.input(buttonSlot(InputRecorder::Right), column) = 0.0f;
         return;
     default:
         break;
     }
-    if (!game_buttons::isFly(button)) {
+    if (!game_buttons::isFly(released)) {
         return;
     }
     inputs.input(kFlyButton, column) = 0.0f;

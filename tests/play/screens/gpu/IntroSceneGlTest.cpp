@@ -189,12 +189,12 @@ TEST_F(IntroSceneGlTest, ThreeSkipPressesInAnyMixEndItTwoOrOtherButtonsDoNot) {
             if (input == Touch)
                 touch();
             else
-                press(input == Fly ? IntroSkipLayer::kFlyButton : 1);
+                press(input == Fly ? engine::padCode(IntroSkipLayer::kFlyButton) : 1);
         }
         EXPECT_EQ(intro->finishing(), c.ends);
         EXPECT_LT(intro->world()->m_tick, 720);
         // A fourth press changes nothing.
-        press(IntroSkipLayer::kFlyButton);
+        press(engine::padCode(IntroSkipLayer::kFlyButton));
         EXPECT_EQ(intro->finishing(), c.ends || c.inputs.size() >= 2);
         intro->release();
         intro = nullptr;
@@ -207,7 +207,7 @@ TEST_F(IntroSceneGlTest, ItsEndSetsUpTheFirstStoryLevelAndTellsTheSave) {
     world->levelInfo()->rerun = true;
     world->levelInfo()->userLevel = true;
     for (int i = 0; i < 3; ++i)
-        press(IntroSkipLayer::kFlyButton);
+        press(engine::padCode(IntroSkipLayer::kFlyButton));
     ASSERT_TRUE(intro->finishing());
     const LevelInfo& info = *world->levelInfo();
     EXPECT_EQ(info.mode, 0);
