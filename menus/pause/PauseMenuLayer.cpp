@@ -989,7 +989,7 @@ void PauseMenuLayer::update(float dt) {
         if (parent) {
             parent->removeChildByTagWithCleanup(TagPauseMenu, true);
         }
-        if (world->m_skipInProgress && world->playState().state() != PlayState::CheckpointSkip) {
+        if (world->skipInProgress() && world->playState().state() != PlayState::CheckpointSkip) {
             world->setState(PlayState::CheckpointSkip);
         }
         if (editing && editor) {

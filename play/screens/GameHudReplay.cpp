@@ -500,7 +500,7 @@ void GameHudLayer::updateReplayControls(float dt) {
                          state == PlayState::RestartFade || state == PlayState::CheckpointSkip ||
                          state == PlayState::ModalPopup;
     const bool standsStill =
-        (world.playState().paused() && !world.m_skipInProgress) || state == PlayState::Done || !playing;
+        (world.playState().paused() && !world.skipInProgress()) || state == PlayState::Done || !playing;
     const bool waiting =
         levelMode() != 1 || world.playState().countdown() >= 3.0f || world.playState().paused();
     if (m_showRequest || (standsStill && waiting)) {
