@@ -375,14 +375,14 @@ bool pauseWorldIfAllowed(World& world) {
     if (hasChild(18) || hasChild(4) || hasChild(17) || hasChild(23) || hasChild(5))
         return false;
     switch (world.playState().state()) {
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
+    case PlayState::EndFade:
+    case PlayState::RoundFade:
+    case PlayState::Finished:
+    case PlayState::NextLevel:
+    case PlayState::StartScreen:
+    case PlayState::CheckpointSkip:
+    case PlayState::ModalPopup:
+    case PlayState::CheckpointFlight:
         return false;
     default:
         break;

@@ -76,7 +76,7 @@ inline void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t
 // A new attempt of the loaded world, played for `ticks` frames of input drawn from the input's bytes.
 inline void playSeededTicks(World& world, const uint8_t* data, size_t size, int32_t ticks) {
     world.reset(ResetNewAttempt);
-    world.setState(3);
+    world.setState(PlayState::Playing);
     RandomGenerator input(seedOf(data, size));
     for (int32_t tick = 0; tick < ticks; ++tick) {
         drawInputs(input, world.inputRecorder(), static_cast<int32_t>(world.m_activePlayers.size()));

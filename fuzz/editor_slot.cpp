@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_editor::frames(30);
         controller->setMode(EditorMode::Editing);
         fuzz_editor::frames(2);
-        if (controller->saveCurrentLevel(true, true) != 0 || writeSlotBackup() != 0)
+        if (controller->saveCurrentLevel(true, true) != SlotWriteResult::saved || writeSlotBackup() != 0)
             __builtin_trap();
         for (EditorSlotFile kind :
              {EditorSlotFile::level, EditorSlotFile::restorePoint, EditorSlotFile::backup})

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     world.inputRecorder().load(recording);
     world.reset(ResetReplay);
-    world.setState(3);
+    world.setState(PlayState::Playing);
     const size_t ticks = std::min(recording.stream.size() / InputRecorder::frameValues /
                                       static_cast<size_t>(recording.players),
                                   kMostTicks);
@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // by the player's first action.
     size_t ran = 0;
     for (size_t frame = 0; ran < ticks && frame < 4 * ticks + 60; ++frame) {
-        if (world.playState().state() == 2 || world.playState().state() == 6) {
-            world.setState(3);
+        if (world.playState().state() == PlayState::Ready ||
+            world.playState().state() == PlayState::RestartFade) {
+            world.setState(PlayState::Playing);
         }
-        if (world.playState().state() == 10) {
+        if (world.playState().state() == PlayState::Finished) {
             break;
         }
         const int32_t before = world.m_tick;

@@ -464,9 +464,9 @@ void EditorMenuLayer::onKeepCopyAnswered(engine::Object* sender, uint32_t) {
 }
 
 bool EditorMenuLayer::savedBefore(int32_t action) {
-    const int32_t result = m_controller->saveCurrentLevel(false, true, false);
-    // Result 1: a level that is kept in no slot, nothing was to be saved; 4: saved without its picture.
-    if (result == 0 || result == 1 || result == 4)
+    const SlotWriteResult result = m_controller->saveCurrentLevel(false, true, false);
+    // A level that is kept in no slot had nothing to save.
+    if (slotWriteKeptLevel(result) || result == SlotWriteResult::notInSlot)
         return true;
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
         localizedText("EDITOR_SAVE_FAILED_HEADER"), localizedText("EDITOR_SAVE_FAILED_TEXT"), this,

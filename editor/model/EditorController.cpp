@@ -574,7 +574,8 @@ void EditorController::finishTestPlay() {
 
 bool EditorController::testPlayPassedTheEnd() const {
     const World& world = *m_world;
-    return world.playState().state() == 9 && world.checkpoints().borderRight() && world.m_screenWall &&
+    return world.playState().state() == PlayState::Done && world.checkpoints().borderRight() &&
+           world.m_screenWall &&
            world.m_screenWall->position().x >= world.checkpoints().borderRight()->position().x + 1.0f - 1e-3f;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/popups/SlotWriteResult.h"
 #include "editor/tools/EditorPicking.h"
 #include "editor/tools/EditorToolHost.h"
 #include "editor/tools/ObjectGroupSelection.h"
@@ -142,17 +143,13 @@ public:
     // Storage and history (EditorStorage.h has the slot operations that need no controller).
     // Reads the online content's level buffer into the world and starts editing it.
     void loadSlot();
-    // Writes the world's level (compressed) into its slot: saveSlot's result, or kLevelWriterFailed
+    // Writes the world's level (compressed) into its slot: saveSlot's result, or levelWriterFailed
     // (nothing written).
     // A caller that asks the player about a failure itself passes report false: no popup then.
-    static constexpr int32_t kLevelWriterFailed = 6;
-    int32_t saveCurrentLevel(bool restorePoint, bool mainFile, bool report = true);
-    // 0 done; 1 slot number 0 (a level that is not kept in a slot); 2 no "editor_levels"; 3 no
-    // element or the data file cannot be written; 31 the restore point cannot be written; 4 saved
-    // without its thumbnail, which cannot be written (the element then names no image); 5 the index
-    // cannot be written. Every failure but 1 and 4 leaves the level unsaved (levelUnsaved) and shows
+    SlotWriteResult saveCurrentLevel(bool restorePoint, bool mainFile, bool report = true);
+    // Every failure but notInSlot and pictureFailed leaves the level unsaved (levelUnsaved) and shows
     // the save failure popup, once until a save succeeds again.
-    int32_t saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
+    SlotWriteResult saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
     // Writes the level to its slot (the main file), unless an editor load is pending.
     void autosave(const ByteBuffer& level);
     // Whether the last save of the level failed: what the player sees is not in its slot.
@@ -446,8 +443,8 @@ private:
     void showAutosaveFailed();
     // Records the outcome of a save (saveSlot's result): a failure shows the popup unless it shows
     // since the last save that succeeded. The result is returned.
-    int32_t noteSaveResult(int32_t result, bool report = true);
-    int32_t writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
+    SlotWriteResult noteSaveResult(SlotWriteResult result, bool report = true);
+    SlotWriteResult writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
     // Reads history entry `position` into the world and refreshes the editor as after a load; false
     // when the level reader refused the bytes (the world then holds what it read).
     bool loadHistorySnapshot(int32_t position);

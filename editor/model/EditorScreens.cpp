@@ -41,7 +41,7 @@ EditorPopupStorage storageOfTheEditor() {
     };
     storage.saveRestorePoint = [](const ByteBuffer& bytes) {
         EditorController* controller = EditorController::instance;
-        return controller ? controller->saveSlot(bytes, true, true) : 1;
+        return controller ? controller->saveSlot(bytes, true, true) : SlotWriteResult::notInSlot;
     };
     return storage;
 }

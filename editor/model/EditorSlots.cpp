@@ -216,20 +216,19 @@ void EditorController::loadSlot() {
     m_scene->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
 }
 
-int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile, bool report) {
+SlotWriteResult EditorController::saveCurrentLevel(bool restorePoint, bool mainFile, bool report) {
     ByteBuffer bytes;
     if (LevelFile::save(*m_world, levelObjectsToSave(*m_world), bytes, true) != 0) {
-        return noteSaveResult(kLevelWriterFailed, report);
+        return noteSaveResult(SlotWriteResult::levelWriterFailed, report);
     }
     return noteSaveResult(writeSlot(bytes, restorePoint, mainFile), report);
 }
 
-int32_t EditorController::noteSaveResult(int32_t result, bool report) {
-    // Result 4: the level is in its slot, only its picture could not be written.
-    if (result == 0 || result == 4) {
+SlotWriteResult EditorController::noteSaveResult(SlotWriteResult result, bool report) {
+    if (slotWriteKeptLevel(result)) {
         m_levelUnsaved = false;
         m_saveFailureShown = false;
-    } else if (result != 1) {
+    } else if (result != SlotWriteResult::notInSlot) {
         m_levelUnsaved = true;
         // Once per run of failures, not once per edit: every edit autosaves.
         if (!m_saveFailureShown) {
@@ -278,18 +277,18 @@ void writeLevelElement(EditorController& controller, XmlNode* element, int32_t s
 
 } // namespace
 
-int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
+SlotWriteResult EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
     return noteSaveResult(writeSlot(bytes, restorePoint, mainFile));
 }
 
-int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
+SlotWriteResult EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
     if (!m_level || m_level->slotNumber == 0) {
-        return 1;
+        return SlotWriteResult::notInSlot;
     }
     EditorLevelIndex& index = editorLevelsDocument();
     XmlNode* levels = index.levels();
     if (!levels) {
-        return 2;
+        return SlotWriteResult::noIndex;
     }
     int32_t slot = m_level->slotNumber;
     XmlNode* element = nullptr;
@@ -304,17 +303,17 @@ int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, 
     } else {
         element = index.findSlot(slot);
         if (!element) {
-            return 3;
+            return SlotWriteResult::levelFileFailed;
         }
     }
     const std::string file = editorSlotFileName(slot, EditorSlotFile::level);
     // The edit's frame does not wait for the disk: the writer thread flushes the slot file.
     if (mainFile && !replaceUserFileFlushingLater(file, userFileInData, spanOf(bytes))) {
-        return 3;
+        return SlotWriteResult::levelFileFailed;
     }
     if (restorePoint && !replaceUserFile(editorSlotFileName(slot, EditorSlotFile::restorePoint),
                                          userFileInData, spanOf(bytes))) {
-        return 31;
+        return SlotWriteResult::restorePointFailed;
     }
     // A picture that cannot be written costs the level its picture, never its place in the index.
     std::string image;
@@ -343,10 +342,10 @@ int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, 
         levels->append_node(continued);
     }
     if (!index.writeFlushingLater()) {
-        return 5;
+        return SlotWriteResult::indexFailed;
     }
     OnlineContent::instance().currentLevel().localThumbnailFile = image;
-    return pictureFailed ? 4 : 0;
+    return pictureFailed ? SlotWriteResult::pictureFailed : SlotWriteResult::saved;
 }
 
 engine::Image* EditorController::thumbnailImage() const {

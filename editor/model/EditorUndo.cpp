@@ -70,7 +70,7 @@ void EditorController::pushUndoSnapshot() {
     // so that neither an undo nor the next autosave can reach a half-written level.
     ByteBuffer written;
     if (LevelFile::save(*m_world, levelObjectsToSave(*m_world), written, false) != 0) {
-        noteSaveResult(kLevelWriterFailed);
+        noteSaveResult(SlotWriteResult::levelWriterFailed);
     } else {
         while (m_historyPosition > 0 && !m_undoHistory.empty()) {
             m_undoHistory.pop_back();

@@ -3,6 +3,7 @@
 // The slot operations the recovery and restore-point popups run, as one table: the editor's
 // storage, which the editing model installs, unless a test puts fakes in its place.
 
+#include "editor/popups/SlotWriteResult.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct EditorPopupStorage {
     // The editor anew on the level it holds, through a second's fade to black.
     std::function<void()> reopenEditor;
     // The level's bytes into its slot as the main file and the restore point (saveSlot's result).
-    std::function<int32_t(const ByteBuffer& bytes)> saveRestorePoint;
+    std::function<SlotWriteResult(const ByteBuffer& bytes)> saveRestorePoint;
 };
 
 // The table in force; empty (every operation missing) until the editing model installs its storage.

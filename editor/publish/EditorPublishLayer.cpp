@@ -362,7 +362,8 @@ void EditorPublishLayer::startValidationPlay() {
 
 void EditorPublishLayer::watchValidationPlay() {
     World* world = m_controller->editedWorld();
-    if (!world || m_controller->mode() != EditorMode::ValidationPlay || world->playState().state() != 3)
+    if (!world || m_controller->mode() != EditorMode::ValidationPlay ||
+        world->playState().state() != PlayState::Playing)
         return;
     const float average = averageFrameRate();
     if (average >= 0.0f) {

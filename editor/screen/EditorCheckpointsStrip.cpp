@@ -337,7 +337,7 @@ void EditorCheckpointsStrip::step(bool forward, engine::Object* sender) {
     }
     const bool atFirst = world->checkpoints().index() < 1;
     world->reset(forward ? kRestartForward : kRestartBack);
-    world->setState(!forward && atFirst ? 1 : 2);
+    world->setState(!forward && atFirst ? PlayState::Intro : PlayState::Ready);
     // The game's shaders are rebuilt when the GL context changed under them.
     if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
         g_worldRenderState->shaderGeneration = g_glContextGeneration;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/popups/SlotWriteResult.h"
 #include "engine/scene/node/Layer.h"
+
+#include <optional>
 
 class EditorController;
 
@@ -14,9 +17,9 @@ public:
     void onKeyUp(int player, int keyCode) override;
 
     // The result of the last save, -1 before one.
-    int32_t lastSaveResult() const { return m_lastSaveResult; }
+    std::optional<SlotWriteResult> lastSaveResult() const { return m_lastSaveResult; }
 
 private:
     EditorController* m_controller = nullptr;
-    int32_t m_lastSaveResult = -1;
+    std::optional<SlotWriteResult> m_lastSaveResult;
 };

@@ -6,6 +6,7 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/model/EditorController.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "engine/core/input/InputEvent.h"
 #include "engine/core/input/KeypadDispatcher.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
@@ -38,18 +39,7 @@ constexpr int kLeftCtrl = 224;
 constexpr int kLeftShift = 225;
 } // namespace key
 
-namespace pad {
-constexpr int kUp = 0;
-constexpr int kDown = 1;
-constexpr int kLeft = 2;
-constexpr int kRight = 3;
-constexpr int kB = 5;
-constexpr int kX = 6;
-constexpr int kY = 7;
-constexpr int kLeftShoulder = 13;
-constexpr int kRightShoulder = 14;
-constexpr int kBack = 15;
-} // namespace pad
+using engine::PadButton;
 
 constexpr float kNudge = 0.01f;
 
@@ -185,7 +175,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
 // opens on Escape and the HUD's button; in the other modes it is the pad's back button.
 void EditorScreenLayer::onSystemKey(int code) {
     if (code == 1 && m_controller->mode() != EditorMode::Editing) {
-        onButtonUp(0, pad::kBack);
+        onButtonUp(0, engine::padCode(PadButton::Back));
     }
 }
 
@@ -193,23 +183,25 @@ void EditorScreenLayer::onSystemKey(int code) {
 // on the press: the release of the Escape that left a pause menu or a play must not open it.
 // A pad's direction button nudges on its press, once a press and again as the queue repeats a held
 // one; the same button standing for an arrow key does not, as the key's release nudges.
-void EditorScreenLayer::onButtonDown(int, int button) {
-    if (button == pad::kB && m_controller->mode() == EditorMode::Editing && !popupShown()) {
+void EditorScreenLayer::onButtonDown(int, int code) {
+    const PadButton button = engine::padButton(code);
+    if (button == PadButton::B && m_controller->mode() == EditorMode::Editing && !popupShown()) {
         menuPressed();
     }
-    const bool direction =
-        button == pad::kUp || button == pad::kDown || button == pad::kLeft || button == pad::kRight;
+    const bool direction = button == PadButton::Up || button == PadButton::Down ||
+                           button == PadButton::Left || button == PadButton::Right;
     if (direction && !engine::KeypadDispatcher::dispatchedFromKey() && m_controller->pickMode() == 1) {
-        nudge(*m_controller, button == pad::kRight, button == pad::kLeft, button == pad::kUp,
-              button == pad::kDown);
+        nudge(*m_controller, button == PadButton::Right, button == PadButton::Left, button == PadButton::Up,
+              button == PadButton::Down);
     }
 }
 
-void EditorScreenLayer::onButtonUp(int, int button) {
+void EditorScreenLayer::onButtonUp(int, int code) {
+    const PadButton button = engine::padButton(code);
     const EditorMode mode = m_controller->mode();
     World* world = m_controller->editedWorld();
     switch (button) {
-    case pad::kX:
+    case PadButton::X:
         if (mode == EditorMode::TestPlay && world) {
             if (world->canRestartFromCheckpoint()) {
                 world->restartFromCheckpoint();
@@ -218,20 +210,20 @@ void EditorScreenLayer::onButtonUp(int, int button) {
             }
         }
         break;
-    case pad::kY:
+    case PadButton::Y:
         if (mode == EditorMode::Editing) {
             m_controller->setMode(EditorMode::TestPlay);
         } else if (mode == EditorMode::TestPlay) {
             m_controller->setMode(EditorMode::Editing);
         }
         break;
-    case pad::kLeftShoulder:
+    case PadButton::LeftShoulder:
         checkpointBack();
         break;
-    case pad::kRightShoulder:
+    case PadButton::RightShoulder:
         checkpointForward();
         break;
-    case pad::kBack:
+    case PadButton::Back:
         if (mode == EditorMode::TestPlay && world) {
             world->setPausedWithMenu(true);
         } else if (mode == EditorMode::Editing) {
@@ -247,7 +239,7 @@ namespace {
 
 // Restarts the test play through the world's reset, then sets its state and refreshes the shaders
 // and the render layer's fade.
-void restartPlay(World* world, uint32_t flags, int32_t state) {
+void restartPlay(World* world, uint32_t flags, PlayState state) {
     world->reset(flags);
     world->setState(state);
     if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
@@ -263,7 +255,7 @@ void restartPlay(World* world, uint32_t flags, int32_t state) {
 
 void EditorScreenLayer::checkpointFirst() {
     if (m_controller->mode() == EditorMode::TestPlay) {
-        restartPlay(m_controller->editedWorld(), 0x1, 2);
+        restartPlay(m_controller->editedWorld(), 0x1, PlayState::Ready);
     } else {
         m_controller->jumpToFirstCheckpoint();
     }
@@ -271,7 +263,7 @@ void EditorScreenLayer::checkpointFirst() {
 
 void EditorScreenLayer::checkpointLast() {
     if (m_controller->mode() == EditorMode::TestPlay) {
-        restartPlay(m_controller->editedWorld(), 0x201, 2);
+        restartPlay(m_controller->editedWorld(), 0x201, PlayState::Ready);
     } else {
         m_controller->jumpToLastCheckpoint();
     }
@@ -280,7 +272,7 @@ void EditorScreenLayer::checkpointLast() {
 void EditorScreenLayer::checkpointBack() {
     if (m_controller->mode() == EditorMode::TestPlay) {
         const bool beyondFirst = m_controller->editedWorld()->checkpoints().index() > 0;
-        restartPlay(m_controller->editedWorld(), 0x21, beyondFirst ? 2 : 1);
+        restartPlay(m_controller->editedWorld(), 0x21, beyondFirst ? PlayState::Ready : PlayState::Intro);
     } else {
         m_controller->jumpToPreviousCheckpoint();
     }
@@ -288,7 +280,7 @@ void EditorScreenLayer::checkpointBack() {
 
 void EditorScreenLayer::checkpointForward() {
     if (m_controller->mode() == EditorMode::TestPlay) {
-        restartPlay(m_controller->editedWorld(), 0x11, 2);
+        restartPlay(m_controller->editedWorld(), 0x11, PlayState::Ready);
     } else {
         m_controller->jumpToNextCheckpoint();
     }

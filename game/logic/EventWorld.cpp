@@ -217,7 +217,7 @@ uint8_t EventGameLogic::execute() {
         const LevelInfo* info = world->levelInfo();
         const bool briefPending = info && info->briefFlag && !info->briefDismissed;
         if (!briefPending && EventWorldActions::setState) {
-            EventWorldActions::setState(*world, 7);
+            EventWorldActions::setState(*world, PlayState::EndFade);
         }
         break;
     }

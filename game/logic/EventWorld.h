@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/logic/Event.h"
+#include "game/world/core/PlayState.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,7 @@ struct EventWorldActions {
     // Records the level's completion and its end-of-level achievements and enters the completed
     // state.
     static inline std::function<void(World&)> checkLevelEndAchievements;
-    static inline std::function<void(World&, int32_t)> setState;
+    static inline std::function<void(World&, PlayState)> setState;
 };
 
 // Changes how the camera scrolls: mode 0 normal scrolling, 1 stopped, 2 following the players,

@@ -132,7 +132,7 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
         layer->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
     }
-    if (world->playState().state() == 1) {
+    if (world->playState().state() == PlayState::Intro) {
         playMenuOpenSound();
     }
     startMenuAnimation(0.0f, kIn);

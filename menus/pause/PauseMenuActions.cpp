@@ -188,7 +188,7 @@ void PauseMenuLayer::resume(engine::Object*) {
         }
     }
     startClosing();
-    if (world->playState().state() == 3) {
+    if (world->playState().state() == PlayState::Playing) {
         world->beginPauseTransition(false);
     }
     playMenuCloseSound();

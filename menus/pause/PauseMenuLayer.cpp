@@ -216,7 +216,8 @@ void PauseMenuLayer::link(Node* from, int key, Node* to) {
 void PauseMenuLayer::buildStory() {
     Node* root = m_root;
     PauseMenuTexts::showLevelTitle(root, PauseStoryTags::kTitle, *m_world, 32.0f);
-    const bool atStart = m_world->playState().state() == 2 && m_world->checkpoints().index() == 0;
+    const bool atStart =
+        m_world->playState().state() == PlayState::Ready && m_world->checkpoints().index() == 0;
     Node* restart = root->findChildByTag(PauseStoryTags::kRestart);
     if (restart) {
         restart->setVisible(!atStart);
@@ -330,12 +331,13 @@ void PauseMenuLayer::buildRerun() {
     PauseMenuTexts::showLevelTitle(root, PauseRerunTags::kTitle, world, 32.0f);
     Node* restart = root->findChildByTag(PauseRerunTags::kRestart);
     if (restart) {
-        restart->setVisible(!(world.playState().state() == 2 && world.checkpoints().index() == 0));
+        restart->setVisible(
+            !(world.playState().state() == PlayState::Ready && world.checkpoints().index() == 0));
     }
     Node* restartCheckpoint = root->findChildByTag(PauseRerunTags::kRestartCheckpoint);
     if (restartCheckpoint) {
-        const bool shown = world.checkpoints().index() > 0 && world.playState().state() != 2 &&
-                           world.playState().state() != 9;
+        const bool shown = world.checkpoints().index() > 0 && world.playState().state() != PlayState::Ready &&
+                           world.playState().state() != PlayState::Done;
         restartCheckpoint->setVisible(shown);
         if (shown) {
             activateRestartCheckpointButton();
@@ -443,7 +445,7 @@ void PauseMenuLayer::buildMultiplayer() {
     PauseMenuTexts::showLevelTitle(root, PauseMultiplayerTags::kTitle, world, 42.0f);
     hide(root->findChildByTag(PauseMultiplayerTags::kSpareButton));
     if (Node* restart = root->findChildByTag(PauseMultiplayerTags::kRestartRound)) {
-        restart->setVisible(world.playState().state() != 2);
+        restart->setVisible(world.playState().state() != PlayState::Ready);
     }
     PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kLeave), 200.0f);
     PauseMenuTexts::fitPlainButton(root->findChildByTag(PauseMultiplayerTags::kResume), 200.0f);
@@ -977,7 +979,7 @@ void PauseMenuLayer::update(float dt) {
                     parent->addChildWithZAndTag(options, 10, TagPauseOptions);
                 }
             }
-        } else if (world->playState().state() != 3) {
+        } else if (world->playState().state() != PlayState::Playing) {
             world->setPausedWithMenu(false);
         }
         EditorHud* editor = PauseMenuTexts::editor(parent);
@@ -987,8 +989,8 @@ void PauseMenuLayer::update(float dt) {
         if (parent) {
             parent->removeChildByTagWithCleanup(TagPauseMenu, true);
         }
-        if (world->skipInProgress() && world->playState().state() != 13) {
-            world->setState(13);
+        if (world->skipInProgress() && world->playState().state() != PlayState::CheckpointSkip) {
+            world->setState(PlayState::CheckpointSkip);
         }
         if (editing && editor) {
             editor->setHudMode(editor->hudMode());

@@ -120,7 +120,7 @@ void SkipCheckpointPopup::restartAtCheckpoint() {
     world->reset(world->checkpoints().index() == 0 ? uint32_t{ResetNewAttempt | ResetRespawn}
                                                    : uint32_t{ResetRespawn});
     // Entering the restart fade removes this popup.
-    world->setState(6);
+    world->setState(PlayState::RestartFade);
 }
 
 void SkipCheckpointPopup::skipPressedYes(engine::Object*) {

@@ -1256,7 +1256,7 @@ void LevelResultLayer::startEndFade(uint32_t flags) {
         }
     }
     m_world->chooseNextRound(flags);
-    m_world->setState(7);
+    m_world->setState(PlayState::EndFade);
 }
 
 void LevelResultLayer::leaveThroughWorld(uint32_t resetFlags) {
@@ -1318,9 +1318,9 @@ void LevelResultLayer::nextLevel(Object*) {
         go(to);
         return;
     }
-    if (m_world->playState().state() == 9) {
+    if (m_world->playState().state() == PlayState::Done) {
         // The world fades out and ends the level, then goes on to the next one.
-        m_world->setState(7);
+        m_world->setState(PlayState::EndFade);
         m_closing = true;
         m_closeStarted = m_openTime;
         locked = true;

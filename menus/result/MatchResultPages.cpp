@@ -153,7 +153,7 @@ void MatchResultPages::start() {
         showNode(group->findChildByTag(kNextRoundTag), !m_lastRound);
         showNode(group->findChildByTag(kEndMatchTag), m_lastRound);
     }
-    if (m_world.playState().state() == 9) {
+    if (m_world.playState().state() == PlayState::Done) {
         m_layer.playResultSound(kRoundEndCue);
         // A replay watched fast has shown the round once already: its result starts at the totals.
         showResultPage(m_world.replay().playing() && m_world.replay().fastForwardUsed() ? RoundTotals

@@ -328,9 +328,10 @@ void GameHudLayer::joinByInputPlayer(int32_t inputPlayer) {
 }
 
 void GameHudLayer::pulseJoinTexts(float dt) {
-    const int32_t state = m_world->playState().state();
-    if (levelMode() == 0 || (state != 1 && state != 2 && state != 8) || sceneHasAnyOf({4, 17, 23, 18}) ||
-        m_editor || m_joinPanels.empty()) {
+    const PlayState state = m_world->playState().state();
+    if (levelMode() == 0 ||
+        (state != PlayState::Intro && state != PlayState::Ready && state != PlayState::RoundFade) ||
+        sceneHasAnyOf({4, 17, 23, 18}) || m_editor || m_joinPanels.empty()) {
         return;
     }
     bool first = true;

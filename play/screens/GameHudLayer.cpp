@@ -240,7 +240,7 @@ void GameHudLayer::setHudShown(bool show) {
 void GameHudLayer::pausePressed(engine::Object*) {
     World& world = *m_world;
     if (!world.hasBlockingMenu()) {
-        if (world.playState().state() == 3) {
+        if (world.playState().state() == PlayState::Playing) {
             world.beginPauseTransition(!world.playState().paused());
         } else {
             world.setPausedWithMenu(!world.playState().paused());
@@ -341,9 +341,9 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         // A start screen without an overlay to fade (the level was started straight away): the
         // fade is over at once, or the world would wait on the start screen for ever.
         m_overlayPhase = 0;
-        if (m_world->playState().state() == 12) {
+        if (m_world->playState().state() == PlayState::StartScreen) {
             setHudShown(true);
-            m_world->setState(1);
+            m_world->setState(PlayState::Intro);
         }
         return;
     }
@@ -359,13 +359,13 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         m_overlay = nullptr;
         m_overlayPhase = 0;
         setHudShown(true);
-        m_world->setState(1);
+        m_world->setState(PlayState::Intro);
         return;
     }
     if (m_overlayPhase == 1 && opacity == 255 && m_overlay->isDone()) {
         const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
         if (mode == 1 || !isCreditsLevel(m_world->levelId())) {
-            m_world->setState(11);
+            m_world->setState(PlayState::NextLevel);
             return;
         }
         engine::Scene* credits =

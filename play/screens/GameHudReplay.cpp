@@ -211,7 +211,7 @@ void GameHudLayer::setControlButtonsVisible(bool visible) {
 }
 
 void GameHudLayer::replaySpeedChanged(engine::Object*, uint32_t) {
-    if (m_world->playState().state() == 9) {
+    if (m_world->playState().state() == PlayState::Done) {
         return;
     }
     const float v = m_speedSlider->getValue();
@@ -249,21 +249,21 @@ void GameHudLayer::restartReplayPressed(engine::Object*) {
 
 void GameHudLayer::toggleReplayPlayback() {
     World& world = *m_world;
-    const int32_t state = world.playState().state();
-    if (!world.playState().paused() && state == 3) {
+    const PlayState state = world.playState().state();
+    if (!world.playState().paused() && state == PlayState::Playing) {
         world.setPaused(true);
         setSoundPaused(true);
-    } else if (state == 2) {
+    } else if (state == PlayState::Ready) {
         // A multiplayer or co-op replay waits for no countdown.
         if (levelMode() != 0) {
             world.playState().endCountdown();
             world.resetAvatarMoods();
         }
-        world.setState(3);
+        world.setState(PlayState::Playing);
         return;
     } else if (world.playState().paused() && world.replayHasDataLeft()) {
         world.setPaused(false);
-        if (state != 1 && state != 2) {
+        if (state != PlayState::Intro && state != PlayState::Ready) {
             setSoundPaused(false);
         }
     } else {
@@ -491,14 +491,16 @@ void GameHudLayer::setControlsOpacity(uint8_t opacity) {
 
 void GameHudLayer::updateReplayControls(float dt) {
     World& world = *m_world;
-    const int32_t state = world.playState().state();
-    if (state == 9) {
+    const PlayState state = world.playState().state();
+    if (state == PlayState::Done) {
         world.replay().setSpeed(1.0f);
     }
     const double now = static_cast<double>(World::nowMs());
-    const bool playing = state == 3 || state == 4 || state == 6 || state == 13 || state == 14;
+    const bool playing = state == PlayState::Playing || state == PlayState::Dying ||
+                         state == PlayState::RestartFade || state == PlayState::CheckpointSkip ||
+                         state == PlayState::ModalPopup;
     const bool standsStill =
-        (world.playState().paused() && !world.skipInProgress()) || state == 9 || !playing;
+        (world.playState().paused() && !world.skipInProgress()) || state == PlayState::Done || !playing;
     const bool waiting =
         levelMode() != 1 || world.playState().countdown() >= 3.0f || world.playState().paused();
     if (m_showRequest || (standsStill && waiting)) {

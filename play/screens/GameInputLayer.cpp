@@ -115,18 +115,19 @@ void GameInputLayer::onButtonDown(int player, int button) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
-    const int32_t state = m_world->playState().state();
-    switch (button) {
-    case 0:
+    const PlayState state = m_world->playState().state();
+    const engine::PadButton pressed = engine::padButton(button);
+    switch (pressed) {
+    case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 1.0f;
         return;
-    case 1:
+    case engine::PadButton::Down:
         inputs.input(buttonSlot(InputRecorder::Down), column) = 1.0f;
         return;
-    case 2:
+    case engine::PadButton::Left:
         inputs.input(buttonSlot(InputRecorder::Left), column) = 1.0f;
         return;
-    case 3:
+    case engine::PadButton::Right:
         inputs.input(buttonSlot(InputRecorder::Right), column) = 1.0f;
         return;
     case game_buttons::kRestart:
@@ -135,18 +136,19 @@ void GameInputLayer::onButtonDown(int player, int button) {
     default:
         break;
     }
-    if (game_buttons::isPause(button)) {
+    if (game_buttons::isPause(pressed)) {
         requestPause();
         return;
     }
-    if (!game_buttons::isFly(button)) {
+    if (!game_buttons::isFly(pressed)) {
         return;
     }
     onPlayerActivity();
     inputs.input(kFlyButton, column) = 1.0f;
     const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
     if ((mode == 1 || (mode == 2 && m_world->playState().countdown() > 0.0f)) &&
-        !m_world->replay().playing() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+        !m_world->replay().playing() && !m_world->hasBlockingMenu() &&
+        (state == PlayState::Intro || state == PlayState::Ready)) {
         setMood(column, 4, 1.0f);
     }
     const double now = inputNowMs();
@@ -162,28 +164,30 @@ void GameInputLayer::onButtonUp(int player, int button) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
-    switch (button) {
-    case 0:
+    const engine::PadButton released = engine::padButton(button);
+    switch (released) {
+    case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 0.0f;
         return;
-    case 1:
+    case engine::PadButton::Down:
         inputs.input(buttonSlot(InputRecorder::Down), column) = 0.0f;
         return;
-    case 2:
+    case engine::PadButton::Left:
         inputs.input(buttonSlot(InputRecorder::Left), column) = 0.0f;
         return;
-    case 3:
+    case engine::PadButton::Right:
         inputs.input(buttonSlot(InputRecorder::Right), column) = 0.0f;
         return;
     default:
         break;
     }
-    if (!game_buttons::isFly(button)) {
+    if (!game_buttons::isFly(released)) {
         return;
     }
     inputs.input(kFlyButton, column) = 0.0f;
-    const int32_t state = m_world->playState().state();
-    if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+    const PlayState state = m_world->playState().state();
+    if (multiplayerOrCoop() && !m_world->hasBlockingMenu() &&
+        (state == PlayState::Intro || state == PlayState::Ready)) {
         setMood(column, 0, 0.0f);
     }
     if (m_lastFlyPressTime >= 0.0 && inputNowMs() - m_lastFlyPressTime < 250.0) {
@@ -209,8 +213,9 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
         float& last = m_triggerValues[static_cast<size_t>(column)][static_cast<size_t>(axis - 8)];
         const float previous = last;
         last = x;
-        const int32_t state = m_world->playState().state();
-        if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+        const PlayState state = m_world->playState().state();
+        if (multiplayerOrCoop() && !m_world->hasBlockingMenu() &&
+            (state == PlayState::Intro || state == PlayState::Ready)) {
             // A trigger at rest (pads report it now and then) leaves the ready gesture of the fly
             // button alone: only a trigger let go below 0.1 ends it.
             if (x >= 0.1f) {
@@ -237,10 +242,10 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
 
 void GameInputLayer::restart() {
     World& world = *m_world;
-    const int32_t state = world.playState().state();
+    const PlayState state = world.playState().state();
     const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
-    if (world.replay().playing() || state == 9 || state == 10 || state == 11 || mode == 1 ||
-        world.skipInProgress()) {
+    if (world.replay().playing() || state == PlayState::Done || state == PlayState::Finished ||
+        state == PlayState::NextLevel || mode == 1 || world.skipInProgress()) {
         return;
     }
     const int32_t level = world.levelId();
@@ -261,11 +266,12 @@ void GameInputLayer::restart() {
 
 void GameInputLayer::requestPause() {
     World& world = *m_world;
-    const int32_t state = world.playState().state();
-    if (world.replay().playing() || state == 10 || state == 11 || state == 12 || world.skipInProgress()) {
+    const PlayState state = world.playState().state();
+    if (world.replay().playing() || state == PlayState::Finished || state == PlayState::NextLevel ||
+        state == PlayState::StartScreen || world.skipInProgress()) {
         return;
     }
-    if (state == 3) {
+    if (state == PlayState::Playing) {
         if (world.m_editor && WorldServices::currentEditorMode() == EditorMode::ValidationPlay) {
             return;
         }
@@ -280,14 +286,14 @@ void GameInputLayer::onPlayerActivity() {
     const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
     const bool resultShown = world.m_scene && world.m_scene->findChildByTag(TagResultLayer);
     if (!(mode == 1 && !world.m_editor)) {
-        if (world.playState().state() == 2 && world.playState().countdown() <= 0.0f &&
+        if (world.playState().state() == PlayState::Ready && world.playState().countdown() <= 0.0f &&
             !world.hasBlockingMenu() && !resultShown && !world.replay().playing()) {
-            world.setState(3);
+            world.setState(PlayState::Playing);
         }
     }
     // Outside a replay the start screens' wait ends only when every player has joined (the HUD).
     if (world.replay().playing() && (mode == 1 || (mode == 2 && world.checkpoints().index() == 0))) {
-        if (world.playState().state() == 2 && !world.hasBlockingMenu() &&
+        if (world.playState().state() == PlayState::Ready && !world.hasBlockingMenu() &&
             world.playState().countdown() >= 3.0f && !resultShown) {
             world.playState().endCountdown();
             world.resetAvatarMoods();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/input/InputEvent.h"
 #include "engine/scene/node/Layer.h"
 
 #include <array>
@@ -51,13 +52,15 @@ private:
     std::array<std::array<float, 2>, 4> m_triggerValues{};
 };
 
-// Button codes of the game layers.
+// What the pad's buttons do in play.
 namespace game_buttons {
-inline bool isFly(int code) {
-    return code == 4 || code == 13 || code == 14;
+using engine::PadButton;
+inline bool isFly(PadButton button) {
+    return button == PadButton::A || button == PadButton::LeftShoulder || button == PadButton::RightShoulder;
 }
-inline bool isPause(int code) {
-    return code == 5 || code == 12 || code == 17;
+// Code 17 pauses as well, though no controller or bound key sends it.
+inline bool isPause(PadButton button) {
+    return button == PadButton::B || button == PadButton::Start || engine::padCode(button) == 17;
 }
-constexpr int kRestart = 6;
+constexpr PadButton kRestart = PadButton::X;
 } // namespace game_buttons

@@ -32,7 +32,7 @@ bool IntroSkipLayer::onTouchBegan(engine::Touch*, void*) {
 }
 
 void IntroSkipLayer::onButtonDown(int, int button) {
-    if (button == kFlyButton)
+    if (engine::padButton(button) == kFlyButton)
         countSkip();
 }
 

@@ -350,7 +350,7 @@ void LevelEndOverlay::startNextLevel() {
     const bool laterRound = info.mode == 1 && world.roundIndex() != 0;
     world.reset(ResetLevelEntry | ResetNewAttempt | (laterRound ? uint32_t{ResetNextRound} : 0u));
     world.applyVisibilityMask(world.m_visibilityMask);
-    world.setState(12);
+    world.setState(PlayState::StartScreen);
     m_downloadPending = false;
 }
 

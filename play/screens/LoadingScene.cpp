@@ -172,7 +172,7 @@ bool resumeAtCheckpoint(World& world, int32_t levelId) {
 
 // A level played from its beginning opens on its start screen and pans in.
 void showStartScreen(World& world) {
-    world.setState(12);
+    world.setState(PlayState::StartScreen);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ constexpr int32_t kDeadZone = 6000;
 constexpr float kAxisRange = 26767.0f;
 
 using engine::InputEvent;
+using engine::PadButton;
+using engine::padCode;
 
 void push(int32_t player, int32_t action, int32_t code, float x, float y) {
     engine::pushInputEvent(player, InputEvent::kController, action, code, x, y, false);
@@ -60,19 +62,19 @@ bool ControllerManager::initialise() {
         SDL_GameControllerAddMappingsFromRW(mappings, 1);
     SDL_GameControllerEventState(SDL_ENABLE);
     m_buttonMap = {
-        {SDL_CONTROLLER_BUTTON_A, padA},
-        {SDL_CONTROLLER_BUTTON_B, padB},
-        {SDL_CONTROLLER_BUTTON_X, padX},
-        {SDL_CONTROLLER_BUTTON_Y, padY},
-        {SDL_CONTROLLER_BUTTON_BACK, padBack},
-        {SDL_CONTROLLER_BUTTON_GUIDE, padStart},
-        {SDL_CONTROLLER_BUTTON_START, padStart},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, padLeftShoulder},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, padRightShoulder},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, padUp},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, padDown},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, padLeft},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, padRight},
+        {SDL_CONTROLLER_BUTTON_A, padCode(PadButton::A)},
+        {SDL_CONTROLLER_BUTTON_B, padCode(PadButton::B)},
+        {SDL_CONTROLLER_BUTTON_X, padCode(PadButton::X)},
+        {SDL_CONTROLLER_BUTTON_Y, padCode(PadButton::Y)},
+        {SDL_CONTROLLER_BUTTON_BACK, padCode(PadButton::Back)},
+        {SDL_CONTROLLER_BUTTON_GUIDE, padCode(PadButton::Start)},
+        {SDL_CONTROLLER_BUTTON_START, padCode(PadButton::Start)},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, padCode(PadButton::LeftShoulder)},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, padCode(PadButton::RightShoulder)},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, padCode(PadButton::Up)},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, padCode(PadButton::Down)},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, padCode(PadButton::Left)},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, padCode(PadButton::Right)},
     };
     m_initialised = true;
     return true;
@@ -103,10 +105,10 @@ void ControllerManager::readAxes() {
             continue;
         // Pushed every frame, also at rest, so that the receivers always hold the sticks' state.
         auto scaled = [&values](size_t i) { return static_cast<float>(values[i]) / kAxisRange; };
-        push(player, InputEvent::kAxis, padLeftStick, scaled(0), scaled(1));
-        push(player, InputEvent::kAxis, padRightStick, scaled(2), scaled(3));
-        push(player, InputEvent::kAxis, padLeftTrigger, scaled(5), 0.0f);
-        push(player, InputEvent::kAxis, padRightTrigger, scaled(4), 0.0f);
+        push(player, InputEvent::kAxis, padCode(PadButton::LeftStick), scaled(0), scaled(1));
+        push(player, InputEvent::kAxis, padCode(PadButton::RightStick), scaled(2), scaled(3));
+        push(player, InputEvent::kAxis, padCode(PadButton::LeftTrigger), scaled(5), 0.0f);
+        push(player, InputEvent::kAxis, padCode(PadButton::RightTrigger), scaled(4), 0.0f);
     }
 }
 

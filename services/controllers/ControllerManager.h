@@ -9,27 +9,6 @@ namespace platform {
 struct Event;
 }
 
-// The input codes of controller-kind input events (InputEvent::kController), shared by the game
-// controllers and the keyboard keys bound through the configuration file.
-enum PadButton : int32_t {
-    padUp = 0,
-    padDown = 1,
-    padLeft = 2,
-    padRight = 3,
-    padA = 4, // jump, activate
-    padB = 5, // back
-    padX = 6,
-    padY = 7,
-    padRightTrigger = 8, // axis value in x
-    padLeftTrigger = 9,  // axis value in x
-    padLeftStick = 10,   // axis values in x and y
-    padRightStick = 11,  // axis values in x and y
-    padStart = 12,       // the start and the guide button
-    padLeftShoulder = 13,
-    padRightShoulder = 14,
-    padBack = 15,
-};
-
 // The number of controllers that hold a player slot; the menus show pad button images while it is
 // not 0.
 extern int32_t connectedControllerCount;
@@ -37,7 +16,7 @@ extern int32_t connectedControllerCount;
 // Up to four game controllers, each steering its own player. Every controller that SDL's
 // game-controller layer recognises is opened and given the lowest free player slot 0..3 (slots are
 // not compacted when one leaves; a fifth controller is not used). Its buttons, sticks and triggers
-// become input events of its player on the engine's input queue, with the PadButton codes.
+// become input events of its player on the engine's input queue, with the engine::PadButton codes.
 //
 // The platform's event loop is the one reader of SDL's queue: it hands the controllers' events over
 // (handleEvent) as they arrive, and the director's frame calls update once, after the queued input

@@ -16,18 +16,25 @@ TEST(PauseRulesTest, OverlaysAndStatesThatKeepTheLevelRunning) {
     struct Case {
         const char* name;
         int32_t childTag; // -1: no overlay
-        int32_t state;
+        PlayState state;
         bool requested;
     };
     const Case cases[] = {
-        {"plain play", -1, 3, true},        {"countdown", -1, 2, true},
-        {"mission brief", 18, 3, false},    {"pause menu", 4, 3, false},
-        {"blocking menu 17", 17, 3, false}, {"blocking menu 23", 23, 3, false},
-        {"result screen", 5, 3, false},     {"skip-checkpoint popup", 22, 3, false},
-        {"an unrelated child", 9, 3, true}, {"state 7", -1, 7, false},
-        {"state 8", -1, 8, false},          {"state 9", -1, 9, true},
-        {"state 10", -1, 10, false},        {"state 15", -1, 15, false},
-        {"state 16", -1, 16, true},
+        {"plain play", -1, PlayState::Playing, true},
+        {"countdown", -1, PlayState::Ready, true},
+        {"mission brief", 18, PlayState::Playing, false},
+        {"pause menu", 4, PlayState::Playing, false},
+        {"blocking menu 17", 17, PlayState::Playing, false},
+        {"blocking menu 23", 23, PlayState::Playing, false},
+        {"result screen", 5, PlayState::Playing, false},
+        {"skip-checkpoint popup", 22, PlayState::Playing, false},
+        {"an unrelated child", 9, PlayState::Playing, true},
+        {"the end fade", -1, PlayState::EndFade, false},
+        {"the round fade", -1, PlayState::RoundFade, false},
+        {"the level done", -1, PlayState::Done, true},
+        {"the result left", -1, PlayState::Finished, false},
+        {"the checkpoint flight", -1, PlayState::CheckpointFlight, false},
+        {"a state without a name", -1, static_cast<PlayState>(16), true},
     };
     for (const Case& c : cases) {
         NullWorldRenderer renderer;

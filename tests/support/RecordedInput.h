@@ -28,9 +28,11 @@ inline void giveTick(InputRecorder& recorder, const InputRecording& recording, s
 // at once; with skipCountdown, so does a start screen's countdown.
 inline void playLive(World& world, const InputRecording& recording, bool skipCountdown) {
     const size_t ticks = recording.stream.size() / InputRecorder::frameValues;
-    for (int frame = 0; world.playState().state() != 9 && frame < 4 * static_cast<int>(ticks); ++frame) {
-        if (world.playState().state() == 2 || world.playState().state() == 6)
-            world.setState(3);
+    for (int frame = 0; world.playState().state() != PlayState::Done && frame < 4 * static_cast<int>(ticks);
+         ++frame) {
+        if (world.playState().state() == PlayState::Ready ||
+            world.playState().state() == PlayState::RestartFade)
+            world.setState(PlayState::Playing);
         if (skipCountdown)
             world.playState().endCountdown();
         giveTick(world.inputRecorder(), recording, static_cast<size_t>(world.m_tick));

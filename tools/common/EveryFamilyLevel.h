@@ -90,7 +90,7 @@ struct EveryFamilyWorld {
             }
         }
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->logicSwitches().scrollAt(0.0f, false);
         world->logicSwitches().setOffscreenDeath(false);
     }

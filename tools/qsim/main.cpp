@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         recorder.load(recording);
         world.reset(ResetReplay);
     }
-    world.setState(3);
+    world.setState(PlayState::Playing);
     RandomGenerator input(inputSeed.value_or(0));
     // One frame of 1/60 s runs at most one tick. A frame that runs none (the world is waiting for
     // the player after a respawn) is followed by the player's first action, which starts play.
@@ -258,14 +258,16 @@ int main(int argc, char** argv) {
     // still runs on to the level's end, for at most a minute.
     long ran = 0;
     long completedFrames = 0;
-    for (long frame = 0; (ran < ticks || (world.playState().state() == 9 && completedFrames < 3600)) &&
-                         frame < 4 * ticks + 3660;
+    for (long frame = 0;
+         (ran < ticks || (world.playState().state() == PlayState::Done && completedFrames < 3600)) &&
+         frame < 4 * ticks + 3660;
          ++frame) {
-        if (world.playState().state() == 9) {
+        if (world.playState().state() == PlayState::Done) {
             ++completedFrames;
         }
-        if (world.playState().state() == 2 || world.playState().state() == 6) {
-            world.setState(3);
+        if (world.playState().state() == PlayState::Ready ||
+            world.playState().state() == PlayState::RestartFade) {
+            world.setState(PlayState::Playing);
         }
         // A multiplayer start (and a co-op replay) waits for the start screen's countdown, which
         // only shows on screen: play starts at once.
@@ -280,12 +282,12 @@ int main(int argc, char** argv) {
             pilotInputs(world, recorder, *pilotHeight);
         }
         // The camera passed the level's right border: the level is over and nothing runs on.
-        if (world.playState().state() == 10) {
+        if (world.playState().state() == PlayState::Finished) {
             std::printf("end %6ld\n", ran);
             break;
         }
         const int32_t before = world.m_tick;
-        const int32_t stateBefore = world.playState().state();
+        const PlayState stateBefore = world.playState().state();
         world.update(1.0f / 60.0f);
         // A respawn at the first checkpoint starts a new attempt from tick 0: a tick ran whenever
         // the tick moved.
@@ -293,13 +295,13 @@ int main(int argc, char** argv) {
             continue;
         }
         ++ran;
-        if (stateBefore == 4 && world.playState().state() == 6) {
+        if (stateBefore == PlayState::Dying && world.playState().state() == PlayState::RestartFade) {
             std::printf("respawn %6ld checkpoint %d\n", ran, world.checkpoints().index());
         }
         // The level is over because the avatars got home (a multiplayer round also ends when all
         // but one player are out: there an avatar must have arrived).
         const bool multiplayer = world.levelInfo() && world.levelInfo()->mode == 1;
-        if (stateBefore != 9 && world.playState().state() == 9 &&
+        if (stateBefore != PlayState::Done && world.playState().state() == PlayState::Done &&
             (!multiplayer || !world.avatarFinishTicks().empty())) {
             std::printf("home %6ld\n", ran);
         }
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
                         static_cast<double>(world.m_screenWall->position().x));
         }
         // The level's last tick may be the recording's last too.
-        if (world.playState().state() == 10) {
+        if (world.playState().state() == PlayState::Finished) {
             std::printf("end %6ld\n", ran);
             break;
         }

@@ -86,7 +86,7 @@ public:
         auto* scene = dynamic_cast<GameScene*>(director->getRunningScene());
         World* world = scene ? scene->getWorld() : nullptr;
         if (!replaying) {
-            if (world && world->playState().state() == 2)
+            if (world && world->playState().state() == PlayState::Ready)
                 startReplay(*scene, *world);
             return;
         }
@@ -103,7 +103,7 @@ public:
         InputRecorder& recorder = world.inputRecorder();
         recorder.load(recording);
         world.reset(ResetReplay);
-        world.setState(3);
+        world.setState(PlayState::Playing);
         engine::Scheduler* scheduler = engine::Director::instance()->getScheduler();
         scheduler->unscheduleUpdateForTarget(&scene);
         hud = dynamic_cast<GameHudLayer*>(scene.findChildByTag(TagHud));
@@ -117,8 +117,9 @@ public:
     void runFrame(GameScene& scene, World& world) {
         const float dt = 1.0f / 60.0f;
         // As a run of the game would: the player's first action starts play again after a respawn.
-        if (world.playState().state() == 2 || world.playState().state() == 6)
-            world.setState(3);
+        if (world.playState().state() == PlayState::Ready ||
+            world.playState().state() == PlayState::RestartFade)
+            world.setState(PlayState::Playing);
         if (world.m_tick + 1 == kKillAtTick && !killed) {
             world.killPlayer(0);
             killed = true;

@@ -25,7 +25,7 @@ double nowMilliseconds() {
 }
 
 bool isDirectionButton(int32_t code) {
-    return code >= E::kButtonUp && code <= E::kButtonRight;
+    return code >= padCode(PadButton::Up) && code <= padCode(PadButton::Right);
 }
 
 bool tracksHeldInput(int32_t player) {
@@ -61,27 +61,27 @@ public:
 
     void horizontal(float x) {
         if (x >= kStickRepeatThreshold) {
-            release(E::kButtonLeft);
-            hold(E::kButtonRight);
+            release(padCode(PadButton::Left));
+            hold(padCode(PadButton::Right));
         } else if (x <= -kStickRepeatThreshold) {
-            release(E::kButtonRight);
-            hold(E::kButtonLeft);
+            release(padCode(PadButton::Right));
+            hold(padCode(PadButton::Left));
         } else {
-            release(E::kButtonRight);
-            release(E::kButtonLeft);
+            release(padCode(PadButton::Right));
+            release(padCode(PadButton::Left));
         }
     }
 
     void vertical(float y) {
         if (y <= -kStickRepeatThreshold) {
-            release(E::kButtonDown);
-            hold(E::kButtonUp);
+            release(padCode(PadButton::Down));
+            hold(padCode(PadButton::Up));
         } else if (y >= kStickRepeatThreshold) {
-            release(E::kButtonUp);
-            hold(E::kButtonDown);
+            release(padCode(PadButton::Up));
+            hold(padCode(PadButton::Down));
         } else {
-            release(E::kButtonUp);
-            release(E::kButtonDown);
+            release(padCode(PadButton::Up));
+            release(padCode(PadButton::Down));
         }
     }
 
@@ -198,7 +198,7 @@ void processInputRepeats() {
                     controllerEvent(event.player, E::kRelease, event.code, it->second.fromKey));
                 held.erase(it);
             }
-        } else if (event.action == E::kAxis && event.code == E::kLeftStick) {
+        } else if (event.action == E::kAxis && event.code == padCode(PadButton::LeftStick)) {
             StickRepeats stick(event.player, now, produced);
             stick.horizontal(event.x);
             stick.vertical(event.y);

@@ -38,17 +38,17 @@ std::vector<KeypadDelegate*> takeAll(valueArray* list) {
 }
 
 void deliverStickButtons(KeypadDelegate* delegate, int32_t player, int32_t xResult, int32_t yResult) {
-    if (xResult == InputEvent::kButtonLeft || xResult == InputEvent::kButtonRight) {
+    if (xResult == padCode(PadButton::Left) || xResult == padCode(PadButton::Right)) {
         delegate->onButtonDown(player, xResult);
     } else if (xResult == kStickReleaseX) {
-        delegate->onButtonUp(player, InputEvent::kButtonLeft);
-        delegate->onButtonUp(player, InputEvent::kButtonRight);
+        delegate->onButtonUp(player, padCode(PadButton::Left));
+        delegate->onButtonUp(player, padCode(PadButton::Right));
     }
-    if (yResult == InputEvent::kButtonUp || yResult == InputEvent::kButtonDown) {
+    if (yResult == padCode(PadButton::Up) || yResult == padCode(PadButton::Down)) {
         delegate->onButtonDown(player, yResult);
     } else if (yResult == kStickReleaseY) {
-        delegate->onButtonUp(player, InputEvent::kButtonUp);
-        delegate->onButtonUp(player, InputEvent::kButtonDown);
+        delegate->onButtonUp(player, padCode(PadButton::Up));
+        delegate->onButtonUp(player, padCode(PadButton::Down));
     }
 }
 
@@ -139,7 +139,7 @@ bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t 
 
     int32_t xResult = kStickNothing;
     int32_t yResult = kStickNothing;
-    if (stickButtonsEnabled && action == InputEvent::kAxis && code == InputEvent::kLeftStick) {
+    if (stickButtonsEnabled && action == InputEvent::kAxis && code == padCode(PadButton::LeftStick)) {
         xResult = stickXToButton(player, x);
         yResult = stickYToButton(player, y);
     }

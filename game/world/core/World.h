@@ -308,7 +308,7 @@ public:
     void restartLevel();
     void restartFromCheckpoint();
     // Stores the state and runs its entry work; the current state again does nothing.
-    void setState(int32_t state);
+    void setState(PlayState state);
     // The lead speed that the tick adds to the kill line's: it follows an avatar that runs ahead of
     // the safe position (camX is the camera's x at the start of the tick).
     void updateLeadSpeed(float camX);
@@ -390,8 +390,8 @@ public:
     const ReplayFlags& replay() const { return m_replayFlags; }
     ReplayFlags& replay() { return m_replayFlags; }
     // Where the level's flow stands: its state, the pause and the start screens' countdown.
-    const PlayState& playState() const { return m_play; }
-    PlayState& playState() { return m_play; }
+    const PlayFlow& playState() const { return m_play; }
+    PlayFlow& playState() { return m_play; }
     // The multiplayer match and where play stands in it.
     const MultiplayerMatch& match() const { return m_match; }
     MultiplayerMatch& match() { return m_match; }
@@ -1015,7 +1015,7 @@ private:
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
     Checkpoints m_checkpoints;
     MultiplayerMatch m_match;
-    PlayState m_play;
+    PlayFlow m_play;
     ReplayFlags m_replayFlags;
     platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;

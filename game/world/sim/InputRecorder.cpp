@@ -27,7 +27,7 @@ void applyWorldEvent(World& world, int32_t kind) {
     }
     if (kind == 2) {
         world.beginCheckpointSkip();
-        world.setState(13);
+        world.setState(PlayState::CheckpointSkip);
     }
 }
 
@@ -203,7 +203,7 @@ bool InputRecorder::replayRespawnIfDue() {
         return false;
     }
     m_world->reset(ResetRespawn);
-    m_world->setState(3);
+    m_world->setState(PlayState::Playing);
     return true;
 }
 

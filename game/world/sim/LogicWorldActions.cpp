@@ -12,7 +12,7 @@ void installLogicWorldActions() {
     EventWorldActions::jumpCameraTo = [](World& world, float x) { world.jumpCameraTo(x); };
     EventWorldActions::addShake = [](World& world, float amount) { world.addShake(amount); };
     EventWorldActions::checkLevelEndAchievements = [](World& world) { world.completeLevel(); };
-    EventWorldActions::setState = [](World& world, int32_t state) { world.setState(state); };
+    EventWorldActions::setState = [](World& world, PlayState state) { world.setState(state); };
     SignalSystem::EventEnabler::setTimeStopped = [](World& world, bool on) { world.setTimeStopped(on); };
 }
 

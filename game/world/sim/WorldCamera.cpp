@@ -73,7 +73,7 @@ bool World::stepCameraMove() {
         return true;
     }
     float step = kStepLength;
-    if (m_play.m_state == 4) {
+    if (m_play.m_state == PlayState::Dying) {
         // After the last avatar died the move slows to a stop over a second.
         step *= std::max(1.0f - static_cast<float>(m_tick - m_deathTick) / 60.0f, 0.0f);
     }

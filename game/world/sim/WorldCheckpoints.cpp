@@ -140,7 +140,7 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
         if (!triesReached || !oldEnough) {
             return false;
         }
-        return m_play.m_state != 9 && m_checkpoints.m_index < n - 1;
+        return m_play.m_state != PlayState::Done && m_checkpoints.m_index < n - 1;
     }
     const int32_t level = levelId();
     const bool completed = m_save && m_save->isLevelCompleted(level);
@@ -149,7 +149,7 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
             return false;
         }
     }
-    return m_play.m_state != 9 && m_checkpoints.m_index < n - 2;
+    return m_play.m_state != PlayState::Done && m_checkpoints.m_index < n - 2;
 }
 
 void World::beginCheckpointSkip() {
@@ -329,7 +329,7 @@ void World::runCheckpointSkipFlight(float dt) {
             if (m_checkpoints.m_index >= n - 1) {
                 completeLevel();
             } else {
-                setState(m_replayFlags.playing() ? 3 : 2);
+                setState(m_replayFlags.playing() ? PlayState::Playing : PlayState::Ready);
             }
             if (!m_replayFlags.playing() && m_hud) {
                 m_hud->setHudShown(true);

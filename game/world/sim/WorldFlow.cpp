@@ -33,36 +33,36 @@ float elapsedMs(uint64_t now, uint64_t since) {
 
 } // namespace
 
-void World::setState(int32_t state) {
+void World::setState(PlayState state) {
     if (state == m_play.m_state) {
         return;
     }
     m_play.m_state = state;
     const float leftX = m_checkpoints.m_borderLeft ? m_checkpoints.m_borderLeft->position().x : 0.0f;
     switch (state) {
-    case 1:
+    case PlayState::Intro:
         m_cameraPointX = (leftX - 22.5f) * q::pointsPerMetre;
         m_cameraPointY = 0.0f;
         m_introTimer = 3.0f;
         m_briefShownThisAttempt = false;
         clearGreyOut();
         break;
-    case 2:
+    case PlayState::Ready:
         if (!sceneHas(m_screens, TagMissionBrief)) {
             clearGreyOut();
         }
         break;
-    case 3:
+    case PlayState::Playing:
         setPaused(false);
         if (m_replayFlags.playing() && m_hud) {
             m_hud->setControlButtonsVisible(false);
         }
         break;
-    case 4:
+    case PlayState::Dying:
         m_deathTick = m_tick;
         m_deathWaitCutShort = false;
         break;
-    case 5:
+    case PlayState::SkipOffer:
         if (m_screens) {
             m_screens->showSkipCheckpointPopup();
         }
@@ -70,7 +70,7 @@ void World::setState(int32_t state) {
             m_hud->setControlButtonsVisible(false);
         }
         break;
-    case 6:
+    case PlayState::RestartFade:
         if (sceneHas(m_screens, TagSkipCheckpointPopup)) {
             m_screens->removeChild(TagSkipCheckpointPopup);
         }
@@ -79,20 +79,20 @@ void World::setState(int32_t state) {
         // The restart fades in from black: the first frame drawn after the reset is dark.
         setFadeLevel(0);
         break;
-    case 7:
+    case PlayState::EndFade:
         m_endFadeStart = nowMs();
         break;
-    case 8:
+    case PlayState::RoundFade:
         m_roundFadeStart = nowMs();
         // The next round fades in from black, as a restart does.
         setFadeLevel(0);
         break;
-    case 10:
+    case PlayState::Finished:
         if (m_hud) {
             m_hud->hidePlayControls();
         }
         break;
-    case 11: {
+    case PlayState::NextLevel: {
         // The progress is written before the next level is looked up.
         if (m_save) {
             m_save->save();
@@ -117,14 +117,14 @@ void World::setState(int32_t state) {
         startLevel(next, index, localizedText("LEVEL_" + std::to_string(next)));
         break;
     }
-    case 12:
+    case PlayState::StartScreen:
         if (m_hud) {
             m_hud->enterStartScreen();
         }
         m_cameraPointX = (leftX - 22.5f) * q::pointsPerMetre;
         m_cameraPointY = 0.0f;
         break;
-    case 13: {
+    case PlayState::CheckpointSkip: {
         const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
         m_skipTarget =
             std::clamp(std::min(m_checkpoints.m_index + m_skipCount, n - 1), 0, std::max(n - 1, 0));
@@ -157,13 +157,13 @@ void World::setState(int32_t state) {
         }
         break;
     }
-    case 15: {
+    case PlayState::CheckpointFlight: {
         m_flightTime = 0.0f;
         m_flightStartX = m_cameraPointX;
         reset(ResetNewAttempt |
               (m_checkpoints.m_index > 0 ? uint32_t{ResetNoRetryCount} : uint32_t{ResetRespawn}));
-        m_flightThenPlay = m_play.m_state == 3;
-        m_play.m_state = 15;
+        m_flightThenPlay = m_play.m_state == PlayState::Playing;
+        m_play.m_state = PlayState::CheckpointFlight;
         m_flightTargetX = m_cameraPointX;
         m_cameraPointX = m_flightStartX;
         m_flightLength = std::min((m_flightStartX - m_flightTargetX) / 5.0f, 3.0f);
@@ -177,7 +177,7 @@ void World::setState(int32_t state) {
 bool World::runStateFrame(float dt) {
     const uint64_t now = nowMs();
     switch (m_play.m_state) {
-    case 1: {
+    case PlayState::Intro: {
         if (hasBlockingMenu()) {
             return false;
         }
@@ -196,14 +196,14 @@ bool World::runStateFrame(float dt) {
             m_briefShownThisAttempt = true;
         }
         if (m_introTimer <= 0.0f) {
-            setState(2);
+            setState(PlayState::Ready);
         }
         return false;
     }
-    case 13:
+    case PlayState::CheckpointSkip:
         runCheckpointSkipFlight(dt);
         return false;
-    case 7: {
+    case PlayState::EndFade: {
         const float length = sceneHas(m_screens, TagResultLayer) ? 500.0f : 3000.0f;
         const float elapsed = elapsedMs(now, m_endFadeStart);
         const int32_t level = clampLevel(elapsed / length * 255.0f);
@@ -226,7 +226,7 @@ bool World::runStateFrame(float dt) {
                         m_save->setLevelNew(next, false);
                     }
                     if (next > 999999 && !(m_screens && m_screens->onlineLevelFileExists(next))) {
-                        setState(0);
+                        setState(PlayState::None);
                         if (m_screens) {
                             m_screens->goToMainMenu();
                         }
@@ -243,29 +243,29 @@ bool World::runStateFrame(float dt) {
                 }
             }
             reset(m_nextRoundFlags);
-            setState(8);
+            setState(PlayState::RoundFade);
         } else {
-            setState(10);
+            setState(PlayState::Finished);
             if (m_screens) {
                 m_screens->removeChild(TagResultLayer);
             }
         }
         clearFade();
-        if (m_play.m_state == 10) {
+        if (m_play.m_state == PlayState::Finished) {
             return false;
         }
         break;
     }
-    case 15: {
+    case PlayState::CheckpointFlight: {
         const float t = m_flightLength > 0.0f ? std::min(m_flightTime / m_flightLength, 1.0f) : 1.0f;
         const float w = (std::sin(t * pi - pi / 2.0f) + 1.0f) / 2.0f;
         m_cameraPointX = (1.0f - w) * m_flightStartX + w * m_flightTargetX;
         m_cameraPointY = m_cameraHeight * q::pointsPerMetre;
         m_flightTime += dt;
         if (t >= 1.0f) {
-            setState(2);
+            setState(PlayState::Ready);
             if (m_flightThenPlay) {
-                setState(3);
+                setState(PlayState::Playing);
             }
         }
         break;
@@ -276,7 +276,7 @@ bool World::runStateFrame(float dt) {
     if (m_play.m_paused) {
         return true;
     }
-    if (m_play.m_state == 2 && m_play.m_countdown > 0.0f && m_play.m_countdown <= 3.0f) {
+    if (m_play.m_state == PlayState::Ready && m_play.m_countdown > 0.0f && m_play.m_countdown <= 3.0f) {
         const float before = m_play.m_countdown;
         m_play.m_countdown -= dt;
         if (static_cast<int32_t>(before) != static_cast<int32_t>(m_play.m_countdown) ||
@@ -287,19 +287,21 @@ bool World::runStateFrame(float dt) {
         }
         if (m_play.m_countdown <= 0.0f) {
             m_play.m_countdown = 0.0f;
-            setState(3);
+            setState(PlayState::Playing);
         }
-    } else if (m_play.m_state == 6) {
+    } else if (m_play.m_state == PlayState::RestartFade) {
         const int32_t level = clampLevel(elapsedMs(now, m_fadeClock) / m_restartFadeLength * 255.0f);
         setFadeLevel(level);
         if (level >= 255) {
-            setState(m_replayFlags.playing() ? 3 : (m_skipInProgress ? 13 : 2));
+            setState(m_replayFlags.playing() ? PlayState::Playing
+                     : m_skipInProgress      ? PlayState::CheckpointSkip
+                                             : PlayState::Ready);
         }
-    } else if (m_play.m_state == 8) {
+    } else if (m_play.m_state == PlayState::RoundFade) {
         const int32_t level = clampLevel(elapsedMs(now, m_roundFadeStart) / 600.0f * 255.0f);
         setFadeLevel(level);
         if (level >= 255) {
-            setState(2);
+            setState(PlayState::Ready);
         }
     }
     return true;
@@ -320,13 +322,13 @@ void World::endDeathWait() {
     if (m_save && m_save->checkpointSkip() && !m_skipDeclined && !m_replayFlags.playing() &&
         shouldOfferCheckpointSkip(true)) {
         clearFade();
-        setState(5);
+        setState(PlayState::SkipOffer);
         return;
     }
     const bool cutShort = m_deathWaitCutShort;
     reset(ResetRespawn | (m_checkpoints.m_index == 0 ? uint32_t{ResetNewAttempt} : 0u));
     clearFade();
-    setState(6);
+    setState(PlayState::RestartFade);
     offerRestartHint();
     if (cutShort) {
         m_restartFadeLength = 300.0f;

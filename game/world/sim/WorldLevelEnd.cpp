@@ -30,10 +30,10 @@ int32_t countOfKind(const ObjectList& objects, int32_t kind) {
 } // namespace
 
 void World::completeLevel() {
-    if (m_play.m_state == 9) {
+    if (m_play.m_state == PlayState::Done) {
         return;
     }
-    setState(9);
+    setState(PlayState::Done);
     m_finishingTick = m_tick;
     m_finishingTickCopy = m_tick;
     m_savedTick = m_tick;

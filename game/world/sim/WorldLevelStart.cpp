@@ -41,7 +41,7 @@ bool World::loadLevel(int32_t levelNumber) {
     m_level->levelNumber = levelNumber;
     reset(ResetLevelLoad | ResetNewAttempt);
     applyVisibilityMask(m_visibilityMask);
-    setState(3);
+    setState(PlayState::Playing);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t l
     }
     reset(ResetNewAttempt);
     applyVisibilityMask(m_visibilityMask);
-    setState(12);
+    setState(PlayState::StartScreen);
     return true;
 }
 
@@ -96,7 +96,7 @@ void World::startCountdown() {
     }
     // The game's shaders are rebuilt by the render layer when it draws the next frame.
     clearFade();
-    setState(2);
+    setState(PlayState::Ready);
 }
 
 bool World::wantsCoopCountdown() const {
@@ -112,7 +112,7 @@ bool World::wantsCoopCountdown() const {
             return false;
         }
     }
-    return m_play.m_state != 11;
+    return m_play.m_state != PlayState::NextLevel;
 }
 
 void LevelContainer::newLevel(int32_t timeOfDay) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kStateModalPopup = 14;
 // Below this average frame rate the machine is too slow for bloom.
 constexpr float kBloomFrameRate = 50.0f;
 
@@ -31,11 +30,11 @@ bool World::isGameplayActive() const {
 }
 
 bool World::hasAnyOverlay() const {
-    return m_play.m_state == kStateModalPopup || hasChildTagged(m_scene, {4, 17, 5, 18, 22});
+    return m_play.m_state == PlayState::ModalPopup || hasChildTagged(m_scene, {4, 17, 5, 18, 22});
 }
 
 bool World::hasModalOverlay() const {
-    return m_play.m_state == kStateModalPopup ||
+    return m_play.m_state == PlayState::ModalPopup ||
            hasChildTagged(m_scene, {4,  5,  6,  7,  9,  10, 41, 43, 11, 12, 13, 14,
                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 42});
 }

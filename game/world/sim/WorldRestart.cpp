@@ -26,7 +26,7 @@ int32_t World::levelId() const {
 }
 
 void World::restartLevel() {
-    setState(2);
+    setState(PlayState::Ready);
     const bool pastStart = m_checkpoints.m_index != 0;
     if (pastStart) {
         if (levelId() >= 0 && !(m_levelInfo && m_levelInfo->testPlay) && !m_editor) {
@@ -41,7 +41,7 @@ void World::restartLevel() {
 }
 
 void World::restartFromCheckpoint() {
-    setState(2);
+    setState(PlayState::Ready);
     if (m_replayFlags.playing()) {
         reset(ResetRespawn | (m_attemptCheckpoint == 0 ? uint32_t{ResetNewAttempt} : 0u));
         return;
@@ -233,8 +233,9 @@ void World::checkAttemptEnd() {
         }
         m_killFlagged.clear();
     }
-    if (m_play.m_state == 7 || m_play.m_state == 9 || m_play.m_state == 10 || m_play.m_state == 11 ||
-        m_menuLevel || m_activePlayers.empty()) {
+    if (m_play.m_state == PlayState::EndFade || m_play.m_state == PlayState::Done ||
+        m_play.m_state == PlayState::Finished || m_play.m_state == PlayState::NextLevel || m_menuLevel ||
+        m_activePlayers.empty()) {
         return;
     }
     const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
@@ -268,12 +269,13 @@ void World::checkAttemptEnd() {
     }
     const int32_t firstOut = m_activePlayers.front()->eliminationTick;
     if (!multiplayer && avatars == 0 && firstOut >= 0 && firstOut < inPlay && m_tick > firstOut) {
-        setState(4);
+        setState(PlayState::Dying);
     }
 }
 
 void World::countStuckAndHint(bool zoneOnly) {
-    if (!m_levelInfo || m_levelInfo->mode == 1 || m_levelInfo->briefFlag || m_play.m_state != 3) {
+    if (!m_levelInfo || m_levelInfo->mode == 1 || m_levelInfo->briefFlag ||
+        m_play.m_state != PlayState::Playing) {
         return;
     }
     if (m_save && m_save->totalCompletedLevels(m_levelInfo->mode == 2 ? 2 : 0) >= 3) {
@@ -319,5 +321,6 @@ int32_t World::msSinceAttemptStart() const {
 }
 
 bool World::canRestartFromCheckpoint() const {
-    return m_checkpoints.m_index > 0 && m_play.m_state != 2 && m_play.m_state != 9;
+    return m_checkpoints.m_index > 0 && m_play.m_state != PlayState::Ready &&
+           m_play.m_state != PlayState::Done;
 }

@@ -65,7 +65,7 @@ void World::resetAvatarMoods() {
 }
 
 bool World::keepsJoinScreen() const {
-    if (m_play.m_state == 11) {
+    if (m_play.m_state == PlayState::NextLevel) {
         return false;
     }
     if (m_checkpoints.m_index != 0 && !m_levelEntry) {

@@ -335,7 +335,7 @@ void World::reset(uint32_t flags) {
         }
         // A respawn asked for while the replay waits in the ready state abandons the replay: play
         // goes on recording where it stood when the replay began.
-        if (m_replayFlags.playing() && m_play.m_state == 2) {
+        if (m_replayFlags.playing() && m_play.m_state == PlayState::Ready) {
             recorder.switchMode(InputRecorder::Recording);
             m_replayFlags.setPlaying(false);
             if (m_hud) {
@@ -541,7 +541,7 @@ void World::reset(uint32_t flags) {
         }
     }
     if (!m_skipInProgress) {
-        setState(2);
+        setState(PlayState::Ready);
     }
     // A level that starts at once (its auto-start setting) settles for one step and, in story play,
     // goes straight into play. Not when play resumes at a checkpoint, nor in the editor's view
@@ -561,7 +561,7 @@ void World::reset(uint32_t flags) {
         if (!m_levelInfo->testPlay && !m_editor && m_levelInfo->mode != 1 && level != 1740 && level != 1756 &&
             m_levelInfo->packId != 4) {
             m_play.m_countdown = 0.0f;
-            setState(3);
+            setState(PlayState::Playing);
             if (m_replayFlags.playing()) {
                 // The replay waits paused for the player to start it.
                 pauseReplay(true);
@@ -626,11 +626,11 @@ void World::update(float dt) {
         }
     }
     switch (m_play.m_state) {
-    case 0:
-    case 5:
-    case 10:
-    case 11:
-    case 12:
+    case PlayState::None:
+    case PlayState::SkipOffer:
+    case PlayState::Finished:
+    case PlayState::NextLevel:
+    case PlayState::StartScreen:
         return;
     default:
         break;
@@ -641,7 +641,8 @@ void World::update(float dt) {
     if (!runStateFrame(dt)) {
         return;
     }
-    if (m_play.m_state == 2 || m_play.m_state == 6 || m_play.m_state == 8 || m_play.m_state == 15 ||
+    if (m_play.m_state == PlayState::Ready || m_play.m_state == PlayState::RestartFade ||
+        m_play.m_state == PlayState::RoundFade || m_play.m_state == PlayState::CheckpointFlight ||
         m_skipInProgress || m_play.m_paused || m_play.m_countdown > 0.0f) {
         return;
     }
@@ -674,7 +675,7 @@ void World::update(float dt) {
             (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
             return;
         }
-        if (m_play.m_state == 4 &&
+        if (m_play.m_state == PlayState::Dying &&
             static_cast<float>(m_tick) > static_cast<float>(m_deathTick) + 120.0f * m_speedFactor) {
             endDeathWait();
             return;
@@ -684,18 +685,18 @@ void World::update(float dt) {
         }
     }
     inputRecorder().clearPulses();
-    if (m_play.m_state == 4) {
+    if (m_play.m_state == PlayState::Dying) {
         runDeathFade();
     }
     // On the first run of the program a machine too slow for bloom loses it, judged once play has
     // run for six seconds.
-    if (DesktopConfig::firstRun && m_play.m_state == 3 && m_playTime > 6.0f) {
+    if (DesktopConfig::firstRun && m_play.m_state == PlayState::Playing && m_playTime > 6.0f) {
         disableBloomIfSlow();
     }
     // The frame rate of a level played to judge it: the editor's test play, and a community level,
     // whose figures a report of the level carries.
     if (m_levelInfo && (m_levelInfo->testPlay || m_levelInfo->userLevel) && !m_editor &&
-        m_play.m_state == 3) {
+        m_play.m_state == PlayState::Playing) {
         recordFrameRateSample();
     }
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);
@@ -711,7 +712,7 @@ void World::tick() {
     inputRecorder().step();
     const float camX = m_screenWall->position().x;
     m_safeX = camX + 15.0f * m_safePosFactor;
-    if (m_play.m_state != 9) {
+    if (m_play.m_state != PlayState::Done) {
         ++m_playTicks;
     }
     activateAround(camX, true);
@@ -910,7 +911,8 @@ void World::tick() {
     // so does a result screen that is up: the player leaves it by its buttons, never the camera.
     // Otherwise a camera move of the level logic places it, or it is driven at the kill line's speed
     // plus the lead.
-    const bool wallStates = m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9;
+    const bool wallStates = m_play.m_state == PlayState::Playing || m_play.m_state == PlayState::Dying ||
+                            m_play.m_state == PlayState::Done;
     const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
     const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
     if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_checkpoints.m_borderRight &&
@@ -922,13 +924,14 @@ void World::tick() {
                 wall->GetAngle());
             wall->SetLinearVelocity(b2Vec2_zero);
         } else {
-            setState(10);
+            setState(PlayState::Finished);
         }
     }
     m_switches.easeScrollSpeed();
-    const bool cameraMoved = (m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9) &&
+    const bool cameraMoved = (m_play.m_state == PlayState::Playing || m_play.m_state == PlayState::Dying ||
+                              m_play.m_state == PlayState::Done) &&
                              !m_menuLevel && stepCameraMove();
-    if (!cameraMoved && (m_play.m_state == 3 || m_play.m_state == 9)) {
+    if (!cameraMoved && (m_play.m_state == PlayState::Playing || m_play.m_state == PlayState::Done)) {
         b2Body* wall = m_screenWall->body();
         float v = (m_killLineSpeed + m_leadSpeed) * m_switches.scrollSpeed();
         if (m_switches.following()) {
@@ -956,7 +959,8 @@ void World::tick() {
             slowPhysicsStepCount = 0;
             if (m_replayFlags.playing()) {
                 m_play.m_paused = true;
-            } else if (m_checkpoints.m_index > 0 && m_play.m_state != 9 && m_play.m_state != 2) {
+            } else if (m_checkpoints.m_index > 0 && m_play.m_state != PlayState::Done &&
+                       m_play.m_state != PlayState::Ready) {
                 restartFromCheckpoint();
                 restarted = true;
             } else {
@@ -972,7 +976,7 @@ void World::tick() {
     }
     static_cast<ContactListener*>(m_contactListener)->dispatch();
 
-    if (m_play.m_state != 9) {
+    if (m_play.m_state != PlayState::Done) {
         m_distance += m_screenWall->position().x - m_cameraXMemo;
         m_playTime += stepLength;
         totalPlayTimeSeconds += stepLength;
@@ -981,7 +985,7 @@ void World::tick() {
     // A new action press past the first 20 ticks of the death wait cuts it short: from then on the
     // death tick moves back by 2 on every tick, so that the wait and its fade run three times as
     // fast.
-    if (m_play.m_state == 4 &&
+    if (m_play.m_state == PlayState::Dying &&
         (m_deathWaitCutShort || (m_tick - m_deathTick > 20 && inputRecorder().hasNewActionPress()))) {
         m_deathWaitCutShort = true;
         m_deathTick -= 2;
@@ -991,7 +995,7 @@ void World::tick() {
         ++m_stoppedTicks;
     }
     // A replay whose recording has run out stops on the result layer, paused for good.
-    if (m_replayFlags.playing() && !replayHasDataLeft() && m_play.m_state != 9) {
+    if (m_replayFlags.playing() && !replayHasDataLeft() && m_play.m_state != PlayState::Done) {
         if (m_editor && WorldServices::finishTestPlay) {
             // In the editor the end of a replay ends the test play.
             WorldServices::finishTestPlay();

@@ -155,12 +155,13 @@ protected:
                          [] {
                              const World* world = running::world();
                              return world && world->levelInfo() && world->levelInfo()->userLevel &&
-                                    world->playState().state() == 2;
+                                    world->playState().state() == PlayState::Ready;
                          },
                          [playedId] { *playedId = programview::online().currentLevel().serviceLevelId; }});
         steps.push_back(
             {"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
-        steps.push_back({"playing" + pass, [] { return running::world()->playState().state() == 3; },
+        steps.push_back({"playing" + pass,
+                         [] { return running::world()->playState().state() == PlayState::Playing; },
                          [] { key(reportRoadJumpKey(), false); }});
         steps.push_back(wait("a moment of play" + pass, 0.3f));
         if (measured) {

@@ -398,11 +398,11 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      [] {
                          const World* world = running::world();
                          return world && world->levelInfo() && world->levelInfo()->userLevel &&
-                                world->playState().state() == 2;
+                                world->playState().state() == PlayState::Ready;
                      },
                      [&] { playedShortId = programview::online().currentLevel().shortId; }});
     steps.push_back({"fly into play", [] { return true; }, [] { key(communityRoadJumpKey(), true); }});
-    steps.push_back({"playing", [] { return running::world()->playState().state() == 3; },
+    steps.push_back({"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
                      [] { key(communityRoadJumpKey(), false); }});
     steps.push_back(wait("a moment of play", 0.3f));
     tap(steps, "escape", kEscape);
@@ -721,13 +721,14 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                      [] {
                          const World* world = running::world();
                          return world && world->levelInfo() && world->levelInfo()->userLevel &&
-                                world->playState().state() == 2 && !world->playState().paused();
+                                world->playState().state() == PlayState::Ready &&
+                                !world->playState().paused();
                      },
                      [&levelId] { levelId = programview::online().currentLevel().serviceLevelId; }});
     for (Step& step : recordedkeys::playToTheEnd(recording))
         steps.push_back(std::move(step));
     int32_t layout = -1;
-    int32_t stateAtResult = -1;
+    PlayState stateAtResult = PlayState::None;
     steps.push_back({"the community's result screen",
                      [] {
                          const LevelResultLayer* result = communityRoadResult();
@@ -748,7 +749,7 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                          screenshot("community-result");
                      }});
     bool stillUp = false;
-    int32_t stateLater = -1;
+    PlayState stateLater = PlayState::None;
     steps.push_back(wait("half a minute with no input", 30.0f));
     steps.push_back({"the result screen is still up", [] { return true; },
                      [&stillUp, &stateLater] {
@@ -756,7 +757,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                          const engine::Node* panel =
                              result ? communityRoadFind(result->root(), 20000) : nullptr;
                          stillUp = panel && panel->isVisible();
-                         stateLater = running::world() ? running::world()->playState().state() : -1;
+                         stateLater =
+                             running::world() ? running::world()->playState().state() : PlayState::None;
                      }});
     steps.push_back(wait("panel in", 0.3f));
     steps.push_back({"click near the fun row's end", [] { return true; },
@@ -783,10 +785,10 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     EXPECT_EQ(run(std::move(steps), true), 0);
     ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
     EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
-    EXPECT_EQ(stateAtResult, 9) << "the level stays completed under its result screen";
+    EXPECT_EQ(stateAtResult, PlayState::Done) << "the level stays completed under its result screen";
     EXPECT_TRUE(panelShown);
     EXPECT_TRUE(stillUp) << "the result screen leaves only by the player's choice";
-    EXPECT_EQ(stateLater, 9);
+    EXPECT_EQ(stateLater, PlayState::Done);
     EXPECT_GT(fun, 0.5f);
     EXPECT_LT(difficulty, 0.5f);
     EXPECT_FALSE(levelId.empty());
@@ -877,7 +879,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                          const World* world = running::world();
                          return world && !communityRoadLobby() && world->levelInfo() &&
                                 world->levelInfo()->userLevel && !world->m_menuLevel &&
-                                world->playState().state() == 2;
+                                world->playState().state() == PlayState::Ready;
                      },
                      [&] {
                          const World* world = running::world();
@@ -927,7 +929,8 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                          const World* world = running::world();
                          const GameHudLayer* hud = running::hud();
                          return world && !communityRoadLobby() && world->levelInfo() &&
-                                world->levelInfo()->userLevel && world->playState().state() == 2 && hud &&
+                                world->levelInfo()->userLevel &&
+                                world->playState().state() == PlayState::Ready && hud &&
                                 hud->joinPanels().size() == 2;
                      },
                      [] {}});
@@ -950,7 +953,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     steps.push_back({"flying to the end",
                      [beats] {
                          const World* world = running::world();
-                         if (world && world->playState().state() == 9)
+                         if (world && world->playState().state() == PlayState::Done)
                              return true;
                          const int frame = (*beats)++;
                          if (frame % 30 == 0 || frame % 30 == 12)
@@ -974,7 +977,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                      [&layout] { layout = communityRoadResult()->layoutKind(); }});
     steps.push_back(wait("half a minute with no input", 30.0f));
     bool stillUp = false;
-    int32_t stateLater = -1;
+    PlayState stateLater = PlayState::None;
     engine::Node* community = nullptr;
     steps.push_back({"the result screen is still up", [] { return true; },
                      [&stillUp, &stateLater, &community] {
@@ -982,7 +985,8 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                          const engine::Node* panel =
                              result ? communityRoadFind(result->root(), 20000) : nullptr;
                          stillUp = panel && panel->isVisible();
-                         stateLater = running::world() ? running::world()->playState().state() : -1;
+                         stateLater =
+                             running::world() ? running::world()->playState().state() : PlayState::None;
                          community = result ? result->root()->findChildByTag(400) : nullptr;
                      }});
     steps.push_back({"click on the community button", [&community] { return community != nullptr; },
@@ -994,7 +998,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
     EXPECT_TRUE(stillUp) << "the result screen leaves only by the player's choice";
-    EXPECT_EQ(stateLater, 9);
+    EXPECT_EQ(stateLater, PlayState::Done);
 }
 
 } // namespace

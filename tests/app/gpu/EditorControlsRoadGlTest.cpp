@@ -110,12 +110,12 @@ protected:
                              const World* world = programview::world();
                              if (!world || mode() != 2)
                                  return true;
-                             if (world->playState().state() == 9 && !world->arrived().empty()) {
+                             if (world->playState().state() == PlayState::Done && !world->arrived().empty()) {
                                  reached = true;
                                  return true;
                              }
                              const q::GameObject* avatar = firstAvatar();
-                             if (world->playState().state() == 2) {
+                             if (world->playState().state() == PlayState::Ready) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
                                  const b2Vec2 at = avatar->body()->GetPosition();

@@ -235,12 +235,12 @@ protected:
                              const World* world = programview::world();
                              if (!flow || flow->state() != PublishValidationPlay || !world) {
                                  // The level was won: every avatar went home.
-                                 run.reachedTheEnd =
-                                     world && world->playState().state() == 9 && !world->arrived().empty();
+                                 run.reachedTheEnd = world && world->playState().state() == PlayState::Done &&
+                                                     !world->arrived().empty();
                                  return true;
                              }
                              const q::GameObject* avatar = publishRoadAvatar();
-                             if (world->playState().state() == 2) {
+                             if (world->playState().state() == PlayState::Ready) {
                                  hold(true, false);
                              } else if (avatar && avatar->body()) {
                                  const b2Vec2 at = avatar->body()->GetPosition();

@@ -225,9 +225,9 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     steps.push_back({"test play", [] { return mode() == 2 && has(1) && has(2); },
                      [&] { playLayers = has(1) && has(2); }});
     steps.insert(steps.end(),
-                 {{"ready", [] { return programview::world()->playState().state() == 2; },
+                 {{"ready", [] { return programview::world()->playState().state() == PlayState::Ready; },
                    [] { key(jumpKey(), true); }},
-                  {"playing", [] { return programview::world()->playState().state() == 3; },
+                  {"playing", [] { return programview::world()->playState().state() == PlayState::Playing; },
                    [&] {
                        key(jumpKey(), false);
                        tickAtStart = programview::world()->m_tick;

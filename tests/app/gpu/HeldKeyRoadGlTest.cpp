@@ -133,9 +133,11 @@ TEST_F(HeldKeyRoadGlTest, EscapeHeldInPlayPausesOnce) {
         return menu && !menu->locked && running::world()->playState().paused();
     };
     std::vector<Step> steps{
-        {"ready", [] { return running::world() && running::world()->playState().state() == 2; },
+        {"ready",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
          [] { key(jumpKey(), true); }},
-        {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(jumpKey(), false); }},
+        {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
+         [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.3f),
         {"Escape held", [] { return true; }, [] { holdKey(kEscape); }}};
     whileTheKeyRepeats(steps, pausedAtRest, kept);

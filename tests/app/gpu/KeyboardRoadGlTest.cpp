@@ -102,7 +102,7 @@ protected:
 TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartThereInTestPlay) {
     std::vector<float> views;
     std::vector<int32_t> checkpoints;
-    std::vector<int32_t> states;
+    std::vector<PlayState> states;
     std::vector<int32_t> ticks;
     std::vector<float> offStart;
     const auto noteView = [&views] { views.push_back(cameraX()); };
@@ -125,8 +125,10 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     keyWithAlt(steps, "Alt+Left", kLeft);
     steps.push_back({"the second again", [&views] { return cameraX() != views.back(); }, noteView});
     tap(steps, "T", kKeyT);
-    steps.push_back({"test play",
-                     [] { return mode() == 2 && programview::world()->playState().state() == 2; }, notePlay});
+    steps.push_back(
+        {"test play",
+         [] { return mode() == 2 && programview::world()->playState().state() == PlayState::Ready; },
+         notePlay});
     for (const auto& [what, arrow, inOneGo] :
          {std::tuple{"Alt+Right", kRight, true}, {"Alt+Right", kRight, false}, {"Alt+Left", kLeft, false}}) {
         // The creature flies half a second first: a restart starts the tick again and puts it back
@@ -152,7 +154,7 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     EXPECT_FLOAT_EQ(views[3], views[1]) << "Alt+Left moves it back to the one before";
     // Test play starts at the checkpoint in view, the second.
     EXPECT_EQ(checkpoints, (std::vector<int32_t>{1, 2, 3, 2}));
-    EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 2, 2})) << "each restart is ready to play";
+    EXPECT_EQ(states, (std::vector<PlayState>(4, PlayState::Ready))) << "each restart is ready to play";
     EXPECT_EQ(ticks, (std::vector<int32_t>{0, 0, 0, 0})) << "each restart starts the tick again";
     for (size_t i = 0; i < offStart.size(); ++i)
         EXPECT_LT(offStart[i], 0.05f) << "the creature stands at the checkpoint's start, restart " << i;

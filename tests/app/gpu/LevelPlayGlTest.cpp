@@ -172,18 +172,20 @@ double blackShareOfLeftEdge(const golden::Image& image) {
 TEST_F(LevelPlayAt720GlTest, LevelOneStartsAndIsDrawn) {
     golden::Image pan;
     golden::Image picture;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"the intro pan is under way",
-                    [] {
-                        return running::world() && running::world()->playState().state() == 1 &&
-                               running::world()->introTimer() < 2.0f;
-                    },
-                    [&] { pan = screenshot("level-1-pan"); }},
-                   {"the level is in its ready state",
-                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
-                   wait("settled", 0.5f),
-                   {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the intro pan is under way",
+              [] {
+                  return running::world() && running::world()->playState().state() == PlayState::Intro &&
+                         running::world()->introTimer() < 2.0f;
+              },
+              [&] { pan = screenshot("level-1-pan"); }},
+             {"the level is in its ready state",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
+        0);
     ASSERT_EQ(driver->done.size(), 4u) << "the level never reached its ready state";
     ASSERT_GT(pan.width, 0);
     ASSERT_GT(picture.width, 0);
@@ -312,7 +314,8 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     double lit = 0.0;
     double litBefore = 1.0;
     std::vector<Driver::Step> steps{
-        {"ready", [] { return running::world() && running::world()->playState().state() == 2; },
+        {"ready",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
          [&] { litBefore = litShareOfCorner(screenshot("taps-1549-before")); }}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
@@ -340,7 +343,9 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
 TEST_F(LevelRoadGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
     std::vector<Driver::Step> steps{
-        {"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}}};
+        {"ready",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+         [] {}}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
@@ -360,9 +365,11 @@ TEST_F(LevelRoadGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     bool resumed = false;
     EXPECT_EQ(
         run({"--level", "1"},
-            {{"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
+            {{"ready",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
              {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-             {"playing", [] { return running::world()->playState().state() == 3; },
+             {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
               [] { key(jumpKey(), false); }},
              wait("a moment of play", 0.2f),
              {"escape", [] { return true; }, [] { key(41, true); }},
@@ -404,24 +411,26 @@ TEST_F(LevelRoadGlTest, TheRestartKeyStartsTheLevelAgain) {
     int32_t restartKey = 0;
     int32_t tickBefore = 0;
     int32_t tickAfter = -1;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"ready", [] { return running::world() && running::world()->playState().state() == 2; },
-                    [&] { programview::config().keyCodeForAction(21, restartKey); }},
-                   {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-                   {"playing", [] { return running::world()->playState().state() == 3; },
-                    [] { key(jumpKey(), false); }},
-                   wait("a second of play", 1.0f),
-                   {"restart key", [] { return true; },
-                    [&] {
-                        tickBefore = running::world()->m_tick;
-                        key(restartKey, true);
-                    }},
-                   {"ready again", [] { return running::world()->playState().state() == 2; },
-                    [&] {
-                        key(restartKey, false);
-                        tickAfter = running::world()->m_tick;
-                    }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"ready",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [&] { programview::config().keyCodeForAction(21, restartKey); }},
+             {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
+             {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
+              [] { key(jumpKey(), false); }},
+             wait("a second of play", 1.0f),
+             {"restart key", [] { return true; },
+              [&] {
+                  tickBefore = running::world()->m_tick;
+                  key(restartKey, true);
+              }},
+             {"ready again", [] { return running::world()->playState().state() == PlayState::Ready; },
+              [&] {
+                  key(restartKey, false);
+                  tickAfter = running::world()->m_tick;
+              }}}),
+        0);
     EXPECT_EQ(restartKey, 21) << "R is the restart key of a fresh configuration";
     ASSERT_EQ(driver->done.size(), 6u) << "reached: " << driver->reached();
     EXPECT_GT(tickBefore, 30);
@@ -460,7 +469,8 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
                   picture = screenshot("loading-tip");
               }},
              // Escape pauses; left of resume (past the restart of the level) is the level selection.
-             {"level 1", [] { return running::world() && running::world()->playState().state() == 2; },
+             {"level 1",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
               [&] {
                   first = running::world()->levelId();
                   key(41, true);
@@ -521,24 +531,27 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // The world lives while its scene fades out; it is looked at only until then.
     const World* world = nullptr;
     int32_t phaseAtEnd = -1;
-    int32_t stateAfter = -1;
+    PlayState stateAfter = PlayState::None;
     std::string after;
     EXPECT_EQ(run({"--level", "1549"},
                   withSteps({{"ready",
-                              [] { return running::world() && running::world()->playState().state() == 2; },
+                              [] {
+                                  return running::world() &&
+                                         running::world()->playState().state() == PlayState::Ready;
+                              },
                               [&] { world = running::world(); }}},
                             // Played to its end on the keys of the recording that finished it.
                             recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec")),
                             {{"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
                               [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
-                             {"next level", [&] { return world->playState().state() != 10; },
+                             {"next level", [&] { return world->playState().state() != PlayState::Finished; },
                               [&] { stateAfter = world->playState().state(); }},
                              // Through the loading scene: its layer, then the fade to the menu.
                              {"where it went", [] { return !runningScreen().empty(); },
                               [&] { after = runningScreen(); }}})),
               0);
     EXPECT_EQ(phaseAtEnd, 1);
-    EXPECT_EQ(stateAfter, 11);
+    EXPECT_EQ(stateAfter, PlayState::NextLevel);
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
     // sample data does not have, so the main menu follows.
     EXPECT_EQ(after, "MainMenuScene");
@@ -569,7 +582,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     std::vector<int32_t> joinSounds;
     std::vector<std::string> countdown;
     std::vector<int32_t> countdownSounds;
-    int32_t replayState = 0;
+    PlayState replayState = PlayState::None;
     bool controlsShown = false;
     int32_t opacityFading = -1;
     float speed = 0.0f;
@@ -578,12 +591,12 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         const engine::LabelBMFont* label = running::hud()->countdownLabel();
         if (label->getParent() && (countdown.empty() || countdown.back() != label->getText()))
             countdown.push_back(label->getText());
-        return running::world()->playState().state() == 3;
+        return running::world()->playState().state() == PlayState::Playing;
     };
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->playState().state() == 2 &&
+             return running::world() && running::world()->playState().state() == PlayState::Ready &&
                     running::hud()->joinPanels().size() == 2;
          },
          [] {}},
@@ -633,7 +646,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         // left to the replay controls' own test (SliderValueGivesTheSpeedAndButtonSixTheMiddle).
         wait("released", 0.1f),
         {"play the replay", [] { return true; }, [] { key(40, true); }},
-        {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(40, false); }},
+        {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
+         [] { key(40, false); }},
         // What the clock shows of the fade is left to the replay controls' own tests; here the
         // controls must have begun it two seconds after the last input.
         wait("two seconds without input", 2.0f),
@@ -642,7 +656,10 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         // The replayed round ends as the real one did, once the camera has left both creatures
         // behind.
         {"the replay's end",
-         [] { return running::world()->playState().state() == 9 || !running::world()->replay().playing(); },
+         [] {
+             return running::world()->playState().state() == PlayState::Done ||
+                    !running::world()->replay().playing();
+         },
          [&] { replayState = running::world()->playState().state(); }},
     };
     const size_t stepCount = steps.size();
@@ -660,7 +677,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     EXPECT_TRUE(controlsShown);
     EXPECT_LT(opacityFading, 255) << "the controls fade one second after the last input";
     EXPECT_GT(speed, 1.0f);
-    EXPECT_EQ(replayState, 9) << "the replay ends where the attempt did";
+    EXPECT_EQ(replayState, PlayState::Done) << "the replay ends where the attempt did";
 }
 
 // The jump key held from play through the level's end onto the main menu's stand-in: its repeats
@@ -723,25 +740,27 @@ int runAcross(const golden::Image& image, int x, int y) {
 TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
     golden::Image picture;
     engine::Point centre;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"the level is in its ready state",
-                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
-                   wait("settled", 0.5f),
-                   {"picture", [] { return true; },
-                    [&] {
-                        picture = screenshot("level-1-720");
-                        const auto& avatars = running::world()->m_activePlayers.front()->avatars;
-                        const engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
-                        if (!body)
-                            return;
-                        const engine::Size size = body->getContentSize();
-                        const engine::Point gl =
-                            programview::toWorld(*body, engine::Point(size.width / 2, size.height / 2));
-                        const engine::Size window = programview::director().getWindowSize();
-                        centre = engine::Point(gl.x * 1280.0f / window.width,
-                                               720.0f - gl.y * 720.0f / window.height);
-                    }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the level is in its ready state",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; },
+              [&] {
+                  picture = screenshot("level-1-720");
+                  const auto& avatars = running::world()->m_activePlayers.front()->avatars;
+                  const engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
+                  if (!body)
+                      return;
+                  const engine::Size size = body->getContentSize();
+                  const engine::Point gl =
+                      programview::toWorld(*body, engine::Point(size.width / 2, size.height / 2));
+                  const engine::Size window = programview::director().getWindowSize();
+                  centre =
+                      engine::Point(gl.x * 1280.0f / window.width, 720.0f - gl.y * 720.0f / window.height);
+              }}}),
+        0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_EQ(picture.width, 1280);
     ASSERT_EQ(picture.height, 720);
@@ -783,31 +802,33 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
         engine::Point at; // in pixels of the picture; x < 0 while none is on screen
     };
     std::vector<Probe> probes{{9, {-1.0f, 0.0f}}, {8, {-1.0f, 0.0f}}};
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"the level is in its ready state",
-                    [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
-                   wait("settled", 0.5f),
-                   {"picture", [] { return true; },
-                    [&] {
-                        picture = screenshot("level-1-scenery");
-                        for (const q::GameObject* object : running::world()->m_levelObjects) {
-                            const engine::Sprite* sprite = object->sprite();
-                            if (object->typeId() != q::ObjectType::Background || !sprite)
-                                continue;
-                            for (Probe& probe : probes) {
-                                if (object->layer() != probe.layer || probe.at.x >= 0.0f)
-                                    continue;
-                                // The hill's middle well above its foot; the cloud's middle.
-                                const engine::Size size = sprite->getContentSize();
-                                const float up = probe.layer == 9 ? 60.0f : size.height * 0.5f;
-                                const engine::Point at = pixelOf(sprite, {size.width * 0.5f, up}, picture);
-                                if (at.x >= 10.0f && at.x < picture.width - 10.0f && at.y >= 10.0f &&
-                                    at.y < picture.height - 10.0f)
-                                    probe.at = at;
-                            }
-                        }
-                    }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the level is in its ready state",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; },
+              [&] {
+                  picture = screenshot("level-1-scenery");
+                  for (const q::GameObject* object : running::world()->m_levelObjects) {
+                      const engine::Sprite* sprite = object->sprite();
+                      if (object->typeId() != q::ObjectType::Background || !sprite)
+                          continue;
+                      for (Probe& probe : probes) {
+                          if (object->layer() != probe.layer || probe.at.x >= 0.0f)
+                              continue;
+                          // The hill's middle well above its foot; the cloud's middle.
+                          const engine::Size size = sprite->getContentSize();
+                          const float up = probe.layer == 9 ? 60.0f : size.height * 0.5f;
+                          const engine::Point at = pixelOf(sprite, {size.width * 0.5f, up}, picture);
+                          if (at.x >= 10.0f && at.x < picture.width - 10.0f && at.y >= 10.0f &&
+                              at.y < picture.height - 10.0f)
+                              probe.at = at;
+                      }
+                  }
+              }}}),
+        0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_EQ(picture.width, 1280);
     for (const Probe& probe : probes) {
@@ -850,7 +871,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
     EXPECT_EQ(
         run({"--level", "1"},
             {{"the level is in its ready state",
-              [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
              wait("settled", 0.5f),
              {"picture", [] { return true; },
               [&] {
@@ -934,17 +956,18 @@ TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
                   {{"the first press of the recording",
                     [] {
                         return running::world() && running::world()->levelId() == 5 &&
-                               running::world()->playState().state() == 2;
+                               running::world()->playState().state() == PlayState::Ready;
                     },
                     [&] { keys->holdTick(recording, 0); }},
                    {"the recorded keys until the first post is in the middle",
                     [&] {
                         const World* world = running::world();
-                        if (!world || world->playState().state() == 2)
+                        if (!world || world->playState().state() == PlayState::Ready)
                             return false;
                         const engine::Point at = beamStart();
                         const float width = programview::director().getWindowSize().width;
-                        if (world->playState().state() != 3 || (at.x > width * 0.3f && at.x < width * 0.7f))
+                        if (world->playState().state() != PlayState::Playing ||
+                            (at.x > width * 0.3f && at.x < width * 0.7f))
                             return true;
                         keys->holdTick(recording, static_cast<size_t>(world->m_tick) + 1);
                         return false;
@@ -1008,7 +1031,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     int32_t tickAtPause = 0;
     int32_t tickAfterResume = 0;
     int32_t tickAfterRestart = -1;
-    int32_t stateAfterRestart = -1;
+    PlayState stateAfterRestart = PlayState::None;
     const auto menu = [] {
         return running::game() ? dynamic_cast<const PauseMenuLayer*>(running::game()->findChildByTag(4))
                                : nullptr;
@@ -1018,9 +1041,11 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
                                          {what + " up", [] { return true; }, [code] { key(code, false); }}};
     };
     std::vector<Driver::Step> steps = {
-        {"ready", [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
+        {"ready",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Ready; }, [] {}},
         {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-        {"playing", [] { return running::world()->playState().state() == 3; }, [] { key(jumpKey(), false); }},
+        {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
+         [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.5f),
     };
     const auto add = [&steps](std::vector<Driver::Step> more) {
@@ -1068,7 +1093,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     EXPECT_TRUE(optionsOpened);
     EXPECT_TRUE(menuBack) << "the world stays paused while the options are open";
     EXPECT_GT(tickAfterResume, tickAtPause) << "the same attempt goes on";
-    EXPECT_EQ(stateAfterRestart, 2);
+    EXPECT_EQ(stateAfterRestart, PlayState::Ready);
     EXPECT_LT(tickAfterRestart, tickAtPause);
 }
 
@@ -1086,7 +1111,7 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->playState().state() == 2 &&
+             return running::world() && running::world()->playState().state() == PlayState::Ready &&
                     running::hud()->joinPanels().size() == 2;
          },
          [] {}},
@@ -1098,7 +1123,7 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
         wait("held", 0.1f),
         {"let go", [] { return true; }, [] { key(jumpKey(1), false); }},
         {"the first press", [] { return true; }, [] { key(jumpKey(0), true); }},
-        {"playing", [] { return running::world()->playState().state() == 3; },
+        {"playing", [] { return running::world()->playState().state() == PlayState::Playing; },
          [] { key(jumpKey(0), false); }},
         wait("a moment of play", 0.5f),
         {"the focus goes to another program", [] { return true; },

@@ -121,16 +121,16 @@ struct RoadSeen {
     std::vector<std::string> notes;
     int pictures = 0;
     int missing = 0; // pictures of the flight without the creature
-    int32_t stateAfterFlight = -1;
+    PlayState stateAfterFlight = PlayState::None;
     int32_t checkpointAfterFlight = -1;
-    std::vector<int32_t> deathStates; // the world's states from the death on, each change once
+    std::vector<PlayState> deathStates; // the world's states from the death on, each change once
     int32_t restartCheckpoint = -1;
     int backAfterRestart = -1; // the creature's standing-out pixels after the restart
     int32_t newAttemptTick = -1;
     int32_t newAttemptCheckpoint = -1;
     bool recordingRead = false;
-    int32_t endTick = -1;           // the tick the creature arrived at (state 9)
-    std::vector<int32_t> endStates; // the world's states from the arrival on
+    int32_t endTick = -1;             // the tick the creature arrived at (state 9)
+    std::vector<PlayState> endStates; // the world's states from the arrival on
     bool mapShown = false;
     int32_t nextLevel = 0;
     bool completedInSave = false;
@@ -180,8 +180,9 @@ protected:
         const InputRecording recording = recordedkeys::read("level1-finish.qrec");
         seen.recordingRead = recording.players == 1 && !recording.stream.empty();
         // A world's state changes as they come, into a list.
-        auto noteState = [](std::vector<int32_t>& states) {
-            const int32_t state = running::world() ? running::world()->playState().state() : -1;
+        auto noteState = [](std::vector<PlayState>& states) {
+            const PlayState state =
+                running::world() ? running::world()->playState().state() : PlayState::None;
             if (states.empty() || states.back() != state)
                 states.push_back(state);
         };
@@ -189,11 +190,12 @@ protected:
             {"level 1 waits for the first press",
              [] {
                  const World* world = running::world();
-                 return world && world->levelId() == 1 && world->playState().state() == 2 &&
+                 return world && world->levelId() == 1 && world->playState().state() == PlayState::Ready &&
                         !world->playState().paused();
              },
              [hold] { hold(true, false); }},
-            {"the first press starts play", [] { return running::world()->playState().state() == 3; }, [] {}},
+            {"the first press starts play",
+             [] { return running::world()->playState().state() == PlayState::Playing; }, [] {}},
             // Twenty seconds of flight at about three and a half metres, not far ahead of the
             // kill line; a picture each second.
             everyFrame("flight", 20 * 60,
@@ -235,7 +237,7 @@ protected:
              [&seen, noteState] {
                  noteState(seen.deathStates);
                  const auto& states = seen.deathStates;
-                 return states.size() >= 3 && states.back() == 2;
+                 return states.size() >= 3 && states.back() == PlayState::Ready;
              },
              [&seen] { seen.restartCheckpoint = running::world()->checkpoints().index(); }},
             wait("settled", 0.5f),
@@ -262,7 +264,8 @@ protected:
              },
              [] { key(kEnter, true); }},
             lift(kEnter),
-            {"a new attempt", [] { return !roadPauseMenu() && running::world()->playState().state() == 2; },
+            {"a new attempt",
+             [] { return !roadPauseMenu() && running::world()->playState().state() == PlayState::Ready; },
              [&seen] {
                  seen.newAttemptTick = running::world()->m_tick;
                  seen.newAttemptCheckpoint = running::world()->checkpoints().index();
@@ -276,7 +279,7 @@ protected:
             {"the level ends by itself",
              [&seen, noteState] {
                  noteState(seen.endStates);
-                 return !seen.endStates.empty() && seen.endStates.back() == 10;
+                 return !seen.endStates.empty() && seen.endStates.back() == PlayState::Finished;
              },
              [] {}},
             {"the map",
@@ -317,15 +320,17 @@ protected:
         ASSERT_TRUE(seen.recordingRead);
         EXPECT_EQ(seen.pictures, 20);
         EXPECT_EQ(seen.missing, 0);
-        EXPECT_EQ(seen.stateAfterFlight, 3) << "the creature flew for the whole twenty seconds";
+        EXPECT_EQ(seen.stateAfterFlight, PlayState::Playing)
+            << "the creature flew for the whole twenty seconds";
         EXPECT_EQ(seen.checkpointAfterFlight, 1) << "the flight passes the first middle checkpoint";
-        EXPECT_EQ(seen.deathStates, (std::vector<int32_t>{3, 4, 6, 2}));
+        EXPECT_EQ(seen.deathStates, (std::vector<PlayState>{PlayState::Playing, PlayState::Dying,
+                                                            PlayState::RestartFade, PlayState::Ready}));
         EXPECT_EQ(seen.restartCheckpoint, 1) << "the restart is at the checkpoint the flight passed";
         EXPECT_GE(seen.backAfterRestart, kCreatureShows);
         EXPECT_EQ(seen.newAttemptTick, 0);
         EXPECT_EQ(seen.newAttemptCheckpoint, 0);
         EXPECT_GT(seen.endTick, 0);
-        EXPECT_EQ(seen.endStates, (std::vector<int32_t>{9, 10}));
+        EXPECT_EQ(seen.endStates, (std::vector<PlayState>{PlayState::Done, PlayState::Finished}));
         EXPECT_TRUE(seen.mapShown);
         EXPECT_EQ(seen.nextLevel, 2);
         EXPECT_TRUE(seen.completedInSave);
@@ -513,7 +518,8 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
     steps.insert(steps.begin(), {"level 8 at its start",
                                  [] {
                                      const World* world = running::world();
-                                     return world && world->levelId() == 8 && world->playState().state() == 2;
+                                     return world && world->levelId() == 8 &&
+                                            world->playState().state() == PlayState::Ready;
                                  },
                                  [] {}});
     steps.push_back({"the map",
@@ -529,7 +535,7 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
                      [] {
                          const World* world = running::world();
                          return world && world->levelId() != 8 && !roadRuns<MainMenuScene>() &&
-                                world->playState().state() == 2;
+                                world->playState().state() == PlayState::Ready;
                      },
                      [this, &next, &nextTimeOfDay, &playedInSave] {
                          next = running::world()->levelId();

@@ -119,7 +119,7 @@ struct LevelEnd {
     int32_t level = 0;
     int32_t mode = -1;
     bool menuLevel = true;
-    int32_t state = -1;
+    PlayState state = PlayState::None;
     int32_t layout = -1;
     bool pagesRan = false;
 };
@@ -158,7 +158,8 @@ protected:
         steps.push_back({"join screen",
                          [] {
                              const GameHudLayer* hud = running::hud();
-                             return running::world() && running::world()->playState().state() == 2 && hud &&
+                             return running::world() &&
+                                    running::world()->playState().state() == PlayState::Ready && hud &&
                                     hud->joinPanels().size() == 2;
                          },
                          [] {}});
@@ -174,15 +175,16 @@ protected:
     // Until the level ends by itself (its players flown by the steps before), then the result
     // screen's pages are looked at as they run.
     void untilTheEnd(std::vector<Step>& steps, LevelEnd& end) {
-        steps.push_back({"the level ends",
-                         [] { return running::world() && running::world()->playState().state() == 9; },
-                         [&end] {
-                             const World* world = running::world();
-                             end.level = world->levelId();
-                             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
-                             end.menuLevel = world->m_menuLevel;
-                             end.state = world->playState().state();
-                         }});
+        steps.push_back(
+            {"the level ends",
+             [] { return running::world() && running::world()->playState().state() == PlayState::Done; },
+             [&end] {
+                 const World* world = running::world();
+                 end.level = world->levelId();
+                 end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
+                 end.menuLevel = world->m_menuLevel;
+                 end.state = world->playState().state();
+             }});
         steps.push_back({"the result screen", [] { return modesRoadResult() != nullptr; },
                          [&end] { end.layout = modesRoadResult()->layoutKind(); }});
         steps.push_back({"its pages run",
@@ -233,9 +235,10 @@ protected:
     // Once the round runs, each player in turn holds his jump key for a third of a second: how far
     // each avatar rose meanwhile, rise[presser][avatar].
     void steerInTurn(std::vector<Step>& steps, std::array<std::array<float, 2>, 2>& rise) {
-        steps.push_back({"the round runs",
-                         [] { return running::world() && running::world()->playState().state() == 3; },
-                         [] {}});
+        steps.push_back(
+            {"the round runs",
+             [] { return running::world() && running::world()->playState().state() == PlayState::Playing; },
+             [] {}});
         steps.push_back(wait("landed", 0.2f));
         auto before = std::make_shared<std::array<float, 2>>();
         for (int32_t player = 0; player < 2; ++player) {
@@ -302,10 +305,13 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
                          screenshot("versus-result");
                      }});
     tap(steps, "enter on the next round", kEnter);
-    steps.push_back(
-        {"the next round's join screen",
-         [] { return running::world() && running::world()->playState().state() == 2 && !modesRoadResult(); },
-         [] {}});
+    steps.push_back({"the next round's join screen",
+                     [] {
+                         return running::world() &&
+                                running::world()->playState().state() == PlayState::Ready &&
+                                !modesRoadResult();
+                     },
+                     [] {}});
     joinOnTheJoinScreen(steps);
     std::array<std::array<float, 2>, 2> secondRise{};
     steerInTurn(steps, secondRise);
@@ -393,15 +399,16 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     std::map<int32_t, uint64_t> replayHashes;
     bool bothInPlayAtFive = false;
     int drawnAtFive = 0;
-    steps.push_back({"the round starts",
-                     [] { return running::world() && running::world()->playState().state() == 3; },
-                     [holdTick] { holdTick(0); }});
+    steps.push_back(
+        {"the round starts",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Playing; },
+         [holdTick] { holdTick(0); }});
     steps.push_back({"the recorded keys until the round ends",
                      [holdTick, &roundHashes, &bothInPlayAtFive, &drawnAtFive] {
                          const World* world = running::world();
                          if (!world)
                              return false;
-                         if (world->playState().state() != 3)
+                         if (world->playState().state() != PlayState::Playing)
                              return true;
                          if (world->m_tick % 60 == 0)
                              roundHashes[world->m_tick] = modesRoadStateHash(*world);
@@ -430,16 +437,17 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     LevelEnd end;
     int32_t endTick = -1;
     bool firstHome = false;
-    steps.push_back({"the round is over",
-                     [] { return running::world() && running::world()->playState().state() == 9; },
-                     [&end, &endTick, &firstHome] {
-                         const World* world = running::world();
-                         end.level = world->levelId();
-                         end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
-                         endTick = world->m_tick;
-                         const Player* first = programview::player(*world, 0);
-                         firstHome = first && first->finished;
-                     }});
+    steps.push_back(
+        {"the round is over",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Done; },
+         [&end, &endTick, &firstHome] {
+             const World* world = running::world();
+             end.level = world->levelId();
+             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
+             endTick = world->m_tick;
+             const Player* first = programview::player(*world, 0);
+             firstHome = first && first->finished;
+         }});
     untilTheRoundButtons(steps);
     tap(steps, "left to the replay", kLeft);
     steps.push_back({"the replay is focused",
@@ -453,7 +461,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
     steps.push_back({"the replay waits for its start",
                      [] {
                          return !modesRoadResult() && running::world()->replay().playing() &&
-                                running::world()->playState().state() == 2;
+                                running::world()->playState().state() == PlayState::Ready;
                      },
                      [] {}});
     steps.push_back(wait("its controls in", 0.3f));
@@ -463,7 +471,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                          const World* world = running::world();
                          if (!world || modesRoadResult())
                              return true;
-                         if (world->playState().state() == 3 && world->m_tick % 60 == 0)
+                         if (world->playState().state() == PlayState::Playing && world->m_tick % 60 == 0)
                              replayHashes[world->m_tick] = modesRoadStateHash(*world);
                          return false;
                      },
@@ -511,7 +519,8 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
     steps.push_back({"the new match's join screen",
                      [] {
                          const GameHudLayer* hud = running::hud();
-                         return running::world() && running::world()->playState().state() == 2 && hud &&
+                         return running::world() &&
+                                running::world()->playState().state() == PlayState::Ready && hud &&
                                 hud->joinPanels().size() == 2;
                      },
                      [] {}});
@@ -596,8 +605,10 @@ TEST_F(MenuModesRoadGlTest, EachCreatureWearsTheCharacterItsPlayerChoseInTheLobb
                       }});
     chooseLevelAndGo(steps, 1);
     joinOnTheJoinScreen(steps);
-    steps.push_back({"the round runs",
-                     [] { return running::world() && running::world()->playState().state() == 3; }, [] {}});
+    steps.push_back(
+        {"the round runs",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Playing; },
+         [] {}});
     steps.push_back(wait("under way", 0.5f));
     std::array<BodyColours, 2> bodies{};
     std::array<int32_t, 2> avatarIds{-1, -1};
@@ -663,7 +674,7 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     steps.push_back({"flying to the end",
                      [beats, &end] {
                          const World* world = running::world();
-                         if (world && world->playState().state() == 9) {
+                         if (world && world->playState().state() == PlayState::Done) {
                              end.level = world->levelId();
                              end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
                              end.menuLevel = world->m_menuLevel;
@@ -725,7 +736,7 @@ std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()
     return {{"level 1 ready",
              [] {
                  return running::world() && running::world()->levelId() == 1 &&
-                        running::world()->playState().state() == 2;
+                        running::world()->playState().state() == PlayState::Ready;
              },
              [] {}},
             {"settled", [n = std::make_shared<int>(0)] { return ++*n > 30; }, [] {}},

@@ -177,7 +177,7 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
     bool backToMenu = false;
     std::array<Creature, 2> atTakeOff{};
     std::array<Creature, 2> highest{};
-    int32_t stateAfterMoments = -1;
+    PlayState stateAfterMoments = PlayState::None;
     bool bothInPlay = true;
     int32_t endTick = -1;
     std::array<Creature, 2> atEnd{};
@@ -221,7 +221,7 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
                      [] {
                          const World* world = running::world();
                          const GameHudLayer* hud = running::hud();
-                         return world && world->playState().state() == 2 && hud &&
+                         return world && world->playState().state() == PlayState::Ready && hud &&
                                 hud->joinPanels().size() == 2;
                      },
                      [] {}});
@@ -232,8 +232,9 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
     // From half a second after GO the pad's player holds right and beats his wings three times a
     // second; player 2 stays idle.
     int32_t goTick = -1;
-    steps.push_back({"GO", [] { return running::world() && running::world()->playState().state() == 3; },
-                     [&] { goTick = running::world()->m_tick; }});
+    steps.push_back(
+        {"GO", [] { return running::world() && running::world()->playState().state() == PlayState::Playing; },
+         [&] { goTick = running::world()->m_tick; }});
     auto frames = std::make_shared<int>(0);
     steps.push_back({"the round's first moments",
                      [&, frames] {
@@ -247,7 +248,7 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
                          }
                          if (n >= 0 && (n % 20 == 0 || n % 20 == 14))
                              virtualpad::button(virtualpad::A, n % 20 == 0);
-                         if (!world || world->playState().state() != 3)
+                         if (!world || world->playState().state() != PlayState::Playing)
                              return true;
                          for (size_t slot = 0; slot < 2; ++slot) {
                              const Creature now = creature(slot);
@@ -260,7 +261,8 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
                      [&] {
                          virtualpad::button(virtualpad::A, false);
                          virtualpad::button(virtualpad::DpadRight, false);
-                         stateAfterMoments = running::world() ? running::world()->playState().state() : -1;
+                         stateAfterMoments =
+                             running::world() ? running::world()->playState().state() : PlayState::None;
                          for (size_t slot = 0; slot < 2; ++slot)
                              highest[slot].x = creature(slot).x;
                      }});
@@ -278,18 +280,19 @@ TEST_F(PadMenuRoadGlTest, APadPlayerGoesThroughTheMenusAndFliesAVersusRoundBesid
     steps.push_back({"play again", [] { return !pauseMenu() && !running::world()->playState().paused(); },
                      [&] { resumed = true; }});
     // Nobody flies on: the round ends once the camera has left the idle creature behind.
-    steps.push_back({"the round is over",
-                     [] { return running::world() && running::world()->playState().state() == 9; },
-                     [&] {
-                         endTick = running::world()->m_tick;
-                         atEnd = {creature(0), creature(1)};
-                     }});
+    steps.push_back(
+        {"the round is over",
+         [] { return running::world() && running::world()->playState().state() == PlayState::Done; },
+         [&] {
+             endTick = running::world()->m_tick;
+             atEnd = {creature(0), creature(1)};
+         }});
     const size_t count = steps.size();
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
     EXPECT_NE(focusBeforeDown, MainMenuLayer::kPadMultiplayer);
     EXPECT_TRUE(backToMenu);
-    EXPECT_EQ(stateAfterMoments, 3) << "the round still runs a second and a half after GO";
+    EXPECT_EQ(stateAfterMoments, PlayState::Playing) << "the round still runs a second and a half after GO";
     EXPECT_TRUE(bothInPlay) << "both creatures stay in play meanwhile";
     EXPECT_GT(highest[0].y - atTakeOff[0].y, 0.2f) << "the pad's player flew";
     EXPECT_GT(highest[0].x - atTakeOff[0].x, 1.0f) << "and went right";
@@ -313,7 +316,7 @@ protected:
     // creature is from the checkpoint's start.
     struct Restart {
         int32_t checkpoint = -1;
-        int32_t state = -1;
+        PlayState state = PlayState::None;
         int32_t tick = -1;
         float offStart = std::numeric_limits<float>::infinity();
     };
@@ -325,7 +328,7 @@ protected:
     // A, held until the creature has flown half a second, then let go.
     static void flyAMoment(std::vector<Step>& steps) {
         auto pressed = std::make_shared<int32_t>(0);
-        steps.push_back({"A", [] { return programview::world()->playState().state() == 2; },
+        steps.push_back({"A", [] { return programview::world()->playState().state() == PlayState::Ready; },
                          [pressed] {
                              *pressed = programview::world()->m_tick;
                              virtualpad::button(virtualpad::A, true);
@@ -333,7 +336,8 @@ protected:
         steps.push_back({"flying",
                          [pressed] {
                              const World& world = *programview::world();
-                             return world.playState().state() == 3 && world.m_tick >= *pressed + 30;
+                             return world.playState().state() == PlayState::Playing &&
+                                    world.m_tick >= *pressed + 30;
                          },
                          [] { virtualpad::button(virtualpad::A, false); }});
     }
@@ -375,9 +379,10 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     steps.push_back({"nudged up", [&] { return chosen->position().y != afterRight.y; },
                      [&] { afterUp = chosen->position(); }});
     padTap(steps, "Y", virtualpad::Y);
-    steps.push_back({"test play",
-                     [] { return mode() == 2 && programview::world()->playState().state() == 2; },
-                     [&] { firstCheckpoint = programview::world()->checkpoints().index(); }});
+    steps.push_back(
+        {"test play",
+         [] { return mode() == 2 && programview::world()->playState().state() == PlayState::Ready; },
+         [&] { firstCheckpoint = programview::world()->checkpoints().index(); }});
     steps.push_back(wait("shown", 0.3f));
     flyAMoment(steps);
     padTap(steps, "the right shoulder", virtualpad::RightShoulder);
@@ -386,7 +391,7 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     flyAMoment(steps);
     padTap(steps, "X", virtualpad::X);
     steps.push_back({"restarted at the checkpoint",
-                     [] { return programview::world()->playState().state() == 2; }, [] {}});
+                     [] { return programview::world()->playState().state() == PlayState::Ready; }, [] {}});
     steps.push_back(wait("settled", 0.3f));
     steps.push_back({"the same checkpoint", [] { return true; }, [&] { again = restartSeen(); }});
     flyAMoment(steps);
@@ -398,8 +403,9 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     steps.push_back({"editing", [] { return mode() == 0; }, [&] { editingAfterY = true; }});
     steps.push_back(wait("settled", 0.3f));
     padTap(steps, "Y", virtualpad::Y);
-    steps.push_back({"test play again",
-                     [] { return mode() == 2 && programview::world()->playState().state() == 2; }, [] {}});
+    steps.push_back(
+        {"test play again",
+         [] { return mode() == 2 && programview::world()->playState().state() == PlayState::Ready; }, [] {}});
     flyAMoment(steps);
     // The back button pauses test play under the pause menu, whose B leads back to editing.
     padTap(steps, "back", virtualpad::Back);
@@ -431,11 +437,11 @@ TEST_F(PadEditorRoadGlTest, TheDpadNudgesYPlaysTheShouldersAndXRestartAndBackPau
     EXPECT_EQ(firstCheckpoint, 0);
     // The shoulders restart a checkpoint on and back: the tick from 0, the creature at the start.
     EXPECT_EQ(forward.checkpoint, 1);
-    EXPECT_EQ(forward.state, 2);
+    EXPECT_EQ(forward.state, PlayState::Ready);
     EXPECT_EQ(forward.tick, 0);
     EXPECT_LT(forward.offStart, 0.05f);
     EXPECT_EQ(back.checkpoint, 0);
-    EXPECT_EQ(back.state, 2);
+    EXPECT_EQ(back.state, PlayState::Ready);
     EXPECT_EQ(back.tick, 0);
     EXPECT_LT(back.offStart, 0.05f);
     // X puts the creature back at the start of the checkpoint it reached.

@@ -54,7 +54,7 @@ Expected expectedFor(const std::string& text) {
         expected.screen = "level " + arguments[1] + " ready to play";
         expected.reached = [level] {
             return running::world() && running::world()->levelId() == level &&
-                   running::world()->playState().state() == 2;
+                   running::world()->playState().state() == PlayState::Ready;
         };
     } else if (arguments.size() == 2 && arguments[0] == "--editor") {
         expected.screen = "the editor's editing screen";
@@ -88,11 +88,13 @@ protected:
 TEST_F(ReadmeScreenshotGlTest, LevelOneAsTheReadmeShowsIt) {
     golden::Image picture;
     EXPECT_EQ(
-        runProgram({{"level 1 ready",
-                     [] { return running::world() && running::world()->playState().state() == 2; }, [] {}},
-                    wait("settled", 0.5f),
-                    {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}},
-                   true, {"--level", "1"}),
+        runProgram(
+            {{"level 1 ready",
+              [] { return running::world() && running::world()->playState().state() == PlayState::Ready; },
+              [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}},
+            true, {"--level", "1"}),
         0);
     ASSERT_EQ(picture.width, 1280) << "no picture; the last step: " << driver->reached();
     const std::string path = std::string(QUILLOW_DOCS) + "/screenshot.png";

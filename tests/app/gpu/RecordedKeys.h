@@ -75,7 +75,8 @@ inline std::vector<ProgramRunFixture::Step> playToTheEnd(const InputRecording& r
     return {{"the first press of the recording",
              [] {
                  const World* world = running::world();
-                 return world && world->playState().state() == 2 && !world->playState().paused();
+                 return world && world->playState().state() == PlayState::Ready &&
+                        !world->playState().paused();
              },
              [keys, shared] { keys->holdTick(*shared, 0); }},
             {"the recorded keys to the end",
@@ -84,9 +85,9 @@ inline std::vector<ProgramRunFixture::Step> playToTheEnd(const InputRecording& r
                  if (!world)
                      return false;
                  // Until the first press has started play, the keys of the first tick stay held.
-                 if (world->playState().state() == 2)
+                 if (world->playState().state() == PlayState::Ready)
                      return false;
-                 if (world->playState().state() != 3)
+                 if (world->playState().state() != PlayState::Playing)
                      return true;
                  keys->holdTick(*shared, static_cast<size_t>(world->m_tick) + 1);
                  return false;

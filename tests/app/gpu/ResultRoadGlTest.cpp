@@ -128,10 +128,13 @@ protected:
              [] { return resultRoadFocus(resultRoadMatchLevels()) == MultiplayerLevelSelectLayer::kGoTag; },
              [] {}});
         tap(steps, "enter on go", kEnter);
-        steps.push_back(
-            {"join screen",
-             [] { return running::world() && running::world()->playState().state() == 2 && running::hud(); },
-             [] {}});
+        steps.push_back({"join screen",
+                         [] {
+                             return running::world() &&
+                                    running::world()->playState().state() == PlayState::Ready &&
+                                    running::hud();
+                         },
+                         [] {}});
         steps.push_back(wait("settled", 0.5f));
         for (int32_t player = 0; player < 2; ++player)
             tap(steps, "player joins", resultRoadPlayerKey(player, 1));

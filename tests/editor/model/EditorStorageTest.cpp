@@ -303,12 +303,12 @@ TEST_F(EditorStorageTest, SavesWriteTheSlotAndTheContinueElement) {
     ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     EditorController controller(nullptr, world.get());
     world->m_level->slotNumber = 0;
-    EXPECT_EQ(controller.saveSlot(buffer, false, true), 1);
+    EXPECT_EQ(controller.saveSlot(buffer, false, true), SlotWriteResult::notInSlot);
     EXPECT_FALSE(exists(data("editor_levels.xml")));
 
     // A level without a slot gets its data file even when the caller asks for neither file.
     world->m_level->slotNumber = -1;
-    EXPECT_EQ(controller.saveSlot(buffer, false, false), 0);
+    EXPECT_EQ(controller.saveSlot(buffer, false, false), SlotWriteResult::saved);
     EXPECT_EQ(world->m_level->slotNumber, 1);
     EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), bytes);
     std::vector<EditorLevelSlot> slots = editorLevelSlots();
@@ -318,7 +318,7 @@ TEST_F(EditorStorageTest, SavesWriteTheSlotAndTheContinueElement) {
     EXPECT_EQ(slots[1].deviceLevelId, 0);
     EXPECT_EQ(slots[1].mappedDeviceLevelId, 1);
 
-    EXPECT_EQ(controller.saveSlot(buffer, true, true), 0);
+    EXPECT_EQ(controller.saveSlot(buffer, true, true), SlotWriteResult::saved);
     EXPECT_TRUE(exists(data("editor_save_1_rp.dat")));
     EditorLevelIndex::instance().forget();
     slots = editorLevelSlots();
@@ -349,7 +349,7 @@ TEST_F(EditorStorageTest, ElementsKeepTheirAttributeOrder) {
     ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     EditorController controller(nullptr, world.get());
     world->m_level->slotNumber = -1;
-    ASSERT_EQ(controller.saveSlot(buffer, true, true), 0);
+    ASSERT_EQ(controller.saveSlot(buffer, true, true), SlotWriteResult::saved);
     const std::vector<std::string> slotOrder = {"level_id",         "mapped_device_level_id",
                                                 "device_level_id",  "time_of_day",
                                                 "game_mode",        "level_name",
@@ -368,7 +368,7 @@ TEST_F(EditorStorageTest, ElementsKeepTheirAttributeOrder) {
     index.setAttribute(index.findSlot(1), "image", "editor_save_img_1.jpg");
     writeData("editor_save_img_1.jpg", "old picture");
     writeData("editor_save_1.dat", "kept");
-    ASSERT_EQ(controller.saveSlot(buffer, false, false), 0);
+    ASSERT_EQ(controller.saveSlot(buffer, false, false), SlotWriteResult::saved);
     EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), "kept");
     EXPECT_TRUE(exists(data("editor_save_img_1.jpg")));
     EditorLevelIndex::instance().forget();
@@ -392,7 +392,7 @@ TEST_F(EditorStorageTest, AKillRightAfterAnEditLeavesThePreviousOrTheEditedLevel
         SCOPED_TRACE(edits);
         EditorController controller(nullptr, world.get());
         world->m_level->slotNumber = -1;
-        ASSERT_EQ(save(controller, levelAfter(0)), 0);
+        ASSERT_EQ(save(controller, levelAfter(0)), SlotWriteResult::saved);
         const int32_t slot = world->m_level->slotNumber;
         int made[2];
         ASSERT_EQ(pipe(made), 0);
@@ -402,7 +402,7 @@ TEST_F(EditorStorageTest, AKillRightAfterAnEditLeavesThePreviousOrTheEditedLevel
             ::close(made[0]);
             setUserFileFlushesDeferred(true);
             for (int edit = 1; edit <= edits; ++edit) {
-                const char done = save(controller, levelAfter(edit)) == 0 ? 1 : 0;
+                const char done = save(controller, levelAfter(edit)) == SlotWriteResult::saved ? 1 : 0;
                 if (::write(made[1], &done, 1) != 1) {
                     _exit(1);
                 }

@@ -46,8 +46,8 @@ struct WorldEvents : EventFixture {
             calls.push_back("shake " + std::to_string(a));
         };
         EventWorldActions::checkLevelEndAchievements = [this](World&) { calls.push_back("level end"); };
-        EventWorldActions::setState = [this](World&, int32_t s) {
-            calls.push_back("state " + std::to_string(s));
+        EventWorldActions::setState = [this](World&, PlayState s) {
+            calls.push_back("state " + std::to_string(static_cast<int32_t>(s)));
         };
     }
     ~WorldEvents() override {

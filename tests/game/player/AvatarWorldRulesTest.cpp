@@ -21,7 +21,7 @@ protected:
         AvatarFlightControl::screenWallSource = [this] { return world->m_screenWall->position().x; };
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
     void TearDown() override {
         World::setAvatarMaker(nullptr);
@@ -67,7 +67,7 @@ TEST_F(AvatarRulesTest, DeathsTheWorldRulesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         ASSERT_NE(avatar(), nullptr);
         const float x = c.x - camX + world->m_screenWall->position().x;
         EXPECT_EQ(ticksUntilGone(
@@ -86,7 +86,7 @@ TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount)
     EXPECT_EQ(ticksUntilGone([](q::Avatar&) {}, 2), 1);
     EXPECT_EQ(statistics.counts, std::vector<std::string>{"squashed"});
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     const float behind = world->m_screenWall->position().x - 3.0f;
     statistics.counts.clear();
     ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
@@ -115,7 +115,7 @@ TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttemp
         placed->createBody(placed->placementPosition(), 0.0f);
         world->addObject(placed, true, false);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->tick();
         const ObjectList& active = world->activeAvatars();
         ASSERT_NE(std::find(active.begin(), active.end(), placed), active.end());
@@ -130,7 +130,7 @@ TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttemp
         EXPECT_FALSE(placed->body()->IsEnabled()) << "out of the physics";
         // The next attempt has it back, alive.
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->tick();
         EXPECT_FALSE(placed->dead);
         EXPECT_NE(std::find(active.begin(), active.end(), placed), active.end());
@@ -173,7 +173,7 @@ TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         ASSERT_TRUE(world->logicSwitches().offscreenDeath()) << "every reset switches it back on";
         q::SignalSystem::EventGameLogic logic;
         logic.setWorld(world.get()); // the level's own event
@@ -222,13 +222,13 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
         save.counts.clear();
         world->levelInfo()->mode = c.mode;
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->replay().setPlaying(c.replay);
         ASSERT_NE(avatar(), nullptr);
         avatar()->squash(0.0f);
         ticksUntilGone([](q::Avatar&) {}, 2);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->replay().setPlaying(c.replay);
         const float behind = world->m_screenWall->position().x - 3.0f;
         ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
@@ -253,7 +253,7 @@ TEST_F(AvatarRulesTest, ASpeedPowerUpMakesTheEyesBlinkWideAndASlowOneSquint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faster);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->m_tick = 40;
         q::Avatar* a = avatar();
         ASSERT_NE(a, nullptr);
@@ -298,7 +298,7 @@ TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
     ASSERT_TRUE(mine->finished);
     EXPECT_EQ(std::count(world->arrived().begin(), world->arrived().end(), mine), 1);
     world->tick();
-    EXPECT_EQ(world->playState().state(), 9);
+    EXPECT_EQ(world->playState().state(), PlayState::Done);
     q::ItemEffectServices::clear();
 }
 

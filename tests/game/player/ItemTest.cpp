@@ -403,7 +403,7 @@ TEST_F(ItemTest, TheWorldHidesASpentItemAndFilesItAsCollected) {
     world->reset(ResetNewAttempt | ResetLevelLoad);
     q::GameObject* avatar = addAvatar(0, 7.0f, 5.0f);
     startEffects();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->tick();
     ASSERT_NE(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken),
               world->m_activeItems.end());
@@ -471,7 +471,7 @@ TEST_F(ItemRestartTest, ARestartKeepsOutOnlyTheItemsCollectedBeforeTheCheckpoint
         world->reset(ResetNewAttempt | ResetLevelLoad);
         q::GameObject* avatar = addAvatar(0, 8.0f, 5.0f);
         startEffects();
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->tick();
         const auto pickUp = [&](q::Item* item) {
             // Touched as if in the contacts of the last tick.
@@ -493,7 +493,7 @@ TEST_F(ItemRestartTest, ARestartKeepsOutOnlyTheItemsCollectedBeforeTheCheckpoint
         ASSERT_EQ(world->m_attemptSets[World::ItemsCollected].size(), 2u);
 
         world->reset(c.flags);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 5; ++tick) {
             world->tick();
         }
@@ -607,7 +607,7 @@ protected:
         }
         world->reset(ResetNewAttempt | ResetLevelLoad);
         addAvatar(0, 6.0f, 1.0f);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 600; ++tick) {
             world->tick();
         }

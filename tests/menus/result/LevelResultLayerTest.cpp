@@ -376,28 +376,37 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         const char* name;
         int32_t mode;
         bool community;
-        int32_t state;
+        PlayState state;
         void (LevelResultLayer::*action)(engine::Object*);
         int32_t road; // loading target, -1 none
         int32_t roadIndex;
-        int32_t worldState;
+        PlayState worldState;
         uint32_t nextRoundFlags;
         bool fadeLayer;
     };
     const Case cases[] = {
-        {"story level selection", 0, false, 9, &LevelResultLayer::levelSelectionPressed, 4, 0, 9, 0, false},
-        {"story main menu", 0, false, 9, &LevelResultLayer::mainMenu, 1, 0, 9, 0, false},
-        {"story next level", 0, false, 9, &LevelResultLayer::nextLevel, -1, 0, 7, 0, false},
-        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, -1, 0, 7,
-         ResetNewAttempt, true},
-        {"community back", 0, true, 9, &LevelResultLayer::levelSelectionPressed, 10, 1, 9, 0, false},
-        {"community main menu", 0, true, 9, &LevelResultLayer::mainMenu, 10, 1, 9, 0, false},
-        {"community resume", 0, true, 9, &LevelResultLayer::resume, 10, 1, 9, 0, false},
-        {"community next level", 0, true, 9, &LevelResultLayer::nextLevel, 10, 1, 9, 0, false},
-        {"multiplayer restart", 1, false, 9, &LevelResultLayer::restart, -1, 0, 7, ResetNewAttempt, true},
-        {"multiplayer next round", 1, false, 9, &LevelResultLayer::nextRound, -1, 0, 7,
-         ResetNewAttempt | ResetNextRound, true},
-        {"story resume", 0, false, 9, &LevelResultLayer::resume, -1, 0, 9, 0, false},
+        {"story level selection", 0, false, PlayState::Done, &LevelResultLayer::levelSelectionPressed, 4, 0,
+         PlayState::Done, 0, false},
+        {"story main menu", 0, false, PlayState::Done, &LevelResultLayer::mainMenu, 1, 0, PlayState::Done, 0,
+         false},
+        {"story next level", 0, false, PlayState::Done, &LevelResultLayer::nextLevel, -1, 0,
+         PlayState::EndFade, 0, false},
+        {"story next level, not completed", 0, false, PlayState::Playing, &LevelResultLayer::nextLevel, -1, 0,
+         PlayState::EndFade, ResetNewAttempt, true},
+        {"community back", 0, true, PlayState::Done, &LevelResultLayer::levelSelectionPressed, 10, 1,
+         PlayState::Done, 0, false},
+        {"community main menu", 0, true, PlayState::Done, &LevelResultLayer::mainMenu, 10, 1, PlayState::Done,
+         0, false},
+        {"community resume", 0, true, PlayState::Done, &LevelResultLayer::resume, 10, 1, PlayState::Done, 0,
+         false},
+        {"community next level", 0, true, PlayState::Done, &LevelResultLayer::nextLevel, 10, 1,
+         PlayState::Done, 0, false},
+        {"multiplayer restart", 1, false, PlayState::Done, &LevelResultLayer::restart, -1, 0,
+         PlayState::EndFade, ResetNewAttempt, true},
+        {"multiplayer next round", 1, false, PlayState::Done, &LevelResultLayer::nextRound, -1, 0,
+         PlayState::EndFade, ResetNewAttempt | ResetNextRound, true},
+        {"story resume", 0, false, PlayState::Done, &LevelResultLayer::resume, -1, 0, PlayState::Done, 0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,12 +445,12 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
 
 TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) {
     outcome = {1, 0};
-    world->playState().assignState(9);
+    world->playState().assignState(PlayState::Done);
     LevelResultLayer* layer = open();
     runUntil(layer, 0.5f);
     layer->nextLevel(nullptr);
     EXPECT_TRUE(layer->closing());
-    EXPECT_EQ(world->playState().state(), 7);
+    EXPECT_EQ(world->playState().state(), PlayState::EndFade);
     frames(20);
     EXPECT_EQ(scene->findChildByTag(5), nullptr) << "gone 0.25 s after it began closing";
 }
@@ -766,7 +775,7 @@ TEST_F(ResultLayerTest, TheWorldDimsBehindTheScreenAndComesBackWhenItLeaves) {
     for (const Case& c : {Case{"next level", true}, Case{"restart", false}}) {
         SCOPED_TRACE(c.name);
         makeWorld(0);
-        world->playState().assignState(9);
+        world->playState().assignState(PlayState::Done);
         // As the world does when it shows the screen.
         world->m_soundFactorTarget = 0.25f;
         renderer.strengths.clear();

@@ -101,7 +101,7 @@ protected:
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_save = &save;
         world->m_level->levelNumber = 201;
-        world->playState().assignState(9);
+        world->playState().assignState(PlayState::Done);
         world->setMatch(std::vector<int32_t>(static_cast<size_t>(levels), 201), rounds);
         for (int32_t played = 0; played < levelIndex * rounds + round; ++played)
             world->match().finishRound();
@@ -393,17 +393,18 @@ TEST_F(MatchResultTest, UnchangedStandingsShowTheWinnerAtOnce) {
 TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
     struct Case {
         const char* what;
-        int32_t state;
+        PlayState state;
         bool replay;
         bool fastForwardUsed;
         int32_t page;
     };
     const Case cases[] = {
-        {"a completed round", 9, false, false, MatchResultPages::RoundResults},
-        {"its replay", 9, true, false, MatchResultPages::RoundResults},
-        {"its replay watched fast", 9, true, true, MatchResultPages::RoundTotals},
-        {"the fast-forward without a replay", 9, false, true, MatchResultPages::RoundResults},
-        {"a replay watched fast, stopped before the end", 3, true, true, MatchResultPages::StandingsOnly},
+        {"a completed round", PlayState::Done, false, false, MatchResultPages::RoundResults},
+        {"its replay", PlayState::Done, true, false, MatchResultPages::RoundResults},
+        {"its replay watched fast", PlayState::Done, true, true, MatchResultPages::RoundTotals},
+        {"the fast-forward without a replay", PlayState::Done, false, true, MatchResultPages::RoundResults},
+        {"a replay watched fast, stopped before the end", PlayState::Playing, true, true,
+         MatchResultPages::StandingsOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +420,8 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
         LevelResultLayer* layer = open();
         ASSERT_NE(layer->matchPages(), nullptr);
         EXPECT_EQ(layer->matchPages()->page(), c.page);
-        EXPECT_EQ(std::count(cues.begin(), cues.end(), MatchResultPages::kRoundEndCue), c.state == 9 ? 1 : 0);
+        EXPECT_EQ(std::count(cues.begin(), cues.end(), MatchResultPages::kRoundEndCue),
+                  c.state == PlayState::Done ? 1 : 0);
         scene->removeChild(layer);
     }
     // The totals of a fast replay show every row at once, with the round's points, and the pages
@@ -441,7 +443,7 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
 // A screen opened outside the completed round shows the standings alone, in score order.
 TEST_F(MatchResultTest, WithoutACompletedRoundOnlyTheStandingsShow) {
     makeRound(kThreeWithoutBonus, 2, 2);
-    world->playState().assignState(3);
+    world->playState().assignState(PlayState::Playing);
     LevelResultLayer* layer = open();
     EXPECT_EQ(layer->matchPages()->page(), 8);
     EXPECT_EQ(matchText(at(layer, 3)), "STANDINGS 1/4");

@@ -72,10 +72,10 @@ TEST(SampleLevelCompletionTest, FinishingLevel1RecordsItsResultAndReportsItsAchi
         ASSERT_EQ(world->m_level->load(buffer, false), 0);
         world->m_level->levelNumber = 1;
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
 
         recorded::playLive(*world, recording, false);
-        ASSERT_EQ(world->playState().state(), 9) << "the avatar got home";
+        ASSERT_EQ(world->playState().state(), PlayState::Done) << "the avatar got home";
         EXPECT_GT(world->finishingTick(), 0);
 
         SaveLevelRecord record;

@@ -82,11 +82,11 @@ TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
         world->m_level->levelNumber = number;
         EXPECT_NE(world->levelInfo()->settings, defaults) << "the level has missions of its own";
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
 
         // The recorded input, given again as the player's: the world runs it live.
         recorded::playLive(*world, recording, true);
-        ASSERT_EQ(world->playState().state(), 9) << "the avatar got home";
+        ASSERT_EQ(world->playState().state(), PlayState::Done) << "the avatar got home";
         EXPECT_EQ(world->evaluateMissions(), 0b111);
         world.reset();
     }

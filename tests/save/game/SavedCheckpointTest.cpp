@@ -47,7 +47,7 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
             tools::addCheckpoint(*world, x);
         world->arrangeCheckpoints();
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
 
         auto frame = [&] {
             clock.advanceNanoseconds(16666667);
@@ -62,12 +62,12 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
         // Two deaths at the checkpoint: two tries since it was reached.
         for (int death = 0; death < 2; ++death) {
             ASSERT_TRUE(world->killPlayer(0));
-            for (int i = 0; i < 2000 && !(world->playState().state() == 2 &&
+            for (int i = 0; i < 2000 && !(world->playState().state() == PlayState::Ready &&
                                           !world->m_activePlayers.at(0)->avatars.empty());
                  ++i)
                 frame();
-            ASSERT_EQ(world->playState().state(), 2);
-            world->setState(3);
+            ASSERT_EQ(world->playState().state(), PlayState::Ready);
+            world->setState(PlayState::Playing);
         }
         world.reset();
     }

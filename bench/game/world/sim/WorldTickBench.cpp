@@ -34,7 +34,7 @@ struct BenchWorld {
             add(new tools::BoxBlock(true, 0.4f), b2Vec2(200.0f + 0.5f * static_cast<float>(i), 2.0f));
         }
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
     void add(tools::BoxBlock* block, b2Vec2 p) {
         block->setPlacementAll(q::Position{p.x, p.y, 0.0f}, 0.0f, 1.0f, 1.0f);

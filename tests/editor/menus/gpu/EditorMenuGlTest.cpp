@@ -580,7 +580,7 @@ TEST_F(EditorMenuGlTest, ASaveWhoseLevelWriterFailsReportsIt) {
     q::GameObject* end = world->checkpoints().endPoint();
     ASSERT_NE(end, nullptr);
     world->checkpoints().setEndPoint(nullptr);
-    EXPECT_EQ(controller->saveCurrentLevel(false, true), EditorController::kLevelWriterFailed);
+    EXPECT_EQ(controller->saveCurrentLevel(false, true), SlotWriteResult::levelWriterFailed);
     world->checkpoints().setEndPoint(end);
     EXPECT_TRUE(controller->levelUnsaved());
     EXPECT_NE(popupIn(scene, 100), nullptr);

@@ -342,7 +342,7 @@ TEST_F(EditorModesGlTest, AWorldThatShowedAMenusBackdropEndsTheValidationPlayWhe
     step(kMenuStep);
     controller->setMode(EditorMode::ValidationPlay);
     run(2);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     ASSERT_FALSE(world->m_activePlayers.empty());
     for (Player* player : world->m_activePlayers)
         for (q::GameObject* avatar : player->avatars)

@@ -120,7 +120,7 @@ TEST_F(EditorSlotLoadTest, ALevelThatDoesNotReadLeavesNoSlotToWriteOver) {
     // A later save makes a slot of its own (the refresh after the failed read may have made one
     // already, for the level that stands in the world).
     controller->setThumbnailImage(nullptr);
-    EXPECT_EQ(controller->saveSlot(levelBytes(), false, true), 0);
+    EXPECT_EQ(controller->saveSlot(levelBytes(), false, true), SlotWriteResult::saved);
     EXPECT_GT(world->m_level->slotNumber, 1);
     EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), good);
 }
@@ -181,7 +181,7 @@ TEST_F(EditorSlotLoadTest, EveryKindOfSaveKeepsOneElementPerSlot) {
     controller->setThumbnailImage(nullptr);
     struct Save {
         const char* name;
-        std::function<int32_t()> run;
+        std::function<SlotWriteResult()> run;
     };
     const Save saves[] = {
         {"a new level",
@@ -198,7 +198,7 @@ TEST_F(EditorSlotLoadTest, EveryKindOfSaveKeepsOneElementPerSlot) {
         {"an autosave",
          [&] {
              controller->pushUndoSnapshot();
-             return controller->levelUnsaved() ? 1 : 0;
+             return controller->levelUnsaved() ? SlotWriteResult::indexFailed : SlotWriteResult::saved;
          }},
         {"a restore point", [&] { return controller->saveCurrentLevel(true, true); }},
         {"the publish flow's save", [&] { return controller->saveSlot(published, false, false); }},
@@ -215,7 +215,7 @@ TEST_F(EditorSlotLoadTest, EveryKindOfSaveKeepsOneElementPerSlot) {
     };
     for (const Save& save : saves) {
         SCOPED_TRACE(save.name);
-        ASSERT_EQ(save.run(), 0);
+        ASSERT_EQ(save.run(), SlotWriteResult::saved);
         EditorLevelIndex::instance().forget();
         std::map<int32_t, int> elements;
         XmlNode* levels = EditorLevelIndex::instance().levels();
@@ -272,7 +272,7 @@ TEST_F(EditorSlotLoadTest, ARebuiltIndexNamesItsSlotsFromTheirLevels) {
     ASSERT_NE(start(false), nullptr);
     world->m_level->slotNumber = -1;
     controller->setThumbnailImage(nullptr);
-    EXPECT_EQ(controller->saveSlot(bytes, false, true), 0);
+    EXPECT_EQ(controller->saveSlot(bytes, false, true), SlotWriteResult::saved);
     const int32_t slot = world->m_level->slotNumber;
     EXPECT_GE(slot, 3);
     EditorLevelIndex::instance().forget();

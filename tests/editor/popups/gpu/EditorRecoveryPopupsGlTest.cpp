@@ -89,7 +89,7 @@ public:
         storage.saveRestorePoint = [this](const ByteBuffer& bytes) {
             calls.push_back("save");
             saved = bytes;
-            return 0;
+            return SlotWriteResult::saved;
         };
         ASSERT_NE(start(true), nullptr);
         world->m_level->slotNumber = kPopupSlot;

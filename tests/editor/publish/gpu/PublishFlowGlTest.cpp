@@ -194,7 +194,7 @@ public:
         ASSERT_TRUE(reachState(PublishValidationPlay));
         EXPECT_EQ(controller->mode(), EditorMode::ValidationPlay);
         // The first pair is taken as soon as the play runs.
-        world->setState(3);
+        world->setState(PlayState::Playing);
         ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
         run(2);
         controller->finishTestPlay();
@@ -422,7 +422,7 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
         ASSERT_TRUE(reachState(PublishStartScreen));
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         ASSERT_TRUE(reachState(PublishValidationPlay));
-        world->setState(3);
+        world->setState(PlayState::Playing);
         // The counter takes one tick a drawn frame; the engine's frame-rate clock is the test's.
         const uint32_t ticks = frame_rate::totalFrames() + frame_rate::framesThisSecond();
         run(1);
@@ -1001,7 +1001,7 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
     ASSERT_TRUE(reachState(PublishStartScreen));
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
     ASSERT_TRUE(reachState(PublishValidationPlay));
-    world->setState(3);
+    world->setState(PlayState::Playing);
     ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
     // A third and two thirds of the way from the first checkpoint (10) to the end point (100).
     for (int32_t pair : {1, 2}) {

@@ -244,14 +244,14 @@ TEST_F(EditorPanelsGlTest, TheButtonsJumpWhileEditingAndRestartATestPlay) {
     world->checkpoints().setIndex(0);
     s->forwardPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 1);
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     s->backPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 0);
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     // Back from the first checkpoint: the play waits for its start.
     s->backPressed(nullptr);
     EXPECT_EQ(world->checkpoints().index(), 0);
-    EXPECT_EQ(world->playState().state(), 1);
+    EXPECT_EQ(world->playState().state(), PlayState::Intro);
     run(2);
 }
 

@@ -748,14 +748,14 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
         int32_t arrow;
         int32_t indexBefore;
         int32_t indexAfter;
-        int32_t state;
+        PlayState state;
     };
     const Case cases[] = {
-        {"Right: one on", 79, 0, 1, 2},
-        {"Left from the first: state 1", 80, 0, 0, 1},
-        {"Left from a later one: state 2", 80, 1, 0, 2},
-        {"Down: the last before the end", 81, 0, last, 2},
-        {"Up: the first", 82, 1, 0, 2},
+        {"Right: one on", 79, 0, 1, PlayState::Ready},
+        {"Left from the first: the intro", 80, 0, 0, PlayState::Intro},
+        {"Left from a later one: ready", 80, 1, 0, PlayState::Ready},
+        {"Down: the last before the end", 81, 0, last, PlayState::Ready},
+        {"Up: the first", 82, 1, 0, PlayState::Ready},
     };
     for (const Case& c : cases) {
         world->checkpoints().setIndex(c.indexBefore);
@@ -848,7 +848,7 @@ TEST_F(EditorScreenGlTest, TheMenuStandInSavesTheLevelIntoItsSlot) {
     ASSERT_NE(menu, nullptr);
     run(1);
     ScriptedInput::key(22); // S
-    EXPECT_EQ(menu->lastSaveResult(), 0);
+    EXPECT_EQ(menu->lastSaveResult(), SlotWriteResult::saved);
 }
 
 // ---- The picture ----

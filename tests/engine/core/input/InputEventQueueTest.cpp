@@ -94,17 +94,19 @@ TEST_F(InputEventQueueTest, KeyboardEventsAreTranslatedThroughTheBindings) {
 // The release the queue adds for a held direction button stands for the key when a key held it, and
 // for the pad when a pad did.
 TEST_F(InputEventQueueTest, TheReleaseOfAHeldDirectionSaysWhetherAKeyHeldIt) {
-    bindInputKey(79, 0, E::kController, E::kButtonRight);
+    bindInputKey(79, 0, E::kController, engine::padCode(engine::PadButton::Right));
     pushInputEvent(0, E::kKeyboard, E::kPress, 79, 0, 0, false);
-    pushInputEvent(1, E::kController, E::kPress, E::kButtonRight, 0, 0, false);
+    pushInputEvent(1, E::kController, E::kPress, engine::padCode(engine::PadButton::Right), 0, 0, false);
     flushInputEvents(dispatcher);
     pushInputEvent(0, E::kKeyboard, E::kRelease, 79, 0, 0, false);
-    pushInputEvent(1, E::kController, E::kRelease, E::kButtonRight, 0, 0, false);
+    pushInputEvent(1, E::kController, E::kRelease, engine::padCode(engine::PadButton::Right), 0, 0, false);
     processInputRepeats();
     const std::vector<E> queued = inputEventQueue();
     ASSERT_EQ(queued.size(), 5u);
-    EXPECT_EQ(queued[3], (E{0, E::kController, E::kRelease, E::kButtonRight, 0, 0, 0, true}));
-    EXPECT_EQ(queued[4], (E{1, E::kController, E::kRelease, E::kButtonRight, 0, 0, 0, false}));
+    EXPECT_EQ(queued[3],
+              (E{0, E::kController, E::kRelease, engine::padCode(engine::PadButton::Right), 0, 0, 0, true}));
+    EXPECT_EQ(queued[4],
+              (E{1, E::kController, E::kRelease, engine::padCode(engine::PadButton::Right), 0, 0, 0, false}));
     flushInputEvents(dispatcher);
 }
 

@@ -183,7 +183,7 @@ TEST_F(ParticleEffectTest, TheTickStepsThePlacedEffectsInReachOnly) {
         effect->setAttachedObject(carrier);
     }
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->tick();
     const ObjectList& active = world->activeParticleEffects();
     ASSERT_NE(std::find(active.begin(), active.end(), near), active.end());

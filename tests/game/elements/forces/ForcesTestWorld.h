@@ -104,7 +104,7 @@ protected:
     // A new attempt; the objects around the camera are active and the next tick wakes them.
     void start() {
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
 
     GameDataFolder data;

@@ -108,7 +108,7 @@ TEST_F(LinkerObjectTest, PlayKeepsTheLinkFromTheResetOn) {
     EXPECT_EQ(linker->body(), nullptr) << "no body in play";
 
     linker->active = true;
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->activateObject(first, false, false);
     first->setPosition(q::Position{20.0f, 2.0f, 0.0f});
     first->setAngle(kQuarterTurn);

@@ -122,7 +122,7 @@ protected:
     void startPlay() {
         tools::addCheckpoints(*world, {10.0f, 60.0f});
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
 };
 
@@ -263,7 +263,7 @@ TEST_F(ObjectEmitterTest, EmissionsStartOnTheFirstActiveTickAndFollowTheInterval
         for (int32_t attempt = 0; attempt < 2; ++attempt) {
             recorder->ticks.clear();
             world->reset(ResetNewAttempt);
-            world->setState(3);
+            world->setState(PlayState::Playing);
             ASSERT_NE(templ->body(), nullptr);
             EXPECT_FALSE(templ->body()->IsEnabled()) << "the template is switched off in play";
             for (int32_t i = 0; i < 25; ++i) {

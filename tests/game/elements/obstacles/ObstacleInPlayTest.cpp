@@ -45,7 +45,7 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     q::ObstacleHooks::placeLoopSound = nullptr;
     q::Obstacle* crate = addCrateOnGround(*world, clock);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->logicSwitches().setOffscreenDeath(false);
     auto running = [&] {
         return std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), crate);
@@ -69,7 +69,7 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     EXPECT_EQ(stops, stopsBefore + 1);
 
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->tick();
     EXPECT_FALSE(crate->broken);
     EXPECT_EQ(running(), 1);
@@ -103,7 +103,7 @@ TEST_F(ObstacleTest, AFailedLoopSoundIsTriedAgainOnEveryTickOnlyWhereSoundCanPla
         SCOPED_TRACE(c.name);
         q::ObstacleHooks::loopSoundsPossible = c.possible;
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->logicSwitches().setOffscreenDeath(false);
         world->tick();
         ASSERT_TRUE(crate->body()->IsEnabled());

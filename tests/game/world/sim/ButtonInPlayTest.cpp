@@ -84,7 +84,7 @@ TEST(ButtonInPlayTest, ABoxFallingOnTheButtonFiresItOnceAndEachRestartReArmsIt) 
         world.addObject(crate, true, false);
         for (int32_t attempt = 1; attempt <= 2; ++attempt) {
             world.reset(ResetNewAttempt);
-            world.setState(3);
+            world.setState(PlayState::Playing);
             EXPECT_FALSE(button->pressed) << attempt;
             EXPECT_NE(button->lockJoint(), nullptr) << attempt;
             for (int32_t t = 0; t < 120; ++t) {

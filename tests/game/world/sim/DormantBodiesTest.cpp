@@ -130,7 +130,7 @@ TEST_F(DormantBodiesTest, ABodyIsMadeWhenTheCameraFirstReachesItsObject) {
     EXPECT_EQ(moved->position(), (q::Position{109.0f, 3.0f, 0.0f}));
     EXPECT_FLOAT_EQ(moved->angle(), 0.5f);
 
-    world->setState(3);
+    world->setState(PlayState::Playing);
     tickAt(80.0f);
     for (const q::GameObject* object :
          {static_cast<q::GameObject*>(far), static_cast<q::GameObject*>(moved)}) {
@@ -174,7 +174,7 @@ TEST_F(DormantBodiesTest, EveryResetParksAnewAndTheAttemptRunsAgain) {
             EXPECT_EQ(b->bodyParked(), b->placementPosition().x > 31.0f) << "flags " << flags;
             EXPECT_EQ(b->position(), b->placementPosition()) << "flags " << flags;
         }
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int t = 0; t < 400; ++t) {
             tickAt(-0.5f + 0.6f * static_cast<float>(t));
             for (tools::SampleBlock* b : blocks) {

@@ -85,7 +85,7 @@ protected:
     }
 
     void play(int32_t frames) {
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t i = 0; i < frames; ++i) {
             world->update(1.0f / 60.0f);
         }

@@ -83,8 +83,9 @@ protected:
         for (int frame = 0; world->m_tick < ticks && frame < 4 * ticks; ++frame) {
             // The restart fade runs on the wall clock: it is taken as over. Then the player's first
             // action starts play (the replay goes on by itself).
-            if (world->playState().state() == 6 || world->playState().state() == 2) {
-                world->setState(3);
+            if (world->playState().state() == PlayState::RestartFade ||
+                world->playState().state() == PlayState::Ready) {
+                world->setState(PlayState::Playing);
             }
             for (int32_t i = 0; i < 2; ++i) {
                 for (int32_t slot = 0; slot < InputRecorder::slotCount; slot += 3) {
@@ -114,7 +115,7 @@ protected:
 // which the tick's checkpoint progress then reaches; at tick 150 a hazard kills every avatar, and
 // the world's death wait respawns the players at that checkpoint.
 void reachCheckpointThenDie(World& world, int32_t tick) {
-    if (world.playState().state() != 3) {
+    if (world.playState().state() != PlayState::Playing) {
         return;
     }
     if (tick == 90) {
@@ -222,7 +223,7 @@ TEST_F(ReplayTest, ReplayFliesTheRecordedCheckpointSkipAndLandsAlike) {
         if (tick == 60 && !taken) {
             taken = true;
             w.beginCheckpointSkip();
-            w.setState(13);
+            w.setState(PlayState::CheckpointSkip);
         }
     };
     const Trace recorded = run(240, skipAt60, 11);

@@ -87,7 +87,7 @@ protected:
     // A world in play with its boxes woken around the camera.
     void start() {
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
 
     bool frozenListHas(const q::GameObject* object) const {
@@ -187,7 +187,7 @@ TEST_F(TimeStopTest, ARestartDuringAStopGivesTheFrozenObjectsTheirMotionBack) {
     ASSERT_FALSE(moving->isDynamic());
 
     world->reset(ResetRespawn);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     EXPECT_FALSE(world->m_timeStopped);
     EXPECT_TRUE(world->timeStoppedObjects().empty());
     EXPECT_TRUE(moving->isDynamic()) << "the flag the level file and the next start go by";

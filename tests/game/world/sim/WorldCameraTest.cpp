@@ -23,7 +23,7 @@ protected:
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f});
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
     }
 
     b2Body* wall() const { return world->m_screenWall->body(); }
@@ -182,7 +182,7 @@ TEST_F(WorldCameraTest, FollowModeDrivesTheCameraAfterTheLeadingAvatar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         tools::StandInAvatar avatar;
         avatar.createBody(q::Position{wallX() + c.leadAhead, 5.0f, 0.0f}, 0.0f);
         Player player;

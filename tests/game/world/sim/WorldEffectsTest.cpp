@@ -89,7 +89,7 @@ TEST_F(WorldSoundTest, AnImpactSoundsAtTheStartOfTheNextTick) {
     SoundingBox* a = addBox(8.0f, 5.0f);
     SoundingBox* b = addBox(9.0f, 5.0f);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->registerImpact(a, b, b2Vec2(8.5f, 5.0f), 300.0f);
     // A plain object makes no impact sound.
     world->registerImpact(a, world->m_screenWall, b2Vec2(8.5f, 5.0f), 300.0f);
@@ -110,7 +110,7 @@ TEST_F(WorldSoundTest, AnImpactSoundsAtTheStartOfTheNextTick) {
 
 TEST_F(WorldSoundTest, TheListenerFollowsTheCamera) {
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->m_killLineTarget = 6.0f;
     for (int i = 0; i < 120; ++i) {
         world->update(1.0f / 60.0f);

@@ -94,7 +94,7 @@ public:
     }
 
     // Enters a state as one of the world's callers would, and notes it.
-    void enter(int32_t state) {
+    void enter(PlayState state) {
         world->setState(state);
         note();
     }
@@ -123,7 +123,7 @@ public:
         return done();
     }
 
-    bool runUntilState(int32_t state, int32_t maxFrames = 2000) {
+    bool runUntilState(PlayState state, int32_t maxFrames = 2000) {
         return runUntil([&] { return world->playState().state() == state; }, maxFrames);
     }
 
@@ -155,20 +155,21 @@ public:
     FakeSave save;
     FakeAchievements achievements;
     std::unique_ptr<World> world;
-    std::vector<int32_t> states;
+    std::vector<PlayState> states;
 };
 
 TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownToPlay) {
     world->reset(ResetNewAttempt | ResetLevelEntry);
-    enter(12);
+    enter(PlayState::StartScreen);
     EXPECT_EQ(hud.calls.back(), "start screen");
-    enter(1); // the start screen closes
-    ASSERT_TRUE(runUntilState(2, 400));
+    enter(PlayState::Intro); // the start screen closes
+    ASSERT_TRUE(runUntilState(PlayState::Ready, 400));
     EXPECT_NEAR(world->m_cameraPointX, world->m_screenWall->position().x * 64.0f, 1.0f)
         << "the intro pan ends on the camera's start";
     world->playState().setCountdown(3.0f);
-    ASSERT_TRUE(runUntilState(3, 400));
-    EXPECT_EQ(states, (std::vector<int32_t>{12, 1, 2, 3}));
+    ASSERT_TRUE(runUntilState(PlayState::Playing, 400));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::StartScreen, PlayState::Intro, PlayState::Ready,
+                                              PlayState::Playing}));
     EXPECT_EQ(hud.countdown, (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_TRUE(screens.briefs.empty()) << "the level offers no brief";
     const int32_t tick = world->m_tick;
@@ -179,19 +180,19 @@ TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownT
 TEST_F(WorldFlowTest, IntroOpensAnOfferedMissionBriefOnceAndPausesForIt) {
     world->levelInfo()->briefFlag = true;
     world->reset(ResetNewAttempt);
-    enter(1);
-    ASSERT_TRUE(runUntilState(2, 400));
+    enter(PlayState::Intro);
+    ASSERT_TRUE(runUntilState(PlayState::Ready, 400));
     EXPECT_EQ(screens.briefs, (std::vector<bool>{true}));
     EXPECT_TRUE(world->playState().paused());
-    world->playState().assignState(0);
-    enter(1); // a second intro while the brief is still open
-    ASSERT_TRUE(runUntilState(2, 400));
+    world->playState().assignState(PlayState::None);
+    enter(PlayState::Intro); // a second intro while the brief is still open
+    ASSERT_TRUE(runUntilState(PlayState::Ready, 400));
     EXPECT_EQ(screens.briefs.size(), 1u);
 }
 
 TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     ASSERT_TRUE(world->killPlayer(0));
     EXPECT_FALSE(world->killPlayer(3)) << "no player in slot 3";
     int32_t darkest = 255;
@@ -199,9 +200,10 @@ TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
     ASSERT_TRUE(runUntil([&] {
         darkest = std::min(darkest, world->fadeLevel());
         greyest = std::max(greyest, world->greyOut());
-        return world->playState().state() == 2;
+        return world->playState().state() == PlayState::Ready;
     }));
-    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::Playing, PlayState::Dying, PlayState::RestartFade,
+                                              PlayState::Ready}));
     EXPECT_EQ(darkest, 0) << "the death fade reaches black";
     EXPECT_FLOAT_EQ(greyest, 1.0f);
     EXPECT_EQ(world->fadeLevel(), 255) << "the restart fade ends clear";
@@ -215,10 +217,10 @@ TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
 // fades in from black to clear, never brighter on a later frame.
 TEST_F(WorldFlowTest, TheDeathAndRestartFadesReachTheRenderLayer) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     renderer.calls.clear();
     ASSERT_TRUE(world->killPlayer(0));
-    ASSERT_TRUE(runUntilState(6));
+    ASSERT_TRUE(runUntilState(PlayState::RestartFade));
     const auto& calls = renderer.calls;
     const auto firstStrength =
         std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.what == 's'; });
@@ -244,7 +246,7 @@ TEST_F(WorldFlowTest, TheDeathAndRestartFadesReachTheRenderLayer) {
     EXPECT_EQ(calls.back().value, 0.0f) << "the restart begins black";
 
     renderer.calls.clear();
-    ASSERT_TRUE(runUntilState(2));
+    ASSERT_TRUE(runUntilState(PlayState::Ready));
     float last = 0.0f;
     int32_t fades = 0;
     for (const auto& call : renderer.calls) {
@@ -300,16 +302,16 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
 TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
     struct Case {
         const char* what;
-        int32_t state;
+        PlayState state;
         bool replay;
         bool result;
         bool paused;
         bool menu;
     } cases[] = {
-        {"play", 3, false, false, true, true},
-        {"the ready state", 2, false, false, true, true},
-        {"a replay", 3, true, false, true, false},
-        {"under the result screen", 3, false, true, false, false},
+        {"play", PlayState::Playing, false, false, true, true},
+        {"the ready state", PlayState::Ready, false, false, true, true},
+        {"a replay", PlayState::Playing, true, false, true, false},
+        {"under the result screen", PlayState::Playing, false, true, false, false},
     };
     for (const Case& c : cases) {
         world->reset(ResetNewAttempt);
@@ -401,33 +403,34 @@ TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {
     save.tries[levelNumber] = 10;
     world->reset(ResetRespawn | ResetNoRetryCount);
     world->m_attemptStartMs = World::nowMs() - 60000;
-    enter(3);
+    enter(PlayState::Playing);
     world->killPlayer(0);
-    ASSERT_TRUE(runUntilState(5));
-    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 5}));
+    ASSERT_TRUE(runUntilState(PlayState::SkipOffer));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::Playing, PlayState::Dying, PlayState::SkipOffer}));
     EXPECT_TRUE(screens.hasChild(TagSkipCheckpointPopup));
     EXPECT_EQ(world->fadeLevel(), 255);
     const int32_t tick = world->m_tick;
     frame();
     EXPECT_EQ(world->m_tick, tick) << "nothing runs while the offer is open";
-    enter(6); // either answer
+    enter(PlayState::RestartFade); // either answer
     EXPECT_FALSE(screens.hasChild(TagSkipCheckpointPopup)) << "the popup goes when the fade begins";
 }
 
 TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     for (int i = 0; i < 30; ++i) {
         frame();
     }
     world->markAvatarHome(avatarOf(0));
     frame();
-    ASSERT_EQ(world->playState().state(), 9);
+    ASSERT_EQ(world->playState().state(), PlayState::Done);
     const int32_t finished = world->finishingTick();
     EXPECT_GT(finished, 0);
-    enter(7); // the HUD starts the end fade
-    ASSERT_TRUE(runUntilState(10, 400));
-    EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 10}));
+    enter(PlayState::EndFade); // the HUD starts the end fade
+    ASSERT_TRUE(runUntilState(PlayState::Finished, 400));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::Playing, PlayState::Done, PlayState::EndFade,
+                                              PlayState::Finished}));
     EXPECT_EQ(world->fadeLevel(), 255);
     EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "single player shows the result through the states";
     EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "hide play controls"), 1);
@@ -441,7 +444,7 @@ TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
 
 TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     q::SignalSystem::EventGameLogic suspend;
     suspend.mode = 10;
     q::SignalSystem::EventGameLogic resume;
@@ -454,10 +457,10 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
     for (int i = 0; i < 10; ++i) {
         frame();
     }
-    EXPECT_EQ(world->playState().state(), 3) << "everyone arrived, but the checks wait";
+    EXPECT_EQ(world->playState().state(), PlayState::Playing) << "everyone arrived, but the checks wait";
     resume.receive();
     frame();
-    EXPECT_EQ(world->playState().state(), 9);
+    EXPECT_EQ(world->playState().state(), PlayState::Done);
 
     suspend.receive();
     world->reset(ResetNewAttempt);
@@ -470,9 +473,9 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     world->setMatch({levelNumber}, 3);
     world->reset(ResetNewAttempt);
     world->playState().endCountdown(); // the start screen's countdown has run
-    enter(3);
+    enter(PlayState::Playing);
     world->killPlayer(1);
-    ASSERT_TRUE(runUntilState(9, 100));
+    ASSERT_TRUE(runUntilState(PlayState::Done, 100));
     EXPECT_GT(world->m_tick, world->m_activePlayers[1]->eliminationTick + 30)
         << "the last player standing wins after 30 ticks";
     EXPECT_TRUE(screens.hasChild(TagResultLayer));
@@ -487,9 +490,10 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     world->chooseNextRound(ResetNextRound | ResetNewAttempt); // the result screen's next round
     world->replay().setFastForward(true);
     world->replay().endFastForward();
-    enter(7);
-    ASSERT_TRUE(runUntilState(2, 200));
-    EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 8, 2}));
+    enter(PlayState::EndFade);
+    ASSERT_TRUE(runUntilState(PlayState::Ready, 200));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::Playing, PlayState::Done, PlayState::EndFade,
+                                              PlayState::RoundFade, PlayState::Ready}));
     EXPECT_EQ(world->match().roundsPlayed(), 1);
     EXPECT_EQ(save.multiplayerRounds, 1);
     EXPECT_TRUE(screens.roundLevels.empty()) << "the same level until its rounds are played";
@@ -504,13 +508,13 @@ TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
     world->setupPlayersInOrder(4);
     world->reset(ResetNewAttempt);
     world->playState().endCountdown(); // the start screen's countdown has run
-    enter(3);
+    enter(PlayState::Playing);
     for (int32_t slot : {3, 2, 1}) { // out in this order, the first one out last
         world->killPlayer(slot);
         frame();
         frame();
     }
-    ASSERT_TRUE(runUntilState(9, 100));
+    ASSERT_TRUE(runUntilState(PlayState::Done, 100));
     std::vector<int32_t> points;
     for (const Player* player : world->m_roundRanking) {
         points.push_back(player->placementPoints);
@@ -522,7 +526,7 @@ TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
 
 TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     TestItem* before = addItem(3);
     TestItem* after = addItem(3);
     world->recordAttemptObject(World::ItemsCollected, before);
@@ -535,9 +539,12 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     world->recordAttemptObject(World::ItemsCollected, after);
 
     world->killPlayer(0);
-    ASSERT_TRUE(
-        runUntil([&] { return world->playState().state() == 2 && states.back() == 2 && states.size() > 2; }));
-    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
+    ASSERT_TRUE(runUntil([&] {
+        return world->playState().state() == PlayState::Ready && states.back() == PlayState::Ready &&
+               states.size() > 2;
+    }));
+    EXPECT_EQ(states, (std::vector<PlayState>{PlayState::Playing, PlayState::Dying, PlayState::RestartFade,
+                                              PlayState::Ready}));
     EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(avatarOf(0), nullptr);
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
@@ -550,7 +557,7 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     EXPECT_TRUE(world->canRestartFromCheckpoint() == false) << "not in the ready state";
 
     world->restartLevel();
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_EQ(save.checkpoints[levelNumber], 0) << "the stored checkpoint is dropped";
     EXPECT_EQ(save.tries[levelNumber], 1) << "a restart from a later checkpoint counts no try";
@@ -582,7 +589,7 @@ TEST_F(WorldFlowTest, CheckpointsReachableInPlay) {
         save.checkpoints.clear();
         world->levelInfo()->testPlay = c.testPlay;
         world->reset(ResetNewAttempt);
-        enter(3);
+        enter(PlayState::Playing);
         for (int i = 0; i < c.checkpoints + 2; ++i) {
             avatarOf(0)->setTransform(q::Position{1000.0f, 2.0f, 0.0f}, 0.0f);
             world->tick();
@@ -604,25 +611,28 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
         int32_t ageMs;
         bool completed;
         int32_t index;
-        int32_t state;
+        PlayState state;
         bool offered;
     } cases[] = {
-        {"ten tries and a minute", false, false, true, 10, 0, 60000, false, 0, 4, true},
-        {"nine tries", false, false, true, 9, 0, 60000, false, 0, 4, false},
-        {"under a minute", false, false, true, 10, 0, 59999, false, 0, 4, false},
-        {"completed level, after a death", false, false, true, 10, 0, 60000, true, 0, 4, false},
-        {"completed level, pause menu", false, false, false, 0, 0, 0, true, 0, 3, true},
-        {"pause menu, otherwise the same rule", false, false, false, 10, 0, 60000, false, 0, 3, true},
-        {"pause menu, too few tries", false, false, false, 9, 0, 60000, false, 0, 3, false},
-        {"third-last checkpoint", false, false, true, 10, 0, 60000, false, 2, 4, true},
-        {"second-to-last checkpoint", false, false, true, 10, 0, 60000, false, 3, 4, false},
-        {"level won", false, false, false, 0, 0, 0, true, 0, 9, false},
-        {"test play, ten tries", true, false, true, 0, 10, 60000, false, 0, 4, true},
-        {"test play, nine tries", true, false, true, 0, 9, 60000, false, 0, 4, false},
-        {"test play, pause menu five tries", true, false, false, 0, 5, 60000, false, 3, 3, true},
-        {"test play, under a minute", true, false, false, 0, 5, 59999, false, 0, 3, false},
-        {"test play, at the end", true, false, false, 0, 5, 60000, false, 4, 3, false},
-        {"the editor's own world", false, true, false, 10, 10, 60000, true, 0, 3, false},
+        {"ten tries and a minute", false, false, true, 10, 0, 60000, false, 0, PlayState::Dying, true},
+        {"nine tries", false, false, true, 9, 0, 60000, false, 0, PlayState::Dying, false},
+        {"under a minute", false, false, true, 10, 0, 59999, false, 0, PlayState::Dying, false},
+        {"completed level, after a death", false, false, true, 10, 0, 60000, true, 0, PlayState::Dying,
+         false},
+        {"completed level, pause menu", false, false, false, 0, 0, 0, true, 0, PlayState::Playing, true},
+        {"pause menu, otherwise the same rule", false, false, false, 10, 0, 60000, false, 0,
+         PlayState::Playing, true},
+        {"pause menu, too few tries", false, false, false, 9, 0, 60000, false, 0, PlayState::Playing, false},
+        {"third-last checkpoint", false, false, true, 10, 0, 60000, false, 2, PlayState::Dying, true},
+        {"second-to-last checkpoint", false, false, true, 10, 0, 60000, false, 3, PlayState::Dying, false},
+        {"level won", false, false, false, 0, 0, 0, true, 0, PlayState::Done, false},
+        {"test play, ten tries", true, false, true, 0, 10, 60000, false, 0, PlayState::Dying, true},
+        {"test play, nine tries", true, false, true, 0, 9, 60000, false, 0, PlayState::Dying, false},
+        {"test play, pause menu five tries", true, false, false, 0, 5, 60000, false, 3, PlayState::Playing,
+         true},
+        {"test play, under a minute", true, false, false, 0, 5, 59999, false, 0, PlayState::Playing, false},
+        {"test play, at the end", true, false, false, 0, 5, 60000, false, 4, PlayState::Playing, false},
+        {"the editor's own world", false, true, false, 10, 10, 60000, true, 0, PlayState::Playing, false},
     };
     for (const Case& c : cases) {
         world->levelInfo()->testPlay = c.testPlay;
@@ -642,12 +652,13 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
 
 TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
     world->reset(ResetNewAttempt);
-    world->playState().assignState(5); // the offer is open
+    world->playState().assignState(PlayState::SkipOffer); // the offer is open
     world->beginCheckpointSkip();
     EXPECT_EQ(hud.calls.back(), "hud off");
-    enter(6);
+    enter(PlayState::RestartFade);
     ASSERT_TRUE(runUntil([&] { return !world->skipInProgress(); }, 600));
-    EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 2}));
+    EXPECT_EQ(states,
+              (std::vector<PlayState>{PlayState::RestartFade, PlayState::CheckpointSkip, PlayState::Ready}));
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_TRUE(world->m_checkpointSkipUsed);
     EXPECT_EQ(world->skipCount(), 0);
@@ -665,9 +676,10 @@ TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
     world->checkpoints().setIndex(3);
     world->reset(ResetRespawn);
     world->beginCheckpointSkip();
-    enter(6);
+    enter(PlayState::RestartFade);
     ASSERT_TRUE(runUntil([&] { return !world->skipInProgress(); }, 600));
-    EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 9}));
+    EXPECT_EQ(states,
+              (std::vector<PlayState>{PlayState::RestartFade, PlayState::CheckpointSkip, PlayState::Done}));
     EXPECT_EQ(world->checkpoints().index(), 4);
     EXPECT_EQ(save.completedBySkip.count(levelNumber), 1u) << "completed through a skip";
     EXPECT_EQ(save.bestTimes.count(levelNumber), 0u) << "a skip keeps the time out of the records";
@@ -929,7 +941,7 @@ TEST_F(WorldFlowTest, ReplayedCompletionChangesNothing) {
     world->reset(ResetNewAttempt);
     world->replay().setPlaying(true);
     world->completeLevel();
-    EXPECT_EQ(world->playState().state(), 9);
+    EXPECT_EQ(world->playState().state(), PlayState::Done);
     EXPECT_TRUE(save.completed.empty());
     EXPECT_TRUE(save.bestTimes.empty());
     EXPECT_TRUE(achievements.reports.empty());
@@ -949,7 +961,7 @@ TEST_F(WorldFlowTest, ClonesSavedAreCappedByTheLevelsPossibleClones) {
 
 TEST_F(WorldFlowTest, StuckHintOnTheEleventhCount) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     for (int i = 0; i < 10; ++i) {
         world->countStuckAndHint(false);
     }
@@ -963,8 +975,8 @@ TEST_F(WorldFlowTest, StuckHintOnTheEleventhCount) {
 
 TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
     world->reset(ResetNewAttempt);
-    enter(3);
-    enter(6);
+    enter(PlayState::Playing);
+    enter(PlayState::RestartFade);
     const uint64_t fadeStart = world->fadeClock();
     world->setPausedWithMenu(true);
     EXPECT_TRUE(screens.hasChild(TagPauseMenu));
@@ -980,7 +992,7 @@ TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
 
 TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     world->beginPauseTransition(true);
     // 200 ms of frames: play slows, the factor falling from 1 to 0, so about half the ticks run.
     int32_t ticks = world->m_tick;
@@ -1072,19 +1084,19 @@ TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
     const float startX = (10.0f - 5.5f) * 64.0f;
     for (const Case& c : cases) {
         world->reset(ResetNewAttempt);
-        enter(3);
+        enter(PlayState::Playing);
         world->m_cameraPointX = startX + c.distance;
-        world->setState(15);
-        EXPECT_EQ(world->playState().state(), 15);
+        world->setState(PlayState::CheckpointFlight);
+        EXPECT_EQ(world->playState().state(), PlayState::CheckpointFlight);
         EXPECT_FLOAT_EQ(world->m_cameraPointX, startX + c.distance)
             << "the flight starts where the camera was";
         int32_t frames = 0;
-        while (world->playState().state() == 15 && frames < 400) {
+        while (world->playState().state() == PlayState::CheckpointFlight && frames < 400) {
             frame();
             ++frames;
         }
         EXPECT_NEAR(frames, c.frames + 1, 1) << c.distance;
-        EXPECT_EQ(world->playState().state(), 2);
+        EXPECT_EQ(world->playState().state(), PlayState::Ready);
         EXPECT_FLOAT_EQ(world->m_cameraPointX, startX);
     }
 }
@@ -1105,14 +1117,14 @@ TEST_F(WorldFlowTest, NewActionPressCutsTheDeathWaitShort) {
     for (const Case& c : cases) {
         SetUp();
         world->reset(ResetNewAttempt);
-        enter(3);
+        enter(PlayState::Playing);
         InputRecorder& recorder = world->inputRecorder();
         world->killPlayer(0);
-        ASSERT_TRUE(runUntilState(4, 10)) << c.name;
+        ASSERT_TRUE(runUntilState(PlayState::Dying, 10)) << c.name;
         const int32_t death = world->m_tick;
         ASSERT_TRUE(runUntil([&] {
             recorder.input(0, 0) = c.pressAt >= 0 && world->m_tick - death >= c.pressAt ? 1.0f : 0.0f;
-            return world->playState().state() == 6;
+            return world->playState().state() == PlayState::RestartFade;
         })) << c.name;
         // The respawn at the first checkpoint begins a new attempt; the reset kept the tick.
         EXPECT_EQ(world->savedTick() - death, c.waitTicks) << c.name;
@@ -1122,7 +1134,7 @@ TEST_F(WorldFlowTest, NewActionPressCutsTheDeathWaitShort) {
 
 TEST_F(WorldFlowTest, ReplayStopsWhereItsRecordingEnds) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     InputRecorder& recorder = world->inputRecorder();
     recorder.input(3 * InputRecorder::Right, 0) = 1.0f;
     ASSERT_TRUE(runUntil([&] { return world->m_tick == 100; }));
@@ -1136,7 +1148,7 @@ TEST_F(WorldFlowTest, ReplayStopsWhereItsRecordingEnds) {
     hud.calls.clear();
     world->reset(ResetReplay);
     EXPECT_EQ(recorder.mode(), InputRecorder::Playback);
-    enter(3);
+    enter(PlayState::Playing);
     EXPECT_TRUE(world->replayHasDataLeft());
     ASSERT_TRUE(runUntil([&] { return world->playState().paused(); }, 200));
     EXPECT_EQ(world->m_tick, 100) << "the replay stops after the last recorded tick";
@@ -1152,12 +1164,12 @@ TEST_F(WorldFlowTest, ReplayStopsWhereItsRecordingEnds) {
 
 TEST_F(WorldFlowTest, RespawnWhileTheReplayWaitsAbandonsIt) {
     world->reset(ResetNewAttempt);
-    enter(3);
+    enter(PlayState::Playing);
     avatarOf(0)->setTransform(q::Position{61.0f, 2.0f, 0.0f}, 0.0f);
     frame();
     ASSERT_EQ(world->checkpoints().index(), 1);
     world->reset(ResetReplay);
-    ASSERT_EQ(world->playState().state(), 2);
+    ASSERT_EQ(world->playState().state(), PlayState::Ready);
     EXPECT_EQ(world->checkpoints().index(), 0) << "the replay starts where the attempt did";
     hud.calls.clear();
     world->reset(ResetRespawn);

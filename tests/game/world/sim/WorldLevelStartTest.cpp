@@ -110,11 +110,12 @@ TEST_F(WorldLevelStartTest, BackdropLoadPlaysWithoutAvatarsOrFailsEmpty) {
         EXPECT_TRUE(world->m_menuLevel);
         if (c.loaded) {
             EXPECT_EQ(world->m_level->levelNumber, 7);
-            EXPECT_EQ(world->playState().state(), 3);
+            EXPECT_EQ(world->playState().state(), PlayState::Playing);
             EXPECT_EQ(world->checkpoints().list().size(), 2u);
             EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty()) << "a backdrop has no players' avatars";
         } else {
-            EXPECT_EQ(world->playState().state(), 0) << "level " << c.level << ": the state stays";
+            EXPECT_EQ(world->playState().state(), PlayState::None)
+                << "level " << c.level << ": the state stays";
             EXPECT_TRUE(world->m_allObjects.empty()) << "level " << c.level << ": nothing half read stays";
         }
         EXPECT_EQ(screens.mainMenu, 0) << "a backdrop never leaves the scene";
@@ -134,7 +135,7 @@ TEST_F(WorldLevelStartTest, StartedLevelWaitsOnItsStartScreenAndIsRemembered) {
         const int32_t level = c.mode == 0 ? 7 : 27;
         ASSERT_TRUE(world->startLevel(level, 3, "SEVEN"));
         EXPECT_FALSE(world->m_menuLevel);
-        EXPECT_EQ(world->playState().state(), 12);
+        EXPECT_EQ(world->playState().state(), PlayState::StartScreen);
         EXPECT_EQ(world->m_level->levelNumber, level);
         EXPECT_EQ(world->m_level->name(), "SEVEN");
         EXPECT_EQ(world->levelInfo()->levelIndex, 3);
@@ -164,7 +165,7 @@ TEST_F(WorldLevelStartTest, LevelThatCannotBeReadGoesBackToTheMainMenu) {
     EXPECT_EQ(screens.mainMenu, 3);
     EXPECT_TRUE(world->m_allObjects.empty());
     EXPECT_EQ(save.lastLevel, -1) << "a failed start is not remembered";
-    EXPECT_NE(world->playState().state(), 12);
+    EXPECT_NE(world->playState().state(), PlayState::StartScreen);
 }
 
 // The next level after one of an online pack: the online content's next level through the HUD's
@@ -206,7 +207,7 @@ TEST_F(WorldLevelStartTest, NextLevelOfAnOnlinePack) {
         hud = FakeHud();
         hud.fetchTakesOver = c.hudTakesOver;
         screens = FakeScreens();
-        world->setState(11);
+        world->setState(PlayState::NextLevel);
         EXPECT_EQ(hud.fetches, c.fetches);
         EXPECT_EQ(screens.mainMenu, c.mainMenus);
         if (c.hook >= 0 && c.packId >= 4) {
@@ -240,7 +241,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     hud.calls.clear();
     world->startCountdown();
     EXPECT_FLOAT_EQ(world->playState().countdown(), 3.0f);
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     EXPECT_EQ(hud.countdown.back(), 3);
     EXPECT_EQ(hud.calls, std::vector<std::string>{"controls off"}) << "the replay's buttons hide";
 
@@ -249,13 +250,17 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
         bool levelEntry;
         bool autoStart;
         int32_t level;
-        int32_t state;
+        PlayState state;
         bool wanted;
     } cases[] = {
-        {0, true, false, 7, 2, true},   {0, false, false, 7, 2, false}, // co-op waits only on entry
-        {1, true, false, 7, 2, true},   {1, false, false, 7, 2, false},
-        {0, true, true, 7, 2, false},   {0, true, true, 1740, 2, true}, // a level that starts at once
-        {0, true, true, 1756, 2, true}, {0, true, false, 7, 11, false},
+        {0, true, false, 7, PlayState::Ready, true},
+        {0, false, false, 7, PlayState::Ready, false}, // co-op waits only on entry
+        {1, true, false, 7, PlayState::Ready, true},
+        {1, false, false, 7, PlayState::Ready, false},
+        {0, true, true, 7, PlayState::Ready, false},
+        {0, true, true, 1740, PlayState::Ready, true}, // a level that starts at once
+        {0, true, true, 1756, PlayState::Ready, true},
+        {0, true, false, 7, PlayState::NextLevel, false},
     };
     world = makeWorld(2);
     for (const Case& c : cases) {
@@ -266,10 +271,10 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
         world->playState().assignState(c.state);
         EXPECT_EQ(world->wantsCoopCountdown(), c.wanted)
             << "checkpoint " << c.checkpoint << ", entry " << c.levelEntry << ", auto-start " << c.autoStart
-            << ", level " << c.level << ", state " << c.state;
+            << ", level " << c.level << ", state " << static_cast<int32_t>(c.state);
     }
     // Entering a co-op level waits for the countdown; a restart at the start does not.
-    world->playState().assignState(0);
+    world->playState().assignState(PlayState::None);
     world->levelInfo()->startFlag = false;
     ASSERT_TRUE(world->startLevel(27, 0, "COOP"));
     EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f) << "a start from the start screen is no entry";
@@ -288,7 +293,7 @@ TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
     EXPECT_NE(world->checkpoints().endPoint(), nullptr);
     EXPECT_NE(world->checkpoints().borderLeft(), nullptr);
     EXPECT_NE(world->checkpoints().borderRight(), nullptr);
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     EXPECT_NE(world->m_physicsWorld, nullptr);
     EXPECT_NE(world->m_screenWall, nullptr);
     EXPECT_EQ(world->m_level->levelNumber, 7) << "the number stays with the container";

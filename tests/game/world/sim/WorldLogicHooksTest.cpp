@@ -144,7 +144,7 @@ TEST_F(WorldLogicHooksTest, AreaAndButtonTriggersKeepAndInterpolateTheirPlacemen
 
 TEST_F(WorldLogicHooksTest, ButtonTriggersRunOnWhileTimeStandsStill) {
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     auto* button = add(new TestTrigger(1, true, false), 12.0f);
     auto* other = add(new TestTrigger(0, true, false), 13.0f);
     for (Trigger* trigger : {static_cast<Trigger*>(button), static_cast<Trigger*>(other)}) {

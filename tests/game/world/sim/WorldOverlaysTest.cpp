@@ -54,15 +54,21 @@ protected:
 TEST_F(WorldOverlaysTest, OverlayTable) {
     struct Case {
         int32_t tag; // the scene's one child; 0 for none
-        int32_t state;
+        PlayState state;
         bool any, modal;
     } cases[] = {
-        {0, 3, false, false},  {4, 3, true, true},   {5, 3, true, true},    {17, 3, true, true},
-        {18, 3, true, true},   {22, 3, true, true},  {6, 3, false, true},   {7, 3, false, true},
-        {9, 3, false, true},   {10, 3, false, true}, {11, 3, false, true},  {24, 3, false, true},
-        {41, 3, false, true},  {42, 3, false, true}, {43, 3, false, true},  {1, 3, false, false},
-        {2, 3, false, false},  {8, 3, false, false}, {25, 3, false, false}, {40, 3, false, false},
-        {44, 3, false, false}, {0, 14, true, true},  {2, 14, true, true},
+        {0, PlayState::Playing, false, false},  {4, PlayState::Playing, true, true},
+        {5, PlayState::Playing, true, true},    {17, PlayState::Playing, true, true},
+        {18, PlayState::Playing, true, true},   {22, PlayState::Playing, true, true},
+        {6, PlayState::Playing, false, true},   {7, PlayState::Playing, false, true},
+        {9, PlayState::Playing, false, true},   {10, PlayState::Playing, false, true},
+        {11, PlayState::Playing, false, true},  {24, PlayState::Playing, false, true},
+        {41, PlayState::Playing, false, true},  {42, PlayState::Playing, false, true},
+        {43, PlayState::Playing, false, true},  {1, PlayState::Playing, false, false},
+        {2, PlayState::Playing, false, false},  {8, PlayState::Playing, false, false},
+        {25, PlayState::Playing, false, false}, {40, PlayState::Playing, false, false},
+        {44, PlayState::Playing, false, false}, {0, PlayState::ModalPopup, true, true},
+        {2, PlayState::ModalPopup, true, true},
     };
     for (const Case& c : cases) {
         scene->removeAllChildren();
@@ -70,11 +76,13 @@ TEST_F(WorldOverlaysTest, OverlayTable) {
             scene->addChildWithZAndTag(engine::Node::create(), 0, c.tag);
         }
         world->setState(c.state);
-        EXPECT_EQ(world->hasAnyOverlay(), c.any) << "tag " << c.tag << " state " << c.state;
-        EXPECT_EQ(world->hasModalOverlay(), c.modal) << "tag " << c.tag << " state " << c.state;
+        EXPECT_EQ(world->hasAnyOverlay(), c.any)
+            << "tag " << c.tag << " state " << static_cast<int32_t>(c.state);
+        EXPECT_EQ(world->hasModalOverlay(), c.modal)
+            << "tag " << c.tag << " state " << static_cast<int32_t>(c.state);
     }
     world->m_scene = nullptr;
-    world->setState(3);
+    world->setState(PlayState::Playing);
     EXPECT_FALSE(world->hasAnyOverlay());
     EXPECT_FALSE(world->hasModalOverlay());
 }
@@ -155,23 +163,28 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
     // the editor's own world) and a community level sample the frame rate on every frame of play.
     struct Case {
         bool firstRun;
-        int32_t state;
+        PlayState state;
         float playTime;
         bool testPlay, editor;
         bool bloomOff, sampled;
         bool community = false;
     } cases[] = {
-        {true, 3, 6.5f, false, false, true, false},         {true, 3, 5.5f, false, false, false, false},
-        {false, 3, 6.5f, false, false, false, false},       {true, 2, 6.5f, false, false, false, false},
-        {false, 3, 0.0f, true, false, false, true},         {false, 3, 0.0f, true, true, false, false},
-        {false, 2, 0.0f, true, false, false, false},        {false, 3, 0.0f, false, false, false, true, true},
-        {false, 2, 0.0f, false, false, false, false, true},
+        {true, PlayState::Playing, 6.5f, false, false, true, false},
+        {true, PlayState::Playing, 5.5f, false, false, false, false},
+        {false, PlayState::Playing, 6.5f, false, false, false, false},
+        {true, PlayState::Ready, 6.5f, false, false, false, false},
+        {false, PlayState::Playing, 0.0f, true, false, false, true},
+        {false, PlayState::Playing, 0.0f, true, true, false, false},
+        {false, PlayState::Ready, 0.0f, true, false, false, false},
+        {false, PlayState::Playing, 0.0f, false, false, false, true, true},
+        {false, PlayState::Ready, 0.0f, false, false, false, false, true},
     };
     WorldServices::frameRateMeter = &meter;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "first run " << c.firstRun << " state " << c.state << " played "
-                                        << c.playTime << " test play " << c.testPlay << " editor " << c.editor
-                                        << " community " << c.community);
+        SCOPED_TRACE(testing::Message()
+                     << "first run " << c.firstRun << " state " << static_cast<int32_t>(c.state) << " played "
+                     << c.playTime << " test play " << c.testPlay << " editor " << c.editor << " community "
+                     << c.community);
         world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
         world->reset(ResetNewAttempt);
         bloomEnabled = 1;

@@ -87,7 +87,7 @@ TEST_F(WorldSimulationTest, FrameTimeTable) {
     };
     for (const Case& c : cases) {
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->replay().setPlaying(c.replay);
         world->m_stepAccumulator = c.accumulatorBefore;
         world->update(c.dt);
@@ -100,7 +100,7 @@ TEST_F(WorldSimulationTest, FrameTimeTable) {
 
 TEST_F(WorldSimulationTest, ZeroFrameTimeStillInterpolatesWithTheRemainingFraction) {
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->m_killLineTarget = 6.0f;
     for (int i = 0; i < 40; ++i) {
         world->update(1.0f / 60.0f);
@@ -118,13 +118,15 @@ TEST_F(WorldSimulationTest, ZeroFrameTimeStillInterpolatesWithTheRemainingFracti
 
 TEST_F(WorldSimulationTest, NoStepsInTheStatesThatHoldThePlay) {
     world->reset(ResetNewAttempt);
-    EXPECT_EQ(world->playState().state(), 2);
-    for (int32_t state : {0, 2, 5, 6, 8, 10, 11, 12, 15}) {
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
+    for (PlayState state : {PlayState::None, PlayState::Ready, PlayState::SkipOffer, PlayState::RestartFade,
+                            PlayState::RoundFade, PlayState::Finished, PlayState::NextLevel,
+                            PlayState::StartScreen, PlayState::CheckpointFlight}) {
         world->setState(state);
         world->update(1.0f);
-        EXPECT_EQ(world->m_tick, 0) << "state " << state;
+        EXPECT_EQ(world->m_tick, 0) << "state " << static_cast<int32_t>(state);
     }
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->playState().assignPaused(true);
     world->update(1.0f);
     EXPECT_EQ(world->m_tick, 0);
@@ -136,7 +138,7 @@ TEST_F(WorldSimulationTest, NoStepsInTheStatesThatHoldThePlay) {
 
 TEST_F(WorldSimulationTest, SpeedFactorConvergesByEightPercentPerFrameAndSnaps) {
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->m_speedFactor = 0.5f;
     float expected = 1.0f;
     int frames = 0;
@@ -158,7 +160,7 @@ TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->reset(ResetNewAttempt);
     world->checkpoints().setIndex(1);
     world->reset(ResetRespawn);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->tick();
     world->tick();
     ASSERT_EQ(world->m_tick, 2);
@@ -167,10 +169,10 @@ TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->tick();
     world->tick();
     EXPECT_EQ(World::slowPhysicsSteps(), 2);
-    EXPECT_EQ(world->playState().state(), 3) << "two slow steps are not yet a stall";
+    EXPECT_EQ(world->playState().state(), PlayState::Playing) << "two slow steps are not yet a stall";
     world->tick();
     EXPECT_EQ(World::slowPhysicsSteps(), 0);
-    EXPECT_EQ(world->playState().state(), 2) << "restarted";
+    EXPECT_EQ(world->playState().state(), PlayState::Ready) << "restarted";
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(world->m_checkpointRestarts, 2);
     world->setStepClock(&stillClock);
@@ -217,7 +219,7 @@ TEST_F(WorldSimulationTest, ObjectsLeavingTheKeepSetGoBackToSleep) {
     world->reset(ResetNewAttempt);
     ASSERT_TRUE(behind->isActive());
     EXPECT_FALSE(behind->frozen()) << "within the run window";
-    world->setState(3);
+    world->setState(PlayState::Playing);
     // The camera moves on by 12 m: the box behind leaves the keep set (camX - 8.25).
     world->m_screenWall->body()->SetTransform(b2Vec2(camX + 12.0f, 0.0f), 0.0f);
     world->tick();
@@ -233,7 +235,7 @@ TEST_F(WorldSimulationTest, TheWindowFindsAProxyThatLiesPastFreedNodes) {
     BoxObject* first = addBox(camX + 2.0f, 5.0f);
     BoxObject* later = addBox(camX + 4.0f, 5.0f);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     ASSERT_TRUE(later->isActive());
     later->body()->SetEnabled(false);
     b2BodyDef def;
@@ -304,7 +306,7 @@ TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         b2Body* body = nullptr;
         c.before(*world, body);
         int32_t tick = 0;
@@ -354,7 +356,7 @@ TEST_F(WorldSimulationTest, EachOfSeveralBoxesIsAnsweredByTheProxiesInIt) {
         return body;
     };
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     // Many bodies in the first box, made before the one in the second.
     std::vector<b2Body*> bodies;
     for (int i = 0; i < 6; ++i) {
@@ -467,7 +469,7 @@ TEST_F(WorldPlayTest, TheCameraRunsAtTheKillLineAndActivatesWhatLiesAhead) {
     ahead->setPlacementAll(q::Position{camX + 60.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(ahead, true, false);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     ASSERT_FALSE(ahead->isActive());
     // The avatar stays put, behind the safe position: only the kill line moves the camera.
     b2Body* body = avatar()->body();
@@ -511,7 +513,7 @@ TEST_F(WorldPlayTest, LeadSpeedTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         world->m_safePosFactor = c.safePosFactor;
         world->m_killLineSpeed = c.killLine;
         world->m_killLineTarget = c.killLine;
@@ -556,22 +558,25 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         uint32_t flags;
         int32_t checkpoint, mode, level, pack;
         bool testPlay, editor;
-        int32_t state;
+        PlayState state;
         // A multiplayer start waits for the start screen's countdown.
         float countdown;
     } cases[] = {
-        {"story level", true, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 3, 0.0f},
-        {"no auto-start", false, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 2, 0.0f},
-        {"started, no auto-start", false, true, ResetNewAttempt, 0, 0, 40, 1, false, false, 2, 0.0f},
-        {"co-op", true, false, ResetNewAttempt, 0, 2, 40, 1, false, false, 3, 0.0f},
-        {"multiplayer", true, false, ResetNewAttempt, 0, 1, 40, 1, false, false, 2, 4.0f},
-        {"level 1740", true, false, ResetNewAttempt, 0, 0, 1740, 1, false, false, 2, 0.0f},
-        {"level 1756", true, false, ResetNewAttempt, 0, 0, 1756, 1, false, false, 2, 0.0f},
-        {"pack 4", true, false, ResetNewAttempt, 0, 0, 40, 4, false, false, 2, 0.0f},
-        {"resumes at a checkpoint", true, false, ResetRespawn, 1, 0, 40, 1, false, false, 2, 0.0f},
-        {"editor view", true, false, ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, false, true, 2, 0.0f},
+        {"story level", true, false, ResetNewAttempt, 0, 0, 40, 1, false, false, PlayState::Playing, 0.0f},
+        {"no auto-start", false, false, ResetNewAttempt, 0, 0, 40, 1, false, false, PlayState::Ready, 0.0f},
+        {"started, no auto-start", false, true, ResetNewAttempt, 0, 0, 40, 1, false, false, PlayState::Ready,
+         0.0f},
+        {"co-op", true, false, ResetNewAttempt, 0, 2, 40, 1, false, false, PlayState::Playing, 0.0f},
+        {"multiplayer", true, false, ResetNewAttempt, 0, 1, 40, 1, false, false, PlayState::Ready, 4.0f},
+        {"level 1740", true, false, ResetNewAttempt, 0, 0, 1740, 1, false, false, PlayState::Ready, 0.0f},
+        {"level 1756", true, false, ResetNewAttempt, 0, 0, 1756, 1, false, false, PlayState::Ready, 0.0f},
+        {"pack 4", true, false, ResetNewAttempt, 0, 0, 40, 4, false, false, PlayState::Ready, 0.0f},
+        {"resumes at a checkpoint", true, false, ResetRespawn, 1, 0, 40, 1, false, false, PlayState::Ready,
+         0.0f},
+        {"editor view", true, false, ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, false, true,
+         PlayState::Ready, 0.0f},
         {"test play", true, false, ResetEditorTestPlay | ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, true,
-         true, 2, 0.0f},
+         true, PlayState::Ready, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -596,29 +601,30 @@ TEST_F(WorldPlayTest, SettleStepTable) {
 TEST_F(WorldPlayTest, AReplayOfAnAutoStartLevelWaitsPaused) {
     world->levelInfo()->settingsFlag = true;
     world->reset(ResetNewAttempt);
-    ASSERT_EQ(world->playState().state(), 3);
+    ASSERT_EQ(world->playState().state(), PlayState::Playing);
     world->update(1.0f / 60.0f);
     world->reset(ResetReplay);
-    EXPECT_EQ(world->playState().state(), 3);
+    EXPECT_EQ(world->playState().state(), PlayState::Playing);
     EXPECT_TRUE(world->replay().playing());
     EXPECT_TRUE(world->playState().paused());
 }
 
 TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
     struct Case {
-        int32_t state;
+        PlayState state;
         bool editor, multiplayer;
-        int32_t after;
+        PlayState after;
     } cases[] = {
-        {3, false, false, 10},
-        {4, false, false, 10},
-        {9, false, false, 10},
+        {PlayState::Playing, false, false, PlayState::Finished},
+        {PlayState::Dying, false, false, PlayState::Finished},
+        {PlayState::Done, false, false, PlayState::Finished},
         // A multiplayer round ends by its players; the editor holds the camera at the border.
-        {3, false, true, 3},
-        {3, true, false, 3},
+        {PlayState::Playing, false, true, PlayState::Playing},
+        {PlayState::Playing, true, false, PlayState::Playing},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " editor " << c.editor);
+        SCOPED_TRACE(testing::Message()
+                     << "state " << static_cast<int32_t>(c.state) << " editor " << c.editor);
         SetUp();
         auto* border = new q::LevelBorderMarker();
         border->setPlacementAll(q::Position{40.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
@@ -644,7 +650,7 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
 
 TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     for (int i = 0; i < 30; ++i) {
         world->tick();
     }

@@ -225,8 +225,8 @@ protected:
         scene = next;
         frame();
         frame();
-        world->setState(2);
-        world->setState(3);
+        world->setState(PlayState::Ready);
+        world->setState(PlayState::Playing);
         world->clearFade();
     }
 };

@@ -248,7 +248,7 @@ TEST_F(PauseMenuGlTest, ResumeUnpausesAtOnceInPlayAndAfterTheSlideOtherwise) {
         start();
         ASSERT_NE(pause(), nullptr);
         if (state == 2) {
-            world->playState().assignState(2);
+            world->playState().assignState(PlayState::Ready);
         }
         menu()->onSystemKey(1);
         EXPECT_EQ(world->playState().paused(), state != 3) << state;
@@ -279,14 +279,16 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         {"pad 1", [](PauseMenuLayer& m) { m.onPadItemActivated(1, 4); }, options},
         {"pad 2", [](PauseMenuLayer& m) { m.onPadItemActivated(2, 4); }, closed},
         {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
-         [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == 2; }},
+         [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == PlayState::Ready; }},
         {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
          [](PauseSceneFixture& f) {
              return f.menu() && f.menu()->findChildByTag(PauseMenuLayer::TagPopup) != nullptr;
          }},
         {"activate presses the focused resume", [](PauseMenuLayer& m) { m.onButtonDown(2, 4); }, closed},
         {"pad 7 skips to the next checkpoint", [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
-         [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == 13; }},
+         [](PauseSceneFixture& f) {
+             return !f.menu() && f.world->playState().state() == PlayState::CheckpointSkip;
+         }},
     };
     MenuLayers::socialMenu = [](engine::ui::MenuAnimator*, bool) -> engine::Layer* {
         return SocialStandIn::create();

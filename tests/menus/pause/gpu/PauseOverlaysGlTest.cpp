@@ -177,7 +177,7 @@ TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
     };
     for (const Case c : {Case{"yes", true}, Case{"no", false}}) {
         start();
-        world->setState(5);
+        world->setState(PlayState::SkipOffer);
         auto* popup = dynamic_cast<SkipCheckpointPopup*>(scene->findChildByTag(22));
         ASSERT_NE(popup, nullptr) << c.what;
         if (c.yes) {
@@ -185,7 +185,7 @@ TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
         } else {
             popup->skipPressedNo(nullptr);
         }
-        EXPECT_EQ(world->playState().state(), 6) << c.what;
+        EXPECT_EQ(world->playState().state(), PlayState::RestartFade) << c.what;
         EXPECT_EQ(scene->findChildByTag(22), nullptr) << c.what;
         EXPECT_EQ(world->skipInProgress(), c.yes) << c.what;
         EXPECT_EQ(world->skipDeclined(), !c.yes) << c.what;
@@ -197,7 +197,7 @@ TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
 TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
     start();
     save.setCheckpointSkip(true);
-    world->setState(5);
+    world->setState(PlayState::SkipOffer);
     auto* popup = dynamic_cast<SkipCheckpointPopup*>(scene->findChildByTag(22));
     ASSERT_NE(popup, nullptr);
     ASSERT_NE(popup->dontAskToggle(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
     popup->onPadItemActivated(2, 4);
     EXPECT_FALSE(save.checkpointSkip());
     popup->onSystemKey(1);
-    EXPECT_EQ(world->playState().state(), 6);
+    EXPECT_EQ(world->playState().state(), PlayState::RestartFade);
     EXPECT_TRUE(world->skipDeclined());
 }
 

@@ -153,8 +153,8 @@ public:
         director()->runWithScene(scene);
         frame();
         frame();
-        world->setState(2);
-        world->setState(3);
+        world->setState(PlayState::Ready);
+        world->setState(PlayState::Playing);
         world->clearFade();
     }
 

@@ -74,7 +74,7 @@ TEST_F(MatchResultGlTest, TheLastRoundNamesTheWinner) {
     world = std::make_unique<World>(nullptr, &renderer, info);
     world->m_save = &save;
     world->m_level->levelNumber = 201;
-    world->playState().assignState(9);
+    world->playState().assignState(PlayState::Done);
     world->setMatch({201, 202}, 1);
     world->match().finishRound(); // the second level's round
     const int32_t avatarIds[4] = {0, 1, 2, -1};

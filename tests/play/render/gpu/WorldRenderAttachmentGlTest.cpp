@@ -164,10 +164,10 @@ protected:
 TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEveryFrame) {
     ASSERT_TRUE(world->startLevelFromData(level, 77, 0, "FLIGHT"));
     // The start screen closes at once without a HUD: the camera pans in, and the level is ready.
-    world->setState(1);
-    for (int i = 0; i < 600 && world->playState().state() != 2; ++i)
+    world->setState(PlayState::Intro);
+    for (int i = 0; i < 600 && world->playState().state() != PlayState::Ready; ++i)
         frameOfWorld();
-    ASSERT_EQ(world->playState().state(), 2) << "the level is ready";
+    ASSERT_EQ(world->playState().state(), PlayState::Ready) << "the level is ready";
     ASSERT_FALSE(world->m_activePlayers.empty());
     ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());
     q::GameObject* avatar = world->m_activePlayers.front()->avatars.front();
@@ -184,7 +184,7 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
     ASSERT_TRUE(layer->isRegistered(crate->sprite()));
     const float startX = avatar->position().x;
     // The first press puts the level into play, as the game's input layer does.
-    world->setState(3);
+    world->setState(PlayState::Playing);
     // Thrown up and forward: it flies over the avatar's start, lands and tumbles on.
     crate->body()->SetAwake(true);
     crate->body()->SetLinearVelocity(b2Vec2(6.0f, 7.0f));
@@ -215,7 +215,7 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
         world->inputRecorder().input(kFlySlot, 0) = (frames / 10) % 2 == 0 ? 1.0f : 0.0f;
         world->inputRecorder().input(kRightSlot, 0) = 1.0f;
         frameOfWorld();
-        ASSERT_EQ(world->playState().state(), 3) << "frame " << frames;
+        ASSERT_EQ(world->playState().state(), PlayState::Playing) << "frame " << frames;
         for (Watch& watch : watches) {
             Sprite* sprite = watch.object->sprite();
             ASSERT_TRUE(layer->isRegistered(sprite)) << watch.name << ", frame " << frames;

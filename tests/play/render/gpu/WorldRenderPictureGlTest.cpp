@@ -189,7 +189,7 @@ TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
     world->setStepClock(&still);
     tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     auto frameOfWorld = [&] {
         clock.advanceNanoseconds(16666667);
         world->update(1.0f / 60.0f);
@@ -213,26 +213,26 @@ TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
     ASSERT_TRUE(world->killPlayer(0));
     bool grey = false;
     int darkest = 255;
-    for (int i = 0; i < 600 && world->playState().state() != 6; ++i) {
+    for (int i = 0; i < 600 && world->playState().state() != PlayState::RestartFade; ++i) {
         const golden::Image now = frameOfWorld();
-        if (world->playState().state() != 4)
+        if (world->playState().state() != PlayState::Dying)
             continue;
         const auto [spread, light] = spreadAndLight(now);
         grey = grey || (spread <= 3 && light > 30);
         darkest = std::min(darkest, light);
     }
-    ASSERT_EQ(world->playState().state(), 6);
+    ASSERT_EQ(world->playState().state(), PlayState::RestartFade);
     EXPECT_TRUE(grey) << "the dying world turns grey before it goes dark";
     EXPECT_LE(darkest, 3) << "the death fades to black";
 
     int last = spreadAndLight(draw()).second;
     EXPECT_LE(last, 20) << "the restart begins dark";
-    for (int i = 0; i < 200 && world->playState().state() == 6; ++i) {
+    for (int i = 0; i < 200 && world->playState().state() == PlayState::RestartFade; ++i) {
         const int light = spreadAndLight(frameOfWorld()).second;
         EXPECT_GE(light + 2, last) << "the fade-in never darkens again";
         last = light;
     }
-    EXPECT_NE(world->playState().state(), 6);
+    EXPECT_NE(world->playState().state(), PlayState::RestartFade);
     EXPECT_LE(largestDifference(before, draw()), 3) << "the colours are back";
     world.reset();
     World::setAvatarMaker(nullptr);

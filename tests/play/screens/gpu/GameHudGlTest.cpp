@@ -119,7 +119,7 @@ TEST_F(GameHudGlTest, PauseButtonIsOnScreenOnlyInEditorTestPlay) {
 
 TEST_F(GameHudGlTest, PauseButtonResumesThroughTheOpenPauseMenuAndIsBlockedByOtherMenus) {
     start();
-    world->setState(2);
+    world->setState(PlayState::Ready);
     hud()->pausePressed(nullptr);
     ASSERT_NE(scene->findChildByTag(4), nullptr) << "outside play the menu opens at once";
     ASSERT_TRUE(world->playState().paused());
@@ -197,13 +197,13 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
     frame();
     EXPECT_EQ(overlay->overlayOpacity(), 5);
     // The map stays for 3.5 s.
-    for (int i = 0; i < 300 && world->playState().state() != 11; ++i)
+    for (int i = 0; i < 300 && world->playState().state() != PlayState::NextLevel; ++i)
         frame();
-    EXPECT_EQ(world->playState().state(), 11);
+    EXPECT_EQ(world->playState().state(), PlayState::NextLevel);
     EXPECT_EQ(overlay->overlayOpacity(), 255);
 
     // Phase 2 fades out; a new request on the way reuses the overlay and fades it in again.
-    world->playState().assignState(12);
+    world->playState().assignState(PlayState::StartScreen);
     hud()->enterStartScreen();
     frame();
     EXPECT_EQ(overlay->overlayOpacity(), 250);
@@ -215,22 +215,23 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
         frame();
     EXPECT_EQ(hud()->levelEndOverlay(), nullptr);
     EXPECT_EQ(hud()->overlayPhase(), 0);
-    EXPECT_EQ(world->playState().state(), 1);
+    EXPECT_EQ(world->playState().state(), PlayState::Intro);
     EXPECT_EQ(credits, 0);
 
     // A credits level: single play leaves for the credits (phase 3), multiplayer never does.
     for (int32_t mode : {1, 0}) {
         world->m_level->levelNumber = 222;
         world->levelInfo()->mode = mode;
-        world->setState(3);
+        world->setState(PlayState::Playing);
         hud()->showLevelEndOverlay();
-        for (int i = 0; i < 300 && hud()->overlayPhase() == 1 && world->playState().state() != 11; ++i)
+        for (int i = 0;
+             i < 300 && hud()->overlayPhase() == 1 && world->playState().state() != PlayState::NextLevel; ++i)
             frame();
         if (mode == 1) {
-            EXPECT_EQ(world->playState().state(), 11);
+            EXPECT_EQ(world->playState().state(), PlayState::NextLevel);
             EXPECT_EQ(credits, 0);
             hud()->setOverlayPhase(2);
-            world->playState().assignState(12);
+            world->playState().assignState(PlayState::StartScreen);
             for (int i = 0; i < 60 && hud()->levelEndOverlay(); ++i)
                 frame();
         } else {
@@ -358,7 +359,7 @@ TEST_F(GameHudGlTest, PublishPreviewWithTheGamesCaptureSoundsTheCameraOnce) {
 
 TEST_F(GameHudGlTest, ControllerHintAndCheckpointInfo) {
     start();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::instance();
     struct Device {
         bool keyboard;

@@ -90,7 +90,7 @@ public:
         // The start screen closes on the HUD's first update (no level-end overlay to fade).
         frame();
         frame();
-        ASSERT_EQ(world->playState().state(), 1);
+        ASSERT_EQ(world->playState().state(), PlayState::Intro);
     }
 
     GameInputLayer* input() const { return static_cast<GameInputLayer*>(scene->findChildByTag(1)); }

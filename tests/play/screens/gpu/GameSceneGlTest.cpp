@@ -105,7 +105,7 @@ TEST_F(GameSceneGlTest, WithoutARestartKeyOnlyEscapeIsBound) {
 
 TEST_F(GameSceneGlTest, LeavingWithAButtonHeldLeavesAnEmptyTable) {
     start();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     press(4);
     press(3);
     axis(10, 0.7f, 0.4f);
@@ -179,7 +179,7 @@ TEST_F(GameSceneGlTest, InputTableRows) {
     };
     for (const Case& c : cases) {
         start();
-        world->setState(3);
+        world->setState(PlayState::Playing);
         c.events(*this);
         EXPECT_FLOAT_EQ(slot(c.slotIndex), c.value) << c.what;
         scene->release();
@@ -191,7 +191,7 @@ TEST_F(GameSceneGlTest, InputTableRows) {
 
 TEST_F(GameSceneGlTest, StickValuesLastOneFrame) {
     start();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     axis(10, 0.8f);
     axis(10, 0.3f);
     EXPECT_FLOAT_EQ(slot(slots::rightStick), 0.8f);
@@ -202,10 +202,10 @@ TEST_F(GameSceneGlTest, StickValuesLastOneFrame) {
 TEST_F(GameSceneGlTest, TriggerStartsPlayAboveItsThreshold) {
     for (float value : {0.05f, 0.5f}) {
         start();
-        world->setState(2);
+        world->setState(PlayState::Ready);
         world->playState().endCountdown();
         axis(8, value);
-        EXPECT_EQ(world->playState().state(), value > 0.1f ? 3 : 2) << value;
+        EXPECT_EQ(world->playState().state(), value > 0.1f ? PlayState::Playing : PlayState::Ready) << value;
         scene->release();
         scene = nullptr;
         director()->replaceScene(engine::Scene::create());
@@ -215,7 +215,7 @@ TEST_F(GameSceneGlTest, TriggerStartsPlayAboveItsThreshold) {
 
 TEST_F(GameSceneGlTest, QuickTapsAreCountedAndALatePressStartsAgain) {
     start();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     press(4);
     clock.advanceMilliseconds(200);
     release(4);
@@ -239,21 +239,21 @@ TEST_F(GameSceneGlTest, QuickTapsAreCountedAndALatePressStartsAgain) {
 
 TEST_F(GameSceneGlTest, RestartIsGuardedBeforeTheFirstCheckpointOfListedLevels) {
     start(71);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     world->m_tick = 100;
     press(6);
-    EXPECT_EQ(world->playState().state(), 3) << "level 71 at checkpoint 0 does not restart";
+    EXPECT_EQ(world->playState().state(), PlayState::Playing) << "level 71 at checkpoint 0 does not restart";
     EXPECT_EQ(World::restartHintsShown(), 0);
     world->checkpoints().setIndex(1);
     press(6);
-    EXPECT_EQ(world->playState().state(), 2) << "restarted at the checkpoint";
+    EXPECT_EQ(world->playState().state(), PlayState::Ready) << "restarted at the checkpoint";
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(World::restartHintsShown(), 100);
 }
 
 TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
     start();
-    world->setState(3);
+    world->setState(PlayState::Playing);
     press(5);
     EXPECT_EQ(scene->findChildByTag(4), nullptr) << "play slows down first";
     advance(100);
@@ -266,7 +266,7 @@ TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
     EXPECT_EQ(scene->findChildByTag(4), nullptr);
     EXPECT_FALSE(world->playState().paused());
 
-    world->setState(2);
+    world->setState(PlayState::Ready);
     press(5);
     EXPECT_NE(scene->findChildByTag(4), nullptr) << "in the ready state the menu opens at once";
 }
@@ -301,7 +301,7 @@ TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
     start(77, 2);
     World::setAvatarMaker(nullptr);
     world->levelInfo()->mode = 2;
-    world->setState(2);
+    world->setState(PlayState::Ready);
     world->playState().setCountdown(2.0f);
     ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());
     moods.clear();

@@ -97,7 +97,8 @@ TEST_F(IntroSceneGlTest, PlaysLevel190AtNightWithItsLayers) {
     World* world = intro->world();
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->levelId(), 190);
-    EXPECT_EQ(world->playState().state(), 3) << "the level runs as a backdrop, without players";
+    EXPECT_EQ(world->playState().state(), PlayState::Playing)
+        << "the level runs as a backdrop, without players";
     EXPECT_NE(dynamic_cast<WorldRenderLayer*>(intro->findChildByTag(MenuScene::kRenderLayerTag)), nullptr);
     EXPECT_NE(skipLayer(), nullptr);
     EXPECT_EQ(LoadingScene::currentSceneKind(), 8);
@@ -146,7 +147,7 @@ TEST_F(IntroSceneGlTest, WithoutItsLevelFileItEndsByItselfAfterTwelveSecondsOfFr
     files->setSearchPaths(paths);
     files->purgeCachedEntries();
     World* world = intro->world();
-    ASSERT_NE(world->playState().state(), 3) << "no level runs";
+    ASSERT_NE(world->playState().state(), PlayState::Playing) << "no level runs";
     int frames = 0;
     for (; frames < 2000 && !intro->finishing(); ++frames)
         frame();
@@ -188,12 +189,12 @@ TEST_F(IntroSceneGlTest, ThreeSkipPressesInAnyMixEndItTwoOrOtherButtonsDoNot) {
             if (input == Touch)
                 touch();
             else
-                press(input == Fly ? IntroSkipLayer::kFlyButton : 1);
+                press(input == Fly ? engine::padCode(IntroSkipLayer::kFlyButton) : 1);
         }
         EXPECT_EQ(intro->finishing(), c.ends);
         EXPECT_LT(intro->world()->m_tick, 720);
         // A fourth press changes nothing.
-        press(IntroSkipLayer::kFlyButton);
+        press(engine::padCode(IntroSkipLayer::kFlyButton));
         EXPECT_EQ(intro->finishing(), c.ends || c.inputs.size() >= 2);
         intro->release();
         intro = nullptr;
@@ -206,7 +207,7 @@ TEST_F(IntroSceneGlTest, ItsEndSetsUpTheFirstStoryLevelAndTellsTheSave) {
     world->levelInfo()->rerun = true;
     world->levelInfo()->userLevel = true;
     for (int i = 0; i < 3; ++i)
-        press(IntroSkipLayer::kFlyButton);
+        press(engine::padCode(IntroSkipLayer::kFlyButton));
     ASSERT_TRUE(intro->finishing());
     const LevelInfo& info = *world->levelInfo();
     EXPECT_EQ(info.mode, 0);

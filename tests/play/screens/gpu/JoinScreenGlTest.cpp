@@ -111,7 +111,7 @@ public:
         world->levelInfo()->mode = mode;
         world->m_levelEntry = true;
         world->playState().setCountdown(4.0f);
-        world->setState(2);
+        world->setState(PlayState::Ready);
         world->m_achievements = &achievements;
         inputPlayerMap = map;
         hud()->onWorldReset(false);

@@ -74,7 +74,7 @@ public:
         world->levelInfo()->mode = mode;
         world->levelInfo()->packId = 6;
         hud()->showLevelEndOverlay();
-        world->setState(11);
+        world->setState(PlayState::NextLevel);
         return static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
     }
     // The director fades to the online list of pack 6 with the players' setup.
@@ -82,7 +82,7 @@ public:
         auto* overlay = static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
         ASSERT_NE(overlay, nullptr);
         EXPECT_FALSE(overlay->downloadPending());
-        EXPECT_NE(world->playState().state(), 12);
+        EXPECT_NE(world->playState().state(), PlayState::StartScreen);
         LoadingScene* list = nextLoadingScene();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->targetKind(), 13);
@@ -111,7 +111,7 @@ TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) 
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(overlay->downloadPending());
-    EXPECT_EQ(world->playState().state(), 12) << "the next level's start screen";
+    EXPECT_EQ(world->playState().state(), PlayState::StartScreen) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
     EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(kNextLevel));
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
@@ -138,7 +138,7 @@ TEST_F(LevelEndOnlineGlTest, WithoutACopyTheLevelIsDownloadedCheckedKeptAndStart
         return !overlay->downloadPending();
     }));
     theHttpClient = saved;
-    EXPECT_EQ(world->playState().state(), 12);
+    EXPECT_EQ(world->playState().state(), PlayState::StartScreen);
     EXPECT_EQ(world->levelId(), kNextLevel);
     EXPECT_EQ(nextLoadingScene(), nullptr);
     // The copy is kept in the cache folder for the next time.
@@ -208,7 +208,7 @@ TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers)
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->downloadPending());
     EXPECT_EQ(LoadingScene::content().sessionLevel().gameMode, 2);
-    EXPECT_EQ(world->playState().state(), 12) << "the next level's start screen";
+    EXPECT_EQ(world->playState().state(), PlayState::StartScreen) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
     EXPECT_EQ(world->levelInfo()->mode, 2);
     EXPECT_EQ(world->m_activePlayers.size(), 2u);

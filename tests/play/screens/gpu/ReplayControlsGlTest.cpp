@@ -39,14 +39,14 @@ public:
         }
         world->reset(ResetReplay);
         ASSERT_TRUE(world->replay().playing());
-        ASSERT_EQ(world->playState().state(), 2);
+        ASSERT_EQ(world->playState().state(), PlayState::Ready);
         ASSERT_EQ(slider()->getParent(), hud());
     }
     // The same, playing.
     void playReplay() {
         startReplay();
         hud()->toggleReplayPlayback();
-        ASSERT_EQ(world->playState().state(), 3);
+        ASSERT_EQ(world->playState().state(), PlayState::Playing);
         ASSERT_FALSE(world->playState().paused());
     }
 
@@ -101,7 +101,7 @@ TEST_F(ReplayControlsGlTest, SliderValueGivesTheSpeedAndButtonSixTheMiddle) {
 
 TEST_F(ReplayControlsGlTest, LevelCompletedPinsTheSpeedToOne) {
     startReplay();
-    world->playState().assignState(9);
+    world->playState().assignState(PlayState::Done);
     slider()->setValue(1.0f);
     EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f) << "the slider changes nothing";
     world->replay().setSpeed(3.0f);
@@ -148,7 +148,7 @@ TEST_F(ReplayControlsGlTest, ATapOnAMenuItemNeverAlsoToggles) {
     const engine::Point restart = hud()->restartMenu()->getPosition();
     stroke({restart});
     // The restart button started the replay over (ready, not paused); a toggle would have played it.
-    EXPECT_EQ(world->playState().state(), 2);
+    EXPECT_EQ(world->playState().state(), PlayState::Ready);
     EXPECT_FALSE(world->playState().paused());
     EXPECT_EQ(world->m_tick, 0);
 }
@@ -301,7 +301,7 @@ TEST_F(ReplayControlsGlTest, ThumbShowsPauseWhileStillAndPlayWhileRunning) {
     ASSERT_NE(pause, nullptr);
     ASSERT_NE(play, nullptr);
     hud()->onButtonDown(4, 4);
-    EXPECT_EQ(world->playState().state(), 3);
+    EXPECT_EQ(world->playState().state(), PlayState::Playing);
     hud()->onButtonDown(4, 4);
     EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(shows(pause));
@@ -329,7 +329,7 @@ TEST_F(ReplayControlsGlTest, ControlsFadeOneSecondBeforeTheHideTime) {
     const int32_t tick = world->m_tick;
     hud()->restartReplayPressed(hud()->restartItem());
     EXPECT_TRUE(hud()->showRequest());
-    EXPECT_EQ(world->playState().state(), 3);
+    EXPECT_EQ(world->playState().state(), PlayState::Playing);
     EXPECT_EQ(world->m_tick, tick);
     hudFrame();
     EXPECT_EQ(opacity(), 255);
@@ -369,7 +369,7 @@ TEST_F(ReplayControlsGlTest, PlayInTheReadyStateOfAMultiplayerReplayStartsAtOnce
     startReplay(1);
     ASSERT_GE(world->playState().countdown(), 3.0f);
     hud()->onButtonDown(4, 4);
-    EXPECT_EQ(world->playState().state(), 3);
+    EXPECT_EQ(world->playState().state(), PlayState::Playing);
     EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f);
     EXPECT_EQ(hud()->countdownLabel()->getParent(), nullptr) << "no countdown";
 }

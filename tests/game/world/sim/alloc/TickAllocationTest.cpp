@@ -40,7 +40,7 @@ TEST(TickAllocationTest, ATickOfAThousandTumblingBoxesAllocatesNothing) {
         add(new tools::BoxBlock(true, 0.4f), 200.0f + 0.5f * static_cast<float>(i), 2.0f);
     }
     world.reset(ResetNewAttempt);
-    world.setState(3);
+    world.setState(PlayState::Playing);
     world.tick(); // the first tick wakes what the reset activated
     const long before = tools::heapAllocations();
     for (int t = 0; t < 120; ++t) {
@@ -63,7 +63,7 @@ TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
         ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world.addObject(ground, true, false);
         world.reset(ResetNewAttempt);
-        world.setState(3);
+        world.setState(PlayState::Playing);
         world.logicSwitches().setOffscreenDeath(false);
         world.tick();
         size_t avatars = 0;
@@ -98,7 +98,7 @@ TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {5.5f, 2000.0f});
         world.reset(ResetNewAttempt);
-        world.setState(3);
+        world.setState(PlayState::Playing);
         auto cycle = [&] {
             ASSERT_TRUE(spawnParticleEffect("burst", 8.0f, 2.0f));
             ASSERT_EQ(world.m_particleEffects.size(), 2u);

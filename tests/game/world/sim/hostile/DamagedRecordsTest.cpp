@@ -198,7 +198,7 @@ public:
         const int32_t result = world->m_level->load(bytes, false);
         if (result == 0 && world->m_physicsWorld) {
             world->reset(ResetNewAttempt);
-            world->setState(3);
+            world->setState(PlayState::Playing);
             for (int32_t tick = 0; tick < 120; ++tick) {
                 world->update(1.0f / 60.0f);
             }
@@ -271,17 +271,20 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s), bytesOf(nan)},
         {"item-linear-damping-negative",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(3, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)
+                 ->setBodyParam(3, s);
          },
          bytesOf(s), bytesOf(-0.5f)},
         {"item-angular-damping-nan",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(4, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)
+                 ->setBodyParam(4, s);
          },
          bytesOf(s), bytesOf(nan)},
         {"item-density-negative",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)
+                 ->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(-2.0f)},
         {"obstacle-density-negative",
@@ -294,7 +297,8 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s), bytesOf(1.43e-37f)},
         {"item-density-below-the-smallest",
          [](DamagedRecordsTest& t) {
-             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+             t.place(q::placeItemOfKind(t.world.get(), 2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)
+                 ->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(0.5e-3f)},
         {"area-trigger-damping-negative",
@@ -489,7 +493,7 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
         EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0)
             << "the level can be saved";
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }
@@ -523,7 +527,7 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     ASSERT_EQ(world->m_level->load(bytes, false), 0);
     world->reset(ResetNewAttempt);
-    world->setState(3);
+    world->setState(PlayState::Playing);
     std::vector<std::string> lines;
     engine::setEngineLogSink([&lines](const char* line) {
         if (std::strstr(line, "were dropped")) {
@@ -563,7 +567,7 @@ TEST_F(DamagedRecordsTest, AStartLinkedBackToItsCheckpointEndsTheHiding) {
     };
     auto play = [this] {
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }
@@ -689,7 +693,7 @@ TEST_F(DamagedRecordsTest, ATemplatesCurrentChangerIsAChangerTheWorldHolds) {
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
         LevelFile::loadBackgroundTemplate(*world, bytes);
         world->reset(ResetNewAttempt);
-        world->setState(3);
+        world->setState(PlayState::Playing);
         for (int32_t tick = 0; tick < 10; ++tick) {
             world->update(1.0f / 60.0f);
         }

@@ -174,15 +174,16 @@ protected:
         ByteBuffer bytes(level.data(), level.size());
         EXPECT_EQ(world->m_level->load(bytes, false), 0);
         world->reset(ResetNewAttempt);
-        world->setState(3);
-        for (int32_t frame = 0; world->playState().state() != 9 && frame < 60 * 60; ++frame) {
-            if (world->playState().state() == 2 || world->playState().state() == 6) {
-                world->setState(3);
+        world->setState(PlayState::Playing);
+        for (int32_t frame = 0; world->playState().state() != PlayState::Done && frame < 60 * 60; ++frame) {
+            if (world->playState().state() == PlayState::Ready ||
+                world->playState().state() == PlayState::RestartFade) {
+                world->setState(PlayState::Playing);
             }
             keepToThePath(*world, letGo);
             world->update(1.0f / 60.0f);
         }
-        EXPECT_EQ(world->playState().state(), 9) << "the avatars got home";
+        EXPECT_EQ(world->playState().state(), PlayState::Done) << "the avatars got home";
         return world;
     }
 

@@ -113,7 +113,7 @@ TEST_F(SampleForceEffectsTest, TheMagnetAndTheFanOfLevelOneShowTheirEffectsInPla
     ByteBuffer bytes(file.data(), file.size());
     ASSERT_EQ(world.m_level->load(bytes, false), 0);
     world.reset(ResetNewAttempt);
-    world.setState(3);
+    world.setState(PlayState::Playing);
     for (int32_t frame = 0; frame < 60; ++frame)
         world.update(1.0f / 60.0f);
     ASSERT_FALSE(world.m_magnets.all.empty());

@@ -108,8 +108,9 @@ TEST_F(SavedAfterPlayTest, ALevelSavedAfterPlayIsTheLevelRead) {
             world.reset(ResetNewAttempt);
             for (int32_t frame = 0; frame < 600; ++frame) {
                 // Play goes on after a death as soon as the player would act.
-                if (world.playState().state() == 2 || world.playState().state() == 6) {
-                    world.setState(3);
+                if (world.playState().state() == PlayState::Ready ||
+                    world.playState().state() == PlayState::RestartFade) {
+                    world.setState(PlayState::Playing);
                 }
                 world.update(1.0f / 60.0f);
             }

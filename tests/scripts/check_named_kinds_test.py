@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The named-kinds check over planted sources: each case is a line or two of the program and whether
+the check must refuse it. The refused rows are the ways a play state went about as a number before it
+had names, and the integer parameters that would let a bare number through again."""
+import importlib.machinery
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-named-kinds")
+
+
+def load_script():
+    loader = importlib.machinery.SourceFileLoader("check_named_kinds", SCRIPT)
+    found = importlib.util.spec_from_loader("check_named_kinds", loader)
+    module = importlib.util.module_from_spec(found)
+    loader.exec_module(module)
+    return module
+
+
+check = load_script()
+
+# (what, file name, source, refused).
+CASES = [
+    # Play states as numbers.
+    ("a state read through the flow", "play/screens/Hud.cpp", "if (world.playState().state() == 9) {", True),
+    ("a state read through a pointer", "menus/pause/Pause.cpp",
+     "const bool shown = world->playState().state() != 2 && ok;", True),
+    ("the number first", "menus/pause/Pause.cpp", "if (3 == m_world->playState().state()) {", True),
+    ("the world's own field", "game/world/sim/Flow.cpp", "} else if (m_play.m_state == 6) {", True),
+    ("an order test", "game/world/sim/Flow.cpp", "if (m_play.m_state >= 9) {", True),
+    ("the world's field set", "game/world/sim/Flow.cpp", "m_play.m_state = 15;", True),
+    ("a number entered", "menus/result/Result.cpp", "m_world->setState(7);", True),
+    ("a number entered by the world itself", "game/world/sim/Flow.cpp", "    setState(2);", True),
+    ("a number assigned", "play/screens/Hud.cpp", "world.playState().assignState(12);", True),
+    ("a number cast to a state", "app/Delegate.cpp", "world.setState(static_cast<PlayState>(3));", True),
+    ("a state cast to a number", "app/Delegate.cpp",
+     "const int32_t s = static_cast<int32_t>(world.playState().state());", True),
+    ("the setter taking an integer", "game/world/core/World.h", "void setState(int32_t state);", True),
+    ("the flow's assignment taking an integer", "game/world/core/PlayState.h",
+     "void assignState(int state) { m_state = state; }", True),
+    # Kinds taken as plain integers.
+    ("a play state parameter", "play/screens/Hud.h", "void enter(int32_t playState);", True),
+    ("a pad button parameter", "menus/front/Menu.h", "bool pressed(int player, int padButton) const;", True),
+    ("a scene kind parameter", "play/screens/Loading.h",
+     "static Scene* create(const GameSetup& setup, const int32_t sceneKind);", True),
+    ("an editor mode parameter, after others", "editor/model/Controller.h",
+     "void enter(bool saved, uint32_t editorMode = 0);", True),
+    # What stays.
+    ("a named state", "play/screens/Hud.cpp", "if (world.playState().state() == PlayState::Done) {", False),
+    ("a named state entered", "menus/result/Result.cpp", "m_world->setState(PlayState::EndFade);", False),
+    ("the setter typed", "game/world/core/World.h", "void setState(PlayState state);", False),
+    ("another class's setState taking a number", "menus/lobby/Frame.h", "void setState(int32_t state);", False),
+    ("a toggle's value", "game/logic/Toggle.cpp", "toggle->setState(1.0f);", False),
+    ("a typed parameter", "editor/model/Controller.h", "void setMode(EditorMode editorMode);", False),
+    ("an integer of another name", "engine/scene/node/Layer.h", "virtual void setTouchMode(int32_t mode);", False),
+    ("a number in a comment", "game/world/sim/Flow.cpp", "// once written playState().state() == 9", False),
+    ("a number in a block comment", "game/world/sim/Flow.cpp", "/* setState(3); */ int a = 0;", False),
+    ("a number in a string", "app/Delegate.cpp", "log(\"m_play.m_state == 2\");", False),
+    ("a countdown compared", "play/screens/Hud.cpp", "if (world.playState().countdown() >= 3.0f) {", False),
+]
+
+
+class CheckNamedKindsTest(unittest.TestCase):
+    def test_cases(self):
+        for what, name, source, refused in CASES:
+            with self.subTest(what):
+                findings = check.check_source(name, "#include <x>\n" + source + "\n")
+                self.assertEqual(bool(findings), refused, findings)
+                for number, _ in findings:
+                    self.assertEqual(number, 2, "the finding names the line")
+
+    def run_check(self, folder):
+        return subprocess.run([sys.executable, SCRIPT, folder], capture_output=True, text=True)
+
+    def test_a_folder_with_one_planted_row_fails_and_names_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            os.makedirs(os.path.join(folder, "play"))
+            with open(os.path.join(folder, "play", "Clean.cpp"), "w") as clean:
+                clean.write("void f(World& w) { w.setState(PlayState::Ready); }\n")
+            self.assertEqual(self.run_check(folder).returncode, 0)
+            with open(os.path.join(folder, "play", "Planted.cpp"), "w") as planted:
+                planted.write("void f(World& w) {\n    if (w.playState().state() == 9) {}\n}\n")
+            run = self.run_check(folder)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("Planted.cpp:2: a play state compared with a number", run.stdout)
+            self.assertNotIn("Clean.cpp", run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
