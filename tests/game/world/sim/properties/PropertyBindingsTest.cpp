@@ -729,6 +729,9 @@ TEST_F(PropertyBindingsTest, ObjectListsAndSingleReferencesKeepTheirLinesInStep)
     q::installPropertyRows({{}, kTestLinkRows});
     Linking owner1;
     Linking owner2;
+    // The owners stand in the test's world, where the editor draws their lines.
+    owner1.setWorld(world.get());
+    owner2.setWorld(world.get());
     q::Obstacle* a = obstacle(kPineCrate, 10.0f);
     q::Obstacle* b = obstacle(kPineCrate, 12.0f);
     auto picker = [](const Members& members, int32_t id) {

@@ -149,7 +149,9 @@ protected:
         engine::SpriteFrameCache::destroyInstance();
     }
 
+    // Each object stands in the test's world, as a placed one does: its links draw their lines there.
     template <typename T> T* keep(T* object) {
+        object->setWorld(world.get());
         owned.emplace_back(object);
         return object;
     }
