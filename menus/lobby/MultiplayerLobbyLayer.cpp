@@ -99,6 +99,7 @@ bool MultiplayerLobbyLayer::initWith(const GameSetup& setup, World* world) {
         if (!frame) {
             continue;
         }
+        frame->setHost(this);
         frame->setAnchorPoint(engine::Point(0.5f, 0.5f));
         const bool left = i % 2 == 0;
         const bool top = i < 2;
