@@ -1,7 +1,7 @@
 // The feed's level page on the community scene, against the fake level service: the pool of cards,
 // the banner of an empty result, one card request at a time held back while the strip moves,
 // recycling while the strip flies, starting a level by the feed's mode, the failure popup, leaving.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "community/feeds/CommunityFeedContentLayer.h"
 #include "community/feeds/CommunityFeedPages.h"

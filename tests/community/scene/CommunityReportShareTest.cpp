@@ -1,7 +1,7 @@
 // The report popup and the share screen over a scene, against the fake level service: the probe
 // first, the report's exact body, its failures, the skip question and its scene changes; the share
 // screen's preparation, title, link, copy flash, publish-flow messages and replay.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "engine/scene/menus/MenuItem.h"
 #include "menus/community/CommunityPopupServices.h"
