@@ -12,7 +12,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
 #include "services/util/LayoutLoading.h"
@@ -26,7 +26,7 @@ using engine::Point;
 namespace {
 
 constexpr int32_t kRecoverBackKey = 15;
-constexpr int32_t kRecoverEditorTarget = SceneEditor;
+constexpr SceneKind kRecoverEditorTarget = SceneKind::Editor;
 constexpr float kReopenFadeSeconds = 1.0f;
 
 // The slot of the level the editor holds (the level container's), -1 without one.
@@ -41,7 +41,8 @@ void reopenEditor() {
     if (world && world->levelInfo())
         world->levelInfo()->testPlay = true;
     engine::Director* director = engine::Director::instance();
-    LoadingScene* loading = LoadingScene::createForLevel(world, kRecoverEditorTarget, GameSetup(), false);
+    engine::Scene* loading =
+        SceneRouter::installed().goWithSetup(world, kRecoverEditorTarget, GameSetup(), false);
     if (!loading || !director)
         return;
     director->replaceScene(

@@ -367,7 +367,7 @@ TEST_F(ResultLayerTest, PadInputWaitsForTheSlideAndTheEndStamp) {
     EXPECT_FALSE(layer->locked);
     layer->onPadItemActivated(0, 4);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 4);
+    EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     layer->release();
 }
 
@@ -379,26 +379,31 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         bool community;
         int32_t state;
         void (LevelResultLayer::*action)(engine::Object*);
-        int32_t road; // loading target, -1 none
+        std::optional<SceneKind> road; // loading target
         int32_t roadIndex;
         int32_t worldState;
         uint32_t nextRoundFlags;
         bool fadeLayer;
     };
     const Case cases[] = {
-        {"story level selection", 0, false, 9, &LevelResultLayer::levelSelectionPressed, 4, 0, 9, 0, false},
-        {"story main menu", 0, false, 9, &LevelResultLayer::mainMenu, 1, 0, 9, 0, false},
-        {"story next level", 0, false, 9, &LevelResultLayer::nextLevel, -1, 0, 7, 0, false},
-        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, -1, 0, 7,
+        {"story level selection", 0, false, 9, &LevelResultLayer::levelSelectionPressed,
+         SceneKind::LevelSelect, 0, 9, 0, false},
+        {"story main menu", 0, false, 9, &LevelResultLayer::mainMenu, SceneKind::MainMenu, 0, 9, 0, false},
+        {"story next level", 0, false, 9, &LevelResultLayer::nextLevel, std::nullopt, 0, 7, 0, false},
+        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, std::nullopt, 0, 7,
          ResetNewAttempt, true},
-        {"community back", 0, true, 9, &LevelResultLayer::levelSelectionPressed, 10, 1, 9, 0, false},
-        {"community main menu", 0, true, 9, &LevelResultLayer::mainMenu, 10, 1, 9, 0, false},
-        {"community resume", 0, true, 9, &LevelResultLayer::resume, 10, 1, 9, 0, false},
-        {"community next level", 0, true, 9, &LevelResultLayer::nextLevel, 10, 1, 9, 0, false},
-        {"multiplayer restart", 1, false, 9, &LevelResultLayer::restart, -1, 0, 7, ResetNewAttempt, true},
-        {"multiplayer next round", 1, false, 9, &LevelResultLayer::nextRound, -1, 0, 7,
+        {"community back", 0, true, 9, &LevelResultLayer::levelSelectionPressed, SceneKind::Community, 1, 9,
+         0, false},
+        {"community main menu", 0, true, 9, &LevelResultLayer::mainMenu, SceneKind::Community, 1, 9, 0,
+         false},
+        {"community resume", 0, true, 9, &LevelResultLayer::resume, SceneKind::Community, 1, 9, 0, false},
+        {"community next level", 0, true, 9, &LevelResultLayer::nextLevel, SceneKind::Community, 1, 9, 0,
+         false},
+        {"multiplayer restart", 1, false, 9, &LevelResultLayer::restart, std::nullopt, 0, 7, ResetNewAttempt,
+         true},
+        {"multiplayer next round", 1, false, 9, &LevelResultLayer::nextRound, std::nullopt, 0, 7,
          ResetNewAttempt | ResetNextRound, true},
-        {"story resume", 0, false, 9, &LevelResultLayer::resume, -1, 0, 9, 0, false},
+        {"story resume", 0, false, 9, &LevelResultLayer::resume, std::nullopt, 0, 9, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,11 +415,11 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         roads.clear();
         LevelResultLayer* layer = open();
         (layer->*c.action)(nullptr);
-        if (c.road < 0) {
+        if (!c.road) {
             EXPECT_TRUE(roads.empty());
         } else {
             ASSERT_EQ(roads.size(), 1u);
-            EXPECT_EQ(roads[0].kind, c.road);
+            EXPECT_EQ(roads[0].kind, *c.road);
             EXPECT_EQ(roads[0].index, c.roadIndex);
         }
         EXPECT_EQ(world->playState().state(), c.worldState);
@@ -429,7 +434,7 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
     LevelResultLayer* layer = open();
     layer->levelSelectionPressed(nullptr);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 4);
+    EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     EXPECT_EQ(roads[0].setup.packId, 0);
     EXPECT_EQ(roads[0].setup.levelIndex, 2) << "level 3 is the third of its pack";
     EXPECT_EQ(roads[0].secondIndex, 0) << "at dawn";
@@ -539,7 +544,7 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     LevelResultLayer* layer = open();
     layer->openInEditorPressed(layer);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 2);
+    EXPECT_EQ(roads[0].kind, SceneKind::Editor);
     EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the copy";
     const OnlineLevel& copy = content.currentLevel();
     EXPECT_EQ(copy.levelName, "Somebody's(COPY)");
@@ -595,7 +600,7 @@ TEST_F(ResultLayerTest, LeavingAMatchAsksFirst) {
     exit->setTag(2);
     layer->onEndMatchConfirmed(exit, 256);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].kind, SceneKind::MultiplayerLevelSelect);
     EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 202}));
 }
 
@@ -740,7 +745,7 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
             continue;
         }
         ASSERT_EQ(roads.size(), 1u);
-        EXPECT_EQ(roads[0].kind, 2);
+        EXPECT_EQ(roads[0].kind, SceneKind::Editor);
         EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the slot's";
         const OnlineLevel& reopened = content.currentLevel();
         EXPECT_EQ(reopened.levelName, "My canyon");
