@@ -14,7 +14,6 @@
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "engine/scene/transitions/TransitionScene.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
@@ -35,8 +34,6 @@
 #include "play/router/LoadingScene.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/LevelEndOverlay.h"
-#include "play/screens/MenuScene.h"
 #include "save/format/SaveFile.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
@@ -56,7 +53,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -546,102 +542,6 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
     // sample data does not have, so the main menu follows.
     EXPECT_EQ(after, "MainMenuScene");
-}
-
-// A fresh save: the splash goes on to the intro, level 190 at night; three presses of the fly button
-// (Space on the menu keys) skip it, level 1 comes in through the slow reveal, paused until two
-// seconds after the switch, and finishing it (played on the keys of a recording that finished it) shows
-// the progress map before the next level.
-TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
-    {
-        SaveData fresh;
-        const std::vector<unsigned char> bytes = writeSaveFile(fresh);
-        std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    auto running = [] { return programview::scene(); };
-    golden::Image night;
-    golden::Image map;
-    int32_t introLevel = 0;
-    bool endedByThePresses = false;
-    bool revealed = false;
-    bool pausedAtTheSwitch = false;
-    bool pausedAfterOneAndAHalf = false;
-    bool runningAfterTwoAndAHalf = false;
-    const World* world = nullptr;
-    int32_t levelAfterMap = 0;
-    std::vector<Driver::Step> steps{{"intro",
-                                     [&] {
-                                         auto* scene = dynamic_cast<const MenuScene*>(running());
-                                         return scene && scene->world()->m_tick >= 150;
-                                     },
-                                     [&] {
-                                         introLevel =
-                                             dynamic_cast<const MenuScene*>(running())->world()->levelId();
-                                         night = screenshot("intro-190");
-                                     }}};
-    for (int press = 0; press < 3; ++press) {
-        steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
-        steps.push_back(wait("held", 0.05f));
-        steps.push_back({"released", [] { return true; },
-                         [&endedByThePresses, running] {
-                             key(44, false);
-                             // Finishing before its natural end: the presses cut it short. The
-                             // fade to the level holds the intro as its scene going out.
-                             const auto* fade = dynamic_cast<const engine::TransitionScene*>(running());
-                             const auto* intro =
-                                 dynamic_cast<const MenuScene*>(fade ? fade->getOutScene() : running());
-                             if (intro && intro->finishing() && intro->world()->m_tick < 720)
-                                 endedByThePresses = true;
-                         }});
-    }
-    // The intro while it stays on screen: finishing before its natural end, by the presses.
-    steps.push_back({"skipped", [&] { return dynamic_cast<const MenuScene*>(running()) == nullptr; }, [] {}});
-    steps.push_back({"loading", [&] { return dynamic_cast<const LoadingScene*>(running()) != nullptr; },
-                     [&] { revealed = dynamic_cast<const LoadingScene*>(running())->slowReveal(); }});
-    // The loading scene hands its world over to the level's scene as the fade starts.
-    steps.push_back({"switch", [&] { return dynamic_cast<const LoadingScene*>(running()) == nullptr; },
-                     [&] {
-                         world = programview::world();
-                         pausedAtTheSwitch = world->playState().paused();
-                     }});
-    steps.push_back(wait("1.5 s", 1.5f));
-    steps.push_back(
-        {"still paused", [] { return true; }, [&] { pausedAfterOneAndAHalf = world->playState().paused(); }});
-    steps.push_back(wait("2.5 s", 1.0f));
-    steps.push_back(
-        {"running", [] { return true; }, [&] { runningAfterTwoAndAHalf = !world->playState().paused(); }});
-    steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; }, [] {}});
-    // Played to its end on the keys of the recording that finished it.
-    for (Driver::Step& step : recordedkeys::playToTheEnd(recordedkeys::read("level1-finish.qrec")))
-        steps.push_back(std::move(step));
-    steps.push_back({"map",
-                     [] {
-                         auto* overlay =
-                             running::hud()
-                                 ? dynamic_cast<const LevelEndOverlay*>(running::hud()->levelEndOverlay())
-                                 : nullptr;
-                         return overlay && overlay->elapsed() >= 3.0f;
-                     },
-                     [&] { map = screenshot("map-level-1"); }});
-    steps.push_back({"next level", [] { return running::world() && running::world()->levelId() != 1; },
-                     [&] { levelAfterMap = running::world()->levelId(); }});
-    EXPECT_EQ(run({}, steps), 0);
-    EXPECT_EQ(driver->done.size(), steps.size());
-    EXPECT_EQ(introLevel, 190);
-    ASSERT_GT(night.width, 0);
-    // Night: the middle of the screen is dark and blue rather than the dawn's warm sky.
-    const uint8_t* middle =
-        &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
-    EXPECT_LT(middle[0], 100);
-    EXPECT_LE(middle[0], middle[2]);
-    EXPECT_TRUE(endedByThePresses);
-    EXPECT_TRUE(revealed);
-    EXPECT_TRUE(pausedAtTheSwitch);
-    EXPECT_TRUE(pausedAfterOneAndAHalf);
-    EXPECT_TRUE(runningAfterTwoAndAHalf);
-    ASSERT_GT(map.width, 0);
-    EXPECT_EQ(levelAfterMap, 2);
 }
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each

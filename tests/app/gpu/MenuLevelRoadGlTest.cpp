@@ -1,4 +1,4 @@
-// Level 1 of the story reached as a player reaches it, through the menus or, on a fresh install,
+// Level 1 of the story reached as a player reaches it, through the menus or, on a first start,
 // through the intro, and played on screen in the whole program: the fly and right keys fly the
 // creature for twenty seconds of game time while a picture a second shows it where the world puts
 // it; it falls, and the attempt starts again at its checkpoint; the input that finished the level in
@@ -6,6 +6,7 @@
 // ends by itself; the level-end map shows, level 2 starts, and the save records level 1 as completed.
 #include "engine/scene/director/Director.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/transitions/TransitionScene.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecording.h"
@@ -350,79 +351,149 @@ TEST_F(MenuLevelRoadGlTest, TheStoryButtonThePackAndTheLevelSelectionPlayLevelOn
     expectTheRoad(seen);
 }
 
-TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) {
-    std::filesystem::remove(folder / "Quillow" / "data" / "save_1.bin");
-    RoadSeen seen;
-    std::vector<Step> steps{{"intro",
-                             [] {
-                                 auto* scene = dynamic_cast<const MenuScene*>(programview::scene());
-                                 return scene && scene->world()->levelId() == 190 &&
-                                        scene->world()->m_tick >= 60;
-                             },
-                             [] {}}};
-    // Three presses of the fly button (Space on the menu keys) cut the intro short.
-    for (int count = 0; count < 3; ++count) {
-        steps.push_back(press("fly", kSpace));
-        steps.push_back(wait("held", 0.05f));
-        steps.push_back(lift(kSpace));
-    }
-    steps.push_back({"the slow reveal",
-                     [] {
-                         auto* loading = dynamic_cast<const LoadingScene*>(programview::scene());
-                         return loading && loading->slowReveal();
-                     },
-                     [] {}});
-    const std::vector<Step> road = levelOneRoad(seen);
-    steps.insert(steps.end(), road.begin(), road.end());
-    EXPECT_EQ(run(steps, true), 0);
-    EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
-    expectTheRoad(seen);
+// What a first start finds in the user folder: a save written fresh (nothing played, the intro not
+// seen), no save at all, or a save whose checksums fail (the sample save with one flag flipped), which
+// the program keeps as a numbered copy, says so in one box and replaces with a new save.
+enum class FirstSave { Fresh, Missing, Damaged };
+
+struct FirstStart {
+    const char* name;
+    FirstSave save;
+};
+
+void PrintTo(const FirstStart& start, std::ostream* out) {
+    *out << start.name;
 }
 
-// A save whose checksums fail (the sample save with one flag flipped): the program keeps it as a
-// numbered copy, says so in one box, starts a new save (so the intro plays) and saves from then on:
-// level 1 played to its end is in the save file that the next start reads.
-TEST_F(MenuLevelRoadGlTest, ASaveWithABadChecksumIsKeptAsideOnceAndLevelOneCompletedIsSaved) {
+class IntroRoadGlTest : public MenuLevelRoadGlTest, public ::testing::WithParamInterface<FirstStart> {};
+
+// What the road saw of the intro and of the way from it into level 1.
+struct IntroSeen {
+    int32_t level = 0;
+    golden::Image night;
+    bool endedByThePresses = false;
+    bool slowReveal = false;
+    bool pausedAtTheSwitch = false;
+    bool pausedAfterOneAndAHalf = false;
+    bool runningAfterTwoAndAHalf = false;
+};
+
+// Each start plays the intro, level 190 at night; three presses of the fly button (Space on the menu
+// keys) cut it short, level 1 comes in through the slow reveal, paused until two seconds after the
+// switch, and is played to its end as from the menus; the save the next start reads has it completed.
+TEST_P(IntroRoadGlTest, TheIntroCutShortLeadsIntoLevelOnePlayedToItsEndAndSaved) {
     const std::filesystem::path data = folder / "Quillow" / "data";
     const std::string damaged = std::string(QUILLOW_FIXTURES) + "/save/damaged.bin";
-    std::filesystem::copy_file(damaged, data / "save_1.bin",
-                               std::filesystem::copy_options::overwrite_existing);
+    switch (GetParam().save) {
+    case FirstSave::Fresh:
+        writeSave(SaveData{});
+        break;
+    case FirstSave::Missing:
+        std::filesystem::remove(data / "save_1.bin");
+        break;
+    case FirstSave::Damaged:
+        std::filesystem::copy_file(damaged, data / "save_1.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
+        break;
+    }
     std::vector<std::string> boxes;
     platform::setMessageBoxRecorder([&boxes](const char* title, const char* message) {
         boxes.push_back(std::string(title) + ": " + message);
     });
-    RoadSeen seen;
+    IntroSeen intro;
+    const World* level = nullptr;
     std::vector<Step> steps{{"intro",
                              [] {
                                  auto* scene = dynamic_cast<const MenuScene*>(programview::scene());
-                                 return scene && scene->world()->levelId() == 190 &&
-                                        scene->world()->m_tick >= 60;
+                                 return scene && scene->world()->m_tick >= 150;
                              },
-                             [] {}}};
+                             [this, &intro] {
+                                 intro.level =
+                                     dynamic_cast<const MenuScene*>(programview::scene())->world()->levelId();
+                                 intro.night = screenshot("intro-190");
+                             }}};
     for (int count = 0; count < 3; ++count) {
         steps.push_back(press("fly", kSpace));
         steps.push_back(wait("held", 0.05f));
-        steps.push_back(lift(kSpace));
+        steps.push_back({"released", [] { return true; },
+                         [&intro] {
+                             key(kSpace, false);
+                             // Finishing before its natural end: the presses cut it short. The fade
+                             // to the level holds the intro as its scene going out.
+                             const engine::Scene* running = programview::scene();
+                             const auto* fade = dynamic_cast<const engine::TransitionScene*>(running);
+                             const auto* scene =
+                                 dynamic_cast<const MenuScene*>(fade ? fade->getOutScene() : running);
+                             if (scene && scene->finishing() && scene->world()->m_tick < 720)
+                                 intro.endedByThePresses = true;
+                         }});
     }
+    steps.push_back(
+        {"skipped", [] { return dynamic_cast<const MenuScene*>(programview::scene()) == nullptr; }, [] {}});
+    steps.push_back(
+        {"loading", [] { return dynamic_cast<const LoadingScene*>(programview::scene()) != nullptr; },
+         [&intro] {
+             intro.slowReveal = dynamic_cast<const LoadingScene*>(programview::scene())->slowReveal();
+         }});
+    // The loading scene hands its world over to the level's scene as the fade starts.
+    steps.push_back({"switch",
+                     [] { return dynamic_cast<const LoadingScene*>(programview::scene()) == nullptr; },
+                     [&intro, &level] {
+                         level = programview::world();
+                         intro.pausedAtTheSwitch = level && level->playState().paused();
+                     }});
+    steps.push_back(wait("1.5 s", 1.5f));
+    steps.push_back(
+        {"still paused", [] { return true; },
+         [&intro, &level] { intro.pausedAfterOneAndAHalf = level && level->playState().paused(); }});
+    steps.push_back(wait("2.5 s", 1.0f));
+    steps.push_back(
+        {"running", [] { return true; },
+         [&intro, &level] { intro.runningAfterTwoAndAHalf = level && !level->playState().paused(); }});
+    RoadSeen seen;
     const std::vector<Step> road = levelOneRoad(seen);
     steps.insert(steps.end(), road.begin(), road.end());
     EXPECT_EQ(run(steps, true), 0);
     platform::setMessageBoxRecorder(nullptr);
     EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
-    EXPECT_TRUE(seen.completedInSave) << "saved at the level's end";
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("save_1.bin.damaged-1"), std::string::npos) << boxes[0];
-    std::ifstream kept(data / "save_1.bin.damaged-1", std::ios::binary);
-    std::ifstream original(damaged, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
-              std::string(std::istreambuf_iterator<char>(original), {}));
-    EXPECT_FALSE(std::filesystem::exists(data / "save_1.bin.damaged-2"));
+
+    EXPECT_EQ(intro.level, 190);
+    ASSERT_GT(intro.night.width, 0);
+    // Night: the middle of the screen is dark and blue rather than the dawn's warm sky.
+    const uint8_t* middle = roadPixel(intro.night, intro.night.width / 2, intro.night.height / 2);
+    EXPECT_LT(middle[0], 100);
+    EXPECT_LE(middle[0], middle[2]);
+    EXPECT_TRUE(intro.endedByThePresses);
+    EXPECT_TRUE(intro.slowReveal);
+    EXPECT_TRUE(intro.pausedAtTheSwitch);
+    EXPECT_TRUE(intro.pausedAfterOneAndAHalf);
+    EXPECT_TRUE(intro.runningAfterTwoAndAHalf);
+    expectTheRoad(seen);
+
+    if (GetParam().save == FirstSave::Damaged) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("save_1.bin.damaged-1"), std::string::npos) << boxes[0];
+        std::ifstream kept(data / "save_1.bin.damaged-1", std::ios::binary);
+        std::ifstream original(damaged, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+                  std::string(std::istreambuf_iterator<char>(original), {}));
+        EXPECT_FALSE(std::filesystem::exists(data / "save_1.bin.damaged-2"));
+    } else {
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_FALSE(std::filesystem::exists(data / "save_1.bin.damaged-1"));
+    }
     // What the next start reads: whole, with level 1 completed.
     SaveData next;
     ASSERT_TRUE(readSave(next));
     ASSERT_EQ(next.levels.count(1), 1u);
     EXPECT_NE(next.levels.at(1).flags & levelCompleted, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstStarts, IntroRoadGlTest,
+                         ::testing::Values(FirstStart{"AFreshSave", FirstSave::Fresh},
+                                           FirstStart{"NoSave", FirstSave::Missing},
+                                           FirstStart{"ASaveWithABadChecksum", FirstSave::Damaged}),
+                         [](const ::testing::TestParamInfo<FirstStart>& info) { return info.param.name; });
 
 } // namespace
 

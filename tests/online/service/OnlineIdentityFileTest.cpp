@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 class OnlineIdentityFileTest : public ::testing::Test {
 protected:
-    // Hands a reply of the kind to a new adapter of the client, as a dispatch does.
-    static void deliver(WebServiceClient& client, RecordingOwner& owner, int32_t kind,
-                        const std::string& reply) {
-        WebServiceClient::Listener* listener = client.createListener(&owner);
-        HttpResponse response;
-        response.info.kind = kind;
-        response.bytes.assign(reply.begin(), reply.end());
-        response.length = static_cast<uint32_t>(reply.size());
-        listener->onRequestFinished(response.info);
-        listener->onDataReceived(response);
-    }
     static void fail(WebServiceClient& client, RecordingOwner& owner, int32_t kind, uint32_t status) {
         WebServiceClient::Listener* listener = client.createListener(&owner);
         listener->onRequestFinished(RequestInfo{kind, {0, 0, 0}});
@@ -66,9 +55,9 @@ TEST_F(OnlineIdentityFileTest, TheRegisteredAndNamedUserIsTheSameUserAfterAResta
     {
         auto first = start();
         EXPECT_TRUE(first->identity().userId.empty());
-        deliver(*first, owner, WebServiceClient::kindRegister,
-                R"({"Status":0,"UserID":"u1","UserSecret":"s3cret","UserName":"","DevID":"d"})");
-        deliver(*first, owner, WebServiceClient::kindUpdateUserName, R"({"UserName":"Maker"})");
+        deliverReply(*first, owner, WebServiceClient::kindRegister,
+                     R"({"Status":0,"UserID":"u1","UserSecret":"s3cret","UserName":"","DevID":"d"})");
+        deliverReply(*first, owner, WebServiceClient::kindUpdateUserName, R"({"UserName":"Maker"})");
     }
     // Readable and writable by its owner alone, whatever the umask lets other files be.
     EXPECT_EQ(permissions(file()), 0600u);
@@ -80,7 +69,8 @@ TEST_F(OnlineIdentityFileTest, TheRegisteredAndNamedUserIsTheSameUserAfterAResta
     // goes in beside the first one.
     auto other = start("levels.other");
     EXPECT_TRUE(other->identity().userId.empty());
-    deliver(*other, owner, WebServiceClient::kindRegister, R"({"Status":0,"UserID":"u2","UserSecret":"t"})");
+    deliverReply(*other, owner, WebServiceClient::kindRegister,
+                 R"({"Status":0,"UserID":"u2","UserSecret":"t"})");
     EXPECT_EQ(start()->identity().userId, "u1");
     EXPECT_EQ(start("levels.other")->identity().userId, "u2");
 }
@@ -106,8 +96,8 @@ TEST_F(OnlineIdentityFileTest, ADamagedFileIsKeptAsidePrivatelyAndANewRegistrati
         ASSERT_EQ(keptCopies(), 1);
         EXPECT_EQ(permissions(file() + ".damaged-1"), 0600u);
         EXPECT_EQ(TempTree::read(file() + ".damaged-1"), row.text);
-        deliver(*client, owner, WebServiceClient::kindRegister,
-                R"({"Status":0,"UserID":"u9","UserSecret":"n"})");
+        deliverReply(*client, owner, WebServiceClient::kindRegister,
+                     R"({"Status":0,"UserID":"u9","UserSecret":"n"})");
         EXPECT_EQ(start()->identity().userId, "u9");
         EXPECT_EQ(keptCopies(), 1);
     }
@@ -116,8 +106,8 @@ TEST_F(OnlineIdentityFileTest, ADamagedFileIsKeptAsidePrivatelyAndANewRegistrati
 TEST_F(OnlineIdentityFileTest, AUserTheServiceNoLongerKnowsIsForgottenAndARefusalSaysSo) {
     {
         auto client = start();
-        deliver(*client, owner, WebServiceClient::kindRegister,
-                R"({"Status":0,"UserID":"u1","UserSecret":"s","UserName":"Maker"})");
+        deliverReply(*client, owner, WebServiceClient::kindRegister,
+                     R"({"Status":0,"UserID":"u1","UserSecret":"s","UserName":"Maker"})");
         // A level of another user's is refused; the user stays.
         fail(*client, owner, WebServiceClient::kindPublish, 403);
         EXPECT_EQ(client->identity().userId, "u1");

@@ -29,17 +29,8 @@ namespace {
 
 class ReplyParsingTest : public ::testing::Test {
 protected:
-    // Hands a reply of the kind to a new adapter of the owner, as a dispatch does.
-    void deliver(int32_t kind, const std::string& reply) {
-        WebServiceClient::Listener* listener = client.createListener(&owner);
-        listener->level = &level;
-        HttpResponse response;
-        response.info.kind = kind;
-        response.bytes.assign(reply.begin(), reply.end());
-        response.length = static_cast<uint32_t>(reply.size());
-        listener->onRequestFinished(response.info);
-        listener->onDataReceived(response);
-    }
+    // A reply of the kind read as a dispatch reads it, into the test's level.
+    void deliver(int32_t kind, const std::string& reply) { deliverReply(client, owner, kind, reply, &level); }
 
     WebServiceClient client;
     RecordingOwner owner;

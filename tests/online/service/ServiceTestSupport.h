@@ -1,6 +1,8 @@
 #pragma once
 
+#include "online/http/HttpTypes.h"
 #include "online/service/ServerCallbackListener.h"
+#include "online/service/WebServiceClient.h"
 
 #include <string>
 #include <vector>
@@ -47,3 +49,17 @@ public:
     std::vector<OnlineLevel> levels;
     std::vector<unsigned char> bytes;
 };
+
+// Hands a reply of the kind to a new adapter of the client for the owner, as a dispatch does; the
+// adapter reads it into the level when one is given.
+inline void deliverReply(WebServiceClient& client, ServerCallbackListener& owner, int32_t kind,
+                         const std::string& reply, OnlineLevel* level = nullptr) {
+    WebServiceClient::Listener* listener = client.createListener(&owner);
+    listener->level = level;
+    HttpResponse response;
+    response.info.kind = kind;
+    response.bytes.assign(reply.begin(), reply.end());
+    response.length = static_cast<uint32_t>(reply.size());
+    listener->onRequestFinished(response.info);
+    listener->onDataReceived(response);
+}

@@ -1,30 +1,25 @@
 #pragma once
 
-// The editor scene with its editing screen and property panel, on a screen of 640 × 360 unless
-// given, with the bodies of the sample's collision models. Each test leaves the panel without a
-// target, nothing selected and every category unfolded.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+// The editor scene started with its editing screen and property panel, on a screen of 640 × 360
+// unless given, with the bodies of the sample's collision models. Each test leaves the panel without
+// a target, nothing selected and every category unfolded.
+#include "tests/editor/screen/gpu/EditingScreenFixture.h"
 
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
-#include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "editor/tools/ObjectGroupSelection.h"
-#include "game/world/physics/ShapeCache.h"
 
 #include <gtest/gtest.h>
 
-class PropertyPanelFixture : public EditorSceneFixture {
+class PropertyPanelFixture : public EditingScreenFixture {
 public:
-    explicit PropertyPanelFixture(int width = 640, int height = 360) : EditorSceneFixture(width, height) {}
+    explicit PropertyPanelFixture(int width = 640, int height = 360) : EditingScreenFixture(width, height) {}
 
     void SetUp() override {
-        EditorSceneFixture::SetUp();
+        EditingScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
         ASSERT_NE(start(), nullptr);
         run(2);
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
@@ -40,10 +35,7 @@ public:
             panel->setTarget(controller, selection, false, nullptr, true, true);
         if (selection)
             selection->deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
+        EditingScreenFixture::TearDown();
     }
 
     EditorScreenLayer* screen = nullptr;

@@ -1132,24 +1132,12 @@ TEST_F(PropertyPanelGoldenGlTest, ThePanelOfASelectedAreaTrigger) {
 
 // The property panel's test level read into the editor: the whole group lists what it exposes of
 // its enabler first, and the trigger's list and the value source's feed came through the file.
-class PropertyLevelGlTest : public EditorSceneFixture {
+class PropertyLevelGlTest : public EditingScreenFixture {
 protected:
-    PropertyLevelGlTest() : EditorSceneFixture(640, 360) {}
-    void SetUp() override {
-        EditorSceneFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        installEditingScreen();
-    }
     void TearDown() override {
         if (controller)
             controller->m_selection.deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
+        EditingScreenFixture::TearDown();
     }
     void open(const std::string& name) {
         const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + name);

@@ -1,7 +1,7 @@
 // The editing screen in a running editor scene, driven by scripted input: touches with their times
 // through the director's touch dispatcher, keys and pad buttons through its keypad dispatcher. The HUD's
 // layouts and refreshers, taps, drags, the rubber band, panning and edge scrolling, keys and pad.
-#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/editor/screen/gpu/EditingScreenFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include "editor/catalogue/ObjectSelector.h"
@@ -112,20 +112,16 @@ private:
     std::vector<engine::Touch*> m_touches;
 };
 
-class EditorScreenGlTest : public EditorSceneFixture {
+class EditorScreenGlTest : public EditingScreenFixture {
 public:
     EditorScreenGlTest() : EditorScreenGlTest(640, 360) {}
-    EditorScreenGlTest(int width, int height) : EditorSceneFixture(width, height), m_height(height) {}
+    EditorScreenGlTest(int width, int height) : EditingScreenFixture(width, height), m_height(height) {}
 
     void SetUp() override {
-        EditorSceneFixture::SetUp();
+        EditingScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The obstacles' collision shapes, which picking finds them by.
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
         ASSERT_TRUE(ShapeCache::instance().loadBodies("collisionmodels-dawn.plist", "dawn-"));
-        installEditingScreen();
         ASSERT_NE(start(), nullptr);
         run(2);
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
@@ -137,15 +133,12 @@ public:
         input.reset();
         if (selection)
             selection->deselectAll();
-        EditorLayer::factory = nullptr;
-        EditorCheckpointsLayer::factory = nullptr;
         EditorTouchLayer::refreshHelpButton = nullptr;
         EditorScreenLayer::makeLink = nullptr;
         EditorScreenLayer::makeIconPanel = nullptr;
         EditorScreenLayer::makeLayersPanel = nullptr;
         EditorScreenLayer::setEdgeScrollSpeed(0.2f);
-        EditorSceneFixture::TearDown();
-        ShapeCache::instance().clear();
+        EditingScreenFixture::TearDown();
     }
 
     q::Position levelAt(float x, float y) const {

@@ -1,16 +1,13 @@
 // Pictures of the avatar in each mood and skin, drawn through a small render layer that adds every
 // sprite it is given to a plain scene.
-#include "tests/support/SceneGlTest.h"
+#include "tests/support/WorldPictureGlTest.h"
 
 #include "engine/core/containers/Dictionary.h"
-#include "engine/scene/node/LayerColor.h"
-#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
-#include "game/world/core/WorldRenderer.h"
 #include "services/gamedata/GameDocuments.h"
 
 #include <array>
@@ -20,22 +17,6 @@
 #include <vector>
 
 namespace {
-
-class SceneWorldRenderer : public WorldRenderer {
-public:
-    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
-        m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
-    }
-    void removeSprite(engine::Sprite* sprite) override {
-        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
-    }
-    void spriteMoved(engine::Sprite*) override {}
-    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
-
-private:
-    engine::Node* m_root;
-};
 
 using Rgb = std::array<unsigned char, 3>;
 
@@ -107,12 +88,14 @@ const char* const kAvatars = R"(<avatars>
 </avatars>
 <colors><dawn r="240" g="120" b="0"/><day r="90" g="160" b="250"/><dusk r="200" g="80" b="120"/><night r="60" g="60" b="140"/></colors>)";
 
-class AvatarPicturesGlTest : public SceneGlTest {
+class AvatarPicturesGlTest : public WorldPictureGlTest {
 protected:
-    AvatarPicturesGlTest() : SceneGlTest(400, 160) {}
+    AvatarPicturesGlTest() : WorldPictureGlTest(400, 160, engine::Color4B{250, 235, 200, 255}) {}
 
     void SetUp() override {
-        SceneGlTest::SetUp();
+        WorldPictureGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         avatarsText = kAvatars;
         avatarsDocument.clear();
         avatarsDocument.parse<0>(avatarsText.data());
@@ -121,21 +104,15 @@ protected:
             std::string(QUILLOW_FIXTURES) + "/avatar/frames.plist");
         ASSERT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        root = engine::Node::create();
-        scene->addChild(root);
-        root->addChildWithZ(engine::LayerColor::create(engine::Color4B{250, 235, 200, 255}), -1000000);
-        renderer = std::make_unique<SceneWorldRenderer>(root);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(1));
+        makeWorld(1);
     }
 
     void TearDown() override {
         world.reset();
-        texture->release();
+        if (texture)
+            texture->release();
         avatarsDocument.clear();
-        engine::SpriteFrameCache::destroyInstance();
-        SceneGlTest::TearDown();
+        WorldPictureGlTest::TearDown();
     }
 
     // A player 0 avatar at the point (metres) with the display built for its state.
@@ -153,10 +130,6 @@ protected:
 
     std::string avatarsText;
     engine::Texture2D* texture = nullptr;
-    engine::Scene* scene = nullptr;
-    engine::Node* root = nullptr;
-    std::unique_ptr<SceneWorldRenderer> renderer;
-    std::unique_ptr<World> world;
 };
 
 TEST_F(AvatarPicturesGlTest, EveryMoodAndSkin) {

@@ -1,18 +1,14 @@
 // A picture of the twelve power-ups from the sample set's item sheet, drawn through a small render
 // layer that adds every sprite it is given to a plain scene.
 #include "tests/support/FileText.h"
-#include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
+#include "tests/support/WorldPictureGlTest.h"
 
-#include "engine/core/files/FileUtils.h"
-#include "engine/scene/node/LayerColor.h"
-#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/player/ItemKinds.h"
 #include "game/world/core/World.h"
-#include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 
 #include <fstream>
@@ -25,32 +21,15 @@ namespace {
 
 const std::string kSample = std::string(QUILLOW_SAMPLE_DATA) + "/";
 
-class ItemSceneRenderer : public WorldRenderer {
-public:
-    explicit ItemSceneRenderer(engine::Node* root) : m_root(root) {}
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
-        m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
-    }
-    void removeSprite(engine::Sprite* sprite) override {
-        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
-    }
-    void spriteMoved(engine::Sprite*) override {}
-    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
-
-private:
-    engine::Node* m_root;
-};
-
-class ItemPicturesGlTest : public SceneGlTest {
+class ItemPicturesGlTest : public WorldPictureGlTest {
 protected:
-    ItemPicturesGlTest() : SceneGlTest(320, 192) {}
+    ItemPicturesGlTest() : WorldPictureGlTest(320, 192, engine::Color4B{40, 60, 80, 255}) {}
 
     void SetUp() override {
-        SceneGlTest::SetUp();
+        WorldPictureGlTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        engine::FileUtils::instance()->setSearchPaths({kSample});
         const std::string text = readFileText(kSample + "Items.json");
         q::createItemDefinitions();
         ASSERT_TRUE(q::loadItemDefinitions(text.data(), text.size()));
@@ -58,14 +37,8 @@ protected:
         ASSERT_TRUE(ShapeCache::instance().loadBodies("common.plist", ""));
         addSheetFrames("items.plist");
         ASSERT_NE(engine::SpriteFrameCache::instance()->findFrame("item-superclone.png"), nullptr);
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        root = engine::Node::create();
         root->setScale(1.6f);
-        scene->addChild(root);
-        scene->addChildWithZ(engine::LayerColor::create(engine::Color4B{40, 60, 80, 255}), -1);
-        renderer = std::make_unique<ItemSceneRenderer>(root);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(1));
+        makeWorld(1);
         world->createPhysicsWorld();
     }
 
@@ -74,13 +47,9 @@ protected:
         world.reset();
         ShapeCache::instance().clear();
         q::createItemDefinitions();
-        SceneGlTest::TearDown();
+        WorldPictureGlTest::TearDown();
     }
 
-    engine::Scene* scene = nullptr;
-    engine::Node* root = nullptr;
-    std::unique_ptr<ItemSceneRenderer> renderer;
-    std::unique_ptr<World> world;
     std::vector<std::unique_ptr<q::Item>> items;
 };
 

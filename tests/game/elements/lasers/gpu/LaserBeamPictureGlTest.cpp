@@ -1,16 +1,13 @@
 // A picture of a laser beam bouncing twice between two mirrors, drawn with the sample data set's
 // beam sheet and hit glow through a small render layer that adds every node to a plain scene.
-#include "tests/support/SceneGlTest.h"
+#include "tests/support/WorldPictureGlTest.h"
 
-#include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
-#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/LaserBeamNode.h"
 #include "game/world/core/World.h"
-#include "game/world/core/WorldRenderer.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SheetFrames.h"
 
@@ -19,22 +16,6 @@
 #include <memory>
 
 namespace {
-
-class SceneWorldRenderer : public WorldRenderer {
-public:
-    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
-        m_root->addChildWithZ(sprite, z);
-    }
-    void removeSprite(engine::Sprite* sprite) override { sprite->removeFromParent(); }
-    void spriteMoved(engine::Sprite*) override {}
-    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
-    void addNode(engine::Node* node, int32_t, int32_t z, int32_t) override { m_root->addChildWithZ(node, z); }
-    void removeNode(engine::Node* node) override { node->removeFromParent(); }
-
-private:
-    engine::Node* m_root;
-};
 
 // A mirror: a static edge piece of the given half-size, shown as a grey bar.
 class Mirror : public q::GameObject {
@@ -55,34 +36,18 @@ public:
     int32_t typeId() const override { return q::ObjectType::Edge; }
 };
 
-class LaserBeamPictureGlTest : public SceneGlTest {
+class LaserBeamPictureGlTest : public WorldPictureGlTest {
 protected:
-    LaserBeamPictureGlTest() : SceneGlTest(384, 192) {}
+    LaserBeamPictureGlTest() : WorldPictureGlTest(384, 192, engine::Color4B{16, 20, 40, 255}) {}
 
     void SetUp() override {
-        SceneGlTest::SetUp();
-        engine::FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
+        WorldPictureGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         addSheetFrames("obstacles/obstacles.plist");
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        root = engine::Node::create();
-        scene->addChild(root);
-        root->addChildWithZ(engine::LayerColor::create(engine::Color4B{16, 20, 40, 255}), -1000);
-        renderer = std::make_unique<SceneWorldRenderer>(root);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(0));
+        makeWorld(0);
         world->createPhysicsWorld();
     }
-    void TearDown() override {
-        world.reset();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::FileUtils::purgeFileUtils();
-        SceneGlTest::TearDown();
-    }
-
-    engine::Scene* scene = nullptr;
-    engine::Node* root = nullptr;
-    std::unique_ptr<SceneWorldRenderer> renderer;
-    std::unique_ptr<World> world;
 };
 
 TEST_F(LaserBeamPictureGlTest, ABeamBouncingTwiceBetweenTwoMirrors) {

@@ -2,14 +2,8 @@
 // level-make writes): the exit pipe's tip, glows and mask with its stream of motes, the end
 // checkpoint's ground, the black area past the right border, the edge pieces and the day's scenery,
 // drawn through a small render layer that adds every node to a plain scene.
-#include "tests/support/SceneGlTest.h"
+#include "tests/support/WorldPictureGlTest.h"
 
-#include "engine/core/files/FileUtils.h"
-#include "engine/scene/node/LayerColor.h"
-#include "engine/scene/node/Scene.h"
-#include "engine/scene/particles/ParticleBatchNode.h"
-#include "engine/scene/particles/ParticleSystem.h"
-#include "engine/scene/primitives/PrimitiveNode.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/effects/ParticleEffect.h"
@@ -17,7 +11,6 @@
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
-#include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "services/bytes/ByteBuffer.h"
@@ -32,59 +25,15 @@
 
 namespace {
 
-// Adds each node at its draw order to one node of the scene; a primitive meant for a batch draws on
-// its own buffer with the batch's blend factors; particle systems draw from a batch of their own.
-class SceneWorldRenderer : public WorldRenderer {
-public:
-    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
-
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
-        m_root->addChildWithZ(sprite, z);
-    }
-    void removeSprite(engine::Sprite* sprite) override { sprite->removeFromParent(); }
-    void spriteMoved(engine::Sprite*) override {}
-    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
-    void addNode(engine::Node* node, int32_t, int32_t z, int32_t) override { m_root->addChildWithZ(node, z); }
-    void removeNode(engine::Node* node) override { node->removeFromParent(); }
-    void moveNode(engine::Node* node, int32_t z, int32_t, int32_t) override { m_root->reorderChild(node, z); }
-    void addGroupedNode(engine::Node* node, int32_t, int32_t z, int32_t, uint32_t source,
-                        uint32_t destination) override {
-        auto* primitive = static_cast<engine::ui::PrimitiveNode*>(node);
-        primitive->createOwnBuffer();
-        primitive->setBlendFunc(source, destination);
-        m_root->addChildWithZ(node, z);
-    }
-    void removeGroupedNode(engine::Node* node) override { node->removeFromParent(); }
-    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* texture, int32_t, int32_t z,
-                                                    uint32_t source, uint32_t destination) override {
-        engine::ParticleBatchNode* batch = engine::ParticleBatchNode::create(texture, 500);
-        batch->setBlendFunc(engine::BlendFunc{source, destination});
-        m_root->addChildWithZ(batch, z);
-        return batch;
-    }
-    void addParticleSystem(engine::ParticleSystem* system, int32_t, int32_t z) override {
-        if (auto* batch = system->getBatchNode()) {
-            batch->addChildWithZAndTag(system, z, 0);
-        }
-    }
-    void removeParticleSystem(engine::ParticleSystem* system) override {
-        if (auto* batch = system->getBatchNode()) {
-            batch->removeChildWithCleanup(system, true);
-        }
-    }
-
-private:
-    engine::Node* m_root;
-};
-
-class FrameLevelPictureGlTest : public SceneGlTest {
+class FrameLevelPictureGlTest : public WorldPictureGlTest {
 protected:
-    FrameLevelPictureGlTest() : SceneGlTest(480, 320) {}
+    FrameLevelPictureGlTest() : WorldPictureGlTest(480, 320, engine::Color4B{150, 200, 250, 255}) {}
 
     void SetUp() override {
-        SceneGlTest::SetUp();
+        WorldPictureGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         resetGameData();
-        engine::FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
         ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
         const std::string resources = QUILLOW_SAMPLE_DATA;
         ShapeCache::instance().clear();
@@ -98,29 +47,16 @@ protected:
             addSheetFrames(sheet);
         }
         q::registerGameLibraries();
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        root = engine::Node::create();
-        scene->addChild(root);
-        scene->addChildWithZ(engine::LayerColor::create(engine::Color4B{150, 200, 250, 255}), -1);
-        renderer = std::make_unique<SceneWorldRenderer>(root);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(1));
+        makeWorld(1);
     }
 
     void TearDown() override {
         world.reset();
         q::clearObjectCreators();
         ShapeCache::instance().clear();
-        engine::SpriteFrameCache::destroyInstance();
         resetGameData();
-        engine::FileUtils::purgeFileUtils();
-        SceneGlTest::TearDown();
+        WorldPictureGlTest::TearDown();
     }
-
-    engine::Scene* scene = nullptr;
-    engine::Node* root = nullptr;
-    std::unique_ptr<SceneWorldRenderer> renderer;
-    std::unique_ptr<World> world;
 };
 
 TEST_F(FrameLevelPictureGlTest, TheEndOfTheFrameLevelWithItsPipeStreamAndBorder) {

@@ -1,10 +1,10 @@
 // Pictures of the scenery classes, drawn through a small render layer that adds every node it is
 // given to a plain scene (the world's own render layer comes later).
+#include "tests/support/RootRenderer.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
-#include "engine/scene/primitives/PrimitiveNode.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "game/elements/scenery/Background.h"
 #include "game/elements/scenery/BlackFiller.h"
@@ -25,41 +25,6 @@
 namespace {
 
 using Rgb = std::array<unsigned char, 3>;
-
-// Adds each node at its draw order to one node of the scene; a primitive meant for a batch draws on
-// its own buffer with the batch's blend factors.
-class SceneWorldRenderer : public WorldRenderer {
-public:
-    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
-
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
-        m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
-    }
-    void removeSprite(engine::Sprite* sprite) override {
-        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
-    }
-    void spriteMoved(engine::Sprite*) override {}
-    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
-    void addNode(engine::Node* node, int32_t, int32_t z, int32_t) override { m_root->addChildWithZ(node, z); }
-    void removeNode(engine::Node* node) override { node->removeFromParent(); }
-    void moveNode(engine::Node* node, int32_t z, int32_t, int32_t) override { m_root->reorderChild(node, z); }
-    void addGroupedNode(engine::Node* node, int32_t, int32_t z, int32_t, uint32_t source,
-                        uint32_t destination) override {
-        auto* primitive = static_cast<engine::ui::PrimitiveNode*>(node);
-        primitive->createOwnBuffer();
-        primitive->setBlendFunc(source, destination);
-        m_root->addChildWithZ(node, z);
-    }
-    void removeGroupedNode(engine::Node* node) override { node->removeFromParent(); }
-    void updateGroupedNode(engine::Node* node, int32_t, int32_t z, int32_t, bool, uint32_t source,
-                           uint32_t destination) override {
-        static_cast<engine::ui::PrimitiveNode*>(node)->setBlendFunc(source, destination);
-        m_root->reorderChild(node, z);
-    }
-
-private:
-    engine::Node* m_root;
-};
 
 // The texture of the fixture's frames for one time of day: a hill (128 × 64 at the top left) in the
 // time's colour under a clear sky, a rock (64 × 64 below it) in the time's shade of grey, and an
@@ -144,14 +109,14 @@ protected:
         root = engine::Node::create();
         scene->addChild(root);
         root->addChildWithZ(engine::LayerColor::create(sky), -1000000);
-        renderer = std::make_unique<SceneWorldRenderer>(root);
+        renderer = std::make_unique<RootRenderer>(root);
         world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(timeOfDay));
     }
 
     SceneryData scenery;
     engine::Scene* scene = nullptr;
     engine::Node* root = nullptr;
-    std::unique_ptr<SceneWorldRenderer> renderer;
+    std::unique_ptr<RootRenderer> renderer;
     std::unique_ptr<World> world;
     std::vector<std::unique_ptr<q::GameObject>> objects;
 };
