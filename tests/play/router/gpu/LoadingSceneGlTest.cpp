@@ -7,6 +7,7 @@
 #include "tests/play/screens/gpu/GameSceneFixture.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
+#include "tests/support/CheckpointLevel.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
@@ -189,28 +190,15 @@ protected:
         }
     }
 
+    // The level's checkpoints 20 m apart from x = 10, each with its spawn point.
     void writeCheckpointLevel(int32_t number, int32_t checkpoints) {
-        NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        for (int32_t i = 0; i < checkpoints; ++i) {
-            auto* checkpoint = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f + 20.0f * i, 2.0f));
-            checkpoint->role = i == 0 ? q::Checkpoint::Start
-                                      : (i == checkpoints - 1 ? q::Checkpoint::End : q::Checkpoint::Middle);
-            checkpoint->spawnX = 10.0f + 20.0f * i;
-            checkpoint->spawnY = 1.25f;
-        }
-        add(new q::EndPoint(), 10.0f + 20.0f * (checkpoints - 1), 5.0f);
-        add(new q::LevelBorderMarker(), 20.0f * checkpoints + 10.0f, 5.0f);
-        ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        CheckpointLevel level;
+        level.checkpoints.clear();
+        for (int32_t i = 0; i < checkpoints; ++i)
+            level.checkpoints.push_back(10.0f + 20.0f * i);
+        level.rightBorder = 20.0f * checkpoints + 10.0f;
+        level.spawns = CheckpointLevel::Spawns::AtEach;
+        level.write(folder / "levels" / ("level" + std::to_string(number) + ".dat"));
     }
 
     std::map<const engine::Scene*, std::string> names;
