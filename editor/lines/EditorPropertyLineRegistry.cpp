@@ -31,7 +31,7 @@ std::vector<GameObject*> levelObjectsToSave(const World& world) {
 
 EditorPropertyLineRegistry* EditorPropertyLineRegistry::install(World& world) {
     if (!of(&world)) {
-        world.m_lineRegistry = std::make_unique<EditorPropertyLineRegistry>(world);
+        world.installLineRegistry(std::make_unique<EditorPropertyLineRegistry>(world));
     }
     q::SignalSystem::ConnectionLines::createHook = [](GameObject* source, GameObject* target,
                                                       int32_t propertyId) {
@@ -74,7 +74,7 @@ void EditorPropertyLineRegistry::uninstallHooks() {
 }
 
 EditorPropertyLineRegistry* EditorPropertyLineRegistry::of(const World* world) {
-    return world ? dynamic_cast<EditorPropertyLineRegistry*>(world->m_lineRegistry.get()) : nullptr;
+    return world ? dynamic_cast<EditorPropertyLineRegistry*>(world->lineRegistry()) : nullptr;
 }
 
 // ---- pulse chains ----

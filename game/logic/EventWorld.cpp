@@ -86,20 +86,12 @@ uint8_t EventCamera::execute() {
     case 0:
     case 1: {
         const float speed = mode == 0 ? 1.0f : 0.0f;
-        world->m_cameraFollow = false;
-        world->m_scrollSpeedTarget = speed;
-        if (!smooth) {
-            world->m_scrollSpeed = speed;
-        }
+        world->logicSwitches().scrollAt(speed, smooth);
         world->m_cameraMove.running = false;
         break;
     }
     case 2:
-        world->m_cameraFollow = true;
-        world->m_cameraFollowBackwards = followBackwards;
-        world->m_cameraFollowOffset = followOffset;
-        world->m_cameraFollowStiffness = followStiffness;
-        world->m_scrollSpeedTarget = 1.0f;
+        world->logicSwitches().follow(followBackwards, followOffset, followStiffness);
         world->m_cameraMove.running = false;
         break;
     case 3:
@@ -205,11 +197,11 @@ uint8_t EventGameLogic::execute() {
     switch (mode) {
     case 0:
     case 1:
-        world->m_playerInputEnabled = mode == 1;
+        world->logicSwitches().setPlayerInputEnabled(mode == 1);
         break;
     case 2:
     case 3:
-        world->m_offscreenDeath = mode == 3;
+        world->logicSwitches().setOffscreenDeath(mode == 3);
         break;
     case 4:
         // A damaged record's number that is not one would stall the clock for good.
@@ -221,7 +213,7 @@ uint8_t EventGameLogic::execute() {
         if (EventWorldActions::checkLevelEndAchievements) {
             EventWorldActions::checkLevelEndAchievements(*world);
         }
-        world->m_normalCompletion = false;
+        world->logicSwitches().endByLogic();
         const LevelInfo* info = world->levelInfo();
         const bool briefPending = info && info->briefFlag && !info->briefDismissed;
         if (!briefPending && EventWorldActions::setState) {
@@ -253,7 +245,7 @@ uint8_t EventGameLogic::execute() {
         break;
     case 10:
     case 11:
-        world->m_levelEndSuspended = mode == 10;
+        world->logicSwitches().suspendLevelEnd(mode == 10);
         break;
     default:
         break;

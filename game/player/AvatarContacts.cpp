@@ -63,7 +63,7 @@ void Avatar::handleContact(GameObject* other, void* data) {
     motion.active = false;
     motion.extraAccelerationX = 0.0f;
     if (World* w = world()) {
-        w->m_noTouch = false;
+        w->recordTouch();
     }
     // Standing on static ground.
     if (otherBody && otherBody->GetType() == b2_staticBody &&

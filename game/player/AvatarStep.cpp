@@ -433,7 +433,7 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         m_body->SetAngularVelocity(0.0f);
         World* w = world();
         if (w && w->levelInfo() && w->levelInfo()->mode == 1) {
-            w->m_avatarFinishTicks.push_back(tick);
+            w->recordAvatarFinish(tick);
         }
         playSoundEvent(55);
         setActive(false);

@@ -987,7 +987,7 @@ void PauseMenuLayer::update(float dt) {
         if (parent) {
             parent->removeChildByTagWithCleanup(TagPauseMenu, true);
         }
-        if (world->m_skipInProgress && world->playState().state() != 13) {
+        if (world->skipInProgress() && world->playState().state() != 13) {
             world->setState(13);
         }
         if (editing && editor) {

@@ -137,7 +137,7 @@ void SkipCheckpointPopup::skipPressedNo(engine::Object*) {
     if (scene) {
         scene->retain();
     }
-    world->m_skipDeclined = true;
+    world->declineCheckpointSkip();
     restartAtCheckpoint();
     if (GameHudLayer* hud = PauseMenuTexts::hud(scene)) {
         hud->setHudShown(true);

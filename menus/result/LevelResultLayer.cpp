@@ -469,9 +469,9 @@ void LevelResultLayer::readRunResults() {
     m_bestClones = before.bestClones;
     std::array<bool, 3> after = before.missions;
     if (m_world->replay().playing()) {
-        m_clonesSaved = m_world->m_resultClones;
+        m_clonesSaved = m_world->shownClones();
         m_clonesShown = static_cast<float>(m_clonesSaved);
-        m_missionBits = m_world->m_resultMissionBits;
+        m_missionBits = m_world->shownMissionBits();
     } else {
         m_clonesShown = 0.0f;
         m_clonesSaved = m_world->countLivingClones();
@@ -481,8 +481,7 @@ void LevelResultLayer::readRunResults() {
                            : RunOutcome{m_world->countLivingClones(), m_world->evaluateMissions()};
             m_clonesSaved = outcome.clonesSaved;
             m_missionBits = outcome.missionBits;
-            m_world->m_resultClones = m_clonesSaved;
-            m_world->m_resultMissionBits = m_missionBits;
+            m_world->keepShownResult(m_clonesSaved, m_missionBits);
         }
     }
     int32_t newMissions = 0;
@@ -721,7 +720,7 @@ void LevelResultLayer::buildCommunity() {
         }
         showLevelInfoPanel();
     } else if (online.communityProgress().isCommunityLevelRated(level.serviceLevelId) ||
-               (multiplayer && m_world->m_playTicks <= 2700)) {
+               (multiplayer && m_world->playTicks() <= 2700)) {
         showLevelInfoPanel();
         if (multiplayer) {
             playResultCue(116, 0.0f);
@@ -742,11 +741,11 @@ void LevelResultLayer::buildCommunity() {
     if (!multiplayer) {
         m_bestClones = online.communityProgress().communityLevelClones(level.serviceLevelId);
         if (m_world->replay().playing()) {
-            m_clonesSaved = m_world->m_resultClones;
+            m_clonesSaved = m_world->shownClones();
             m_clonesShown = static_cast<float>(m_clonesSaved);
         } else {
             m_clonesSaved = runOutcome ? runOutcome(*m_world).clonesSaved : m_world->countLivingClones();
-            m_world->m_resultClones = m_clonesSaved;
+            m_world->keepShownResult(m_clonesSaved, m_world->shownMissionBits());
             if (hasId) {
                 online.communityProgress().setCommunityLevelClones(level.serviceLevelId, m_clonesSaved);
             }
@@ -1256,7 +1255,7 @@ void LevelResultLayer::startEndFade(uint32_t flags) {
             addChildWithZAndTag(m_fadeLayer, 100, -1);
         }
     }
-    m_world->m_nextRoundFlags = flags;
+    m_world->chooseNextRound(flags);
     m_world->setState(7);
 }
 

@@ -498,7 +498,7 @@ void GameHudLayer::updateReplayControls(float dt) {
     const double now = static_cast<double>(World::nowMs());
     const bool playing = state == 3 || state == 4 || state == 6 || state == 13 || state == 14;
     const bool standsStill =
-        (world.playState().paused() && !world.m_skipInProgress) || state == 9 || !playing;
+        (world.playState().paused() && !world.skipInProgress()) || state == 9 || !playing;
     const bool waiting =
         levelMode() != 1 || world.playState().countdown() >= 3.0f || world.playState().paused();
     if (m_showRequest || (standsStill && waiting)) {

@@ -94,12 +94,12 @@ int32_t GameInputLayer::columnFor(int player) const {
 }
 
 void GameInputLayer::setMood(int32_t column, int32_t mood, float effort) {
-    if (!World::setAvatarMood || column >= static_cast<int32_t>(m_world->m_players.size())) {
+    if (!World::canShowAvatarMood() || column >= static_cast<int32_t>(m_world->m_players.size())) {
         return;
     }
     Player& player = m_world->m_players[static_cast<size_t>(column)];
     if (!player.avatars.empty()) {
-        World::setAvatarMood(player.avatars.front(), mood, effort);
+        World::showAvatarMood(player.avatars.front(), mood, effort);
     }
 }
 
@@ -240,7 +240,7 @@ void GameInputLayer::restart() {
     const int32_t state = world.playState().state();
     const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
     if (world.replay().playing() || state == 9 || state == 10 || state == 11 || mode == 1 ||
-        world.m_skipInProgress) {
+        world.skipInProgress()) {
         return;
     }
     const int32_t level = world.levelId();
@@ -256,13 +256,13 @@ void GameInputLayer::restart() {
     } else {
         return;
     }
-    World::restartHintCount = 100;
+    World::stopRestartHints();
 }
 
 void GameInputLayer::requestPause() {
     World& world = *m_world;
     const int32_t state = world.playState().state();
-    if (world.replay().playing() || state == 10 || state == 11 || state == 12 || world.m_skipInProgress) {
+    if (world.replay().playing() || state == 10 || state == 11 || state == 12 || world.skipInProgress()) {
         return;
     }
     if (state == 3) {

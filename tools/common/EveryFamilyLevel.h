@@ -91,8 +91,8 @@ struct EveryFamilyWorld {
         }
         world->reset(ResetNewAttempt);
         world->setState(3);
-        world->m_scrollSpeedTarget = world->m_scrollSpeed = 0.0f;
-        world->m_offscreenDeath = false;
+        world->logicSwitches().scrollAt(0.0f, false);
+        world->logicSwitches().setOffscreenDeath(false);
     }
 
     template <typename T> T* place(T* object, float x, float y, float angle = 0.0f) {

@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         // but one player are out: there an avatar must have arrived).
         const bool multiplayer = world.levelInfo() && world.levelInfo()->mode == 1;
         if (stateBefore != 9 && world.playState().state() == 9 &&
-            (!multiplayer || !world.m_avatarFinishTicks.empty())) {
+            (!multiplayer || !world.avatarFinishTicks().empty())) {
             std::printf("home %6ld\n", ran);
         }
         if (ran % 60 == 0) {

@@ -62,7 +62,7 @@ void TimeScape::step() {
     m_angle = angle();
     if (world && world->m_timeStopped) {
         const float s =
-            std::sin(static_cast<float>(world->m_tick - world->m_timeStopTick) / 15.0f) + 1.0f - 1.5707964f;
+            std::sin(static_cast<float>(world->m_tick - world->timeStopTick()) / 15.0f) + 1.0f - 1.5707964f;
         m_targetDetailOpacity = static_cast<uint8_t>((s * 0.2f * 0.5f + 0.8f) * 255.0f);
         m_targetPulseScale = s * 0.1f * 0.5f + 1.0f;
     } else {

@@ -693,7 +693,7 @@ void removePortal(World& world, Portal* portal) {
     partner->linkedPortal = nullptr;
     // While a level, group or template is read or the gameplay layer is cleared, whoever removes
     // objects walks its own list, which holds the partner too: it goes in its turn.
-    if ((world.m_level && world.m_level->loading) || LevelFile::sMergingObjects || world.m_clearingGameplay) {
+    if ((world.m_level && world.m_level->loading) || LevelFile::sMergingObjects || world.clearingGameplay()) {
         return;
     }
     world.removeObject(partner, true);
@@ -733,7 +733,7 @@ void updateActivePortals(World& world) {
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         auto* portal = static_cast<Portal*>(active[i]);
-        if (!world.m_physicsKeep.contains(portal)) {
+        if (!world.physicsKeep().contains(portal)) {
             world.deactivateObject(portal);
             continue;
         }

@@ -110,9 +110,9 @@ ElementLists::Hooks linkerHooks() {
 } // namespace
 
 void restartMachinery(World& world) {
-    world.m_keyframeCameraPath.rebuild(world.m_keyframeCameras.all);
-    world.m_cameraHeight =
-        world.m_screenWall ? world.m_keyframeCameraPath.heightAt(world.m_screenWall->position().x) : 0.0f;
+    KeyframeCameraPath& path = world.keyframeCameraPath();
+    path.rebuild(world.m_keyframeCameras.all);
+    world.m_cameraHeight = world.m_screenWall ? path.heightAt(world.m_screenWall->position().x) : 0.0f;
 }
 
 void applyLinkers(World& world) {
@@ -143,7 +143,7 @@ void registerMachineryClasses() {
     registerObjectCreator(ObjectType::KeyframeCamera, [](int32_t) { return new KeyframeCamera(); });
     registerObjectCreator(ObjectType::ObjectEmitter, [](int32_t) { return new ObjectEmitter(); });
     registerObjectCreator(ObjectType::LinkerObject, [](int32_t) { return new LinkerObject(); });
-    World::machineryClearing = &clearing;
+    World::setMachineryClearing(&clearing);
     ElementLists::install(objectEmitterHooks());
     ElementLists::install(linkerHooks());
     LevelFile::afterLoadHooks().captureLinkerOffsets = [](World& world) {

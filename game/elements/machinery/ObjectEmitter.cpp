@@ -479,8 +479,8 @@ void ObjectEmitter::step(World& world) {
 void ObjectEmitter::emit(World& world) {
     send(0, 0);
     // Joints, force objects and linkers among the copies read it while they are made.
-    const bool wasDuplicating = world.m_duplicating;
-    world.m_duplicating = true;
+    const bool wasDuplicating = world.duplicating();
+    world.setDuplicating(true);
     RandomGenerator& random = world.m_random;
     const float a0 = m_placementAngle;
     const Position p = m_placementPosition;
@@ -496,7 +496,7 @@ void ObjectEmitter::emit(World& world) {
     const float u4 = random.nextUnit();
     const Position spawn{p.x + kx * (1.0f - 2.0f * u4), p.y + ky * (1.0f - 2.0f * u3), 0.0f};
     if (!m_templateObject || m_templateGroup->members().empty()) {
-        world.m_duplicating = wasDuplicating;
+        world.setDuplicating(wasDuplicating);
         return;
     }
 
@@ -568,7 +568,7 @@ void ObjectEmitter::emit(World& world) {
     removeInstanceSet(m_instances[slot]);
     m_instances[slot] = std::move(set);
     nextInstance = static_cast<int32_t>((slot + 1) % m_instances.size());
-    world.m_duplicating = wasDuplicating;
+    world.setDuplicating(wasDuplicating);
 }
 
 int32_t ObjectEmitter::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {

@@ -38,7 +38,7 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 
 void registerObstacleClasses() {
     registerObjectCreator(ObjectType::Obstacle, [](int32_t) { return new Obstacle(); });
-    World::obstacleStep = [](GameObject* object) {
+    World::setObstacleStep([](GameObject* object) {
         auto* obstacle = objectAs<Obstacle>(object);
         if (!obstacle) {
             // Another class filed as an obstacle (a tool's stand-in) only falls.
@@ -59,16 +59,14 @@ void registerObstacleClasses() {
             return;
         }
         obstacle->tick();
-    };
+    });
     ObstacleHooks::addRuntimeObstacle = [](Obstacle* launched) {
         World* world = World::instance();
         if (!world) {
             delete launched;
             return;
         }
-        world->addObject(launched, false, true);
-        world->m_runtimeObstacles.push_back(launched);
-        world->m_activeObstacles.push_back(launched);
+        world->addRuntimeObstacle(launched);
     };
     ObstacleHooks::editing = [] {
         const World* world = World::instance();

@@ -531,6 +531,20 @@ void World::removeProxies(GameObject* object) {
     object->setActiveProxy(-1);
 }
 
+void World::installDestructionListener(b2DestructionListener* listener) {
+    delete m_destructionListener;
+    m_destructionListener = listener;
+    if (m_physicsWorld) {
+        m_physicsWorld->SetDestructionListener(listener);
+    }
+}
+
+void World::addRuntimeObstacle(GameObject* launched) {
+    addObject(launched, false, true);
+    m_runtimeObstacles.push_back(launched);
+    m_activeObstacles.push_back(launched);
+}
+
 void World::removeObject(GameObject* object, bool detach) {
     if (!object) {
         return;

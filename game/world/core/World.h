@@ -9,6 +9,7 @@
 #include "game/world/core/KeyframeCameraPath.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/core/LogicSwitches.h"
 #include "game/world/core/MultiplayerMatch.h"
 #include "game/world/core/PlayState.h"
 #include "game/world/core/ReplayFlags.h"
@@ -527,6 +528,134 @@ public:
     void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) override;
     int32_t renderTagOf(const q::GameObject* object) const override;
 
+    // The level logic's camera and rule switches, set back by every reset.
+    const LogicSwitches& logicSwitches() const { return m_switches; }
+    LogicSwitches& logicSwitches() { return m_switches; }
+
+    // Read by the tests and the screens: the simulation's values.
+    // The active avatars and particle effects of the tick.
+    const ObjectList& activeAvatars() const { return m_activeAvatars; }
+    const ObjectList& activeParticleEffects() const { return m_activeParticleEffects; }
+    // Whether clearGameplayLayer runs.
+    bool clearingGameplay() const { return m_clearingGameplay; }
+    // The farthest x of an object activated with the frontier advanced since the reset.
+    float activationFrontier() const { return m_activationFrontier; }
+    // The part of a fixed step left in the accumulator after the last update, 0 to 1.
+    float stepFraction() const { return m_stepFraction; }
+    // The tick kept by the last reset outside a replay or by the level's completion.
+    int32_t savedTick() const { return m_savedTick; }
+    // The ticks played since the level was entered.
+    int32_t playTicks() const { return m_playTicks; }
+    // The attempt's random seed.
+    uint32_t seed() const { return m_seed; }
+    // The physics keep set of the running tick.
+    const KeepSet& physicsKeep() const { return m_physicsKeep; }
+    // The players' ranks in the order of their slots, as the players were set up.
+    const std::vector<int32_t>& playerOrder() const { return m_playerOrder; }
+    // Time stop: the frozen objects in the order they froze, whether their motions are kept, the
+    // tick of the last change and the tint (listed among the toners while it exists).
+    const ObjectList& timeStoppedObjects() const { return m_timeStoppedObjects; }
+    bool holdsFrozenMotion() const { return !m_frozenMotion.empty(); }
+    int32_t timeStopTick() const { return m_timeStopTick; }
+    TimeStopOverlay* timeStopOverlay() const { return m_timeStopOverlay; }
+    // The flow's timers and fades: the intro's seconds left, the fade clock (platform milliseconds, the
+    // pauses left out), the end of the pause or resume speed ramp (-1 while none runs), the length
+    // of the restart fade, the grey level (0 black to 255) and the death grey-out (0 to 1).
+    float introTimer() const { return m_introTimer; }
+    uint64_t fadeClock() const { return m_fadeClock; }
+    int64_t pauseRampEndMs() const { return m_pauseRampEndMs; }
+    float restartFadeLength() const { return m_restartFadeLength; }
+    int32_t fadeLevel() const { return m_fadeLevel; }
+    float greyOut() const { return m_greyOut; }
+    // The checkpoint skip: whether one runs, the skips of the attempt, and whether the player
+    // declined the offer (the skip popup's "no").
+    bool skipInProgress() const { return m_skipInProgress; }
+    int32_t skipCount() const { return m_skipCount; }
+    bool skipDeclined() const { return m_skipDeclined; }
+    void declineCheckpointSkip() { m_skipDeclined = true; }
+    // The objects recorded in the set since the last checkpoint.
+    const std::vector<const q::GameObject*>& sinceCheckpointSet(AttemptSet set) const {
+        return m_sinceCheckpointSets[set];
+    }
+    // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
+    uint32_t nextRoundFlags() const { return m_nextRoundFlags; }
+    void chooseNextRound(uint32_t flags) { m_nextRoundFlags = flags; }
+    // What the result screen showed at the real end of the level, shown again at a replay's end:
+    // the clones saved and the missions achieved (bits 0 to 2).
+    int32_t shownClones() const { return m_resultClones; }
+    int32_t shownMissionBits() const { return m_resultMissionBits; }
+    void keepShownResult(int32_t clones, int32_t missionBits) {
+        m_resultClones = clones;
+        m_resultMissionBits = missionBits;
+    }
+    // The attempt's avatars arrived at the end, and the tick at which the level was finished (-1
+    // before).
+    const std::vector<const q::GameObject*>& arrived() const { return m_arrived; }
+    int32_t finishingTick() const { return m_finishingTick; }
+    // No avatar has touched anything but avatars this attempt (a mission reads it), until one does.
+    void recordTouch() { m_noTouch = false; }
+    // The clone power-up made a clone in this attempt.
+    void recordCloneMade() { m_cloneMade = true; }
+    // The consumables' slots; null before the first reset.
+    q::ConsumableState* consumables() const { return m_consumables.get(); }
+    // The physics world's listeners (owned), made by every reset; a fixture that steps a physics
+    // world of its own without a reset installs the destruction listener.
+    b2ContactListener* contactListener() const { return m_contactListener; }
+    b2DestructionListener* destructionListener() const { return m_destructionListener; }
+    void installDestructionListener(b2DestructionListener* listener);
+    // The ticks at which avatars finished in a multiplayer round.
+    const std::vector<int32_t>& avatarFinishTicks() const { return m_avatarFinishTicks; }
+    void recordAvatarFinish(int32_t tick) { m_avatarFinishTicks.push_back(tick); }
+    // The editor's connection lines, installed by the editor in an editor world; null otherwise.
+    WorldLineRegistry* lineRegistry() const { return m_lineRegistry.get(); }
+    void installLineRegistry(std::unique_ptr<WorldLineRegistry> registry) {
+        m_lineRegistry = std::move(registry);
+    }
+    // An obstacle launched during play: added to the world and active at once; every clearing of the
+    // objects drops it.
+    void addRuntimeObstacle(q::GameObject* launched);
+    // Takes the object's proxies out of the trees that hold them.
+    void removeProxies(q::GameObject* object);
+    // How many spawned effects of the effect element live.
+    int32_t liveEffectCount(const rapidxml::xml_node<char>* element) const;
+    // Level machinery: the keyframe cameras' height path, rebuilt by every reset, and the
+    // duplication state an emitter raises while it makes its copies.
+    KeyframeCameraPath& keyframeCameraPath() { return m_keyframeCameraPath; }
+    bool duplicating() const { return m_duplicating; }
+    void setDuplicating(bool on) { m_duplicating = on; }
+
+    // Hooks of the families above the world, installed at start-up (none: nothing is done). The
+    // step of a running obstacle (without it the tick only pulls dynamic obstacles down); what the
+    // machinery does first thing when the world clears its objects (all: the level goes); and an
+    // avatar's eye mood (0 normal, 4 angry) and fly effort (0 to 1), without which the start
+    // screens' ready gesture shows nothing.
+    static void setObstacleStep(std::function<void(q::GameObject*)> step) { obstacleStep = std::move(step); }
+    static void setMachineryClearing(std::function<void(World&, bool all)> clearing) {
+        machineryClearing = std::move(clearing);
+    }
+    using AvatarMoodSetter = std::function<void(q::GameObject* avatar, int32_t mood, float effort)>;
+    static void setAvatarMoodSetter(AvatarMoodSetter setter) { setAvatarMood = std::move(setter); }
+    // Sets the avatar's mood through the installed setter; false when none is installed.
+    static bool showAvatarMood(q::GameObject* avatar, int32_t mood, float effort) {
+        if (!setAvatarMood) {
+            return false;
+        }
+        setAvatarMood(avatar, mood, effort);
+        return true;
+    }
+    static bool canShowAvatarMood() { return static_cast<bool>(setAvatarMood); }
+    // The counters of this run of the program: ticks in a row whose Box2D step was slow, and the
+    // restart-from-checkpoint hints shown (a manual restart stops them for the run).
+    static int32_t slowPhysicsSteps() { return slowPhysicsStepCount; }
+    static int32_t restartHintsShown() { return restartHintCount; }
+    static void stopRestartHints() { restartHintCount = 100; }
+    // Every counter of the run as at the program's start (tests).
+    static void resetRunCounters() {
+        slowPhysicsStepCount = 0;
+        worldExtraStepPending = false;
+        restartHintCount = 0;
+    }
+
     engine::Node* m_scene = nullptr;
     WorldRenderer* m_renderLayer = nullptr;
     b2World* m_physicsWorld = nullptr;
@@ -542,28 +671,18 @@ public:
     ObjectList m_activeObstacles;
     ObjectList m_items;
     ObjectList m_activeItems;
-    std::unique_ptr<b2DynamicTree> m_dormantTree = std::make_unique<b2DynamicTree>();
-    std::unique_ptr<b2DynamicTree> m_activeTree = std::make_unique<b2DynamicTree>();
     b2Vec2 m_gravity{0.0f, -9.81f};
     ObjectList m_edges;
-    ObjectList m_activeEdges;
     ObjectList m_backgrounds;
-    ObjectList m_activeBackgrounds;
     ObjectList m_particleEffects;
-    ObjectList m_activeParticleEffects;
     ObjectList m_blackFillers;
     ObjectList m_eyes;
-    ObjectList m_activeEyes;
     ObjectList m_markers;
     bool m_runLogicInEditor = false;
-    // Set while clearGameplayLayer runs.
-    bool m_clearingGameplay = false;
     int32_t m_bodyCounter = 0;
     RandomGenerator m_random;
-    float m_activationFrontier = -10000.0f;
     std::map<int32_t, WorldLayer> m_layers;
     ObjectList m_avatars;
-    ObjectList m_activeAvatars;
     JointRegistry* m_joints = nullptr;
     ObjectGroupRegistry* m_groups = nullptr;
     TypedObjectLists m_keyframeCameras;
@@ -587,12 +706,9 @@ public:
     void remapObjectReferences(const ObjectList& sources, const ObjectList& copies);
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
-    std::vector<AvatarLinkRecord> m_avatarLinks;
     // The level logic (its signal network), made by the constructor when the logic library is
     // installed; null otherwise.
     std::unique_ptr<WorldLogic> m_logic;
-    // The editor's connection lines, installed by the editor in an editor world; null otherwise.
-    std::unique_ptr<WorldLineRegistry> m_lineRegistry;
 
     // Simulation state (game/world/sim).
     bool m_menuLevel = false;
@@ -601,19 +717,12 @@ public:
     float m_timeScale = 1.0f;
     float m_timeScaleTarget = 1.0f;
     float m_stepAccumulator = 0.0f;
-    float m_stepFraction = 0.0f;
-    float m_velocityIterations = 8.0f;
-    float m_positionIterations = 1.0f;
     int32_t m_tick = 0;
-    int32_t m_savedTick = 0;
     int32_t m_restartTick = 0;
     int32_t m_stoppedTicks = 0;
-    int32_t m_playTicks = 0;
     // The last reset entered the level (from the loading scene).
     bool m_levelEntry = false;
     int32_t m_checkpointRestarts = 0;
-    int32_t m_deathTick = 0;
-    float m_safeX = 0.0f;
     float m_safePosFactor = 1.0f;
     float m_killLineTarget = 0.0f;
     float m_killLineSpeed = 0.0f;
@@ -622,21 +731,12 @@ public:
     float m_cameraXMemo = 0.0f;
     float m_distance = 0.0f;
     float m_playTime = 0.0f;
-    uint32_t m_seed = 0;
     q::GameObject* m_screenWall = nullptr;
-    float m_previousWallX = 0.0f;
     float m_cameraPointX = 0.0f;
     float m_cameraPointY = 0.0f;
-    // Owned; made by reset (a ContactListener and a WorldDestructionListener).
-    b2ContactListener* m_contactListener = nullptr;
-    b2DestructionListener* m_destructionListener = nullptr;
-    // The physics and layer keep sets of the running tick, and the tree queries' result buffer,
-    // kept between ticks so that a tick does not allocate it anew.
-    KeepSet m_physicsKeep{KeepSet::Physics};
+    // The layer keep set of the running tick, kept between ticks so that a tick does not allocate
+    // it anew.
     KeepSet m_layerKeep{KeepSet::Layer};
-    ObjectList m_queryScratch;
-    // The physics window's hits of the running tick: fixture proxies, then fixtures, then objects.
-    std::vector<const void*> m_windowHits;
     // Boxes asked about during a tick's play, for the next tick: does the box of any fixture proxy
     // in the broad phase touch them? The next tick's physics window answers them as it reads the
     // tree's leaves, and from then until that tick's step an answer of "none" holds as long as no
@@ -654,11 +754,101 @@ public:
     void markTouchedBoxes(const b2AABB& leaf);
     void closeBoxAnswers() { m_boxAnswersHold = false; }
     const b2AABB& boxesAnsweredBounds() const { return m_boxesAnsweredBounds; }
+    CameraMove m_cameraMove;
+    float m_shake = 0.0f;
+    // Level flow: the services (not owned; each may be null) and the values of the states.
+    WorldHud* m_hud = nullptr;
+    WorldScreens* m_screens = nullptr;
+    WorldSave* m_save = nullptr;
+    AchievementSink* m_achievements = nullptr;
+    float m_soundFactorTarget = 1.0f;
+    bool m_checkpointSkipUsed = false;
+    int32_t m_editorTries = 0;
+    uint64_t m_attemptStartMs = 0;
+    int32_t m_stuckCounter = 0;
+    q::GameObject* m_firstAvatarOfPlayer0 = nullptr;
+    bool m_noAvatarLost = true;
+    // Whole-attempt record sets, by AttemptSet.
+    std::vector<const q::GameObject*> m_attemptSets[3];
+    std::vector<Player*> m_roundRanking;
+    // Action presses given in the attempt (the replay's are not counted).
+    int32_t m_inputCounter = 0;
+    // The avatar the menus show (0 the first); the ambience's variant (0 the level's own).
+    int32_t m_menuAvatar = 0;
+    int32_t m_ambienceVariant = 0;
+    // Owned: the effects of the power-ups collected in the attempt, made anew by every reset and
+    // deleted when the objects are cleared. The reset gives the deleter, as for the input recorder.
+    std::unique_ptr<q::ItemEffects, void (*)(q::ItemEffects*)> m_itemEffects{nullptr, nullptr};
+    // The query of the magnets and fans, made by the first push and kept (its deleter given with it, as
+    // for the input recorder), so that pushing allocates nothing from one tick to the next.
+    std::unique_ptr<q::PushQuery, void (*)(q::PushQuery*)> m_pushQuery{nullptr, nullptr};
+    // The impacts of the tick waiting for their sounds.
+    ImpactSounds m_impacts;
+
+    // What the game scene's input layer and HUD read and change (play/screens).
+    // The input player whose event reached the world last.
+    int32_t m_lastInputPlayer = 0;
+    // Values the world files per object under small ids (the power-ups' counts); a missing value
+    // reads as 0.
+    std::map<const q::GameObject*, std::map<int32_t, int32_t>> m_objectValues;
+    int32_t objectValue(const q::GameObject* object, int32_t id) const;
+    // The player with that index (0 to 4), or null.
+    Player* playerByIndex(int32_t index);
+    // Eye mood 0 and fly effort 0 for every avatar of every active player.
+    void resetAvatarMoods();
+    // Whether a multiplayer or co-op reset keeps the join screen up (no checkpoint reached since a
+    // level load, the co-op level rule); false in state 11.
+    bool keepsJoinScreen() const;
+    // The level that follows the running one in its mode's list: the next of its time-of-day
+    // section, else the first of the next section. False when the level's pack is not listed, the
+    // section is empty or the night's last level is done (the pack is over).
+    bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
+    // The next level after one of an online pack (pack 4 or above, which the mode's list does not
+    // hold): the online content's next level loaded by the HUD's level-end overlay, else the online
+    // level list of the pack (loading target 13). False, doing nothing, for any other pack.
+    bool goToNextOnlineLevel();
+    // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
+    // levels that teach it, while the player keeps failing there (at most 3 times a run).
+    void offerRestartHint();
+
+private:
+    // Lists and trees: the active avatars, edges, backgrounds, eyes and particle effects of the
+    // tick; the world's dormant and active trees; the x up to which physics objects are active;
+    // the avatar link records; set while clearGameplayLayer runs.
+    ObjectList m_activeAvatars;
+    ObjectList m_activeEdges;
+    ObjectList m_activeBackgrounds;
+    ObjectList m_activeEyes;
+    ObjectList m_activeParticleEffects;
+    std::unique_ptr<b2DynamicTree> m_dormantTree = std::make_unique<b2DynamicTree>();
+    std::unique_ptr<b2DynamicTree> m_activeTree = std::make_unique<b2DynamicTree>();
+    float m_activationFrontier = -10000.0f;
+    std::vector<AvatarLinkRecord> m_avatarLinks;
+    bool m_clearingGameplay = false;
+    // The editor's connection lines (lineRegistry).
+    std::unique_ptr<WorldLineRegistry> m_lineRegistry;
+
+    // Simulation state (game/world/sim).
+    LogicSwitches m_switches;
+    float m_stepFraction = 0.0f;
+    float m_velocityIterations = 8.0f;
+    float m_positionIterations = 1.0f;
+    int32_t m_savedTick = 0;
+    int32_t m_playTicks = 0;
+    int32_t m_deathTick = 0;
+    float m_safeX = 0.0f;
+    uint32_t m_seed = 0;
+    float m_previousWallX = 0.0f;
+    // The physics keep set of the running tick and the tree queries' result buffer, kept between
+    // ticks so that a tick does not allocate them anew.
+    KeepSet m_physicsKeep{KeepSet::Physics};
+    ObjectList m_queryScratch;
+    // The physics window's hits of the running tick: fixture proxies, then fixtures, then objects.
+    std::vector<const void*> m_windowHits;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;
-    // Time stop: the frozen objects in the order they froze, what they had when they froze, the
-    // tick of the last change and the tint (listed among the toners while it exists).
+    // Time stop (timeStoppedObjects and the rest): what the frozen objects had when they froze.
     struct FrozenMotion {
         b2Vec2 linearVelocity{0.0f, 0.0f};
         float angularVelocity = 0.0f;
@@ -668,27 +858,19 @@ public:
     std::unordered_map<const q::GameObject*, FrozenMotion> m_frozenMotion;
     int32_t m_timeStopTick = 0;
     TimeStopOverlay* m_timeStopOverlay = nullptr;
-    CameraMove m_cameraMove;
-    float m_shake = 0.0f;
-    // Level flow: the services (not owned; each may be null) and the values of the states.
-    WorldHud* m_hud = nullptr;
-    WorldScreens* m_screens = nullptr;
-    WorldSave* m_save = nullptr;
-    AchievementSink* m_achievements = nullptr;
+    // Level flow: the values of the states.
     float m_introTimer = 0.0f;
     bool m_briefShownThisAttempt = false;
     uint64_t m_fadeClock = 0;
     uint64_t m_endFadeStart = 0;
     uint64_t m_roundFadeStart = 0;
     uint64_t m_pauseStartMs = 0;
-    // The end of the pause or resume speed ramp (platform milliseconds); -1 while none runs.
     int64_t m_pauseRampEndMs = -1;
     bool m_pauseRampPausing = false;
     bool m_deathWaitCutShort = false;
     float m_restartFadeLength = 600.0f;
     int32_t m_fadeLevel = 255;
     float m_greyOut = 0.0f;
-    float m_soundFactorTarget = 1.0f;
     float m_flightTime = 0.0f;
     float m_flightLength = 0.0f;
     float m_flightStartX = 0.0f;
@@ -713,62 +895,52 @@ public:
     };
     std::vector<SkipStart> m_skipStarts;
     bool m_skipDeclined = false;
-    bool m_checkpointSkipUsed = false;
-    int32_t m_editorTries = 0;
     // The checkpoint index at the start of the attempt, where its replay starts too; and where play
     // stood when the replay began, to which it returns when a respawn abandons the replay.
     int32_t m_attemptCheckpoint = 0;
     int32_t m_replayReturnCheckpoint = 0;
-    uint64_t m_attemptStartMs = 0;
-    int32_t m_stuckCounter = 0;
     // The attempt's avatars: kill flags set and avatars arrived at the end.
     std::vector<const q::GameObject*> m_killFlagged;
     std::vector<const q::GameObject*> m_arrived;
-    q::GameObject* m_firstAvatarOfPlayer0 = nullptr;
-    bool m_noAvatarLost = true;
     bool m_cloneMade = false;
-    // Whole-attempt and since-the-last-checkpoint record sets, by AttemptSet.
-    std::vector<const q::GameObject*> m_attemptSets[3];
-    std::vector<const q::GameObject*> m_sinceCheckpointSets[3];
+    bool m_noTouch = true;
     int32_t m_finishingTick = -1;
+    // Since-the-last-checkpoint record sets, by AttemptSet.
+    std::vector<const q::GameObject*> m_sinceCheckpointSets[3];
     int32_t m_finishingTickCopy = -1;
     std::vector<int32_t> m_keyMomentTicks;
-    std::vector<Player*> m_roundRanking;
-    // Action presses given in the attempt (the replay's are not counted).
-    int32_t m_inputCounter = 0;
-    // The avatar the menus show (0 the first); the ambience's variant (0 the level's own).
-    int32_t m_menuAvatar = 0;
-    int32_t m_ambienceVariant = 0;
-    // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
     uint32_t m_nextRoundFlags = 0;
-    // What the result screen showed at the real end of the level, shown again at a replay's end:
-    // the clones saved and the missions achieved (bits 0 to 2).
     int32_t m_resultClones = 0;
     int32_t m_resultMissionBits = 0;
     // The setup the game was started with (players and their values).
     GameSetup m_startSetup;
     // Finishing times of the avatars for the multiplayer ranking (seconds; 0 or less for none).
     FinishTimeFn m_finishTimeOf;
+    std::vector<int32_t> m_avatarFinishTicks;
+    // Avatars left behind by the camera die while this is on.
+    bool m_screenEdgeDeath = true;
+    // Owned; made by reset (a ContactListener and a WorldDestructionListener).
+    b2ContactListener* m_contactListener = nullptr;
+    b2DestructionListener* m_destructionListener = nullptr;
+    // Consumables: owned, the slots of the consumables used; made by the first reset and kept from
+    // one attempt to the next (the reset gives the deleter, as for the input recorder).
+    std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
 
     // One-shot: the next update adds one step unit to the accumulator.
     static inline bool worldExtraStepPending = false;
     // Consecutive ticks whose Box2D step took longer than 500 ms.
     static inline int32_t slowPhysicsStepCount = 0;
     static inline float totalPlayTimeSeconds = 0.0f;
+    // The restart-from-checkpoint hints shown in this run of the program; a manual restart sets
+    // it to 100, so that the hint is not offered again.
+    static inline int32_t restartHintCount = 0;
+    // The installed hooks (setObstacleStep, setMachineryClearing, setAvatarMoodSetter).
+    static inline std::function<void(q::GameObject*)> obstacleStep;
+    static inline std::function<void(World&, bool all)> machineryClearing;
+    static inline AvatarMoodSetter setAvatarMood;
     // Owned. The deleter is given with the recorder by inputRecorder(), so that the world's
     // destructor need not know the class.
     std::unique_ptr<InputRecorder, void (*)(InputRecorder*)> m_inputRecorder{nullptr, nullptr};
-    // Owned: the effects of the power-ups collected in the attempt, made anew by every reset and
-    // deleted when the objects are cleared. The reset gives the deleter, as for the recorder.
-    std::unique_ptr<q::ItemEffects, void (*)(q::ItemEffects*)> m_itemEffects{nullptr, nullptr};
-    // Consumables: owned, the slots of the consumables used; made by the first reset and kept from
-    // one attempt to the next (the reset gives the deleter, as for the recorder).
-    std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
-    // The query of the magnets and fans, made by the first push and kept (its deleter given with it, as
-    // for the recorder), so that pushing allocates nothing from one tick to the next.
-    std::unique_ptr<q::PushQuery, void (*)(q::PushQuery*)> m_pushQuery{nullptr, nullptr};
-    // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
-    ImpactSounds m_impacts;
     // The spawned effects with their effect elements, sorted by effect, and per effect element how
     // many of them live. An element keeps its count at 0 once its effects are gone, so that
     // spawning again allocates nothing.
@@ -816,100 +988,21 @@ public:
     ObjectList m_finishedEffects;
     // The active particle effects, asked of every placed effect on each tick.
     KeepSet m_listedEffects{KeepSet::Listed};
+    // The listener kept at the camera.
     SoundListener m_soundListener;
-    // While false the avatars get no action input; the level logic switches it, every reset sets it.
-    bool m_playerInputEnabled = true;
-    // Obstacles: the step of a running obstacle (the obstacles' family installs it; without it the
-    // tick only pulls dynamic obstacles down), and the obstacles launched during play, which every
-    // clearing of the objects drops.
-    static inline std::function<void(q::GameObject*)> obstacleStep;
+    // The obstacles launched during play (addRuntimeObstacle).
     ObjectList m_runtimeObstacles;
-
-    // The level logic's camera and rule switches (camera, game-logic and enabler events), all set
-    // back by every reset: following the players (with its settings), the scroll speed the screen
-    // wall moves at (a factor of its speed, eased toward its target by 0.01 per tick), dying off
-    // screen, the suspension of the level-end checks and the level's normal completion.
-    bool m_cameraFollow = false;
-    bool m_cameraFollowBackwards = false;
-    float m_cameraFollowOffset = 0.0f;
-    float m_cameraFollowStiffness = 0.0f;
-    float m_scrollSpeedTarget = 1.0f;
-    float m_scrollSpeed = 1.0f;
-    bool m_offscreenDeath = true;
-    bool m_levelEndSuspended = false;
-    bool m_normalCompletion = true;
-    void easeScrollSpeed() {
-        if (m_scrollSpeed < m_scrollSpeedTarget) {
-            m_scrollSpeed = std::min(m_scrollSpeed + 0.01f, m_scrollSpeedTarget);
-        } else if (m_scrollSpeed > m_scrollSpeedTarget) {
-            m_scrollSpeed = std::max(m_scrollSpeed - 0.01f, m_scrollSpeedTarget);
-        }
-    }
-    void resetLogicSwitches() {
-        m_cameraFollow = m_cameraFollowBackwards = false;
-        m_scrollSpeedTarget = m_scrollSpeed = 1.0f;
-        m_offscreenDeath = true;
-        m_levelEndSuspended = false;
-        m_normalCompletion = true;
-    }
-    // The avatars' rules: avatars left behind by the camera die while this is on (the level logic
-    // switches it); no avatar has touched anything but avatars this attempt (a mission reads it);
-    // the ticks at which avatars finished in a multiplayer round.
-    bool m_screenEdgeDeath = true;
-    bool m_noTouch = true;
-    std::vector<int32_t> m_avatarFinishTicks;
-
-    // Level machinery (object emitters, keyframe cameras, linkers): the keyframe cameras' height
-    // path, rebuilt by every reset; the duplication state an emitter raises while it makes its
-    // copies; and what the machinery does when the world clears its objects, installed by its
-    // library (without it nothing is done): clearing first thing in clearObjects (all: the level
-    // goes). Its lists take part in the element-list operations (ElementLists).
     KeyframeCameraPath m_keyframeCameraPath;
     bool m_duplicating = false;
-    static inline std::function<void(World&, bool all)> machineryClearing;
-
-    // What the game scene's input layer and HUD read and change (play/screens).
-    // The input player whose event reached the world last.
-    int32_t m_lastInputPlayer = 0;
-    // The restart-from-checkpoint hints shown in this run of the program; a manual restart sets
-    // it to 100, so that the hint is not offered again.
-    static inline int32_t restartHintCount = 0;
-    // Sets an avatar's eye mood (0 normal, 4 angry) and fly effort (0 to 1); installed by the
-    // avatar class, without which the start screens' ready gesture shows nothing.
-    static inline std::function<void(q::GameObject* avatar, int32_t mood, float effort)> setAvatarMood;
-    // Values the world files per object under small ids (the power-ups' counts); a missing value
-    // reads as 0.
-    std::map<const q::GameObject*, std::map<int32_t, int32_t>> m_objectValues;
-    int32_t objectValue(const q::GameObject* object, int32_t id) const;
-    // The player with that index (0 to 4), or null.
-    Player* playerByIndex(int32_t index);
-    // Eye mood 0 and fly effort 0 for every avatar of every active player.
-    void resetAvatarMoods();
-    // Whether a multiplayer or co-op reset keeps the join screen up (no checkpoint reached since a
-    // level load, the co-op level rule); false in state 11.
-    bool keepsJoinScreen() const;
-    // The level that follows the running one in its mode's list: the next of its time-of-day
-    // section, else the first of the next section. False when the level's pack is not listed, the
-    // section is empty or the night's last level is done (the pack is over).
-    bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
-    // The next level after one of an online pack (pack 4 or above, which the mode's list does not
-    // hold): the online content's next level loaded by the HUD's level-end overlay, else the online
-    // level list of the pack (loading target 13). False, doing nothing, for any other pack.
-    bool goToNextOnlineLevel();
-    // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
-    // levels that teach it, while the player keeps failing there (at most 3 times a run).
-    void offerRestartHint();
     // The background layer ids the render layer has a node for (the theme and rebuildLayers add them).
     std::vector<int32_t> m_renderedLayers;
 
-private:
     // Removes, newest first, every object of the level list that the rule chooses.
     void removeLevelObjectsWhere(const std::function<bool(const q::GameObject*)>& chosen);
     b2AABB bodyBounds(const q::GameObject* object) const;
     b2AABB layerBox(const q::GameObject* object) const;
     void fileByType(q::GameObject* object);
     void unfileByType(q::GameObject* object);
-    void removeProxies(q::GameObject* object);
     void moveProxiesToWorldTrees(q::GameObject* object);
     void moveProxiesToLayerTrees(q::GameObject* object);
     // The avatar records of every joint and link, or of those of the objects given.

@@ -13,8 +13,12 @@ bool World::canSpawnEffect(const XmlNode* effect) const {
     if (limit == registry->liveLimits.end()) {
         return true;
     }
-    auto live = m_liveEffectCounts.find(effect);
-    return (live == m_liveEffectCounts.end() ? 0 : live->second) < limit->second;
+    return liveEffectCount(effect) < limit->second;
+}
+
+int32_t World::liveEffectCount(const XmlNode* element) const {
+    auto live = m_liveEffectCounts.find(element);
+    return live == m_liveEffectCounts.end() ? 0 : live->second;
 }
 
 void World::addSpawnedEffect(q::GameObject* effect, const XmlNode* element) {

@@ -28,8 +28,7 @@ bool canSpawnFullEffect(const World& world, const XmlNode* effect) {
     if (limit == registry->liveLimitsBeforeLight.end()) {
         return true;
     }
-    auto live = world.m_liveEffectCounts.find(effect);
-    return (live == world.m_liveEffectCounts.end() ? 0 : live->second) < limit->second;
+    return world.liveEffectCount(effect) < limit->second;
 }
 
 void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, float angle, float scale,
@@ -187,7 +186,7 @@ void installAvatarServices() {
             return;
         }
         // The attempt made a clone, whether or not its copies live to be spawned.
-        world->m_cloneMade = true;
+        world->recordCloneMade();
         if (auto* avatar = dynamic_cast<Avatar*>(taker)) {
             AvatarCloneSpawner spawner(*avatar);
             ::distributeCloneSpawns(*world, spawner, count);

@@ -22,8 +22,8 @@ constexpr int32_t frameOrder[InputRecorder::frameValues] = {
 // and a completed checkpoint skip (kind 2) begins the skip again and flies it. Playback records
 // nothing, so nothing more is needed here.
 void applyWorldEvent(World& world, int32_t kind) {
-    if (world.m_consumables) {
-        world.m_consumables->apply(world, kind);
+    if (q::ConsumableState* consumables = world.consumables()) {
+        consumables->apply(world, kind);
     }
     if (kind == 2) {
         world.beginCheckpointSkip();
@@ -99,7 +99,7 @@ void InputRecorder::writeAction(AvatarInput& avatar, float value) {
 
 void InputRecorder::feedAvatars(int32_t position, size_t frame) {
     const float* v = m_stream.data() + frame;
-    const float action = m_world->m_playerInputEnabled ? v[0] : 0.0f;
+    const float action = m_world->logicSwitches().playerInputEnabled() ? v[0] : 0.0f;
     for (q::GameObject* avatar : m_world->m_activePlayers[static_cast<size_t>(position)]->avatars) {
         if (auto* target = dynamic_cast<AvatarInput*>(avatar)) {
             writeAction(*target, action);

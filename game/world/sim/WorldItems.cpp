@@ -24,14 +24,7 @@ void stepWorldItems(World& world) {
         }
         item->setVisible(false);
         // Out of both trees and switched off: no activation finds it again before the next reset.
-        if (item->activeProxy() >= 0) {
-            world.m_activeTree->DestroyProxy(item->activeProxy());
-            item->setActiveProxy(-1);
-        }
-        if (item->dormantProxy() >= 0) {
-            world.m_dormantTree->DestroyProxy(item->dormantProxy());
-            item->setDormantProxy(-1);
-        }
+        world.removeProxies(item);
         item->setActive(false);
         if (item->pickedUp && item->countsForPlayer) {
             world.recordAttemptObject(World::ItemsCollected, item);

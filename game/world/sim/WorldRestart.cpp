@@ -249,7 +249,7 @@ void World::checkAttemptEnd() {
         }
         const int32_t count = static_cast<int32_t>(m_activePlayers.size());
         const bool over = out == count || (count > 1 && out == count - 1 && m_tick - lastOut > 30);
-        if (over && !m_levelEndSuspended) {
+        if (over && !m_switches.levelEndSuspended()) {
             completeLevel();
             return;
         }
@@ -262,7 +262,7 @@ void World::checkAttemptEnd() {
             arrived += contains(m_arrived, avatar) ? 1 : 0;
         }
     }
-    if (!m_levelEndSuspended && avatars > 0 && arrived == avatars) {
+    if (!m_switches.levelEndSuspended() && avatars > 0 && arrived == avatars) {
         completeLevel();
         return;
     }

@@ -57,8 +57,9 @@ float cameraFollowSpeed(const World& world, float camX) {
     if (!found) {
         return 0.0f;
     }
-    float v = (leadX - world.m_cameraFollowOffset - camX) * world.m_cameraFollowStiffness * 60.0f;
-    if (!world.m_cameraFollowBackwards) {
+    float v = (leadX - world.logicSwitches().followOffset() - camX) *
+              world.logicSwitches().followStiffness() * 60.0f;
+    if (!world.logicSwitches().followsBackwards()) {
         v = std::max(v, 0.0f);
     }
     return isFiniteFloat(v) ? v : 0.0f;
@@ -359,8 +360,7 @@ void World::reset(uint32_t flags) {
     m_timeStopped = false;
     m_stoppedTicks = 0;
     m_cameraMove = CameraMove{};
-    m_playerInputEnabled = true;
-    resetLogicSwitches();
+    m_switches.reset();
     m_levelEntry = (flags & ResetLevelEntry) != 0;
     if (m_levelEntry) {
         m_playTicks = 0;
@@ -926,14 +926,14 @@ void World::tick() {
             setState(10);
         }
     }
-    easeScrollSpeed();
+    m_switches.easeScrollSpeed();
     const bool cameraMoved = (m_play.m_state == 3 || m_play.m_state == 4 || m_play.m_state == 9) &&
                              !m_menuLevel && stepCameraMove();
     if (!cameraMoved && (m_play.m_state == 3 || m_play.m_state == 9)) {
         b2Body* wall = m_screenWall->body();
-        float v = (m_killLineSpeed + m_leadSpeed) * m_scrollSpeed;
-        if (m_cameraFollow) {
-            v = cameraFollowSpeed(*this, camX) * m_scrollSpeed;
+        float v = (m_killLineSpeed + m_leadSpeed) * m_switches.scrollSpeed();
+        if (m_switches.following()) {
+            v = cameraFollowSpeed(*this, camX) * m_switches.scrollSpeed();
         }
         const float force = wall->GetMass() *
                             ((v / (1.0f - wall->GetLinearDamping() / 60.0f)) - wall->GetLinearVelocity().x) /
@@ -1069,11 +1069,11 @@ void World::stepPlayerAvatars(float camX) {
             const bool lateBand = level == 222 || level == 366 || level == 412 || level == 534 ||
                                   (level >= 1699 && level <= 1702);
             const bool bandApplies =
-                !lateBand || m_offscreenDeath ||
+                !lateBand || m_switches.offscreenDeath() ||
                 m_checkpoints.m_index < static_cast<int32_t>(m_checkpoints.m_list.size()) - 3;
             const bool outOfBand = bandApplies && (p.y < 0.0f || p.y > 10.0f);
-            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_offscreenDeath &&
-                                    !m_cameraMove.running;
+            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 &&
+                                    m_switches.offscreenDeath() && !m_cameraMove.running;
             if (!outOfBand && !leftBehind) {
                 continue;
             }

@@ -110,7 +110,7 @@ protected:
                              const World* world = programview::world();
                              if (!world || mode() != 2)
                                  return true;
-                             if (world->playState().state() == 9 && !world->m_arrived.empty()) {
+                             if (world->playState().state() == 9 && !world->arrived().empty()) {
                                  reached = true;
                                  return true;
                              }

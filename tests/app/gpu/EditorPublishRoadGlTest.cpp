@@ -236,7 +236,7 @@ protected:
                              if (!flow || flow->state() != PublishValidationPlay || !world) {
                                  // The level was won: every avatar went home.
                                  run.reachedTheEnd =
-                                     world && world->playState().state() == 9 && !world->m_arrived.empty();
+                                     world && world->playState().state() == 9 && !world->arrived().empty();
                                  return true;
                              }
                              const q::GameObject* avatar = publishRoadAvatar();

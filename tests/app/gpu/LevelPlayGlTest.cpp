@@ -176,7 +176,7 @@ TEST_F(LevelPlayAt720GlTest, LevelOneStartsAndIsDrawn) {
                   {{"the intro pan is under way",
                     [] {
                         return running::world() && running::world()->playState().state() == 1 &&
-                               running::world()->m_introTimer < 2.0f;
+                               running::world()->introTimer() < 2.0f;
                     },
                     [&] { pan = screenshot("level-1-pan"); }},
                    {"the level is in its ready state",

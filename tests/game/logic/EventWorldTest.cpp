@@ -78,22 +78,22 @@ TEST_F(WorldEvents, GameLogicModes) {
         std::function<bool(const World&)> after;
     };
     const Case cases[] = {
-        {"0 turns the flying input off", 0, [](World& w) { w.m_playerInputEnabled = true; },
-         [](const World& w) { return !w.m_playerInputEnabled; }},
-        {"1 turns it on", 1, [](World& w) { w.m_playerInputEnabled = false; },
-         [](const World& w) { return w.m_playerInputEnabled; }},
-        {"2 turns off-screen death off", 2, [](World& w) { w.m_offscreenDeath = true; },
-         [](const World& w) { return !w.m_offscreenDeath; }},
-        {"3 turns it on", 3, [](World& w) { w.m_offscreenDeath = false; },
-         [](const World& w) { return w.m_offscreenDeath; }},
+        {"0 turns the flying input off", 0, [](World& w) { w.logicSwitches().setPlayerInputEnabled(true); },
+         [](const World& w) { return !w.logicSwitches().playerInputEnabled(); }},
+        {"1 turns it on", 1, [](World& w) { w.logicSwitches().setPlayerInputEnabled(false); },
+         [](const World& w) { return w.logicSwitches().playerInputEnabled(); }},
+        {"2 turns off-screen death off", 2, [](World& w) { w.logicSwitches().setOffscreenDeath(true); },
+         [](const World& w) { return !w.logicSwitches().offscreenDeath(); }},
+        {"3 turns it on", 3, [](World& w) { w.logicSwitches().setOffscreenDeath(false); },
+         [](const World& w) { return w.logicSwitches().offscreenDeath(); }},
         {"4 sets the target time scale", 4, [](World&) {},
          [](const World& w) { return w.m_timeScaleTarget == 0.25f; }},
         {"7 ends the power-ups", 7, [](World& w) { w.m_itemEffects->speedStack = 3; },
          [](const World& w) { return w.m_itemEffects->speedStack == 0; }},
-        {"10 suspends the level-end checks", 10, [](World& w) { w.m_levelEndSuspended = false; },
-         [](const World& w) { return w.m_levelEndSuspended; }},
-        {"11 resumes them", 11, [](World& w) { w.m_levelEndSuspended = true; },
-         [](const World& w) { return !w.m_levelEndSuspended; }},
+        {"10 suspends the level-end checks", 10, [](World& w) { w.logicSwitches().suspendLevelEnd(false); },
+         [](const World& w) { return w.logicSwitches().levelEndSuspended(); }},
+        {"11 resumes them", 11, [](World& w) { w.logicSwitches().suspendLevelEnd(true); },
+         [](const World& w) { return !w.logicSwitches().levelEndSuspended(); }},
     };
     world.m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
     for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST_F(WorldEvents, ADisabledOrUnknownGameLogicDoesNothing) {
     disabled->enabled = false;
     EXPECT_EQ(disabled->receive(), 1);
     EXPECT_EQ(gameLogic(12)->receive(), 1);
-    EXPECT_TRUE(world.m_playerInputEnabled);
+    EXPECT_TRUE(world.logicSwitches().playerInputEnabled());
     // A time scale that is no number is ignored.
     world.m_timeScaleTarget = 1.0f;
     gameLogic(4, std::numeric_limits<float>::quiet_NaN())->receive();
@@ -136,10 +136,10 @@ TEST_F(WorldEvents, TheEndOfTheLevelWaitsForAPendingBrief) {
         calls.clear();
         world.levelInfo()->briefFlag = c.briefFlag;
         world.levelInfo()->briefDismissed = c.briefDismissed;
-        world.m_normalCompletion = true;
+        world.logicSwitches().reset();
         gameLogic(5)->receive();
         EXPECT_EQ(calls, c.calls);
-        EXPECT_FALSE(world.m_normalCompletion);
+        EXPECT_FALSE(world.logicSwitches().normalCompletion());
     }
 }
 
@@ -236,24 +236,24 @@ TEST_F(WorldEvents, CameraScrollSpeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.m_scrollSpeed = world.m_scrollSpeedTarget = 0.5f;
-        world.m_cameraFollow = true;
+        world.logicSwitches().scrollAt(0.5f, false);
+        world.logicSwitches().follow(false, 0.0f, 0.0f);
         world.m_cameraMove.running = true;
         auto* camera = add(new EventCamera());
         camera->mode = c.mode;
         camera->smooth = c.smooth;
         EXPECT_EQ(camera->receive(), 1);
-        EXPECT_EQ(world.m_scrollSpeedTarget, c.target);
-        EXPECT_EQ(world.m_scrollSpeed, c.speedAtOnce);
-        EXPECT_FALSE(world.m_cameraFollow);
+        EXPECT_EQ(world.logicSwitches().scrollSpeedTarget(), c.target);
+        EXPECT_EQ(world.logicSwitches().scrollSpeed(), c.speedAtOnce);
+        EXPECT_FALSE(world.logicSwitches().following());
         EXPECT_FALSE(world.m_cameraMove.running);
     }
     // The eased speed moves by 0.01 per tick and stops at the target.
-    world.m_scrollSpeed = 0.0f;
-    world.m_scrollSpeedTarget = 1.0f;
+    world.logicSwitches().scrollAt(0.0f, false);
+    world.logicSwitches().scrollAt(1.0f, true);
     for (int32_t tick = 1; tick <= 120; ++tick) {
-        world.easeScrollSpeed();
-        EXPECT_NEAR(world.m_scrollSpeed, std::min(tick * 0.01f, 1.0f), 1e-4f);
+        world.logicSwitches().easeScrollSpeed();
+        EXPECT_NEAR(world.logicSwitches().scrollSpeed(), std::min(tick * 0.01f, 1.0f), 1e-4f);
     }
 }
 
@@ -263,13 +263,14 @@ TEST_F(WorldEvents, CameraFollowShakeAndMoves) {
     follow->followBackwards = true;
     follow->followOffset = 3.0f;
     follow->followStiffness = 0.5f;
-    world.m_scrollSpeedTarget = 0.0f;
+    world.logicSwitches().scrollAt(0.0f, true);
     follow->receive();
-    EXPECT_TRUE(world.m_cameraFollow);
-    EXPECT_TRUE(world.m_cameraFollowBackwards);
-    EXPECT_EQ(world.m_cameraFollowOffset, 3.0f);
-    EXPECT_EQ(world.m_cameraFollowStiffness, 0.5f);
-    EXPECT_EQ(world.m_scrollSpeedTarget, 1.0f);
+    const LogicSwitches& switches = world.logicSwitches();
+    EXPECT_TRUE(switches.following());
+    EXPECT_TRUE(switches.followsBackwards());
+    EXPECT_EQ(switches.followOffset(), 3.0f);
+    EXPECT_EQ(switches.followStiffness(), 0.5f);
+    EXPECT_EQ(switches.scrollSpeedTarget(), 1.0f);
 
     auto* shake = add(new EventCamera());
     shake->mode = 3;

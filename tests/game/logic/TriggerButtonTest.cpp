@@ -199,7 +199,7 @@ TEST_F(TriggerButtonTest, ABoxDroppedOnTheCapFiresOnceAtTheEndOfTheTravel) {
     EXPECT_EQ(button->lockJoint(), nullptr);
     const auto& pressed = world->m_attemptSets[World::ButtonsPressed];
     EXPECT_EQ(pressed, (std::vector<const q::GameObject*>{button}));
-    EXPECT_EQ(world->m_sinceCheckpointSets[World::ButtonsPressed], pressed);
+    EXPECT_EQ(world->sinceCheckpointSet(World::ButtonsPressed), pressed);
     EXPECT_EQ(button->glowLevel, 255) << "the glow stays on";
 }
 

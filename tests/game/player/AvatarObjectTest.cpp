@@ -151,8 +151,7 @@ TEST_F(AvatarWorldTest, ARebuiltBodyIsHeldAgainByTheStickyObstaclesUnlessItShrin
         {"shrinking", 0.7f, false},
     };
     // The world's listener tells the obstacle of the welds that go with the old body.
-    world->m_destructionListener = new WorldDestructionListener(world.get());
-    world->m_physicsWorld->SetDestructionListener(world->m_destructionListener);
+    world->installDestructionListener(new WorldDestructionListener(world.get()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* box = new StickyBox();

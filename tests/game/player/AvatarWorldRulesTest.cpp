@@ -16,8 +16,7 @@ protected:
         AvatarWorldTest::SetUp();
         World::setAvatarMaker([](Player& player) -> q::GameObject* { return new q::Avatar(&player); });
         world->setStepClock(&clock);
-        World::slowPhysicsStepCount = 0;
-        World::worldExtraStepPending = false;
+        World::resetRunCounters();
         AvatarFlightControl::screenWallSource = [this] { return world->m_screenWall->position().x; };
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         world->reset(ResetNewAttempt);
@@ -117,7 +116,7 @@ TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttemp
         world->reset(ResetNewAttempt);
         world->setState(3);
         world->tick();
-        const ObjectList& active = world->m_activeAvatars;
+        const ObjectList& active = world->activeAvatars();
         ASSERT_NE(std::find(active.begin(), active.end(), placed), active.end());
         statistics.counts.clear();
         c.death(*placed);
@@ -174,7 +173,7 @@ TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
         SCOPED_TRACE(c.what);
         world->reset(ResetNewAttempt);
         world->setState(3);
-        ASSERT_TRUE(world->m_offscreenDeath) << "every reset switches it back on";
+        ASSERT_TRUE(world->logicSwitches().offscreenDeath()) << "every reset switches it back on";
         q::SignalSystem::EventGameLogic logic;
         for (const int32_t mode : c.modes) {
             logic.mode = mode;
@@ -290,12 +289,12 @@ TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
         own->step(own->body()->GetPosition().x, 0.0f);
     }
     ASSERT_TRUE(own->finished);
-    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), own), 0);
+    EXPECT_EQ(std::count(world->arrived().begin(), world->arrived().end(), own), 0);
     for (int32_t i = 0; i < 60 && !mine->finished; ++i) {
         world->tick();
     }
     ASSERT_TRUE(mine->finished);
-    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), mine), 1);
+    EXPECT_EQ(std::count(world->arrived().begin(), world->arrived().end(), mine), 1);
     world->tick();
     EXPECT_EQ(world->playState().state(), 9);
     q::ItemEffectServices::clear();

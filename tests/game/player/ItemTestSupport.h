@@ -101,8 +101,7 @@ protected:
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&clock);
         world->createPhysicsWorld();
-        world->m_destructionListener = new WorldDestructionListener(world.get());
-        world->m_physicsWorld->SetDestructionListener(world->m_destructionListener);
+        world->installDestructionListener(new WorldDestructionListener(world.get()));
         world->m_players.clear();
         world->m_activePlayers.clear();
         for (int32_t index = 0; index <= 4; ++index) {

@@ -228,8 +228,8 @@ TEST_F(ResultLayerTest, TheRevealCountsTheClonesAndFliesTheEggsOfNewMissions) {
     EXPECT_FLOAT_EQ(layer->eggRevealTime(1), 0.5f);
     EXPECT_FLOAT_EQ(layer->eggRevealTime(2), 0.75f);
     EXPECT_EQ(layer->missionsDone(), 3);
-    EXPECT_EQ(world->m_resultClones, 10);
-    EXPECT_EQ(world->m_resultMissionBits, 0b111);
+    EXPECT_EQ(world->shownClones(), 10);
+    EXPECT_EQ(world->shownMissionBits(), 0b111);
 
     // Before its time an egg waits unseen at its start, six times its size.
     runUntil(layer, 0.45f);
@@ -314,8 +314,7 @@ TEST_F(ResultLayerTest, NoClonesNeverRunTheCounterNorSave) {
 
 TEST_F(ResultLayerTest, AReplayShowsTheRealEndsResultsAndTheTitleAndRecordsNothing) {
     world->replay().setPlaying(true);
-    world->m_resultClones = 7;
-    world->m_resultMissionBits = 0b001;
+    world->keepShownResult(7, 0b001);
     LevelResultLayer* layer = open(false);
     EXPECT_EQ(outcomesTaken, 0) << "no evaluation while replaying";
     EXPECT_EQ(layer->clonesSaved(), 7);
@@ -423,7 +422,7 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
             EXPECT_EQ(roads[0].index, c.roadIndex);
         }
         EXPECT_EQ(world->playState().state(), c.worldState);
-        EXPECT_EQ(world->m_nextRoundFlags, c.nextRoundFlags);
+        EXPECT_EQ(world->nextRoundFlags(), c.nextRoundFlags);
         EXPECT_EQ(layer->fadeLayer() != nullptr, c.fadeLayer);
         scene->removeChild(layer);
     }
@@ -855,8 +854,7 @@ TEST_F(ResultLayerTest, CompletedMissionsAndANewRecordSparkle) {
         SCOPED_TRACE(c.name);
         makeWorld(0);
         world->replay().setPlaying(c.replay);
-        world->m_resultClones = c.clones;
-        world->m_resultMissionBits = c.bits;
+        world->keepShownResult(c.clones, c.bits);
         record.missions = c.before;
         record.bestClones = c.best;
         outcome = {c.clones, c.bits};

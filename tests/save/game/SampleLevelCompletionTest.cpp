@@ -76,13 +76,13 @@ TEST(SampleLevelCompletionTest, FinishingLevel1RecordsItsResultAndReportsItsAchi
 
         recorded::playLive(*world, recording, false);
         ASSERT_EQ(world->playState().state(), 9) << "the avatar got home";
-        EXPECT_GT(world->m_finishingTick, 0);
+        EXPECT_GT(world->finishingTick(), 0);
 
         SaveLevelRecord record;
         progress.levelRecord(1, record);
         EXPECT_EQ(record.flags & (levelCompleted | levelOneTry | levelWithoutSkip),
                   levelCompleted | levelOneTry | levelWithoutSkip);
-        EXPECT_EQ(record.bestTime, static_cast<uint32_t>(world->m_finishingTick));
+        EXPECT_EQ(record.bestTime, static_cast<uint32_t>(world->finishingTick()));
         EXPECT_EQ(record.bestClones, world->countLivingClones());
         EXPECT_GE(record.bestClones, 1);
         world.reset();

@@ -34,8 +34,7 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
     clock.now = 1000000000000ull;
     platform::setClock(&clock);
     World::setAvatarMaker([](Player&) { return new TestAvatar(); });
-    World::slowPhysicsStepCount = 0;
-    World::worldExtraStepPending = false;
+    World::resetRunCounters();
 
     SaveManager progress(true);
     {

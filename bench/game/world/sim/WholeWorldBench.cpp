@@ -27,7 +27,7 @@ void familyTick(benchmark::State& state) {
     bench::StepTimingClock stepClock;
     world.setStepClock(&stepClock);
     {
-        bench::TimedContactListener contacts(*world.m_physicsWorld, world.m_contactListener);
+        bench::TimedContactListener contacts(*world.m_physicsWorld, world.contactListener());
         bench::runTicks(
             state, [&] { world.tick(); }, &stepClock, &contacts);
     }

@@ -53,7 +53,7 @@ void worldTick(benchmark::State& state) {
     bench::StepTimingClock stepClock;
     bench.world->setStepClock(&stepClock);
     {
-        bench::TimedContactListener contacts(*bench.world->m_physicsWorld, bench.world->m_contactListener);
+        bench::TimedContactListener contacts(*bench.world->m_physicsWorld, bench.world->contactListener());
         bench::runTicks(
             state, [&] { bench.world->tick(); }, &stepClock, &contacts);
     }

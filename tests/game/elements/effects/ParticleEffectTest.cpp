@@ -185,7 +185,7 @@ TEST_F(ParticleEffectTest, TheTickStepsThePlacedEffectsInReachOnly) {
     world->reset(ResetNewAttempt);
     world->setState(3);
     world->tick();
-    const ObjectList& active = world->m_activeParticleEffects;
+    const ObjectList& active = world->activeParticleEffects();
     ASSERT_NE(std::find(active.begin(), active.end(), near), active.end());
     ASSERT_EQ(std::find(active.begin(), active.end(), far), active.end());
     ASSERT_NE(carrier->body(), nullptr);

@@ -127,7 +127,7 @@ public:
     ~MachineryData() {
         q::clearObjectCreators();
         ElementLists::clear();
-        World::machineryClearing = nullptr;
+        World::setMachineryClearing(nullptr);
         LevelFile::afterLoadHooks().captureLinkerOffsets = nullptr;
         q::SignalSystem::Trigger::hasEmitted = nullptr;
         q::SignalSystem::TriggerArea::spawnedBy = nullptr;

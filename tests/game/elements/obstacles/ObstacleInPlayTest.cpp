@@ -46,7 +46,7 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     q::Obstacle* crate = addCrateOnGround(*world, clock);
     world->reset(ResetNewAttempt);
     world->setState(3);
-    world->m_offscreenDeath = false;
+    world->logicSwitches().setOffscreenDeath(false);
     auto running = [&] {
         return std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), crate);
     };
@@ -74,7 +74,7 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     EXPECT_FALSE(crate->broken);
     EXPECT_EQ(running(), 1);
     EXPECT_TRUE(crate->body()->IsEnabled());
-    World::obstacleStep = nullptr;
+    World::setObstacleStep(nullptr);
 }
 
 // An obstacle whose loop sound could not be made tries again on every tick while sound can play
@@ -104,7 +104,7 @@ TEST_F(ObstacleTest, AFailedLoopSoundIsTriedAgainOnEveryTickOnlyWhereSoundCanPla
         q::ObstacleHooks::loopSoundsPossible = c.possible;
         world->reset(ResetNewAttempt);
         world->setState(3);
-        world->m_offscreenDeath = false;
+        world->logicSwitches().setOffscreenDeath(false);
         world->tick();
         ASSERT_TRUE(crate->body()->IsEnabled());
         tries = 0;
@@ -114,7 +114,7 @@ TEST_F(ObstacleTest, AFailedLoopSoundIsTriedAgainOnEveryTickOnlyWhereSoundCanPla
         EXPECT_EQ(tries, 5 * c.triesPerTick);
         EXPECT_FALSE(crate->hasLoopSound());
     }
-    World::obstacleStep = nullptr;
+    World::setObstacleStep(nullptr);
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST_F(WorldTest, ActivationInTwoStages) {
     EXPECT_EQ(obstacle->dormantProxy(), -1);
     EXPECT_GE(obstacle->activeProxy(), 0);
     EXPECT_EQ(world->m_activeObstacles, ObjectList{obstacle});
-    EXPECT_EQ(world->m_activationFrontier, 5.0f);
+    EXPECT_EQ(world->activationFrontier(), 5.0f);
     EXPECT_FALSE(far->isActive());
 
     world->wakeObject(obstacle, true);

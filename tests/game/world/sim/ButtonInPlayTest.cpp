@@ -121,7 +121,7 @@ TEST(ButtonInPlayTest, TheWorldsTimeStopFreezesDynamicObjectsButNotTheButton) {
         ASSERT_EQ(button->capBody()->GetType(), b2_dynamicBody);
 
         world.setTimeStopped(true);
-        const ObjectList& frozen = world.m_timeStoppedObjects;
+        const ObjectList& frozen = world.timeStoppedObjects();
         EXPECT_EQ(box->body()->GetType(), b2_staticBody);
         EXPECT_NE(std::find(frozen.begin(), frozen.end(), box), frozen.end());
         EXPECT_EQ(button->capBody()->GetType(), b2_dynamicBody) << "the cap can still travel";

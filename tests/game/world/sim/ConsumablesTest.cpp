@@ -64,14 +64,14 @@ TEST_F(ConsumablesTest, AResetClearsTheFirstThreeSlotsUnlessItSkipsACheckpointWh
         SCOPED_TRACE(c.name);
         world->checkpoints().setIndex(0);
         world->reset(ResetNewAttempt);
-        ASSERT_NE(world->m_consumables, nullptr);
-        q::ConsumableState* state = world->m_consumables.get();
+        ASSERT_NE(world->consumables(), nullptr);
+        q::ConsumableState* state = world->consumables();
         state->slots[static_cast<size_t>(c.usedSlot)] = q::ConsumableState::Slot{2.0f, 3.0f, true};
         state->slots[3].used = true;
         world->m_speedFactor = 1.5f;
         world->m_timeScale = 0.25f;
         world->reset(c.flags);
-        ASSERT_EQ(world->m_consumables.get(), state) << "one record for the world's life";
+        ASSERT_EQ(world->consumables(), state) << "one record for the world's life";
         EXPECT_EQ(state->slots[static_cast<size_t>(c.usedSlot)].used, c.kept);
         EXPECT_FLOAT_EQ(state->slots[static_cast<size_t>(c.usedSlot)].factor, c.kept ? 3.0f : 1.0f);
         EXPECT_TRUE(state->slots[3].used) << "slots past the third stay";
@@ -92,7 +92,7 @@ TEST_F(ConsumablesTest, AReplayedTimeConsumableEasesTheTimeScaleThroughTheWorlds
     recorder.startPlayback();
     world->m_itemEffects->timeStack = 5;
     ASSERT_TRUE(recorder.replayEventsIfDue());
-    EXPECT_TRUE(world->m_consumables->slots[1].used);
+    EXPECT_TRUE(world->consumables()->slots[1].used);
     EXPECT_EQ(world->m_itemEffects->timeStack, 2);
     EXPECT_FLOAT_EQ(world->m_timeScaleTarget, q::evaluateItemCurve(2, faster));
 }

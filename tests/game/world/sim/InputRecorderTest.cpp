@@ -148,12 +148,12 @@ TEST_F(InputRecorderTest, PressRuleNotesThePressTickAndCountsInputsOutsideTheRep
     EXPECT_EQ(world->m_inputCounter, 2);
 
     // The level logic switched player input off: the stream keeps the press, the avatar gets none.
-    world->m_playerInputEnabled = false;
+    world->logicSwitches().setPlayerInputEnabled(false);
     setGroup(r, InputRecorder::Action, 0, 1.0f, 0.0f, 0.0f);
     stepAt(r, 7);
     EXPECT_EQ(r.stream()[35], 1.0f);
     EXPECT_EQ(probe.action, 0.0f);
-    world->m_playerInputEnabled = true;
+    world->logicSwitches().setPlayerInputEnabled(true);
 
     // In the replay the avatar still notes its presses, but they are not counted.
     setGroup(r, InputRecorder::Action, 0, 0.0f, 0.0f, 0.0f);

@@ -104,8 +104,8 @@ TEST_F(LevelLoadResetTest, LoadingAgainAfterAnAttemptLetsTheScreenWallGoWithItsP
     for (int32_t round = 0; round < 2; ++round) {
         ASSERT_EQ(load(level), 0);
         EXPECT_EQ(world->m_screenWall, nullptr) << "round " << round;
-        EXPECT_EQ(world->m_contactListener, nullptr);
-        EXPECT_EQ(world->m_destructionListener, nullptr);
+        EXPECT_EQ(world->contactListener(), nullptr);
+        EXPECT_EQ(world->destructionListener(), nullptr);
         world->reset(ResetNewAttempt);
         ASSERT_NE(world->m_screenWall, nullptr);
         play(10);

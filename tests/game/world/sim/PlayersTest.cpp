@@ -33,7 +33,7 @@ TEST_F(PlayersTest, SetupFromSlots) {
     EXPECT_EQ(world->m_players.back().index, 4);
     EXPECT_EQ(world->indexOfPlayer(&world->m_players.back()), 2)
         << "the neutral player comes after the active ones";
-    EXPECT_EQ(world->m_playerOrder.size(), 2u);
+    EXPECT_EQ(world->playerOrder().size(), 2u);
 
     world->setupPlayersInOrder(3);
     ASSERT_EQ(world->m_activePlayers.size(), 3u);

@@ -53,8 +53,7 @@ protected:
         World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&clock);
-        World::slowPhysicsStepCount = 0;
-        World::worldExtraStepPending = false;
+        World::resetRunCounters();
         // Four checkpoints, so that play can pass the first middle one.
         tools::addCheckpoints(*world, {10.0f, 20.0f, 60.0f, 120.0f});
         add(box(false, 80.0f), 60.0f, -0.5f); // the ground
@@ -157,7 +156,7 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     clock.advanceMilliseconds(4000);
     const int32_t inputs = world->m_inputCounter;
     world->reset(ResetReplay);
-    EXPECT_EQ(world->m_seed, 5000u) << "the replay draws the recorded attempt's random numbers";
+    EXPECT_EQ(world->seed(), 5000u) << "the replay draws the recorded attempt's random numbers";
     EXPECT_EQ(world->checkpoints().index(), 0) << "and starts where it started";
     EXPECT_EQ(recorder.mode(), InputRecorder::Playback);
     // Other live input during the replay reaches nobody.

@@ -91,7 +91,7 @@ protected:
     }
 
     bool frozenListHas(const q::GameObject* object) const {
-        const ObjectList& list = world->m_timeStoppedObjects;
+        const ObjectList& list = world->timeStoppedObjects();
         return std::find(list.begin(), list.end(), object) != list.end();
     }
 
@@ -132,8 +132,8 @@ TEST_F(TimeStopTest, FrozenObjectsStandStillAndGoOnWithTheirVelocities) {
 
     world->setTimeStopped(false);
     EXPECT_FALSE(GameData::instance()->timeScapePaused);
-    EXPECT_TRUE(world->m_timeStoppedObjects.empty());
-    EXPECT_TRUE(world->m_frozenMotion.empty());
+    EXPECT_TRUE(world->timeStoppedObjects().empty());
+    EXPECT_FALSE(world->holdsFrozenMotion());
     EXPECT_EQ(body->GetType(), b2_dynamicBody);
     EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(3.0f, 1.5f));
     EXPECT_EQ(body->GetAngularVelocity(), 2.0f);
@@ -154,14 +154,14 @@ TEST_F(TimeStopTest, SettingTheSameStateAgainChangesNothing) {
     moving->body()->SetLinearVelocity(b2Vec2(-2.0f, 4.0f));
 
     world->setTimeStopped(false); // not stopped: nothing happens
-    EXPECT_TRUE(world->m_timeStoppedObjects.empty());
+    EXPECT_TRUE(world->timeStoppedObjects().empty());
     EXPECT_EQ(moving->body()->GetType(), b2_dynamicBody);
 
     world->setTimeStopped(true);
     world->m_tick += 5;
     world->setTimeStopped(true); // a second stop would save the frozen body's zero velocity
-    EXPECT_EQ(world->m_timeStoppedObjects.size(), 1u);
-    EXPECT_EQ(world->m_timeStopTick, 0);
+    EXPECT_EQ(world->timeStoppedObjects().size(), 1u);
+    EXPECT_EQ(world->timeStopTick(), 0);
 
     world->setTimeStopped(false);
     EXPECT_EQ(moving->body()->GetLinearVelocity(), b2Vec2(-2.0f, 4.0f));
@@ -174,7 +174,7 @@ TEST_F(TimeStopTest, ObjectsLeavingTheWorldDuringAStopAreForgotten) {
     other->body()->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
     world->setTimeStopped(true);
     world->removeObject(moving, true);
-    EXPECT_EQ(world->m_timeStoppedObjects, ObjectList{other});
+    EXPECT_EQ(world->timeStoppedObjects(), ObjectList{other});
     world->setTimeStopped(false); // would touch the deleted object
     EXPECT_EQ(other->body()->GetLinearVelocity(), b2Vec2(1.0f, 0.0f));
 }
@@ -189,10 +189,10 @@ TEST_F(TimeStopTest, ARestartDuringAStopGivesTheFrozenObjectsTheirMotionBack) {
     world->reset(ResetRespawn);
     world->setState(3);
     EXPECT_FALSE(world->m_timeStopped);
-    EXPECT_TRUE(world->m_timeStoppedObjects.empty());
+    EXPECT_TRUE(world->timeStoppedObjects().empty());
     EXPECT_TRUE(moving->isDynamic()) << "the flag the level file and the next start go by";
     EXPECT_EQ(moving->body()->GetType(), b2_dynamicBody);
-    EXPECT_EQ(world->m_timeStopOverlay, nullptr);
+    EXPECT_EQ(world->timeStopOverlay(), nullptr);
     EXPECT_TRUE(world->m_toners.empty());
     EXPECT_EQ(FakeOverlay::alive, 0);
 }
@@ -201,7 +201,7 @@ TEST_F(TimeStopTest, TheTintFadesInWithTheStopAndIsGoneFiftyTicksAfterTheResume)
     WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
     start();
     world->setTimeStopped(true);
-    auto* overlay = static_cast<FakeOverlay*>(world->m_timeStopOverlay);
+    auto* overlay = static_cast<FakeOverlay*>(world->timeStopOverlay());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(world->m_toners, ObjectList{overlay});
     EXPECT_EQ(overlay->alpha, 0.0f);
@@ -220,10 +220,10 @@ TEST_F(TimeStopTest, TheTintFadesInWithTheStopAndIsGoneFiftyTicksAfterTheResume)
     for (int i = 0; i <= 50; ++i) {
         world->tick();
     }
-    EXPECT_EQ(world->m_timeStopOverlay, overlay);
+    EXPECT_EQ(world->timeStopOverlay(), overlay);
     EXPECT_FLOAT_EQ(overlay->alpha, 0.0f);
     world->tick();
-    EXPECT_EQ(world->m_timeStopOverlay, nullptr);
+    EXPECT_EQ(world->timeStopOverlay(), nullptr);
     EXPECT_TRUE(world->m_toners.empty());
     EXPECT_EQ(FakeOverlay::alive, 0);
 }
@@ -232,13 +232,13 @@ TEST_F(TimeStopTest, AStopWhileTheTintFadesOutTakesTheSameTintUp) {
     WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
     start();
     world->setTimeStopped(true);
-    q::GameObject* first = world->m_timeStopOverlay;
+    q::GameObject* first = world->timeStopOverlay();
     world->setTimeStopped(false);
     for (int i = 0; i < 30; ++i) {
         world->tick();
     }
     world->setTimeStopped(true);
-    EXPECT_EQ(world->m_timeStopOverlay, first);
+    EXPECT_EQ(world->timeStopOverlay(), first);
     EXPECT_EQ(world->m_toners, ObjectList{first}) << "listed once";
     EXPECT_EQ(FakeOverlay::alive, 1);
     EXPECT_EQ(static_cast<FakeOverlay*>(first)->alpha, 0.0f);
@@ -279,7 +279,7 @@ TEST_F(TimeStopTest, FadeTable) {
         if (!c.stopped) {
             world->setTimeStopped(false);
         }
-        auto* overlay = static_cast<FakeOverlay*>(world->m_timeStopOverlay);
+        auto* overlay = static_cast<FakeOverlay*>(world->timeStopOverlay());
         const int32_t from = world->m_tick;
         // The tint's step of every tick up to s.
         for (int32_t s = 0; s <= c.s; ++s) {
@@ -315,7 +315,7 @@ TEST_F(TimeStopTest, TheTonerAsTheTintTakesTheColoursAndBlendFunctions) {
     WorldServices::makeTimeStopOverlay = &q::Toner::makeTimeStopOverlay;
     start();
     world->setTimeStopped(true);
-    auto* tint = dynamic_cast<q::Toner*>(world->m_timeStopOverlay);
+    auto* tint = dynamic_cast<q::Toner*>(world->timeStopOverlay());
     ASSERT_NE(tint, nullptr);
     engine::LayerColor* layer = tint->colorLayer();
     ASSERT_NE(layer, nullptr);

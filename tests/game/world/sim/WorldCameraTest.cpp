@@ -188,10 +188,7 @@ TEST_F(WorldCameraTest, FollowModeDrivesTheCameraAfterTheLeadingAvatar) {
         Player player;
         player.avatars.push_back(&avatar);
         world->m_activePlayers = {&player};
-        world->m_cameraFollow = true;
-        world->m_cameraFollowOffset = c.offset;
-        world->m_cameraFollowStiffness = c.stiffness;
-        world->m_cameraFollowBackwards = c.backwards;
+        world->logicSwitches().follow(c.backwards, c.offset, c.stiffness);
         world->tick();
         // The drive aims at the speed after the wall's damping; what is left is a fraction of it.
         EXPECT_NEAR(wall()->GetLinearVelocity().x, c.speed, 0.005f * std::fabs(c.speed) + 0.01f);

@@ -65,8 +65,7 @@ public:
         clock.now = 1000000000000ull;
         platform::setClock(&clock);
         World::setAvatarMaker([](Player&) { return new TestAvatar(); });
-        World::slowPhysicsStepCount = 0;
-        World::worldExtraStepPending = false;
+        World::resetRunCounters();
         makeWorld(0, {10.0f, 60.0f, 120.0f, 180.0f, 240.0f});
     }
 
@@ -198,14 +197,14 @@ TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
     int32_t darkest = 255;
     float greyest = 0.0f;
     ASSERT_TRUE(runUntil([&] {
-        darkest = std::min(darkest, world->m_fadeLevel);
-        greyest = std::max(greyest, world->m_greyOut);
+        darkest = std::min(darkest, world->fadeLevel());
+        greyest = std::max(greyest, world->greyOut());
         return world->playState().state() == 2;
     }));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
     EXPECT_EQ(darkest, 0) << "the death fade reaches black";
     EXPECT_FLOAT_EQ(greyest, 1.0f);
-    EXPECT_EQ(world->m_fadeLevel, 255) << "the restart fade ends clear";
+    EXPECT_EQ(world->fadeLevel(), 255) << "the restart fade ends clear";
     EXPECT_EQ(save.tries[levelNumber], 1) << "the respawn counts a try";
     ASSERT_NE(avatarOf(0), nullptr) << "a new avatar";
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 10.0f);
@@ -407,7 +406,7 @@ TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {
     ASSERT_TRUE(runUntilState(5));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 5}));
     EXPECT_TRUE(screens.hasChild(TagSkipCheckpointPopup));
-    EXPECT_EQ(world->m_fadeLevel, 255);
+    EXPECT_EQ(world->fadeLevel(), 255);
     const int32_t tick = world->m_tick;
     frame();
     EXPECT_EQ(world->m_tick, tick) << "nothing runs while the offer is open";
@@ -424,12 +423,12 @@ TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
     world->markAvatarHome(avatarOf(0));
     frame();
     ASSERT_EQ(world->playState().state(), 9);
-    const int32_t finished = world->m_finishingTick;
+    const int32_t finished = world->finishingTick();
     EXPECT_GT(finished, 0);
     enter(7); // the HUD starts the end fade
     ASSERT_TRUE(runUntilState(10, 400));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 10}));
-    EXPECT_EQ(world->m_fadeLevel, 255);
+    EXPECT_EQ(world->fadeLevel(), 255);
     EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "single player shows the result through the states";
     EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "hide play controls"), 1);
     EXPECT_EQ(save.completed.count(levelNumber), 1u);
@@ -459,7 +458,7 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
 
     suspend.receive();
     world->reset(ResetNewAttempt);
-    EXPECT_FALSE(world->m_levelEndSuspended) << "every reset resumes the checks";
+    EXPECT_FALSE(world->logicSwitches().levelEndSuspended()) << "every reset resumes the checks";
 }
 
 TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
@@ -482,7 +481,7 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     EXPECT_EQ(loser.rank, 1);
     EXPECT_TRUE(save.completed.empty()) << "rounds are not level records";
 
-    world->m_nextRoundFlags = ResetNextRound | ResetNewAttempt; // the result screen's next round
+    world->chooseNextRound(ResetNextRound | ResetNewAttempt); // the result screen's next round
     world->replay().setFastForward(true);
     world->replay().endFastForward();
     enter(7);
@@ -644,14 +643,14 @@ TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
     world->beginCheckpointSkip();
     EXPECT_EQ(hud.calls.back(), "hud off");
     enter(6);
-    ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
+    ASSERT_TRUE(runUntil([&] { return !world->skipInProgress(); }, 600));
     EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 2}));
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_TRUE(world->m_checkpointSkipUsed);
-    EXPECT_EQ(world->m_skipCount, 0);
+    EXPECT_EQ(world->skipCount(), 0);
     EXPECT_EQ(save.checkpoints[levelNumber], 1);
     EXPECT_GE(save.saves, 1) << "the skip is saved at once";
-    EXPECT_EQ(world->m_fadeLevel, 255);
+    EXPECT_EQ(world->fadeLevel(), 255);
     EXPECT_NEAR(world->m_cameraPointX, world->cameraStartX(world->checkpoints().list()[1]) * 64.0f, 0.5f);
     ASSERT_NE(avatarOf(0), nullptr);
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
@@ -664,7 +663,7 @@ TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
     world->reset(ResetRespawn);
     world->beginCheckpointSkip();
     enter(6);
-    ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
+    ASSERT_TRUE(runUntil([&] { return !world->skipInProgress(); }, 600));
     EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 9}));
     EXPECT_EQ(world->checkpoints().index(), 4);
     EXPECT_EQ(save.completedBySkip.count(levelNumber), 1u) << "completed through a skip";
@@ -799,7 +798,7 @@ TEST_F(WorldFlowTest, Missions) {
         {1, 2, [](World& w, TestItem*) { w.m_checkpointRestarts = 1; }, true},
         {1, 2, [](World& w, TestItem*) { w.m_checkpointRestarts = 2; }, false},
         {2, 0, [](World&, TestItem*) {}, true},
-        {2, 0, [](World& w, TestItem*) { w.m_cloneMade = true; }, false},
+        {2, 0, [](World& w, TestItem*) { w.recordCloneMade(); }, false},
         {3, 1, [](World&, TestItem*) {}, true},
         {3, 2, [](World&, TestItem*) {}, false},
         {4, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::ItemsCollected, i); }, true},
@@ -812,7 +811,7 @@ TEST_F(WorldFlowTest, Missions) {
         {7, 2, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
         {8, 0, [](World&, TestItem*) {}, true},
         // An avatar touching anything but avatars clears the flag (AvatarContacts).
-        {8, 0, [](World& w, TestItem*) { w.m_noTouch = false; }, false},
+        {8, 0, [](World& w, TestItem*) { w.recordTouch(); }, false},
         {9, 0, [](World&, TestItem*) {}, true},
         {9, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
         {10, 0, [](World&, TestItem*) {}, true},
@@ -836,7 +835,7 @@ TEST_F(WorldFlowTest, Missions) {
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     // A touch in one attempt does not spoil the next.
     world->levelInfo()->settings = {8, 8, 8, 0, 0, 0};
-    world->m_noTouch = false;
+    world->recordTouch();
     world->reset(ResetNewAttempt);
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     world->levelInfo()->settings = {0, 2, 10, 0, 0, 0};
@@ -879,7 +878,7 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
          nullptr, false},
         {"nobody lost, no clones", 451, 2, 2, [](WorldFlowTest&) {},
          "no_one_dies_and_no_clones_in_level_in_coop", false},
-        {"a clone made", 1674, 2, 2, [](WorldFlowTest& t) { t.world->m_cloneMade = true; }, nullptr, false},
+        {"a clone made", 1674, 2, 2, [](WorldFlowTest& t) { t.world->recordCloneMade(); }, nullptr, false},
         {"no minimize", 527, 2, 2, [](WorldFlowTest&) {}, "miss_minimize_powerups_in_clonefest_coop", true},
         {"a minimize", 1581, 2, 2,
          [](WorldFlowTest& t) { t.world->recordAttemptObject(World::ItemsCollected, t.addItem(1)); }, nullptr,
@@ -963,14 +962,14 @@ TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
     world->reset(ResetNewAttempt);
     enter(3);
     enter(6);
-    const uint64_t fadeStart = world->m_fadeClock;
+    const uint64_t fadeStart = world->fadeClock();
     world->setPausedWithMenu(true);
     EXPECT_TRUE(screens.hasChild(TagPauseMenu));
     clock.advanceMilliseconds(5000);
     screens.removeChild(TagPauseMenu);
     world->beginPauseTransition(false);
     EXPECT_FALSE(world->playState().paused());
-    EXPECT_EQ(world->m_fadeClock, fadeStart + 5000) << "the paused time counts once";
+    EXPECT_EQ(world->fadeClock(), fadeStart + 5000) << "the paused time counts once";
     screens.tags.insert(TagResultLayer);
     world->setPausedWithMenu(true);
     EXPECT_FALSE(world->playState().paused()) << "no pause over the result screen";
@@ -992,7 +991,7 @@ TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
     frame();
     EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(screens.hasChild(TagPauseMenu));
-    EXPECT_EQ(world->m_pauseRampEndMs, -1);
+    EXPECT_EQ(world->pauseRampEndMs(), -1);
     const int32_t paused = world->m_tick;
     frame();
     EXPECT_EQ(world->m_tick, paused);
@@ -1009,7 +1008,7 @@ TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
     EXPECT_GE(ticks, 12);
     EXPECT_LE(ticks, 18);
     frame();
-    EXPECT_EQ(world->m_pauseRampEndMs, -1);
+    EXPECT_EQ(world->pauseRampEndMs(), -1);
     ticks = world->m_tick;
     for (int i = 0; i < 10; ++i) {
         frame();
@@ -1113,8 +1112,8 @@ TEST_F(WorldFlowTest, NewActionPressCutsTheDeathWaitShort) {
             return world->playState().state() == 6;
         })) << c.name;
         // The respawn at the first checkpoint begins a new attempt; the reset kept the tick.
-        EXPECT_EQ(world->m_savedTick - death, c.waitTicks) << c.name;
-        EXPECT_FLOAT_EQ(world->m_restartFadeLength, c.fadeLength) << c.name;
+        EXPECT_EQ(world->savedTick() - death, c.waitTicks) << c.name;
+        EXPECT_FLOAT_EQ(world->restartFadeLength(), c.fadeLength) << c.name;
     }
 }
 

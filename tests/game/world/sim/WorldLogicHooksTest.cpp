@@ -151,7 +151,7 @@ TEST_F(WorldLogicHooksTest, ButtonTriggersRunOnWhileTimeStandsStill) {
         trigger->createBody(trigger->placementPosition(), 0.0f);
     }
     world->setTimeStopped(true);
-    const ObjectList& frozen = world->m_timeStoppedObjects;
+    const ObjectList& frozen = world->timeStoppedObjects();
     EXPECT_EQ(std::count(frozen.begin(), frozen.end(), button), 0);
     EXPECT_EQ(button->body()->GetType(), b2_dynamicBody);
     EXPECT_EQ(std::count(frozen.begin(), frozen.end(), other), 1);

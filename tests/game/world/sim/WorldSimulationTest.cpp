@@ -53,8 +53,7 @@ protected:
     void SetUp() override {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&stillClock);
-        World::slowPhysicsStepCount = 0;
-        World::worldExtraStepPending = false;
+        World::resetRunCounters();
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     }
 
@@ -113,7 +112,7 @@ TEST_F(WorldSimulationTest, ZeroFrameTimeStillInterpolatesWithTheRemainingFracti
     const float before = world->m_screenWall->previousPosition().x;
     const float now = world->m_screenWall->position().x;
     ASSERT_GT(now, before);
-    EXPECT_NEAR(world->m_stepFraction, 0.25f, 1e-4f);
+    EXPECT_NEAR(world->stepFraction(), 0.25f, 1e-4f);
     EXPECT_NEAR(world->m_cameraPointX, (before * 0.75f + now * 0.25f) * 64.0f, 1e-2f);
 }
 
@@ -167,10 +166,10 @@ TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->setStepClock(&slow);
     world->tick();
     world->tick();
-    EXPECT_EQ(World::slowPhysicsStepCount, 2);
+    EXPECT_EQ(World::slowPhysicsSteps(), 2);
     EXPECT_EQ(world->playState().state(), 3) << "two slow steps are not yet a stall";
     world->tick();
-    EXPECT_EQ(World::slowPhysicsStepCount, 0);
+    EXPECT_EQ(World::slowPhysicsSteps(), 0);
     EXPECT_EQ(world->playState().state(), 2) << "restarted";
     EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(world->m_checkpointRestarts, 2);

@@ -187,8 +187,8 @@ TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
         }
         EXPECT_EQ(world->playState().state(), 6) << c.what;
         EXPECT_EQ(scene->findChildByTag(22), nullptr) << c.what;
-        EXPECT_EQ(world->m_skipInProgress, c.yes) << c.what;
-        EXPECT_EQ(world->m_skipDeclined, !c.yes) << c.what;
+        EXPECT_EQ(world->skipInProgress(), c.yes) << c.what;
+        EXPECT_EQ(world->skipDeclined(), !c.yes) << c.what;
         scene->release();
         scene = nullptr;
     }
@@ -207,7 +207,7 @@ TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
     EXPECT_FALSE(save.checkpointSkip());
     popup->onSystemKey(1);
     EXPECT_EQ(world->playState().state(), 6);
-    EXPECT_TRUE(world->m_skipDeclined);
+    EXPECT_TRUE(world->skipDeclined());
 }
 
 } // namespace

@@ -55,7 +55,7 @@ public:
             writeLevel(number);
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "items.plist", "editor/usercontent.plist"})
             addSheetFrames(sheet);
-        World::restartHintCount = 0;
+        World::resetRunCounters();
         inputPlayerMap = {1, 2, 3, -1};
         installStandInOverlays();
     }
@@ -65,7 +65,7 @@ public:
             scene = nullptr;
         }
         SceneGlTest::TearDown();
-        World::setAvatarMood = nullptr;
+        World::setAvatarMoodSetter(nullptr);
         GameSceneServices::clear();
         platform::setClock(nullptr);
         q::clearObjectCreators();

@@ -243,12 +243,12 @@ TEST_F(GameSceneGlTest, RestartIsGuardedBeforeTheFirstCheckpointOfListedLevels) 
     world->m_tick = 100;
     press(6);
     EXPECT_EQ(world->playState().state(), 3) << "level 71 at checkpoint 0 does not restart";
-    EXPECT_EQ(World::restartHintCount, 0);
+    EXPECT_EQ(World::restartHintsShown(), 0);
     world->checkpoints().setIndex(1);
     press(6);
     EXPECT_EQ(world->playState().state(), 2) << "restarted at the checkpoint";
     EXPECT_EQ(world->checkpoints().index(), 1);
-    EXPECT_EQ(World::restartHintCount, 100);
+    EXPECT_EQ(World::restartHintsShown(), 100);
 }
 
 TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
@@ -293,9 +293,8 @@ TEST_F(GameSceneGlTest, LeavingTheSceneBringsBackTheMenuKeys) {
 TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
     static std::vector<std::pair<int32_t, float>> moods;
     moods.clear();
-    World::setAvatarMood = [](q::GameObject*, int32_t mood, float effort) {
-        moods.emplace_back(mood, effort);
-    };
+    World::setAvatarMoodSetter(
+        [](q::GameObject*, int32_t mood, float effort) { moods.emplace_back(mood, effort); });
     World::setAvatarMaker([](Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
     inputPlayerMap = {0, 0, 0, 0};
     start(77, 2);

@@ -64,7 +64,7 @@ TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
         world.addObject(ground, true, false);
         world.reset(ResetNewAttempt);
         world.setState(3);
-        world.m_offscreenDeath = false;
+        world.logicSwitches().setOffscreenDeath(false);
         world.tick();
         size_t avatars = 0;
         for (const Player* player : world.m_activePlayers) {

@@ -84,7 +84,7 @@ TEST_F(WorldClearLayersTest, TheGameplayLayerGoesWithTheAvatarsAndBordersAndTheS
     EXPECT_EQ(world->checkpoints().borderLeft(), nullptr);
     EXPECT_EQ(world->checkpoints().borderRight(), nullptr);
     EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty());
-    EXPECT_FALSE(world->m_clearingGameplay);
+    EXPECT_FALSE(world->clearingGameplay());
 }
 
 TEST_F(WorldClearLayersTest, TheBackgroundLayersGoAndTheGameplayLayerStays) {
