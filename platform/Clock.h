@@ -15,6 +15,12 @@ public:
 // The system's monotonic clock itself, whatever clock is installed.
 uint64_t systemNanoseconds();
 
+// Processor time (user and system) the calling thread has used since it began.
+uint64_t threadCpuNanoseconds();
+inline double threadCpuMilliseconds() {
+    return static_cast<double>(threadCpuNanoseconds()) / 1.0e6;
+}
+
 // The installed clock; the system's monotonic clock unless a test set another.
 Clock& clock();
 // Installs a clock (not owned); null restores the system clock.

@@ -13,6 +13,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionFade.h"
+#include "platform/Clock.h"
 #include "services/audio/Ambience.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
@@ -138,7 +139,8 @@ void SplashLayer::update(float dt) {
         if (startupEntryTime > 0.0) {
             recordStartupStep("first splash frame after entry",
                               startupClockMilliseconds() - startupEntryTime);
-            recordStartupStep("first splash frame: main thread's processor time", threadCpuMilliseconds());
+            recordStartupStep("first splash frame: main thread's processor time",
+                              platform::threadCpuMilliseconds());
         }
         // The layer's first update follows the first frame shown: timing the start as a whole
         // process, the program ends at the next frame.

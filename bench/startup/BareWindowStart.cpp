@@ -4,25 +4,13 @@
 // whole process side by side with the game, the two show what the game's start adds to the window's.
 // Usage: bare_window_start [WIDTH HEIGHT] (1920 by 1080 by default, the game's full screen on the
 // tests' X server).
+#include "platform/Clock.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/resource.h>
-
-namespace {
-
-double threadCpuMilliseconds() {
-    rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) != 0)
-        return 0.0;
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int width = argc > 2 ? std::atoi(argv[1]) : 1920;
@@ -52,7 +40,8 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
     glFinish();
-    std::fprintf(stderr, "first frame: main thread's processor time: %.1f ms\n", threadCpuMilliseconds());
+    std::fprintf(stderr, "first frame: main thread's processor time: %.1f ms\n",
+                 platform::threadCpuMilliseconds());
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,19 +1,16 @@
 #pragma once
 // Timing for the frame benchmarks: this thread's CPU clock, so that the time a loaded machine keeps
 // the benchmark waiting for a core is not counted, and the percentiles of a set of samples.
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 namespace bench {
 
-inline uint64_t threadCpuNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
+using platform::threadCpuNanoseconds;
 
 // A stopwatch on this thread's CPU clock.
 class CpuStopwatch {

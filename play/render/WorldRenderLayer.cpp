@@ -11,6 +11,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteBatchNode.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/textures/TextureAtlas.h"
 #include "play/render/RenderGeometry.h"
 #include "services/framerate/FrameRateCounter.h"
 #include "services/start/StartState.h"
@@ -156,6 +157,7 @@ void WorldRenderLayer::addLayer(int32_t layerId, int32_t z, const Point& paralla
     auto* entry = new WorldLayerEntry(&pool);
     entry->parallaxRatio = parallaxRatio;
     entry->batchCapacity = layerId == 0 ? 200 : 29;
+    entry->layerId = layerId;
     entry->layerNode = Node::create();
     entry->layerNode->retain();
     entry->layerNode->setAnchorPoint(Point(0.0f, 0.0f));
@@ -236,8 +238,20 @@ void WorldRenderLayer::dropRecord(int32_t proxy) {
     proxyRecords.erase(found);
 }
 
+void WorldRenderLayer::keepBatchSizes(const WorldLayerEntry& entry, Texture2D* texture,
+                                      const TextureBands& bands) {
+    for (int32_t band = 0; band < bands.count; ++band) {
+        // The atlas never shrinks: its capacity is the most the batch held (or its first size).
+        const engine::TextureAtlas* atlas = bands.batches[band]->getTextureAtlas();
+        const uint32_t size = atlas ? atlas->getCapacity() : 0;
+        if (size > static_cast<uint32_t>(entry.batchCapacity))
+            keptBatchSizes[BatchSizeKey{entry.layerId, texture, band}] = size;
+    }
+}
+
 void WorldRenderLayer::tearDown(WorldLayerEntry& entry) {
     for (auto& [texture, bands] : entry.textureBatches) {
+        keepBatchSizes(entry, texture, bands);
         for (int32_t band = 0; band < bands.count; ++band) {
             SpriteBatchNode* batch = bands.batches[band];
             batch->removeAllChildrenWithCleanup(true);
@@ -281,6 +295,7 @@ void WorldRenderLayer::clearLayers() {
         delete entry;
     }
     worldLayers.clear();
+    keptBatchSizes.clear();
     for (auto& [proxy, record] : proxyRecords)
         cullTree.DestroyProxy(proxy);
     proxyRecords.clear();
@@ -357,8 +372,13 @@ void WorldRenderLayer::addSprite(engine::Sprite* sprite, int32_t layerId, int32_
                                      : BlendPair{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
         const int32_t sheetZ = sheet ? sheet->z : z;
         for (int32_t band = 0; band < bands.count; ++band) {
-            SpriteBatchNode* batch =
-                SpriteBatchNode::createWithTexture(texture, static_cast<uint32_t>(entry->batchCapacity));
+            uint32_t capacity = static_cast<uint32_t>(entry->batchCapacity);
+            auto kept = keptBatchSizes.find(BatchSizeKey{layerId, texture, band});
+            if (kept != keptBatchSizes.end()) {
+                capacity = kept->second;
+                keptBatchSizes.erase(kept);
+            }
+            SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, capacity);
             batch->retain();
             batch->setBlendFunc(engine::BlendFunc{pair.source, pair.destination});
             if (useHdrShader && bloomEnabled == 1 && pair == BlendPair{GL_ONE, GL_ONE_MINUS_SRC_ALPHA})
@@ -401,6 +421,7 @@ void WorldRenderLayer::removeSprite(engine::Sprite* sprite) {
     for (int32_t band = 0; band < bands.count; ++band)
         if (bands.batches[band]->getChildCount() > 0)
             return; // another band still draws sprites: the emptied batch waits, detached
+    keepBatchSizes(*entry, texture, bands);
     for (int32_t band = 0; band < bands.count; ++band) {
         SpriteBatchNode* each = bands.batches[band];
         each->removeFromParentWithCleanup(true);

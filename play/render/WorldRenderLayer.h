@@ -11,6 +11,7 @@
 #include <box2d/b2_dynamic_tree.h>
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory_resource>
 
@@ -66,6 +67,7 @@ struct WorldLayerEntry {
     world_render::Map<BlendPair, int32_t> blendGroupIndex;
     engine::Point parallaxRatio;
     int32_t batchCapacity = 29;
+    int32_t layerId = 0;
 };
 
 // The layer through which every visual of a running world reaches the screen. Objects hand their
@@ -163,6 +165,10 @@ private:
     void dropRecord(int32_t proxy);
     void dropRecordsOf(WorldLayerEntry* entry);
     void tearDown(WorldLayerEntry& entry);
+    // Keeps the size a texture's batches reached in a world layer, for the batches of the layer's next
+    // build (an undo or a reload brings back much the same sprites): they are made at that size
+    // rather than grown to it a third at a time.
+    void keepBatchSizes(const WorldLayerEntry& entry, engine::Texture2D* texture, const TextureBands& bands);
     void updateVisibility();
     void drawWorld();
 
@@ -177,4 +183,12 @@ private:
     world_render::Map<engine::Node*, Bounds> nodeBoundsCache{&pool};
     world_render::Map<int32_t, CullRecord> proxyRecords{&pool};
     world_render::Vector<CullRecord*> collected{&pool};
+    // The kept sizes, by world layer, texture and band; taken when the batches are made again.
+    struct BatchSizeKey {
+        int32_t layerId = 0;
+        engine::Texture2D* texture = nullptr;
+        int32_t band = 0;
+        auto operator<=>(const BatchSizeKey&) const = default;
+    };
+    world_render::Map<BatchSizeKey, uint32_t> keptBatchSizes{&pool};
 };

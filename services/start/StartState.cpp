@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include <sys/resource.h>
-
 bool launchFinished = false;
 int32_t platformResolutionClass = 0;
 int32_t bloomEnabled = 0;
@@ -50,14 +48,6 @@ void setStartupStepPrinting(bool on) {
 double startupClockMilliseconds() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double threadCpuMilliseconds() {
-    rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) != 0)
-        return 0.0;
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 void resetStartState() {

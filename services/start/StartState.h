@@ -57,8 +57,6 @@ void recordStartupStep(const char* name, double milliseconds);
 void setStartupStepPrinting(bool on);
 // Milliseconds of the monotonic clock (an arbitrary origin).
 double startupClockMilliseconds();
-// Milliseconds of processor time (user and system) the calling thread has used since it began.
-double threadCpuMilliseconds();
 // Whether the program ends once its first frame is shown, for timing its start as a whole process
 // (QUILLOW_STARTUP_STEPS=first-frame).
 extern bool startupEndsAfterFirstFrame;

@@ -67,7 +67,9 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, uint32_t capacity) {
     setupIndices();
     if (!m_buffers[0])
         gl.genBuffers(2, m_buffers);
-    mapBuffers();
+    // The buffers are given their size and contents at the first draw, once however often the
+    // capacity changes before it.
+    m_bufferCapacity = kUnsized;
     m_dirty = true;
     return true;
 }
@@ -89,6 +91,8 @@ void TextureAtlas::mapBuffers() {
     gl.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * 6 * m_capacity),
                   m_indices, GL_STATIC_DRAW);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_bufferCapacity = m_capacity;
+    m_dirty = false;
 }
 
 void TextureAtlas::updateQuad(const Quad& quad, uint32_t index) {
@@ -173,7 +177,6 @@ bool TextureAtlas::resizeCapacity(uint32_t newCapacity) {
     m_indices = indices;
     m_capacity = newCapacity;
     setupIndices();
-    mapBuffers();
     m_dirty = true;
     return true;
 }
@@ -183,6 +186,8 @@ void TextureAtlas::drawNumberOfQuads(uint32_t count, uint32_t start) {
         return;
     count = std::min(count, m_capacity - start);
     glStateBindTexture2D(m_texture ? m_texture->getName() : 0);
+    if (m_bufferCapacity != m_capacity)
+        mapBuffers();
     gl.bindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
     if (m_dirty) {
         gl.bufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(sizeof(Quad) * start),

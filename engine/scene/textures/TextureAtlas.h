@@ -32,6 +32,8 @@ public:
     bool initWithTexture(Texture2D* texture, uint32_t capacity);
 
     void setupIndices();
+    // Sizes the vertex and element buffers to the capacity and uploads the quads and indices whole.
+    // A draw does it when the capacity changed since the last time (or it never ran).
     void mapBuffers();
 
     void updateQuad(const Quad& quad, uint32_t index);
@@ -64,8 +66,12 @@ public:
 private:
     void freeArrays();
 
+    static constexpr uint32_t kUnsized = UINT32_MAX;
+
     uint16_t* m_indices = nullptr;
     uint32_t m_buffers[2] = {0, 0};
+    // The capacity the buffers were last sized for.
+    uint32_t m_bufferCapacity = kUnsized;
     bool m_dirty = false;
     uint32_t m_totalQuads = 0;
     uint32_t m_capacity = 0;

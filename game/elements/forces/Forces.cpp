@@ -85,8 +85,17 @@ bool isPushable(const GameObject& object) {
     }
 }
 
+namespace {
+// Whether the body is the own body of a pushable object.
+bool isPushableBody(const b2Body& body) {
+    const GameObject* object = objectOfBody(&body);
+    return object && object->body() == &body && isPushable(*object);
+}
+} // namespace
+
 // A world's query for its pushers, kept from one tick to the next, with room from the start for as
-// many objects as a pusher usually finds.
+// many objects as a pusher usually finds. It tests only the bodies it can push: the walls, the
+// sensors and the still obstacles in a pusher's reach cost no overlap test.
 constexpr size_t kFewPushed = 64;
 struct PushQuery {
     ShapeOverlapQuery overlap;
@@ -104,16 +113,14 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
         world.m_pushQuery = {new PushQuery(), [](PushQuery* query) { delete query; }};
         world.m_pushQuery->overlap.bodies.reserve(kFewPushed);
         world.m_pushQuery->found.reserve(kFewPushed);
+        world.m_pushQuery->overlap.takes = isPushableBody;
     }
     PushQuery& query = *world.m_pushQuery;
     query.found.clear();
     // Each body comes once, and a pushable object is found through its own body only, so each
     // object comes once too.
     for (b2Body* body : query.overlap.run(*physics, shape, b2Transform(position, b2Rot(angle)))) {
-        GameObject* object = objectOfBody(body);
-        if (object && object->body() == body && isPushable(*object)) {
-            query.found.push_back(object);
-        }
+        query.found.push_back(objectOfBody(body));
     }
     return query.found;
 }

@@ -100,6 +100,9 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape
 
 bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
     b2Body* body = fixture->GetBody();
+    if (takes && !takes(*body)) {
+        return true;
+    }
     const b2Shape* other = fixture->GetShape();
     const bool manyProxies = body->GetFixtureList()->GetNext() != nullptr || other->GetChildCount() > 1;
     if (manyProxies && std::find(m_manyProxies.begin(), m_manyProxies.end(), body) != m_manyProxies.end()) {

@@ -64,6 +64,8 @@ public:
     bool ReportFixture(b2Fixture* fixture) override;
 
     std::vector<b2Body*> bodies;
+    // When set, only the bodies it takes are tested (and can be found); the others cost no overlap test.
+    bool (*takes)(const b2Body& body) = nullptr;
 
 private:
     const b2Shape* m_shape = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteBatchNode.h"
+#include "engine/scene/textures/TextureAtlas.h"
 #include "play/render/RenderGeometry.h"
 #include "play/render/WorldRenderLayer.h"
 #include "services/start/StartState.h"
@@ -211,6 +212,54 @@ TEST_F(WorldRenderCullingGlTest, BandsKeepTheirBatchesUntilTheLastSpriteOfTheTex
     sync(0.0f);
     for (Sprite* each : {low, middle, high, higher})
         each->release();
+}
+
+TEST_F(WorldRenderCullingGlTest, BatchesMadeAgainStartAtTheSizeTheirLayerReached) {
+    // The two ways a layer's batches go: their last sprite removed, or the layer itself removed.
+    struct Case {
+        const char* name;
+        bool removeTheLayer;
+    };
+    for (const Case& c : {Case{"sprites removed", false}, Case{"layer removed", true}}) {
+        SCOPED_TRACE(c.name);
+        auto batchOf = [&]() { return layer->layerEntry(0)->textureBatches.at(red).batches[0]; };
+        auto fill = [&](std::vector<Sprite*>& sprites, int count) {
+            for (int i = 0; i < count; ++i) {
+                sprites.push_back(sprite(red, static_cast<float>(i), 100.0f));
+                sprites.back()->retain();
+                layer->addSprite(sprites.back(), 0, 1, i, false);
+            }
+        };
+        std::vector<Sprite*> first;
+        fill(first, 1000);
+        const uint32_t reached = batchOf()->getTextureAtlas()->getCapacity();
+        ASSERT_GE(reached, 1000u);
+        if (c.removeTheLayer) {
+            layer->removeLayer(0);
+            layer->addLayer(0, 10, Point(1.0f, 1.0f));
+        } else {
+            for (Sprite* each : first)
+                layer->removeSprite(each);
+            ASSERT_EQ(layer->layerEntry(0)->textureBatches.count(red), 0u);
+        }
+        // Made at that size with its first sprite, the batch takes the others without growing.
+        std::vector<Sprite*> second;
+        fill(second, 1);
+        EXPECT_EQ(batchOf()->getTextureAtlas()->getCapacity(), reached);
+        fill(second, 999);
+        EXPECT_EQ(batchOf()->getTextureAtlas()->getCapacity(), reached);
+        // Another layer's batches of the texture start at their own size.
+        Sprite* elsewhere = sprite(red, 0.0f, 0.0f);
+        layer->addSprite(elsewhere, 2, 1, 0, false);
+        EXPECT_EQ(layer->layerEntry(2)->textureBatches.at(red).batches[0]->getTextureAtlas()->getCapacity(),
+                  SpriteBatchNode::defaultCapacity);
+        layer->removeSprite(elsewhere);
+        for (std::vector<Sprite*>* sprites : {&first, &second})
+            for (Sprite* each : *sprites) {
+                layer->removeSprite(each);
+                each->release();
+            }
+    }
 }
 
 TEST_F(WorldRenderCullingGlTest, SingleBatchOrdersLeadWithTheDepth) {

@@ -174,6 +174,33 @@ TEST_F(SpriteBatchGlTest, DrawingNoQuadsMakesNoGLCall) {
     EXPECT_EQ(drawCallCount, 0u);
 }
 
+TEST_F(SpriteBatchGlTest, ABatchGrownManyTimesIsUploadedOnceAtItsDraw) {
+    Scene* scene = Scene::create();
+    Node* alone = Node::create();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+    scene->addChild(alone);
+    scene->addChild(batch);
+    director()->runWithScene(scene);
+    GlCallLog calls;
+    // 240 sprites of a texel column each on a 24 × 10 grid: the atlas grows from 29 quads eight times.
+    constexpr int kSprites = 240;
+    for (Node* parent : {alone, static_cast<Node*>(batch)})
+        for (int i = 0; i < kSprites; ++i) {
+            Sprite* sprite =
+                Sprite::createWithTextureRect(texture, Rect(static_cast<float>(i % 32), 0, 1, 4));
+            sprite->setPosition(Point(4.0f + 8.0f * static_cast<float>(i % 24), 4.0f + 12.0f * (i / 24)));
+            parent->addChild(sprite);
+        }
+    ASSERT_GT(batch->getTextureAtlas()->getCapacity(), 29u * 5);
+    EXPECT_EQ(calls.count("bufferData"), 0);
+    // Every quad, those past each earlier capacity too, reaches the screen.
+    expectBatchDrawsTheSame(alone, batch, kSprites, "grown");
+    EXPECT_EQ(calls.count("bufferData"), 2); // the vertices and the indices, at the first draw
+    EXPECT_EQ(calls.count("bufferSubData"), 0);
+    frame();
+    EXPECT_EQ(calls.count("bufferData"), 2);
+}
+
 TEST_F(SpriteBatchGlTest, EmptySpriteShowsTheSharedWhiteTexture) {
     Sprite* sprite = Sprite::create();
     ASSERT_NE(sprite, nullptr);
