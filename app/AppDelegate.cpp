@@ -283,11 +283,11 @@ bool AppDelegate::onLaunchFinished() {
         StartupStepTimer timer("splash: time-of-day sheets");
         loadTimeOfDayGraphics(timeOfDay);
     };
-    installWorldRenderServices();
     installLevelRoads();
     // The online content serves the level database's online list, the world's next online level
-    // and the save's community progress from now on.
-    OnlineContent::instance();
+    // and the save's community progress from now on; it keeps the frame-rate statistics that a
+    // level report sends.
+    installWorldRenderServices(OnlineContent::instance().frameRateStatistics);
 
     if (const int32_t level = launchOptions().level; level > 0) {
         // A level asked for on the command line: the loading screen is on screen at once, and what the

@@ -31,10 +31,11 @@
 #include "online/content/OnlineLevelStartContent.h"
 #include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderLayer.h"
+#include "play/router/LoadingScene.h"
+#include "play/router/LoadingSceneRouter.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
 #include "play/screens/LayoutPreload.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneMakers.h"
@@ -60,7 +61,7 @@
 namespace {
 
 // The loading scene's target that opens the editor.
-constexpr int32_t kEditorTarget = SceneEditor;
+constexpr SceneKind kEditorTarget = SceneKind::Editor;
 
 // The largest level file "--editor" reads: far beyond any level the editor can make.
 constexpr uintmax_t kLargestEditorLevel = 64u * 1024u * 1024u;
@@ -249,8 +250,9 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     info.timeOfDay = timeOfDayOfLevel(levelNumber);
     info.levelIndex = levelIndexInGroup(levelNumber);
     setup.packId = info.packId;
-    LoadingScene* loading = listed ? LoadingScene::createForLevel(world, SceneGame, setup, true)
-                                   : LoadingScene::create(world, SceneMainMenu, true);
+    engine::Scene* loading = listed
+                                 ? SceneRouter::installed().goWithSetup(world, SceneKind::Game, setup, true)
+                                 : SceneRouter::installed().go(world, SceneKind::MainMenu, true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
@@ -271,7 +273,7 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, c
     if (levelBytes.size() > std::numeric_limits<uint32_t>::max() ||
         !OnlineLevelFetch::isValidLevel(levelBytes.data(), static_cast<uint32_t>(levelBytes.size()))) {
         engine::engineLog("The level file given to the editor is no level.");
-        LoadingScene* menu = LoadingScene::create(world, SceneMainMenu, true);
+        engine::Scene* menu = SceneRouter::installed().go(world, SceneKind::MainMenu, true);
         if (!menu) {
             return StandInScene::create("MainMenuScene");
         }
@@ -289,7 +291,7 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, c
     content.currentLevel().mappedDeviceLevelId = -1;
     content.currentLevel().levelName = levelName;
     content.currentLevel().pictureWanted = true;
-    LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
+    engine::Scene* loading = SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
@@ -301,17 +303,25 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, c
 
 namespace {
 
-// The target kinds of the stand-in screens, by the screen's name.
-int32_t standInKind(const std::string& name) {
-    static const std::map<std::string, int32_t> kinds = {
-        {"MainMenuScene", 1},         {"EditorScene", 2},
-        {"LevelPackScene", 3},        {"LevelSelectScene", 4},
-        {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
-        {"CreditsScene", 7},          {"MenuScene", 8},
-        {"CommunityScene", 10},       {"OnlineLevelListScene", 13},
+// The kinds of the stand-in screens, by the screen's name.
+std::optional<SceneKind> standInKind(const std::string& name) {
+    static const std::map<std::string, SceneKind> kinds = {
+        {"MainMenuScene", SceneKind::MainMenu},
+        {"EditorScene", SceneKind::Editor},
+        {"LevelPackScene", SceneKind::LevelPacks},
+        {"LevelSelectScene", SceneKind::LevelSelect},
+        {"MultiplayerLobbyScene", SceneKind::Lobby},
+        {"MultiplayerLevelSelectScene", SceneKind::MultiplayerLevelSelect},
+        {"CreditsScene", SceneKind::Credits},
+        {"MenuScene", SceneKind::Intro},
+        {"CommunityScene", SceneKind::Community},
+        {"OnlineLevelListScene", SceneKind::OnlineLevelList},
     };
     const auto found = kinds.find(name);
-    return found == kinds.end() ? -1 : found->second;
+    if (found == kinds.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 } // namespace
@@ -336,23 +346,24 @@ void installSceneMakers() {
     SceneMakers::onlineLevelList = [](int32_t, const GameSetup&) {
         return StandInScene::create("OnlineLevelListScene");
     };
-    SceneMakers::kindOfScene = [](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene = [](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const GameScene*>(scene)) {
-            return 0;
+            return SceneKind::Game;
         }
         if (dynamic_cast<const SplashScene*>(scene)) {
-            return 12;
+            return SceneKind::Splash;
         }
         return standInKind(standInName(scene));
     };
 }
 
 void installLevelRoads() {
+    installLoadingSceneRouter();
     installSceneMakers();
     GameSceneServices::mainMenuScene = [] {
-        return LoadingScene::create(World::instance(), SceneMainMenu, true);
+        return SceneRouter::installed().go(World::instance(), SceneKind::MainMenu, true);
     };
-    GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
+    GameSceneServices::creditsScene = [] { return SceneRouter::installed().goToCredits(World::instance()); };
     installStandInOverlays();
     installLobbyScreens();
     installMultiplayerLevelScreens();
@@ -394,15 +405,15 @@ void installLevelRoads() {
     };
     QuickStartServices& quick = quickStartServices();
     quick.lastLevel = [] { return SaveManager::instance().lastLevel(); };
-    quick.loadingSceneForTarget = [](int32_t target) -> engine::Scene* {
-        return LoadingScene::create(World::instance(), target, true);
+    quick.loadingSceneForTarget = [](SceneKind target) -> engine::Scene* {
+        return SceneRouter::installed().go(World::instance(), target, true);
     };
-    quick.loadingSceneForMainMenu = [](int32_t argument) -> engine::Scene* {
-        return LoadingScene::createForMainMenu(argument);
+    quick.loadingSceneForMainMenu = [](SceneKind returnTarget) -> engine::Scene* {
+        return SceneRouter::installed().goToPendingDownloads(returnTarget);
     };
-    quick.loadingSceneForLevel = [](int32_t target, const GameSetup& setup) -> engine::Scene* {
-        return LoadingScene::createForLevel(World::instance(), target, setup, true);
+    quick.loadingSceneForLevel = [](SceneKind target, const GameSetup& setup) -> engine::Scene* {
+        return SceneRouter::installed().goWithSetup(World::instance(), target, setup, true);
     };
-    LoadingScene::setContent(&OnlineLevelStartContent::instance());
+    LevelStartContent::install(&OnlineLevelStartContent::instance());
     SplashServices::preloadLayouts = [] { preloadLayoutFiles(); };
 }

@@ -5,8 +5,8 @@
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
-#include "play/screens/LoadingLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingLayer.h"
+#include "play/router/LoadingScene.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/start/StartState.h"
 
@@ -50,7 +50,7 @@ bool LevelLaunchScene::initWithLevel(int32_t levelNumber) {
     {
         // No world exists yet: the tip is chosen without the level's record.
         StartupStepTimer timer("launch: loading layer");
-        layer = LoadingLayer::create(true, false, nullptr, 0);
+        layer = LoadingLayer::create(true, false, nullptr, SceneKind::Game);
     }
     if (!layer)
         return false;

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t kPlayTarget = 0;
-constexpr int32_t kEditorTarget = 2;
+constexpr SceneKind kPlayTarget = SceneKind::Game;
+constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr int32_t kFirstOnlinePack = 4;
 constexpr float kFadeSeconds = 1.0f;
 
@@ -135,7 +135,8 @@ bool continueLastLevel(bool showBrief) {
         if (!findOnlineLevel(packId, levelId, found))
             return false;
         content.currentLevel() = found;
-        next = services.loadingSceneForMainMenu ? services.loadingSceneForMainMenu(1) : nullptr;
+        next = services.loadingSceneForMainMenu ? services.loadingSceneForMainMenu(SceneKind::MainMenu)
+                                                : nullptr;
     }
     return fadeTo(next);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "play/screens/SceneRouter.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
@@ -23,12 +24,13 @@ class Scene;
 struct QuickStartServices {
     // The id of the level played last.
     std::function<int32_t()> lastLevel;
-    // The loading scene for a target; target 0 plays the level of the World's level record.
-    std::function<engine::Scene*(int32_t target)> loadingSceneForTarget;
-    // The loading scene that fetches the current online level before playing it.
-    std::function<engine::Scene*(int32_t argument)> loadingSceneForMainMenu;
-    // The loading scene for a target with a start record; target 2 opens the editor.
-    std::function<engine::Scene*(int32_t target, const GameSetup& setup)> loadingSceneForLevel;
+    // The loading scene for a target; SceneKind::Game plays the level of the World's level record.
+    std::function<engine::Scene*(SceneKind target)> loadingSceneForTarget;
+    // The loading scene that fetches the current online level before playing it, and then returns to
+    // the target given.
+    std::function<engine::Scene*(SceneKind returnTarget)> loadingSceneForMainMenu;
+    // The loading scene for a target with a start record; SceneKind::Editor opens the editor.
+    std::function<engine::Scene*(SceneKind target, const GameSetup& setup)> loadingSceneForLevel;
 };
 
 QuickStartServices& quickStartServices();

@@ -11,7 +11,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
 
@@ -41,7 +41,7 @@ private:
 
 constexpr int32_t kKeyL = 15;
 constexpr int32_t kKeyN = 17;
-constexpr int32_t kEditorTarget = SceneEditor;
+constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr float kEditorFadeSeconds = 1.0f;
 
 // The editor's page: N opens the editor on a new level, L on the quick slot's level; once.
@@ -73,7 +73,8 @@ private:
         if (world && world->levelInfo())
             world->levelInfo()->testPlay = false;
         engine::Director* director = engine::Director::instance();
-        LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
+        engine::Scene* loading =
+            SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true);
         if (!loading || !director)
             return;
         director->replaceScene(

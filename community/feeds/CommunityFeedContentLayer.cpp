@@ -24,7 +24,7 @@
 #include "online/content/OnlineSession.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderState.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
@@ -542,8 +542,9 @@ void CommunityFeedContentLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    replaceLevelPageScene(LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true),
-                          0.2f);
+    replaceLevelPageScene(
+        SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu, GameSetup(), true),
+        0.2f);
 }
 
 void CommunityFeedContentLayer::leaveTo(int32_t page) {
@@ -583,7 +584,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
     content.addPendingShortId(chosen.shortId);
     const int32_t bits = m_pages->feed().filterBits;
     if (bits & 4) {
-        replaceLevelPageScene(LoadingScene::createForMainMenu(SceneCommunity), 1.0f);
+        replaceLevelPageScene(SceneRouter::installed().goToPendingDownloads(SceneKind::Community), 1.0f);
         return;
     }
     if (!(bits & (8 | 16))) {
@@ -608,7 +609,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
             }
         }
     }
-    replaceLevelPageScene(LoadingScene::createForLevel(world, SceneLobby, setup, true), 0.2f);
+    replaceLevelPageScene(SceneRouter::installed().goWithSetup(world, SceneKind::Lobby, setup, true), 0.2f);
 }
 
 void CommunityFeedContentLayer::onPageFailed(int32_t kind, const HttpError& error) {

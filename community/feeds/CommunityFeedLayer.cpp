@@ -26,7 +26,7 @@
 #include "online/content/OnlineLoader.h"
 #include "online/content/OnlineSession.h"
 #include "online/service/WebServiceClient.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
@@ -243,8 +243,8 @@ void CommunityFeedLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* next =
-            LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
+    if (engine::Scene* next =
+            SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

@@ -23,7 +23,7 @@
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineLoader.h"
 #include "platform/UrlOpener.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/levels/EditorLevelIndex.h"
@@ -91,8 +91,8 @@ void openEditorFromHub(bool showLayer) {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* loading =
-            LoadingScene::createForLevel(World::instance(), SceneEditor, GameSetup(), showLayer)) {
+    if (engine::Scene* loading = SceneRouter::installed().goWithSetup(World::instance(), SceneKind::Editor,
+                                                                      GameSetup(), showLayer)) {
         director->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }
@@ -375,8 +375,8 @@ void CommunityEditorLayer::backPressed(engine::Object*) {
     m_leaving = true;
     engine::Director* director = engine::Director::instance();
     if (!director->getNextScene()) {
-        if (LoadingScene* next =
-                LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
+        if (engine::Scene* next = SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu,
+                                                                       GameSetup(), false)) {
             director->replaceScene(
                 engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
         }

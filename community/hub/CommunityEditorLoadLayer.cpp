@@ -11,8 +11,8 @@
 #include "game/world/core/World.h"
 #include "menus/community/CommunityPageHost.h"
 #include "online/content/OnlineContent.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
+#include "play/screens/SceneRouter.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/start/GameSetup.h"
 #include "services/user/UserFile.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kLoaderEditorTarget = SceneEditor;
+constexpr SceneKind kLoaderEditorTarget = SceneKind::Editor;
 // Far more than any level the editor writes; a larger file is no level of ours.
 constexpr size_t kLoaderMaxLevelBytes = size_t(64) * 1024 * 1024;
 
@@ -75,7 +75,7 @@ void handOverToEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
         engine::Scene* next =
             EditorHandOver::makeScene
                 ? EditorHandOver::makeScene()
-                : LoadingScene::createForLevel(world, kLoaderEditorTarget, GameSetup(), true);
+                : SceneRouter::installed().goWithSetup(world, kLoaderEditorTarget, GameSetup(), true);
         if (next) {
             director->replaceScene(
                 engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
@@ -157,8 +157,8 @@ void CommunityEditorLoadLayer::backPressed(engine::Object*) {
     } else if (!dynamic_cast<EditorMenuLayer*>(parent)) {
         engine::Director* director = engine::Director::instance();
         if (!director->getNextScene()) {
-            if (LoadingScene* next =
-                    LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
+            if (engine::Scene* next = SceneRouter::installed().goWithSetup(
+                    World::instance(), SceneKind::MainMenu, GameSetup(), false)) {
                 director->replaceScene(
                     engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
             }

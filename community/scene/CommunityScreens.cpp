@@ -10,11 +10,12 @@ void installCommunityScreens() {
     SceneMakers::community = [](int32_t page, int32_t errorKind) -> engine::Scene* {
         return CommunityScene::create(page, errorKind);
     };
-    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const CommunityScene*>(scene)) {
-            return 10;
+            return SceneKind::Community;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
     // The editor's menus open the community's level lists.
     EditorMenuLayer::makeLevelList = [](int32_t kind, int32_t returnTag) -> engine::Node* {

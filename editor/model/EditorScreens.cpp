@@ -8,8 +8,8 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
+#include "play/screens/SceneRouter.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/start/GameSetup.h"
 
@@ -33,7 +33,8 @@ EditorPopupStorage storageOfTheEditor() {
         if (world && world->levelInfo())
             world->levelInfo()->testPlay = true;
         engine::Director* director = engine::Director::instance();
-        LoadingScene* loading = LoadingScene::createForLevel(world, SceneEditor, GameSetup(), false);
+        engine::Scene* loading =
+            SceneRouter::installed().goWithSetup(world, SceneKind::Editor, GameSetup(), false);
         if (!loading || !director)
             return;
         director->replaceScene(
@@ -52,15 +53,16 @@ void installEditorScreens() {
     installEditorPopupStorage(storageOfTheEditor);
     SceneMakers::editor = [](World* world) -> engine::Scene* { return EditorScene::create(world); };
     auto previous = std::move(SceneMakers::kindOfScene);
-    SceneMakers::kindOfScene = [previous = std::move(previous)](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = std::move(previous)](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const EditorScene*>(scene)) {
-            return 2;
+            return SceneKind::Editor;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
     // A downloaded level the player takes into the editor gets a slot of its own.
-    LoadingScene::importDownloadedLevel = [](const OnlineLevel& level, const unsigned char* bytes,
-                                             uint32_t length) {
+    SceneMakers::importDownloadedLevel = [](const OnlineLevel& level, const unsigned char* bytes,
+                                            uint32_t length) {
         importDownloadedLevel(level, ByteBuffer(bytes, length));
     };
     installEditorLevelReader();

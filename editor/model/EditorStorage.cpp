@@ -13,8 +13,8 @@
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
+#include "play/screens/SceneRouter.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/start/GameSetup.h"
 #include "services/user/ReplaceUserFile.h"
@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kDefaultLevelName = "MY LEVEL";
 
-constexpr int32_t kEditorTarget = SceneEditor;
+constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr int32_t kCommunityEditorPage = 3;
 constexpr float kOpenFadeSeconds = 1.0f;
 constexpr float kLeaveFadeSeconds = 0.2f;
@@ -112,7 +112,8 @@ bool reopenOnSlotCopy(const std::string& name) {
     }
     bytes.setCursor(0);
     OnlineContent::instance().setLevelData(bytes);
-    replaceWithFade(LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true), kOpenFadeSeconds);
+    replaceWithFade(SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true),
+                    kOpenFadeSeconds);
     return true;
 }
 
@@ -389,6 +390,6 @@ void installEditorLevelReader() {
 }
 
 void leaveEditor() {
-    replaceWithFade(LoadingScene::createForCommunity(editorWorld(), kCommunityEditorPage, false, false),
+    replaceWithFade(SceneRouter::installed().goToCommunity(editorWorld(), kCommunityEditorPage, false, false),
                     kLeaveFadeSeconds);
 }

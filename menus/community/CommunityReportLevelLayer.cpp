@@ -12,7 +12,7 @@
 #include "menus/community/CommunityPopupTags.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/localisation/Localisation.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/screens/PopupLayer.h"
@@ -364,11 +364,11 @@ void CommunityReportLevelLayer::onSkipLevelAnswered(engine::Object* sender, uint
     if (director->getNextScene()) {
         return; // a scene change is under way already
     }
-    LoadingScene* loading = nullptr;
+    engine::Scene* loading = nullptr;
     if (!communityPopupContent().hasQueuedLevels()) {
-        loading = LoadingScene::createForCommunity(World::instance(), 2, true, true);
+        loading = SceneRouter::installed().goToCommunity(World::instance(), 2, true, true);
     } else {
-        loading = LoadingScene::createForMainMenu(SceneCommunity);
+        loading = SceneRouter::installed().goToPendingDownloads(SceneKind::Community);
     }
     if (engine::TransitionFade* fade = loading ? engine::TransitionFade::create(1.0f, loading) : nullptr) {
         director->replaceScene(fade);

@@ -15,10 +15,11 @@ void installFrontScreens() {
     };
     MenuLayers::mainMenu = [](int32_t mode) -> engine::Layer* { return MainMenuLayer::create(mode); };
     auto previous = std::move(SceneMakers::kindOfScene);
-    SceneMakers::kindOfScene = [previous = std::move(previous)](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = std::move(previous)](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const MainMenuScene*>(scene)) {
-            return 1;
+            return SceneKind::MainMenu;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

@@ -17,7 +17,7 @@
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
 #include "services/localisation/Localisation.h"
@@ -126,14 +126,14 @@ void MainMenuLayer::startModeRoad(int32_t mode) {
     loadMenuAvatarSheets(backdrop);
     clearItems();
     const SaveManager& save = SaveManager::instance();
-    LoadingScene* next = nullptr;
+    engine::Scene* next = nullptr;
     if (mode == 0) {
-        next = LoadingScene::createForLevelPacks(backdrop, save.packToShow(false, true), false);
+        next = SceneRouter::installed().goToLevelPacks(backdrop, save.packToShow(false, true), false);
     } else {
         GameSetup setup;
         setup.coop = mode == 2;
         setup.packId = save.packToShow(setup.coop, false);
-        next = LoadingScene::createForLevel(backdrop, SceneLobby, setup, false);
+        next = SceneRouter::installed().goWithSetup(backdrop, SceneKind::Lobby, setup, false);
     }
     fadeTo(next);
 }
@@ -164,14 +164,14 @@ void MainMenuLayer::createLevelsPressed(engine::Object*) {
         backdrop->m_menuAvatar = 0;
     }
     clearItems();
-    fadeTo(LoadingScene::createForCommunity(backdrop, 3, false, false));
+    fadeTo(SceneRouter::installed().goToCommunity(backdrop, 3, false, false));
 }
 
 void MainMenuLayer::openLevelWorld() {
     World* backdrop = world();
     clearItems();
     loadMenuAvatarSheets(backdrop);
-    fadeTo(LoadingScene::createForCommunity(backdrop, 1, false, false));
+    fadeTo(SceneRouter::installed().goToCommunity(backdrop, 1, false, false));
 }
 
 void MainMenuLayer::spLOWPressed(engine::Object*) {
@@ -213,7 +213,8 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
     clearItems();
     if (tile == kFeaturedSp) {
         engine::Director::instance()->replaceScene(engine::TransitionFade::createWithColor(
-            kLevelFade, LoadingScene::createForMainMenu(SceneMainMenu), engine::Color3B{0, 0, 0}));
+            kLevelFade, SceneRouter::installed().goToPendingDownloads(SceneKind::MainMenu),
+            engine::Color3B{0, 0, 0}));
         return;
     }
     session.gameMode = 1;
@@ -224,7 +225,7 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
         backdrop->setMatch({session.levelId}, 1);
     }
     loadMenuAvatarSheets(backdrop);
-    fadeTo(LoadingScene::createForLevel(backdrop, SceneLobby, setup, false));
+    fadeTo(SceneRouter::installed().goWithSetup(backdrop, SceneKind::Lobby, setup, false));
 }
 
 void MainMenuLayer::onConnectionAvailable() {

@@ -22,7 +22,7 @@
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameData.h"
@@ -412,26 +412,26 @@ void MainMenuLayer::setupPadNavigation() {
 }
 
 void MainMenuLayer::applyFocusFromSource() {
-    const auto* loading = dynamic_cast<const LoadingScene*>(engine::Director::instance()->getRunningScene());
-    if (!loading) {
+    const std::optional<SceneChange> change = SceneRouter::installed().changeUnderWay();
+    if (!change) {
         return;
     }
-    switch (loading->sourceKind()) {
-    case 5: {
-        engine::Node* target = loading->setup().coop ? m_modeButtons[kCoop] : m_modeButtons[kMulti];
+    switch (change->from) {
+    case SceneKind::Lobby: {
+        engine::Node* target = change->setup.coop ? m_modeButtons[kCoop] : m_modeButtons[kMulti];
         if (target) {
             focusItem(target);
         }
         refreshStats(true);
         break;
     }
-    case 10:
+    case SceneKind::Community:
         if (m_editorButton) {
             focusItem(m_editorButton);
         }
         refreshStats(false);
         break;
-    case 3:
+    case SceneKind::LevelPacks:
         focusItem(m_modeButtons[kSingle]);
         refreshStats(false);
         break;

@@ -7,10 +7,11 @@ void installLobbyScreens() {
     SceneMakers::multiplayerLobby = [](World* world, const GameSetup& setup) -> engine::Scene* {
         return MultiplayerLobbyScene::create(world, setup);
     };
-    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const MultiplayerLobbyScene*>(scene)) {
-            return 5;
+            return SceneKind::Lobby;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

@@ -9,7 +9,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "game/world/core/World.h"
-#include "menus/lobby/MultiplayerLobbyLayer.h"
+#include "menus/lobby/LobbyFrameHost.h"
 #include "platform/Clock.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/ControllerSelectionTags.h"
@@ -389,8 +389,8 @@ void MultiplayerCharacterSelectLayer::refreshName() {
 }
 
 void MultiplayerCharacterSelectLayer::notifyLobby() {
-    if (auto* lobby = dynamic_cast<MultiplayerLobbyLayer*>(getParent())) {
-        lobby->refreshStartArrow();
+    if (m_host) {
+        m_host->frameStateChanged();
     }
 }
 

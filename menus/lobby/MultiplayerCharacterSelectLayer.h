@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class LobbyFrameHost;
 class World;
 
 namespace engine {
@@ -53,6 +54,8 @@ public:
     static MultiplayerCharacterSelectLayer* create(int32_t slot, int32_t avatarId, World* world);
     ~MultiplayerCharacterSelectLayer() override;
 
+    // The lobby told of every change of state (none when null).
+    void setHost(LobbyFrameHost* host) { m_host = host; }
     void setState(int32_t state);
     void refreshName();
     void advanceState();
@@ -99,6 +102,7 @@ private:
     void notifyLobby();
     void stepBlink(float dt);
 
+    LobbyFrameHost* m_host = nullptr;
     int32_t m_slot = 0;
     engine::Node* m_strip = nullptr;
     engine::Node* m_followingStrip = nullptr;

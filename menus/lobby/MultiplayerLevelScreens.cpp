@@ -10,10 +10,11 @@ void installMultiplayerLevelScreens() {
         }
         return SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(world, setup) : nullptr;
     };
-    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const MultiplayerLevelSelectScene*>(scene)) {
-            return 6;
+            return SceneKind::MultiplayerLevelSelect;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

@@ -20,7 +20,7 @@
 #include "menus/lobby/MultiplayerLevelMonitor.h"
 #include "menus/lobby/MultiplayerLevelSelectScene.h"
 #include "platform/Clock.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
@@ -375,7 +375,7 @@ void MultiplayerLevelSelectLayer::startMatch() {
     target->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
     giveMatchToWorld(*target, m_setup.values, m_setup.playerCount);
     clearItems();
-    if (LoadingScene* next = LoadingScene::create(target, SceneGame, true)) {
+    if (engine::Scene* next = SceneRouter::installed().go(target, SceneKind::Game, true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
 }
@@ -386,7 +386,8 @@ void MultiplayerLevelSelectLayer::backPressed(engine::Object*) {
         return;
     }
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForLevel(world(), SceneLobby, m_setup, false)) {
+    if (engine::Scene* next =
+            SceneRouter::installed().goWithSetup(world(), SceneKind::Lobby, m_setup, false)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

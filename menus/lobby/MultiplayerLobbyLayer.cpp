@@ -21,7 +21,7 @@
 #include "online/content/LevelStartContent.h"
 #include "online/service/OnlineLevel.h"
 #include "play/screens/GameInputLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/util/GameTables.h"
@@ -99,6 +99,7 @@ bool MultiplayerLobbyLayer::initWith(const GameSetup& setup, World* world) {
         if (!frame) {
             continue;
         }
+        frame->setHost(this);
         frame->setAnchorPoint(engine::Point(0.5f, 0.5f));
         const bool left = i % 2 == 0;
         const bool top = i < 2;
@@ -321,19 +322,20 @@ void MultiplayerLobbyLayer::startMatch() {
     const LevelInfo* info = backdrop ? backdrop->levelInfo() : nullptr;
     if ((info && info->keepLoadedLevel) || m_setup.packId >= 4) {
         // A level chosen for several players on the community or online screens.
-        const OnlineLevel& level = LoadingScene::content().sessionLevel();
+        const OnlineLevel& level = LevelStartContent::installed().sessionLevel();
         if (backdrop && backdrop->levelInfo() && (level.gameMode == 1 || level.gameMode == 2)) {
             backdrop->levelInfo()->mode = level.gameMode;
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
-        replaceScene(downloaded ? LoadingScene::createForCurrentLevel()
-                                : LoadingScene::createForMainMenu(SceneCommunity),
+        replaceScene(downloaded ? SceneRouter::installed().goToCurrentLevel()
+                                : SceneRouter::installed().goToPendingDownloads(SceneKind::Community),
                      1.0f, true);
         return;
     }
-    replaceScene(LoadingScene::createForLevel(
-                     backdrop, m_setup.coop ? SceneLevelPacks : SceneMultiplayerLevelSelect, m_setup, false),
+    replaceScene(SceneRouter::installed().goWithSetup(
+                     backdrop, m_setup.coop ? SceneKind::LevelPacks : SceneKind::MultiplayerLevelSelect,
+                     m_setup, false),
                  0.2f, true);
 }
 
@@ -346,13 +348,14 @@ void MultiplayerLobbyLayer::goPressed(engine::Object*) {
 void MultiplayerLobbyLayer::backPressed(engine::Object*) {
     World* backdrop = world();
     if (backdrop && backdrop->levelInfo() && backdrop->levelInfo()->keepLoadedLevel) {
-        replaceScene(LoadingScene::createForCommunity(backdrop, 2, false, true), 0.2f, false);
+        replaceScene(SceneRouter::installed().goToCommunity(backdrop, 2, false, true), 0.2f, false);
         return;
     }
     if (lobbyHasNextScene()) {
         return;
     }
-    replaceScene(LoadingScene::createForLevel(backdrop, SceneMainMenu, m_setup, false), 0.2f, true);
+    replaceScene(SceneRouter::installed().goWithSetup(backdrop, SceneKind::MainMenu, m_setup, false), 0.2f,
+                 true);
 }
 
 void MultiplayerLobbyLayer::replaceScene(engine::Scene* next, float seconds, bool black) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
+#include "menus/lobby/LobbyFrameHost.h"
 #include "services/start/GameSetup.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuParticleList.h"
@@ -28,7 +29,9 @@ class Scene;
 //
 // Which input player plays in which slot, and whether a slot's player uses a keyboard, stays in
 // the process-wide slot binding after the lobby has gone.
-class MultiplayerLobbyLayer : public engine::Layer, public engine::ui::LayoutSelectorResolver {
+class MultiplayerLobbyLayer : public engine::Layer,
+                              public engine::ui::LayoutSelectorResolver,
+                              public LobbyFrameHost {
 public:
     static constexpr int32_t kPopupTag = 500;
     // The go arrow in its menu.
@@ -53,6 +56,8 @@ public:
     int32_t fillStartRecord();
     void startMatch();
     void refreshStartArrow();
+    // LobbyFrameHost: a frame's state changed.
+    void frameStateChanged() override { refreshStartArrow(); }
     // Escape: a keyboard player steps back (ready ones first, from the last slot), else the lobby is left.
     virtual void keyboardBack();
     void goPressed(engine::Object* sender = nullptr);

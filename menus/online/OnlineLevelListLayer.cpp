@@ -23,7 +23,7 @@
 #include "online/content/OnlineLoader.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
@@ -779,7 +779,7 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     }
     locked = true;
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForMainMenu(SceneMainMenu)) {
+    if (engine::Scene* next = SceneRouter::installed().goToPendingDownloads(SceneKind::MainMenu)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
@@ -790,8 +790,8 @@ void OnlineLevelListLayer::backPressed(engine::Object*) {
         return;
     }
     clearItems();
-    if (LoadingScene* next =
-            LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, m_setup, false)) {
+    if (engine::Scene* next =
+            SceneRouter::installed().goWithIndex(world(), SceneKind::LevelPacks, m_packId, m_setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

@@ -8,10 +8,11 @@ void installOnlineScreens() {
     SceneMakers::onlineLevelList = [](int32_t packId, const GameSetup& setup) -> engine::Scene* {
         return OnlineLevelListScene::create(World::instance(), packId, setup);
     };
-    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const OnlineLevelListScene*>(scene)) {
-            return 13;
+            return SceneKind::OnlineLevelList;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

@@ -14,7 +14,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "platform/UrlOpener.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
 #include "services/gamedata/GameDocuments.h"
@@ -247,10 +247,10 @@ void CreditsLayer::leave() {
                 }
             }
         }
-        next = LoadingScene::createWithIndex(world, SceneLevelPacks,
-                                             SaveManager::instance().packToShow(coop, !coop), setup, true);
+        next = SceneRouter::installed().goWithIndex(
+            world, SceneKind::LevelPacks, SaveManager::instance().packToShow(coop, !coop), setup, true);
     } else {
-        next = LoadingScene::create(world, SceneMainMenu, true);
+        next = SceneRouter::installed().go(world, SceneKind::MainMenu, true);
     }
     if (next) {
         engine::Director::instance()->replaceScene(

@@ -19,7 +19,7 @@
 #include "menus/options/GraphicsMenuLayer.h"
 #include "menus/options/KeyBindingsLayer.h"
 #include "menus/options/LanguageMenuLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
 #include "services/audio/SoundEvents.h"
@@ -104,8 +104,8 @@ bool OptionsMenuLayer::init(int32_t returnTag) {
 
     m_menu = engine::Menu::create();
     const bool creditsReturn = [] {
-        auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
-        return loading && loading->sourceKind() == 7;
+        const std::optional<SceneChange> change = SceneRouter::installed().changeUnderWay();
+        return change && change->from == SceneKind::Credits;
     }();
     const OptionsEntry table[] = {
         {"STATISTICS", true, 1, static_cast<engine::MenuSelector>(&OptionsMenuLayer::statisticsPressed), 19},
@@ -229,7 +229,7 @@ void OptionsMenuLayer::keyBindingsPressed(engine::Object*) {
 void OptionsMenuLayer::creditsPressed(engine::Object*) {
     stopAmbience(false);
     clearItems();
-    if (LoadingScene* loading = LoadingScene::createForCredits(World::instance())) {
+    if (engine::Scene* loading = SceneRouter::installed().goToCredits(World::instance())) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }

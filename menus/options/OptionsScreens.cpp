@@ -5,8 +5,8 @@
 #include "menus/options/CreditsScene.h"
 #include "menus/options/OptionsMenuLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
+#include "play/screens/SceneRouter.h"
 
 void installOptionsScreens() {
     MenuLayers::optionsMenu = [](int32_t returnTag) -> engine::Layer* {
@@ -17,13 +17,13 @@ void installOptionsScreens() {
         return CreditsScene::create(world, finale);
     };
     GameSceneServices::creditsScene = []() -> engine::Scene* {
-        return LoadingScene::createWithReveal(World::instance(), SceneCredits, true);
+        return SceneRouter::installed().goWithReveal(World::instance(), SceneKind::Credits, true);
     };
     auto previous = SceneMakers::kindOfScene;
-    SceneMakers::kindOfScene = [previous](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene = [previous](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const CreditsScene*>(scene)) {
-            return 7;
+            return SceneKind::Credits;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

@@ -20,7 +20,7 @@
 #include "menus/packs/LevelPackScene.h"
 #include "menus/packs/LevelPackTags.h"
 #include "menus/packs/PackTitles.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/layout/ScreenLayout.h"
@@ -434,9 +434,9 @@ void LevelPackLayer::enterPack(int32_t packId) {
     }
     clearItems();
     const bool local = packId < 4;
-    LoadingScene* next =
-        LoadingScene::createWithIndex(local ? world() : World::instance(),
-                                      local ? SceneLevelSelect : SceneOnlineLevelList, packId, setup, false);
+    engine::Scene* next = SceneRouter::installed().goWithIndex(
+        local ? world() : World::instance(), local ? SceneKind::LevelSelect : SceneKind::OnlineLevelList,
+        packId, setup, false);
     replaceScene(next, 0.2f);
 }
 
@@ -446,8 +446,9 @@ void LevelPackLayer::backPressed(engine::Object*) {
     }
     clearItems();
     const GameSetup setup = sceneSetup();
-    LoadingScene* next = setup.coop ? LoadingScene::createForLevel(world(), SceneLobby, setup, false)
-                                    : LoadingScene::create(world(), SceneMainMenu, false);
+    engine::Scene* next = setup.coop
+                              ? SceneRouter::installed().goWithSetup(world(), SceneKind::Lobby, setup, false)
+                              : SceneRouter::installed().go(world(), SceneKind::MainMenu, false);
     replaceScene(next, 0.2f);
 }
 

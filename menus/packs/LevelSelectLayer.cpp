@@ -20,7 +20,7 @@
 #include "menus/packs/LevelSelectMonitor.h"
 #include "menus/packs/LevelSelectScene.h"
 #include "menus/packs/PackTitles.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/XmlElements.h"
@@ -584,7 +584,7 @@ void LevelSelectLayer::tryStartLevel(int32_t slot) {
     }
     locked = true;
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForLevel(target, SceneGame, setup, true)) {
+    if (engine::Scene* next = SceneRouter::installed().goWithSetup(target, SceneKind::Game, setup, true)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
@@ -599,8 +599,8 @@ void LevelSelectLayer::backPressed(engine::Object*) {
     if (auto* scene = dynamic_cast<LevelSelectScene*>(getParent())) {
         setup = scene->setup();
     }
-    if (LoadingScene* next =
-            LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, setup, false)) {
+    if (engine::Scene* next =
+            SceneRouter::installed().goWithIndex(world(), SceneKind::LevelPacks, m_packId, setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

@@ -12,13 +12,14 @@ void installPackScreens() {
                                   const GameSetup& setup) -> engine::Scene* {
         return LevelSelectScene::create(world, index, secondIndex, setup);
     };
-    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+    SceneMakers::kindOfScene =
+        [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {
         if (dynamic_cast<const LevelPackScene*>(scene)) {
-            return 3;
+            return SceneKind::LevelPacks;
         }
         if (dynamic_cast<const LevelSelectScene*>(scene)) {
-            return 4;
+            return SceneKind::LevelSelect;
         }
-        return previous ? previous(scene) : -1;
+        return previous ? previous(scene) : std::nullopt;
     };
 }

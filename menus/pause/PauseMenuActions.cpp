@@ -15,7 +15,7 @@
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "services/audio/SoundEvents.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
@@ -231,7 +231,7 @@ void PauseMenuLayer::leaveForCommunity() {
     if (sceneChangePending()) {
         return;
     }
-    if (LoadingScene* loading = LoadingScene::createForCommunity(m_world, 2, true, true)) {
+    if (engine::Scene* loading = SceneRouter::installed().goToCommunity(m_world, 2, true, true)) {
         engine::Director::instance()->replaceScene(engine::TransitionFade::create(1.0f, loading));
     }
 }

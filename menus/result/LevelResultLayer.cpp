@@ -40,7 +40,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/GameHudLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
@@ -191,24 +191,24 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     if (director->getNextScene()) {
         return;
     }
-    LoadingScene* scene = nullptr;
+    engine::Scene* scene = nullptr;
     switch (to.kind) {
-    case 4:
-    case 13:
-        scene =
-            LoadingScene::createForLevelList(world, to.kind, to.index, to.secondIndex, to.setup, true, false);
+    case SceneKind::LevelSelect:
+    case SceneKind::OnlineLevelList:
+        scene = SceneRouter::installed().goToList(world, to.kind, to.index, to.secondIndex, to.setup, true,
+                                                  false);
         break;
-    case 10:
-        scene = LoadingScene::createForCommunity(world, to.index, true, false);
+    case SceneKind::Community:
+        scene = SceneRouter::installed().goToCommunity(world, to.index, true, false);
         break;
-    case 11:
-        scene = LoadingScene::createForMainMenu(to.index);
+    case SceneKind::PendingDownloads:
+        scene = SceneRouter::installed().goToPendingDownloads(to.returnTarget);
         break;
-    case 1:
-        scene = LoadingScene::create(world, SceneMainMenu, true);
+    case SceneKind::MainMenu:
+        scene = SceneRouter::installed().go(world, SceneKind::MainMenu, true);
         break;
     default:
-        scene = LoadingScene::createForLevel(world, to.kind, to.setup, true);
+        scene = SceneRouter::installed().goWithSetup(world, to.kind, to.setup, true);
         break;
     }
     if (scene) {
@@ -1309,10 +1309,10 @@ void LevelResultLayer::nextLevel(Object*) {
     if (communityLevel()) {
         ResultDestination to;
         if (!onlineContent().pendingShortIds.empty()) {
-            to.kind = ScenePendingDownloads;
-            to.index = 10;
+            to.kind = SceneKind::PendingDownloads;
+            to.returnTarget = SceneKind::Community;
         } else {
-            to.kind = SceneCommunity;
+            to.kind = SceneKind::Community;
             to.index = 1;
         }
         go(to);
@@ -1336,10 +1336,10 @@ void LevelResultLayer::mainMenu(Object*) {
     }
     ResultDestination to;
     if (communityLevel()) {
-        to.kind = SceneCommunity;
+        to.kind = SceneKind::Community;
         to.index = 1;
     } else {
-        to.kind = SceneMainMenu;
+        to.kind = SceneKind::MainMenu;
     }
     go(to);
 }
@@ -1350,7 +1350,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     }
     ResultDestination to;
     if (communityLevel()) {
-        to.kind = SceneCommunity;
+        to.kind = SceneKind::Community;
         to.index = 1;
         go(to);
         return;
@@ -1378,10 +1378,10 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     to.setup.levelIndex = levelCardSlot(level, to.setup.coop);
     to.index = to.setup.packId;
     if (to.setup.packId >= 4) {
-        to.kind = SceneOnlineLevelList;
+        to.kind = SceneKind::OnlineLevelList;
     } else {
         clearItems();
-        to.kind = SceneLevelSelect;
+        to.kind = SceneKind::LevelSelect;
         to.secondIndex = timeOfDayOfLevel(level);
     }
     go(to);
@@ -1407,10 +1407,10 @@ void LevelResultLayer::leaveMatch() {
     to.setup.values = m_world->match().levels();
     clearItems();
     if (communityLevel()) {
-        to.kind = SceneCommunity;
+        to.kind = SceneKind::Community;
         to.index = 1;
     } else {
-        to.kind = SceneMultiplayerLevelSelect;
+        to.kind = SceneKind::MultiplayerLevelSelect;
     }
     go(to);
 }
@@ -1463,7 +1463,7 @@ void LevelResultLayer::resume(Object*) {
         return;
     }
     ResultDestination to;
-    to.kind = SceneCommunity;
+    to.kind = SceneKind::Community;
     to.index = 1;
     go(to);
 }
@@ -1846,7 +1846,7 @@ void LevelResultLayer::leaveForEditor() {
         m_world->levelInfo()->testPlay = true;
     }
     ResultDestination to;
-    to.kind = SceneEditor;
+    to.kind = SceneKind::Editor;
     go(to);
 }
 

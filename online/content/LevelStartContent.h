@@ -18,7 +18,7 @@ struct OnlineLevel;
 //      online level list) clears the session's working level and queues its short id in
 //      OnlineContent's pendingShortIds; a co-op or versus level first goes through the lobby
 //      (menus/lobby/MultiplayerLobbyLayer.cpp), which the world's keep-loaded-level flag sends on;
-//   4. downloaded and started: play/screens/LoadingScene.cpp asks the service for the queued short id,
+//   4. downloaded and started: play/router/LoadingScene.cpp asks the service for the queued short id,
 //      takes the signed file's bytes into the session (setSessionLevelData), records the play in the
 //      community progress and loads the bytes into the world (game/world/core/LevelContainer.cpp);
 //   5. ended: menus/result/LevelResultLayer.cpp marks it completed in the community progress and keeps
@@ -26,11 +26,15 @@ struct OnlineLevel;
 //
 // What the level start needs of the online content store (the level being played from outside the
 // game's own lists with its bytes, the community progress, the pending downloads) without knowing
-// the store. The store installs its implementation at start (LoadingScene::setContent); without one
-// the loading scene keeps a plain one of its own, with an empty progress.
+// the store. The store installs its implementation at start (LevelStartContent::install); without
+// one a plain one stands in, with no session feed, nothing pending and an empty progress.
 class LevelStartContent {
 public:
     virtual ~LevelStartContent() = default;
+
+    // The installed content, or the plain one; null installs the plain one.
+    static LevelStartContent& installed();
+    static void install(LevelStartContent* content);
 
     // The session's working level and its bytes.
     virtual OnlineLevel& sessionLevel() = 0;

@@ -1,9 +1,10 @@
 #include "play/render/RenderServices.h"
 
 #include "game/world/core/WorldServices.h"
-#include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderState.h"
 #include "services/framerate/FrameRateCounter.h"
+
+#include <memory>
 
 float CounterFrameRateMeter::average() const {
     return averageFrameRate();
@@ -14,11 +15,12 @@ void CounterFrameRateMeter::restart() {
 }
 
 FrameRateStatistics& CounterFrameRateMeter::statistics() {
-    return OnlineContent::instance().frameRateStatistics;
+    return m_statistics;
 }
 
-void installWorldRenderServices() {
-    static CounterFrameRateMeter meter;
-    WorldServices::frameRateMeter = &meter;
+void installWorldRenderServices(FrameRateStatistics& statistics) {
+    static std::unique_ptr<CounterFrameRateMeter> meter;
+    meter = std::make_unique<CounterFrameRateMeter>(statistics);
+    WorldServices::frameRateMeter = meter.get();
     WorldServices::loadTimeOfDayGraphics = [](int32_t timeOfDay) { loadTimeOfDayGraphics(timeOfDay); };
 }

@@ -14,7 +14,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameInputLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "play/screens/ScreenOverlays.h"
 #include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
@@ -257,11 +257,12 @@ void GameScene::goToMainMenu() {
 }
 
 void GameScene::goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {
-    leaveFor(LoadingScene::createForLevelList(m_world, target, packId, timeOfDay, setup, true, false));
+    leaveFor(SceneRouter::installed().goToList(m_world, static_cast<SceneKind>(target), packId, timeOfDay,
+                                               setup, true, false));
 }
 
 void GameScene::goToLoadingTarget(int32_t target, const GameSetup& setup) {
-    leaveFor(LoadingScene::createForLevel(m_world, target, setup, true));
+    leaveFor(SceneRouter::installed().goWithSetup(m_world, static_cast<SceneKind>(target), setup, true));
 }
 
 void GameScene::leaveFor(engine::Scene* next) {

@@ -13,8 +13,8 @@
 #include "online/http/HttpClient.h"
 #include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderState.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
+#include "play/screens/SceneRouter.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
 #include "services/bytes/ByteBuffer.h"
@@ -273,7 +273,7 @@ bool LevelEndOverlay::isDone() const {
 }
 
 bool LevelEndOverlay::fetchNextLevelFile() {
-    OnlineLevel& level = LoadingScene::content().sessionLevel();
+    OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     return OnlineLevelFetch::fetch(this, level, m_localBytes, m_downloadPending);
 }
 
@@ -286,7 +286,7 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     }
     if (downloaded)
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
-    LevelStartContent& online = LoadingScene::content();
+    LevelStartContent& online = LevelStartContent::installed();
     online.setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     if (&online.sessionLevel() != &level)
         online.sessionLevel() = level;
@@ -312,7 +312,7 @@ void LevelEndOverlay::onRequestFailed(int32_t, const HttpError&) {
 }
 
 void LevelEndOverlay::startNextLevel() {
-    LevelStartContent& online = LoadingScene::content();
+    LevelStartContent& online = LevelStartContent::installed();
     if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId <= 3) {
         goToLevelList();
@@ -356,7 +356,7 @@ void LevelEndOverlay::startNextLevel() {
 
 void LevelEndOverlay::goToLevelList() {
     m_downloadPending = false;
-    const OnlineLevel& level = LoadingScene::content().sessionLevel();
+    const OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     GameSetup setup;
     setup.packId = level.packId;
     setup.coop = m_world && m_world->levelInfo() && m_world->levelInfo()->mode == 2;
@@ -366,8 +366,8 @@ void LevelEndOverlay::goToLevelList() {
             if (player->index >= 0 && player->index < 4)
                 setup.avatarIds[player->index] = player->avatarId;
     }
-    if (LoadingScene* list = LoadingScene::createForLevelList(m_world, SceneOnlineLevelList, level.packId, 0,
-                                                              setup, true, false))
+    if (engine::Scene* list = SceneRouter::installed().goToList(m_world, SceneKind::OnlineLevelList,
+                                                                level.packId, 0, setup, true, false))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, list, engine::Color3B{0, 0, 0}));
 }

@@ -8,7 +8,7 @@
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/IntroSkipLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneRouter.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
@@ -110,7 +110,7 @@ void MenuScene::finish() {
         return;
     m_finishing = true;
     prepareWorldForPlay();
-    if (LoadingScene* next = LoadingScene::createWithReveal(m_world, SceneGame, true))
+    if (engine::Scene* next = SceneRouter::installed().goWithReveal(m_world, SceneKind::Game, true))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(kFadeSeconds, next, engine::Color3B{0, 0, 0}));
 }

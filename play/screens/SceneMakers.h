@@ -1,9 +1,13 @@
 #pragma once
 
+#include "play/screens/SceneRouter.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct GameSetup;
+struct OnlineLevel;
 class World;
 
 namespace engine {
@@ -14,8 +18,8 @@ class Scene;
 // community screens) and installed by the program at start; the program installs stand-ins for the
 // ones not built yet. A missing maker builds nothing: the loading scene then stays where it is.
 //
-// kindOfScene names the loading scene's target kind of a running scene that one of these made (and
-// 8 for the intro, 12 for the splash); -1 for any other scene.
+// kindOfScene names the kind of a running scene that one of these made (and the intro's and the
+// splash's); none for any other scene.
 struct SceneMakers {
     // The main menu's flag when a loading scene falls back to it: the server error its popup tells
     // of. The community screen takes 0 for none.
@@ -33,7 +37,10 @@ struct SceneMakers {
     static inline std::function<engine::Scene*(World*, bool slowReveal)> credits;
     static inline std::function<engine::Scene*(int32_t page, int32_t flag)> community;
     static inline std::function<engine::Scene*(int32_t index, const GameSetup&)> onlineLevelList;
-    static inline std::function<int32_t(const engine::Scene*)> kindOfScene;
+    static inline std::function<std::optional<SceneKind>(const engine::Scene*)> kindOfScene;
+    // The editor's import of a downloaded community level.
+    static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>
+        importDownloadedLevel;
 
     static void clear() {
         mainMenu = nullptr;
@@ -46,5 +53,6 @@ struct SceneMakers {
         community = nullptr;
         onlineLevelList = nullptr;
         kindOfScene = nullptr;
+        importDownloadedLevel = nullptr;
     }
 };

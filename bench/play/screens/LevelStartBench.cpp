@@ -68,7 +68,8 @@ bool loadData() {
         return false;
     layer->retain();
     loadGlobalSpritesheets();
-    installWorldRenderServices();
+    static FrameRateStatistics statistics;
+    installWorldRenderServices(statistics);
     ok = true;
     return true;
 }

@@ -13,7 +13,7 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
@@ -73,7 +73,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
          [&] { loadingForEditor = true; }},
         {"editor",
          [] {
-             return LoadingScene::currentSceneKind() == 2 &&
+             return LoadingScene::currentSceneKind() == SceneKind::Editor &&
                     !dynamic_cast<const LoadingScene*>(running::scene());
          },
          [&] {
@@ -103,7 +103,7 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
                             {"L released", [] { return true; }, [] { key(kLKey, false); }},
                             {"editor",
                              [] {
-                                 return LoadingScene::currentSceneKind() == 2 &&
+                                 return LoadingScene::currentSceneKind() == SceneKind::Editor &&
                                         !dynamic_cast<const LoadingScene*>(running::scene());
                              },
                              [&] {
@@ -144,7 +144,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
         {"editor",
          [&] {
              noteSplash();
-             return LoadingScene::currentSceneKind() == 2 &&
+             return LoadingScene::currentSceneKind() == SceneKind::Editor &&
                     !dynamic_cast<const LoadingScene*>(running::scene());
          },
          [&] {
@@ -178,11 +178,11 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
         out << bytes.substr(0, bytes.size() / 2);
     }
     bool editorShown = false;
-    int32_t kind = -1;
+    std::optional<SceneKind> kind;
     bool levelWaits = true;
     size_t buffered = 1;
     const auto noteEditor = [&editorShown] {
-        editorShown = editorShown || (LoadingScene::currentSceneKind() == 2 &&
+        editorShown = editorShown || (LoadingScene::currentSceneKind() == SceneKind::Editor &&
                                       !dynamic_cast<const LoadingScene*>(running::scene()) &&
                                       !dynamic_cast<const LevelLaunchScene*>(running::scene()));
     };
@@ -203,7 +203,7 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
     EXPECT_FALSE(editorShown);
-    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(kind, SceneKind::MainMenu);
     EXPECT_FALSE(levelWaits);
     EXPECT_EQ(buffered, 0u) << "nothing of the file waits in the level buffer";
 }
@@ -219,7 +219,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorOpensALevelWhoseGroupHidesAnObjectTheLoad
     size_t lasers = 1;
     bool stillEditing = false;
     const auto editorShown = [] {
-        return LoadingScene::currentSceneKind() == 2 &&
+        return LoadingScene::currentSceneKind() == SceneKind::Editor &&
                !dynamic_cast<const LoadingScene*>(running::scene()) &&
                !dynamic_cast<const LevelLaunchScene*>(running::scene());
     };

@@ -15,7 +15,7 @@
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/localisation/Localisation.h"
@@ -110,7 +110,7 @@ protected:
     }
     static int32_t nextLoadingKind() {
         LoadingScene* next = nextLoadingScene();
-        return next ? next->targetKind() : -1;
+        return next ? static_cast<int32_t>(next->targetKind()) : -1;
     }
 
     engine::Scene* scene = nullptr;

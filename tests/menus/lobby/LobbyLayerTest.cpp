@@ -229,7 +229,7 @@ TEST_F(LobbyLayerTest, AStartCarriesTheChosenCharactersToTheNextScreen) {
         lobby->onKeyDown(4, 40);
         LoadingScene* next = nextLoadingScene();
         ASSERT_NE(next, nullptr);
-        EXPECT_EQ(next->targetKind(), coop ? 3 : 6);
+        EXPECT_EQ(next->targetKind(), coop ? SceneKind::LevelPacks : SceneKind::MultiplayerLevelSelect);
         const GameSetup& record = next->setup();
         EXPECT_EQ(record.coop, coop);
         EXPECT_EQ((std::array<int32_t, 4>{record.avatarIds[0], record.avatarIds[1], record.avatarIds[2],
@@ -347,7 +347,7 @@ TEST_F(LobbyLayerTest, BackClosesWhatStandsUnderThePopupTag) {
 // A level chosen for several players on the online screens (pack 4 and above) is played at once
 // when its data is at hand.
 TEST_F(LobbyLayerTest, AnOnlineLevelForSeveralPlayersIsPlayed) {
-    OnlineLevel& level = LoadingScene::content().sessionLevel();
+    OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     const uint32_t savedLength = level.levelDataLength;
     level.levelDataLength = 10;
     GameSetup setup;

@@ -21,7 +21,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "menus/lobby/MultiplayerLevelSelectLayer.h"
 #include "online/content/OnlineContent.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"

@@ -211,7 +211,7 @@ TEST_F(MultiplayerLevelTest, GoGivesTheWorldTheMatchAndStartsItsFirstLevel) {
     EXPECT_EQ(world->m_activePlayers[1]->deviceId, 3);
     LoadingScene* next = nextLoadingScene();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->targetKind(), 0);
+    EXPECT_EQ(next->targetKind(), SceneKind::Game);
 }
 
 // Back returns to the lobby with the playlist and rounds as they are, and a playlist that comes back
@@ -230,7 +230,7 @@ TEST_F(MultiplayerLevelTest, BackKeepsThePlaylistForTheWayBack) {
     layer->onSystemKey(1);
     LoadingScene* next = nextLoadingScene();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->targetKind(), 5);
+    EXPECT_EQ(next->targetKind(), SceneKind::Lobby);
     EXPECT_EQ(next->setup().values, (std::vector<int32_t>{303, 301}));
     EXPECT_EQ(next->setup().playerCount, 7);
 }
@@ -245,13 +245,17 @@ TEST_F(MultiplayerLevelTest, WithoutAnyLevelTheLoadingSceneGetsTheLobby) {
         seen = setup;
         return lobby;
     };
-    SceneMakers::kindOfScene = [lobby](const engine::Scene* scene) { return scene == lobby ? 5 : -1; };
+    SceneMakers::kindOfScene = [lobby](const engine::Scene* scene) -> std::optional<SceneKind> {
+        if (scene == lobby)
+            return SceneKind::Lobby;
+        return std::nullopt;
+    };
     installMultiplayerLevelScreens();
     GameSetup setup;
     setup.playerCount = 3;
     EXPECT_EQ(SceneMakers::multiplayerLevelSelect(world.get(), setup), lobby);
     EXPECT_EQ(seen.playerCount, 3);
-    EXPECT_EQ(SceneMakers::kindOfScene(lobby), 5);
+    EXPECT_EQ(SceneMakers::kindOfScene(lobby), SceneKind::Lobby);
     EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(0), 168);
     EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(3), 179);
 }

@@ -18,7 +18,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameDocuments.h"
@@ -164,7 +164,7 @@ protected:
     static int32_t nextLoadingKind() {
         auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
         auto* loading = fade ? dynamic_cast<LoadingScene*>(fade->getInScene()) : nullptr;
-        return loading ? loading->targetKind() : -1;
+        return loading ? static_cast<int32_t>(loading->targetKind()) : -1;
     }
     static LoadingScene* nextLoadingScene() {
         auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());

@@ -19,7 +19,11 @@ protected:
 // every other scene.
 TEST_F(PackScreensTest, TheScreensAreTheLoadingScenesTargetsThreeAndFour) {
     engine::Scene* other = engine::Scene::create();
-    SceneMakers::kindOfScene = [other](const engine::Scene* scene) { return scene == other ? 7 : -1; };
+    SceneMakers::kindOfScene = [other](const engine::Scene* scene) -> std::optional<SceneKind> {
+        if (scene == other)
+            return SceneKind::Credits;
+        return std::nullopt;
+    };
     installPackScreens();
     ASSERT_TRUE(SceneMakers::levelPacks);
     ASSERT_TRUE(SceneMakers::levelSelect);
@@ -41,8 +45,8 @@ TEST_F(PackScreensTest, TheScreensAreTheLoadingScenesTargetsThreeAndFour) {
         EXPECT_EQ(LevelSelectScene::backdropLevel(2, c.timeOfDay), c.extraLevels);
         EXPECT_EQ(LevelSelectScene::backdropLevel(3, c.timeOfDay), c.extraLevels);
     }
-    EXPECT_EQ(SceneMakers::kindOfScene(other), 7);
-    EXPECT_EQ(SceneMakers::kindOfScene(engine::Scene::create()), -1);
+    EXPECT_EQ(SceneMakers::kindOfScene(other), SceneKind::Credits);
+    EXPECT_EQ(SceneMakers::kindOfScene(engine::Scene::create()), std::nullopt);
 }
 
 } // namespace

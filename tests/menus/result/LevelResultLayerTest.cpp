@@ -366,7 +366,7 @@ TEST_F(ResultLayerTest, PadInputWaitsForTheSlideAndTheEndStamp) {
     EXPECT_FALSE(layer->locked);
     layer->onPadItemActivated(0, 4);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 4);
+    EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     layer->release();
 }
 
@@ -378,35 +378,35 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         bool community;
         PlayState state;
         void (LevelResultLayer::*action)(engine::Object*);
-        int32_t road; // loading target, -1 none
+        std::optional<SceneKind> road; // loading target
         int32_t roadIndex;
         PlayState worldState;
         uint32_t nextRoundFlags;
         bool fadeLayer;
     };
     const Case cases[] = {
-        {"story level selection", 0, false, PlayState::Done, &LevelResultLayer::levelSelectionPressed, 4, 0,
+        {"story level selection", 0, false, PlayState::Done, &LevelResultLayer::levelSelectionPressed,
+         SceneKind::LevelSelect, 0, PlayState::Done, 0, false},
+        {"story main menu", 0, false, PlayState::Done, &LevelResultLayer::mainMenu, SceneKind::MainMenu, 0,
          PlayState::Done, 0, false},
-        {"story main menu", 0, false, PlayState::Done, &LevelResultLayer::mainMenu, 1, 0, PlayState::Done, 0,
-         false},
-        {"story next level", 0, false, PlayState::Done, &LevelResultLayer::nextLevel, -1, 0,
+        {"story next level", 0, false, PlayState::Done, &LevelResultLayer::nextLevel, std::nullopt, 0,
          PlayState::EndFade, 0, false},
-        {"story next level, not completed", 0, false, PlayState::Playing, &LevelResultLayer::nextLevel, -1, 0,
-         PlayState::EndFade, ResetNewAttempt, true},
-        {"community back", 0, true, PlayState::Done, &LevelResultLayer::levelSelectionPressed, 10, 1,
+        {"story next level, not completed", 0, false, PlayState::Playing, &LevelResultLayer::nextLevel,
+         std::nullopt, 0, PlayState::EndFade, ResetNewAttempt, true},
+        {"community back", 0, true, PlayState::Done, &LevelResultLayer::levelSelectionPressed,
+         SceneKind::Community, 1, PlayState::Done, 0, false},
+        {"community main menu", 0, true, PlayState::Done, &LevelResultLayer::mainMenu, SceneKind::Community,
+         1, PlayState::Done, 0, false},
+        {"community resume", 0, true, PlayState::Done, &LevelResultLayer::resume, SceneKind::Community, 1,
          PlayState::Done, 0, false},
-        {"community main menu", 0, true, PlayState::Done, &LevelResultLayer::mainMenu, 10, 1, PlayState::Done,
-         0, false},
-        {"community resume", 0, true, PlayState::Done, &LevelResultLayer::resume, 10, 1, PlayState::Done, 0,
-         false},
-        {"community next level", 0, true, PlayState::Done, &LevelResultLayer::nextLevel, 10, 1,
-         PlayState::Done, 0, false},
-        {"multiplayer restart", 1, false, PlayState::Done, &LevelResultLayer::restart, -1, 0,
+        {"community next level", 0, true, PlayState::Done, &LevelResultLayer::nextLevel, SceneKind::Community,
+         1, PlayState::Done, 0, false},
+        {"multiplayer restart", 1, false, PlayState::Done, &LevelResultLayer::restart, std::nullopt, 0,
          PlayState::EndFade, ResetNewAttempt, true},
-        {"multiplayer next round", 1, false, PlayState::Done, &LevelResultLayer::nextRound, -1, 0,
+        {"multiplayer next round", 1, false, PlayState::Done, &LevelResultLayer::nextRound, std::nullopt, 0,
          PlayState::EndFade, ResetNewAttempt | ResetNextRound, true},
-        {"story resume", 0, false, PlayState::Done, &LevelResultLayer::resume, -1, 0, PlayState::Done, 0,
-         false},
+        {"story resume", 0, false, PlayState::Done, &LevelResultLayer::resume, std::nullopt, 0,
+         PlayState::Done, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,11 +418,11 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         roads.clear();
         LevelResultLayer* layer = open();
         (layer->*c.action)(nullptr);
-        if (c.road < 0) {
+        if (!c.road) {
             EXPECT_TRUE(roads.empty());
         } else {
             ASSERT_EQ(roads.size(), 1u);
-            EXPECT_EQ(roads[0].kind, c.road);
+            EXPECT_EQ(roads[0].kind, *c.road);
             EXPECT_EQ(roads[0].index, c.roadIndex);
         }
         EXPECT_EQ(world->playState().state(), c.worldState);
@@ -437,7 +437,7 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
     LevelResultLayer* layer = open();
     layer->levelSelectionPressed(nullptr);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 4);
+    EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     EXPECT_EQ(roads[0].setup.packId, 0);
     EXPECT_EQ(roads[0].setup.levelIndex, 2) << "level 3 is the third of its pack";
     EXPECT_EQ(roads[0].secondIndex, 0) << "at dawn";
@@ -547,7 +547,7 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     LevelResultLayer* layer = open();
     layer->openInEditorPressed(layer);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 2);
+    EXPECT_EQ(roads[0].kind, SceneKind::Editor);
     EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the copy";
     const OnlineLevel& copy = content.currentLevel();
     EXPECT_EQ(copy.levelName, "Somebody's(COPY)");
@@ -603,7 +603,7 @@ TEST_F(ResultLayerTest, LeavingAMatchAsksFirst) {
     exit->setTag(2);
     layer->onEndMatchConfirmed(exit, 256);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].kind, SceneKind::MultiplayerLevelSelect);
     EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 202}));
 }
 
@@ -748,7 +748,7 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
             continue;
         }
         ASSERT_EQ(roads.size(), 1u);
-        EXPECT_EQ(roads[0].kind, 2);
+        EXPECT_EQ(roads[0].kind, SceneKind::Editor);
         EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the slot's";
         const OnlineLevel& reopened = content.currentLevel();
         EXPECT_EQ(reopened.levelName, "My canyon");

@@ -491,7 +491,7 @@ TEST_F(MatchResultTest, CancellingTheEndOfMatchQuestionRestoresTheScreen) {
     exit->setTag(2);
     layer->onEndMatchConfirmed(exit, 0);
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].kind, SceneKind::MultiplayerLevelSelect);
     EXPECT_EQ(roads[0].setup.playerCount, 2) << "the rounds per level";
     EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 201}));
     EXPECT_EQ(roads[0].setup.avatarIds[1], 1);
@@ -505,6 +505,6 @@ TEST_F(MatchResultTest, LeavingAMatchThatIsOverAsksNothing) {
     layer->levelSelectionPressed(nullptr);
     EXPECT_EQ(layer->findChildByTag(1244), nullptr) << "no question";
     ASSERT_EQ(roads.size(), 1u);
-    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].kind, SceneKind::MultiplayerLevelSelect);
     EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 201}));
 }

@@ -79,11 +79,15 @@ protected:
 
         QuickStartServices& services = quickStartServices();
         services.lastLevel = [this] { return lastLevel; };
-        services.loadingSceneForTarget = [this](int32_t target) { return made("target", target); };
-        services.loadingSceneForMainMenu = [this](int32_t argument) { return made("main menu", argument); };
-        services.loadingSceneForLevel = [this](int32_t target, const GameSetup& setup) {
+        services.loadingSceneForTarget = [this](SceneKind target) {
+            return made("target", static_cast<int32_t>(target));
+        };
+        services.loadingSceneForMainMenu = [this](SceneKind returnTarget) {
+            return made("main menu", static_cast<int32_t>(returnTarget));
+        };
+        services.loadingSceneForLevel = [this](SceneKind target, const GameSetup& setup) {
             EXPECT_EQ(setup.playerCount, GameSetup().playerCount) << "a default start record";
-            return made("level", target);
+            return made("level", static_cast<int32_t>(target));
         };
         // A stored level reaches the editor through the loader's hand-over.
         EditorHandOver::makeScene = [this] { return made("level", 2); };

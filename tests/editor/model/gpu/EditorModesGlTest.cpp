@@ -67,7 +67,7 @@ TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
         ASSERT_TRUE(WorldServices::editorMode);
         EXPECT_EQ(WorldServices::editorMode(), row.mode);
         ASSERT_TRUE(SceneMakers::kindOfScene);
-        EXPECT_EQ(SceneMakers::kindOfScene(scene), 2);
+        EXPECT_EQ(SceneMakers::kindOfScene(scene), SceneKind::Editor);
         EXPECT_EQ(world->m_level->slotNumber, row.slot);
         EXPECT_EQ(controller->keyBindingsInForce(), 2);
         if (row.loadPending) {

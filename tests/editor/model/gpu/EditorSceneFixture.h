@@ -4,6 +4,7 @@
 // run by the director through a view without a window, with the engine's clock, the frame-rate
 // clock and the sound replaced by fakes, the sample data's definitions, sheets, layouts and texts,
 // the pause and result screens installed and the thumbnail capture counted.
+#include "tests/support/CheckpointLevel.h"
 #include "tests/support/FileText.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
@@ -145,28 +146,11 @@ public:
     // The level: borders at 0 and 120, checkpoints at 10, 50 and 100 (the last the end), the end
     // point at 100.
     static ByteBuffer levelBytes() {
-        NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        auto checkpoint = [&](float x, q::Checkpoint::Role role) {
-            auto* made = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), x, 2.0f));
-            made->role = role;
-            made->spawnX = x;
-            made->spawnY = 1.25f;
-        };
-        checkpoint(10.0f, q::Checkpoint::Start);
-        checkpoint(50.0f, q::Checkpoint::Middle);
-        checkpoint(100.0f, q::Checkpoint::End);
-        add(new q::EndPoint(), 100.0f, 5.0f);
-        add(new q::LevelBorderMarker(), 120.0f, 5.0f);
-        ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        return bytes;
+        CheckpointLevel level;
+        level.checkpoints = {10.0f, 50.0f, 100.0f};
+        level.rightBorder = 120.0f;
+        level.spawns = CheckpointLevel::Spawns::AtEach;
+        return level.bytes();
     }
 
     // The editor scene as the loading scene makes it: with the load-pending flag it opens the level

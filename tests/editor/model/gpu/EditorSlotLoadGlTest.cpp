@@ -3,7 +3,7 @@
 #include "editor/model/EditorStorage.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/transitions/TransitionScene.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/util/XmlAttributes.h"

@@ -15,7 +15,7 @@
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "tests/support/MenuItemSearch.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -223,7 +223,7 @@ TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEd
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
     auto* loading = dynamic_cast<LoadingScene*>(fade->getInScene());
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->targetKind(), 2);
+    EXPECT_EQ(loading->targetKind(), SceneKind::Editor);
     EXPECT_EQ(loading->world(), world);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/LevelDatabase.h"
+#include "tests/support/CheckpointLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -64,24 +65,9 @@ protected:
     // A level of the mode with two checkpoints 40 m apart, an end point and the borders, written by a
     // world of its own.
     ByteBuffer levelBytes(int32_t mode) {
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        writer.levelInfo()->mode = mode;
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        auto* start = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
-        start->role = q::Checkpoint::Start;
-        start->spawnX = 10.0f;
-        start->spawnY = 1.25f;
-        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 50.0f, 2.0f))->role = q::Checkpoint::End;
-        add(new q::EndPoint(), 50.0f, 5.0f);
-        add(new q::LevelBorderMarker(), 60.0f, 5.0f);
-        ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        return bytes;
+        CheckpointLevel level;
+        level.mode = mode;
+        return level.bytes();
     }
 
     void writeLevel(int32_t number, const ByteBuffer& bytes) {

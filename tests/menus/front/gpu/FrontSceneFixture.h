@@ -7,6 +7,7 @@
 // puts there in place of the sample's.
 #include "../FrontProgress.h"
 
+#include "tests/support/CheckpointLevel.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
@@ -164,23 +165,9 @@ public:
     }
 
     void writeBackdrop(int32_t number) {
-        NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        auto* first = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
-        first->role = q::Checkpoint::Start;
-        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 50.0f, 2.0f))->role = q::Checkpoint::End;
-        add(new q::EndPoint(), 50.0f, 5.0f);
-        add(new q::LevelBorderMarker(), 60.0f, 5.0f);
-        ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        CheckpointLevel level;
+        level.spawns = CheckpointLevel::Spawns::None;
+        level.write(folder / "levels" / ("level" + std::to_string(number) + ".dat"));
     }
 
     engine::Size designSize;

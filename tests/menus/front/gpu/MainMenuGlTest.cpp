@@ -15,7 +15,7 @@
 #include "menus/social/AchievementTableViewLayer.h"
 #include "online/http/HttpTypes.h"
 #include "play/render/WorldRenderLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/banners/NotificationLayer.h"
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MainMenuPadGraphTest, ::testing::ValuesIn(kPad
 
 struct SourceCase {
     const char* name;
-    int32_t sourceKind;
+    SceneKind sourceKind;
     bool coop;
     const char* focus;
     bool coopStats;
@@ -185,11 +185,11 @@ class MainMenuSourceTest : public FrontSceneFixture, public ::testing::WithParam
 TEST_P(MainMenuSourceTest, ReturnFromAScreenFocusesItsMode) {
     const SourceCase& row = GetParam();
     runMenu();
-    const int32_t kind = row.sourceKind;
-    SceneMakers::kindOfScene = [kind](const engine::Scene*) { return kind; };
+    const SceneKind kind = row.sourceKind;
+    SceneMakers::kindOfScene = [kind](const engine::Scene*) -> std::optional<SceneKind> { return kind; };
     GameSetup setup;
     setup.coop = row.coop;
-    LoadingScene* loading = LoadingScene::createForLevel(scene->world(), 1, setup, false);
+    LoadingScene* loading = LoadingScene::createForLevel(scene->world(), SceneKind::MainMenu, setup, false);
     ASSERT_NE(loading, nullptr);
     ASSERT_EQ(loading->sourceKind(), row.sourceKind);
     director()->replaceScene(loading);
@@ -202,11 +202,11 @@ TEST_P(MainMenuSourceTest, ReturnFromAScreenFocusesItsMode) {
 }
 
 const SourceCase kSourceCases[] = {
-    {"lobby_coop", 5, true, "coop", true},
-    {"lobby_versus", 5, false, "multi", true},
-    {"community", 10, false, "editor", false},
-    {"level_packs", 3, false, "single", false},
-    {"credits_changes_nothing", 7, true, "single", false},
+    {"lobby_coop", SceneKind::Lobby, true, "coop", true},
+    {"lobby_versus", SceneKind::Lobby, false, "multi", true},
+    {"community", SceneKind::Community, false, "editor", false},
+    {"level_packs", SceneKind::LevelPacks, false, "single", false},
+    {"credits_changes_nothing", SceneKind::Credits, true, "single", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, MainMenuSourceTest, ::testing::ValuesIn(kSourceCases),
@@ -388,7 +388,7 @@ TEST_F(MainMenuOnlineTest, CommunityButtonWithThePadWaitsForTheConnectionThenOpe
     ASSERT_NE(next, nullptr);
     auto* loading = dynamic_cast<LoadingScene*>(next->getInScene());
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->targetKind(), 10);
+    EXPECT_EQ(loading->targetKind(), SceneKind::Community);
     EXPECT_EQ(loading->communityPage(), 1);
 }
 
@@ -417,7 +417,7 @@ TEST_F(MainMenuOnlineTest, ASecondPressWhileASceneChangeIsPendingStartsNothing) 
     ASSERT_NE(first, nullptr);
     auto* loading = dynamic_cast<LoadingScene*>(dynamic_cast<engine::TransitionScene*>(first)->getInScene());
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->targetKind(), 3);
+    EXPECT_EQ(loading->targetKind(), SceneKind::LevelPacks);
     layer->coopPressed(nullptr);
     layer->mpPressed(nullptr);
     layer->createLevelsPressed(nullptr);
@@ -435,7 +435,7 @@ TEST_F(MainMenuOnlineTest, ModeButtonsGoToTheLobbyWithTheirCoopFlag) {
         ASSERT_NE(next, nullptr);
         auto* loading = dynamic_cast<LoadingScene*>(next->getInScene());
         ASSERT_NE(loading, nullptr);
-        EXPECT_EQ(loading->targetKind(), 5);
+        EXPECT_EQ(loading->targetKind(), SceneKind::Lobby);
         EXPECT_EQ(loading->setup().coop, coop);
         // The fade ends and the loading scene takes the backdrop's world over.
         advanceSeconds(1.5f);

@@ -68,7 +68,7 @@ TEST_F(OnlineListGlTest, TheSecondOnlinePackShowsItsCardsWithTheirPictures) {
     show(OnlineLevelListScene::create(world, 5, GameSetup()));
     EXPECT_EQ(world->m_level->levelNumber, 143);
     installOnlineScreens();
-    EXPECT_EQ(SceneMakers::kindOfScene(scene), 13);
+    EXPECT_EQ(SceneMakers::kindOfScene(scene), SceneKind::OnlineLevelList);
     auto* list = static_cast<OnlineLevelListScene*>(scene)->layer();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->levels().size(), 24u);

@@ -8,7 +8,7 @@
 #include "menus/options/CreditsLayer.h"
 #include "menus/options/CreditsScene.h"
 #include "platform/UrlOpener.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/gamedata/GameDocuments.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST_F(CreditsGlTest, RisesAfterThreeSecondsStopsAtTheEndAndLeavesTwoAndAHalfSec
     EXPECT_NEAR(credits->elapsed() - credits->lastScroll(), 2.5f, 0.05f);
     LoadingScene* loading = leftFor();
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->targetKind(), 1);
+    EXPECT_EQ(loading->targetKind(), SceneKind::MainMenu);
 }
 
 TEST_F(CreditsGlTest, KeysScrollByHandButNeverBringTheTopBelowTheMiddle) {
@@ -203,7 +203,7 @@ TEST_F(CreditsGlTest, TheFinaleNamesThePackAndLeadsToTheLevelPacks) {
             layer->leave();
             LoadingScene* loading = leftFor();
             ASSERT_NE(loading, nullptr);
-            EXPECT_EQ(loading->targetKind(), 3);
+            EXPECT_EQ(loading->targetKind(), SceneKind::LevelPacks);
             EXPECT_EQ(loading->index(), SaveManager::instance().packToShow(false, true));
         }
     }

@@ -94,7 +94,7 @@ TEST_F(PackScreensGlTest, TheLevelSelectionShowsTheCardsAndTheTimeOfDayThumbnail
     show(LevelSelectScene::create(world, 0, 0, setup));
     EXPECT_EQ(world->m_level->levelNumber, 170);
     installPackScreens();
-    EXPECT_EQ(SceneMakers::kindOfScene(scene), 4);
+    EXPECT_EQ(SceneMakers::kindOfScene(scene), SceneKind::LevelSelect);
     auto* levels = static_cast<LevelSelectScene*>(scene)->layer();
     ASSERT_NE(levels, nullptr);
     // The sample pack's dawn, day and night (its dusk is empty).
@@ -138,7 +138,7 @@ TEST_F(PackScreensGlTest, TheLevelPacksShowTheCarouselOverTheDarkenedBackdrop) {
     show(LevelPackScene::create(world, 0, setup));
     EXPECT_EQ(world->m_level->levelNumber, 143);
     installPackScreens();
-    EXPECT_EQ(SceneMakers::kindOfScene(scene), 3);
+    EXPECT_EQ(SceneMakers::kindOfScene(scene), SceneKind::LevelPacks);
     auto* packs = static_cast<LevelPackScene*>(scene)->layer();
     ASSERT_NE(packs, nullptr);
     // The sample's one story pack and the card of the downloadable ones.

@@ -5,6 +5,7 @@
 // by fakes, the sample data's definitions, sheets, layouts and texts, and the pause screens
 // installed. The world records into a save of the test's own that counts its writes, and its
 // scene changes are noted instead of made.
+#include "tests/support/CheckpointLevel.h"
 #include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/NullSound.h"
@@ -178,26 +179,9 @@ public:
     }
 
     void writeLevel(int32_t number) {
-        NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        auto* first = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
-        first->role = q::Checkpoint::Start;
-        first->spawnX = 10.0f;
-        first->spawnY = 1.25f;
-        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 30.0f, 2.0f))->role = q::Checkpoint::Middle;
-        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 50.0f, 2.0f))->role = q::Checkpoint::End;
-        add(new q::EndPoint(), 50.0f, 5.0f);
-        add(new q::LevelBorderMarker(), 60.0f, 5.0f);
-        ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        CheckpointLevel level;
+        level.checkpoints = {10.0f, 30.0f, 50.0f};
+        level.write(folder / "levels" / ("level" + std::to_string(number) + ".dat"));
     }
 
     std::unique_ptr<NullSound> sound;

@@ -8,8 +8,8 @@
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/transitions/TransitionScene.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/IntroSkipLayer.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/framerate/FrameRateCounter.h"
@@ -101,7 +101,7 @@ TEST_F(IntroSceneGlTest, PlaysLevel190AtNightWithItsLayers) {
         << "the level runs as a backdrop, without players";
     EXPECT_NE(dynamic_cast<WorldRenderLayer*>(intro->findChildByTag(MenuScene::kRenderLayerTag)), nullptr);
     EXPECT_NE(skipLayer(), nullptr);
-    EXPECT_EQ(LoadingScene::currentSceneKind(), 8);
+    EXPECT_EQ(LoadingScene::currentSceneKind(), SceneKind::Intro);
 }
 
 TEST_F(IntroSceneGlTest, WithoutInputItEndsAtTick720WithTheCueOnceAtTick210AndTheVolumeRising) {
@@ -226,7 +226,7 @@ TEST_F(IntroSceneGlTest, ItsEndSetsUpTheFirstStoryLevelAndTellsTheSave) {
     // A 3 s fade to the loading scene of the first level with the slow reveal.
     LoadingScene* loading = nextLoadingScene();
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->targetKind(), 0);
+    EXPECT_EQ(loading->targetKind(), SceneKind::Game);
     EXPECT_TRUE(loading->slowReveal());
     EXPECT_EQ(loading->world(), world);
     EXPECT_FLOAT_EQ(static_cast<engine::TransitionScene*>(director()->getNextScene())->getDuration(), 3.0f);

@@ -10,8 +10,8 @@
 #include "online/http/ResponseStore.h"
 #include "online/service/OnlineLevel.h"
 #include "platform/CurlHttpTransport.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/LevelEndOverlay.h"
-#include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/user/UserFolder.h"
@@ -41,7 +41,7 @@ public:
         // The online content's next level: put into the session, as the online content does.
         WorldServices::prepareNextOnlineLevel = [this](int32_t, int32_t, bool) {
             ++asked;
-            LoadingScene::content().sessionLevel() = next;
+            LevelStartContent::installed().sessionLevel() = next;
             return true;
         };
         next.levelId = kNextLevel;
@@ -54,7 +54,7 @@ public:
     }
     void TearDown() override {
         WorldServices::prepareNextOnlineLevel = nullptr;
-        LoadingScene::content().sessionLevel().clear();
+        LevelStartContent::installed().sessionLevel().clear();
         if (hadHome)
             setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
         else
@@ -85,7 +85,7 @@ public:
         EXPECT_NE(world->playState().state(), PlayState::StartScreen);
         LoadingScene* list = nextLoadingScene();
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->targetKind(), 13);
+        EXPECT_EQ(list->targetKind(), SceneKind::OnlineLevelList);
         EXPECT_EQ(list->index(), 6);
         EXPECT_EQ(list->secondIndex(), 0);
         EXPECT_EQ(list->setup().packId, 6);
@@ -116,7 +116,7 @@ TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) 
     EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(kNextLevel));
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
     EXPECT_EQ(director()->getRunningScene(), scene);
-    EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), levelBytes(71).size());
+    EXPECT_EQ(LevelStartContent::installed().sessionLevelData().size(), levelBytes(71).size());
 }
 
 TEST_F(LevelEndOnlineGlTest, WithoutACopyTheLevelIsDownloadedCheckedKeptAndStarted) {
@@ -194,7 +194,7 @@ TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers)
     WorldServices::prepareNextOnlineLevel = [&](int32_t levelId, int32_t packId, bool coop) {
         if (!choose(levelId, packId, coop))
             return false;
-        LoadingScene::content().sessionLevel() = online.currentLevel();
+        LevelStartContent::installed().sessionLevel() = online.currentLevel();
         return true;
     };
     // A co-op level's file says so.
@@ -207,7 +207,7 @@ TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers)
     LevelEndOverlay* overlay = endOnlineLevel(2);
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->downloadPending());
-    EXPECT_EQ(LoadingScene::content().sessionLevel().gameMode, 2);
+    EXPECT_EQ(LevelStartContent::installed().sessionLevel().gameMode, 2);
     EXPECT_EQ(world->playState().state(), PlayState::StartScreen) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
     EXPECT_EQ(world->levelInfo()->mode, 2);

@@ -1,7 +1,7 @@
 // The feed's level page on the community scene, against the fake level service: the pool of cards,
 // the banner of an empty result, one card request at a time held back while the strip moves,
 // recycling while the strip flies, starting a level by the feed's mode, the failure popup, leaving.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "community/feeds/CommunityFeedContentLayer.h"
 #include "community/feeds/CommunityFeedPages.h"
@@ -15,7 +15,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "menus/common/MenuLayers.h"
 #include "online/content/CommunityProgress.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/layout/ScreenLayout.h"
 #include "ui/scroll/ScrollView.h"
 
@@ -295,9 +295,9 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
             EXPECT_EQ(content->pendingShortIds, std::vector<std::string>{"S0002"}) << row.bits;
         }
         if (row.bits == 4) {
-            EXPECT_EQ(next->returnTarget(), 10);
+            EXPECT_EQ(next->returnTarget(), SceneKind::Community);
         } else if (row.target > 0) {
-            EXPECT_EQ(next->targetKind(), row.target);
+            EXPECT_EQ(static_cast<int32_t>(next->targetKind()), row.target);
             EXPECT_EQ(content->currentLevel().gameMode, row.gameMode);
             EXPECT_EQ(next->setup().coop, row.bits == 8);
         }

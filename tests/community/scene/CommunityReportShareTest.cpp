@@ -1,13 +1,13 @@
 // The report popup and the share screen over a scene, against the fake level service: the probe
 // first, the report's exact body, its failures, the skip question and its scene changes; the share
 // screen's preparation, title, link, copy flash, publish-flow messages and replay.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "engine/scene/menus/MenuItem.h"
 #include "menus/community/CommunityPopupServices.h"
 #include "menus/community/CommunityReportLevelLayer.h"
 #include "menus/community/CommunityShareLevelLayer.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/user/UserFolder.h"
 
 #include <filesystem>
@@ -237,12 +237,12 @@ TEST_P(CommunitySkipTest, TheSkipQuestionLeadsToTheFeedTheQueueOrBack) {
     }
     report->onSkipLevelAnswered(button, engine::ui::PopupLayer::kCallbackEvent);
     LoadingScene* next = nextLoadingScene();
-    EXPECT_EQ(next ? next->targetKind() : -1, row.kind);
+    EXPECT_EQ(next ? static_cast<int32_t>(next->targetKind()) : -1, row.kind);
     if (next && row.kind == 10) {
         EXPECT_EQ(next->communityPage(), row.detail);
     }
     if (next && row.kind == 11) {
-        EXPECT_EQ(next->returnTarget(), row.detail);
+        EXPECT_EQ(static_cast<int32_t>(next->returnTarget()), row.detail);
     }
     EXPECT_EQ(closes, row.closes);
 }

@@ -1,6 +1,7 @@
 // The report popup and the share screen drawn at 1280 x 720 over a plain dark scene, against a fake
 // level service, each compared with its golden: the report's three reasons slid in, the skip
 // question after a report, and the recommend screen with a given picture and its link.
+#include "game/world/core/World.h"
 #include "menus/community/CommunityPopupTags.h"
 #include "tests/support/MenuSceneGlTest.h"
 #include "tests/support/SheetFrames.h"

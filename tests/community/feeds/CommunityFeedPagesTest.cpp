@@ -1,4 +1,4 @@
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "community/feeds/CommunityFeedPages.h"
 #include "community/feeds/CommunityLevelRules.h"

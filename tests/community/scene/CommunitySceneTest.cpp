@@ -1,6 +1,6 @@
 // The community scene: which page opens for which request, the download-error popup and the page
 // after its OK, the pending page, the spinner's fade and turn, and the backdrop by time of day.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "engine/scene/node/NodeTreeOpacity.h"
 #include "engine/scene/sprites/Sprite.h"

@@ -1,4 +1,4 @@
-#include "play/screens/LoadingLayer.h"
+#include "play/router/LoadingLayer.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
@@ -10,7 +10,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
@@ -47,7 +47,7 @@ engine::LabelBMFont* label(const std::string& text, float scale, const engine::C
 
 } // namespace
 
-LoadingLayer* LoadingLayer::create(bool content, bool downloading, World* world, int32_t targetKind) {
+LoadingLayer* LoadingLayer::create(bool content, bool downloading, World* world, SceneKind targetKind) {
     return engine::initAndAutorelease(new LoadingLayer, [&](LoadingLayer* layer) {
         return layer->initWithContent(content, downloading, world, targetKind);
     });
@@ -59,7 +59,7 @@ LoadingLayer::~LoadingLayer() {
     }
 }
 
-bool LoadingLayer::initWithContent(bool content, bool downloading, World* world, int32_t targetKind) {
+bool LoadingLayer::initWithContent(bool content, bool downloading, World* world, SceneKind targetKind) {
     if (!Layer::init()) {
         return false;
     }
@@ -103,12 +103,12 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
     return true;
 }
 
-const XmlNode* LoadingLayer::tipList(int32_t targetKind, const LevelInfo* info) {
+const XmlNode* LoadingLayer::tipList(SceneKind targetKind, const LevelInfo* info) {
     const XmlNode* root = rootElement(&tipsDocument);
     if (!root) {
         return nullptr;
     }
-    if (targetKind == 2) {
+    if (targetKind == SceneKind::Editor) {
         return firstChildElement(root, "editor_hints");
     }
     const bool rerun = info && info->rerun;

@@ -1,7 +1,7 @@
 // The feed list against a fake level service: the probe before the feeds, hostile replies, the
 // pictures one at a time, the mode switch, opening a feed, the reload and the pad's ways between
 // the tabs, the cards and the buttons.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "engine/scene/sprites/Sprite.h"
 #include "online/content/OnlineSession.h"

@@ -3,7 +3,7 @@
 // lists' order, places and tabs, holding a card for delete mode and the trash, and which level bytes
 // the loader hands to the editor.
 #include "community/hub/CommunityHubTags.h"
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 #include "tests/support/SheetFrames.h"
 
 #include "community/hub/CommunityEditorLayer.h"

@@ -1,7 +1,7 @@
 // The news popup of the feed list: it opens by itself once for an unseen item with its picture and
 // marks the item seen, its link goes only to the system's opener, its feed filter opens the feed on
 // page 2, its veil takes the time of day's colour and it is the overlay node only when there was none.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "menus/community/CommunityNames.h"
 #include "online/content/CommunityProgress.h"

@@ -4,9 +4,10 @@
 // service (and a download that outlives its scene), community levels downloaded from the level
 // service and the rating a finished one owes, what the entering's end does in order, the loading
 // layer's tips, and the layout preload.
-#include "GameSceneFixture.h"
+#include "tests/play/screens/gpu/GameSceneFixture.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
+#include "tests/support/CheckpointLevel.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempTree.h"
@@ -24,9 +25,9 @@
 #include "online/service/WebServiceClient.h"
 #include "platform/CurlHttpTransport.h"
 #include "play/render/WorldRenderState.h"
+#include "play/router/LoadingLayer.h"
+#include "play/router/LoadingScene.h"
 #include "play/screens/LayoutPreload.h"
-#include "play/screens/LoadingLayer.h"
-#include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
@@ -54,6 +55,20 @@ const char kLevelList[] = R"(<levels>
   <mp_levels/>
 </levels>)";
 
+// The screens that stand in for the loading scene's targets, by name, with their kinds.
+const std::map<std::string, SceneKind> kScreenKinds = {
+    {"MainMenuScene", SceneKind::MainMenu},
+    {"EditorScene", SceneKind::Editor},
+    {"LevelPackScene", SceneKind::LevelPacks},
+    {"LevelSelectScene", SceneKind::LevelSelect},
+    {"MultiplayerLobbyScene", SceneKind::Lobby},
+    {"MultiplayerLevelSelectScene", SceneKind::MultiplayerLevelSelect},
+    {"CreditsScene", SceneKind::Credits},
+    {"MenuScene", SceneKind::Intro},
+    {"CommunityScene", SceneKind::Community},
+    {"SplashScene", SceneKind::Splash},
+    {"OnlineLevelListScene", SceneKind::OnlineLevelList}};
+
 class LoadingSceneGlTest : public GameSceneFixture {
 protected:
     void SetUp() override {
@@ -77,18 +92,13 @@ protected:
         SceneMakers::credits = maker("CreditsScene");
         SceneMakers::community = maker("CommunityScene");
         SceneMakers::onlineLevelList = maker("OnlineLevelListScene");
-        SceneMakers::kindOfScene = [this](const engine::Scene* scene) -> int32_t {
+        SceneMakers::kindOfScene = [this](const engine::Scene* scene) -> std::optional<SceneKind> {
             if (dynamic_cast<const GameScene*>(scene))
-                return 0;
-            static const std::map<std::string, int32_t> kinds = {
-                {"MainMenuScene", 1},         {"EditorScene", 2},
-                {"LevelPackScene", 3},        {"LevelSelectScene", 4},
-                {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
-                {"CreditsScene", 7},          {"MenuScene", 8},
-                {"CommunityScene", 10},       {"SplashScene", 12},
-                {"OnlineLevelListScene", 13}};
+                return SceneKind::Game;
             const auto name = names.find(scene);
-            return name == names.end() ? -1 : kinds.at(name->second);
+            if (name == names.end())
+                return std::nullopt;
+            return kScreenKinds.at(name->second);
         };
         SaveManager::instance().reset();
     }
@@ -180,28 +190,15 @@ protected:
         }
     }
 
+    // The level's checkpoints 20 m apart from x = 10, each with its spawn point.
     void writeCheckpointLevel(int32_t number, int32_t checkpoints) {
-        NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        auto add = [&](q::GameObject* object, float x, float y) {
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            writer.addObject(object, true, true);
-            return object;
-        };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        for (int32_t i = 0; i < checkpoints; ++i) {
-            auto* checkpoint = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f + 20.0f * i, 2.0f));
-            checkpoint->role = i == 0 ? q::Checkpoint::Start
-                                      : (i == checkpoints - 1 ? q::Checkpoint::End : q::Checkpoint::Middle);
-            checkpoint->spawnX = 10.0f + 20.0f * i;
-            checkpoint->spawnY = 1.25f;
-        }
-        add(new q::EndPoint(), 10.0f + 20.0f * (checkpoints - 1), 5.0f);
-        add(new q::LevelBorderMarker(), 20.0f * checkpoints + 10.0f, 5.0f);
-        ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
-        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        CheckpointLevel level;
+        level.checkpoints.clear();
+        for (int32_t i = 0; i < checkpoints; ++i)
+            level.checkpoints.push_back(10.0f + 20.0f * i);
+        level.rightBorder = 20.0f * checkpoints + 10.0f;
+        level.spawns = CheckpointLevel::Spawns::AtEach;
+        level.write(folder / "levels" / ("level" + std::to_string(number) + ".dat"));
     }
 
     std::map<const engine::Scene*, std::string> names;
@@ -236,7 +233,7 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
     struct Row {
         const char* factory;
         std::function<LoadingScene*()> make;
-        int32_t kind;
+        SceneKind kind;
         bool layer;
         bool content; // the loading layer shows the shredder
         int32_t index;
@@ -244,38 +241,48 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
         int32_t setupPack;
         bool slowReveal;
         int32_t menuPage;
-        int32_t returnTarget;
+        SceneKind returnTarget;
     } rows[] = {
-        {"create", [&] { return LoadingScene::create(world, 3, true); }, 3, true, true, 0, -1, -1, false, -1,
-         1},
-        {"create without layer", [&] { return LoadingScene::create(world, 4, false); }, 4, false, false, 0,
-         -1, -1, false, -1, 1},
-        {"createForLevel", [&] { return LoadingScene::createForLevel(world, 0, setup, true); }, 0, true, true,
-         6, -1, 6, false, -1, 1},
+        {"create", [&] { return LoadingScene::create(world, SceneKind::LevelPacks, true); },
+         SceneKind::LevelPacks, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"create without layer", [&] { return LoadingScene::create(world, SceneKind::LevelSelect, false); },
+         SceneKind::LevelSelect, false, false, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForLevel", [&] { return LoadingScene::createForLevel(world, SceneKind::Game, setup, true); },
+         SceneKind::Game, true, true, 6, -1, 6, false, -1, SceneKind::MainMenu},
         {"createForLevelList plain",
-         [&] { return LoadingScene::createForLevelList(world, 4, 2, 3, setup, true, true); }, 4, true, false,
-         2, 3, 6, false, -1, 1},
+         [&] {
+             return LoadingScene::createForLevelList(world, SceneKind::LevelSelect, 2, 3, setup, true, true);
+         },
+         SceneKind::LevelSelect, true, false, 2, 3, 6, false, -1, SceneKind::MainMenu},
         {"createForLevelList",
-         [&] { return LoadingScene::createForLevelList(world, 13, 5, 0, setup, true, false); }, 13, true,
-         true, 5, 0, 6, false, -1, 1},
-        {"createWithIndex", [&] { return LoadingScene::createWithIndex(world, 6, 2, setup, false); }, 6,
-         false, false, 2, -1, 6, false, -1, 1},
-        {"createForLevelPacks", [&] { return LoadingScene::createForLevelPacks(world, 1, true); }, 3, true,
-         true, 1, -1, -1, false, -1, 1},
-        {"createForCredits", [&] { return LoadingScene::createForCredits(world); }, 7, true, false, 0, -1, -1,
-         false, -1, 1},
-        {"createForMainMenuPage", [&] { return LoadingScene::createForMainMenuPage(world); }, 1, false, false,
-         0, -1, -1, false, 20, 1},
-        {"createWithReveal slow", [&] { return LoadingScene::createWithReveal(world, 7, true); }, 7, true,
-         false, 0, -1, -1, true, -1, 1},
-        {"createWithReveal", [&] { return LoadingScene::createWithReveal(world, 1, false); }, 1, true, true,
-         0, -1, -1, false, -1, 1},
-        {"createForCurrentLevel", [] { return LoadingScene::createForCurrentLevel(); }, 0, true, true, 0, -1,
-         -1, false, -1, 1},
-        {"createForMainMenu", [] { return LoadingScene::createForMainMenu(10); }, 11, true, true, 0, -1, -1,
-         false, -1, 10},
-        {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); }, 10,
-         true, false, 0, -1, -1, false, -1, 1},
+         [&] {
+             return LoadingScene::createForLevelList(world, SceneKind::OnlineLevelList, 5, 0, setup, true,
+                                                     false);
+         },
+         SceneKind::OnlineLevelList, true, true, 5, 0, 6, false, -1, SceneKind::MainMenu},
+        {"createWithIndex",
+         [&] {
+             return LoadingScene::createWithIndex(world, SceneKind::MultiplayerLevelSelect, 2, setup, false);
+         },
+         SceneKind::MultiplayerLevelSelect, false, false, 2, -1, 6, false, -1, SceneKind::MainMenu},
+        {"createForLevelPacks", [&] { return LoadingScene::createForLevelPacks(world, 1, true); },
+         SceneKind::LevelPacks, true, true, 1, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForCredits", [&] { return LoadingScene::createForCredits(world); }, SceneKind::Credits, true,
+         false, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForMainMenuPage", [&] { return LoadingScene::createForMainMenuPage(world); },
+         SceneKind::MainMenu, false, false, 0, -1, -1, false, 20, SceneKind::MainMenu},
+        {"createWithReveal slow",
+         [&] { return LoadingScene::createWithReveal(world, SceneKind::Credits, true); }, SceneKind::Credits,
+         true, false, 0, -1, -1, true, -1, SceneKind::MainMenu},
+        {"createWithReveal",
+         [&] { return LoadingScene::createWithReveal(world, SceneKind::MainMenu, false); },
+         SceneKind::MainMenu, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForCurrentLevel", [] { return LoadingScene::createForCurrentLevel(); }, SceneKind::Game, true,
+         true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForMainMenu", [] { return LoadingScene::createForMainMenu(SceneKind::Community); },
+         SceneKind::PendingDownloads, true, true, 0, -1, -1, false, -1, SceneKind::Community},
+        {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); },
+         SceneKind::Community, true, false, 0, -1, -1, false, -1, SceneKind::MainMenu},
     };
     for (const Row& row : rows) {
         LoadingScene* scene = row.make();
@@ -300,51 +307,43 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
     }
     EXPECT_EQ(LoadingScene::createForCommunity(world, 3, true, false)->communityPage(), 3);
     // Kinds that build nothing are refused.
-    for (int32_t kind : {-1, 8, 9, 12, 14, 99})
-        EXPECT_EQ(LoadingScene::create(world, kind, true), nullptr) << kind;
+    for (SceneKind kind : {SceneKind::Intro, SceneKind::Splash})
+        EXPECT_EQ(LoadingScene::create(world, kind, true), nullptr) << static_cast<int32_t>(kind);
 }
 
 TEST_F(LoadingSceneGlTest, CurrentSceneKindNamesTheRunningScreen) {
     worldFor(0, 1, 0);
     // The screens below come without the world, which goes with the first of them.
-    EXPECT_EQ(LoadingScene::currentSceneKind(), 0) << "a scene the makers do not know";
-    const std::pair<const char*, int32_t> screens[] = {
-        {"MainMenuScene", 1},         {"EditorScene", 2},
-        {"LevelPackScene", 3},        {"LevelSelectScene", 4},
-        {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
-        {"CreditsScene", 7},          {"MenuScene", 8},
-        {"CommunityScene", 10},       {"SplashScene", 12},
-        {"OnlineLevelListScene", 13}};
-    for (const auto& [name, kind] : screens) {
+    EXPECT_EQ(LoadingScene::currentSceneKind(), SceneKind::Game) << "a scene the makers do not know";
+    for (const auto& [name, kind] : kScreenKinds) {
         director()->replaceScene(makeScene(name));
         frame();
         EXPECT_EQ(LoadingScene::currentSceneKind(), kind) << name;
-        LoadingScene* leaving = LoadingScene::create(nullptr, 1, false);
+        LoadingScene* leaving = LoadingScene::create(nullptr, SceneKind::MainMenu, false);
         EXPECT_EQ(leaving->sourceKind(), kind) << name;
     }
 }
 
 TEST_F(LoadingSceneGlTest, TargetsAndBackdropModeByKind) {
     const struct {
-        int32_t kind;
         const char* target;
         uint8_t backdrop;
-    } rows[] = {
-        {1, "MainMenuScene", 1},    {2, "EditorScene", 0},           {3, "LevelPackScene", 1},
-        {4, "LevelSelectScene", 1}, {5, "MultiplayerLobbyScene", 1}, {6, "MultiplayerLevelSelectScene", 1},
-        {7, "CreditsScene", 1},     {10, "CommunityScene", 1},       {13, "OnlineLevelListScene", 1}};
+    } rows[] = {{"MainMenuScene", 1},    {"EditorScene", 0},           {"LevelPackScene", 1},
+                {"LevelSelectScene", 1}, {"MultiplayerLobbyScene", 1}, {"MultiplayerLevelSelectScene", 1},
+                {"CreditsScene", 1},     {"CommunityScene", 1},        {"OnlineLevelListScene", 1}};
     for (const auto& row : rows) {
+        const SceneKind kind = kScreenKinds.at(row.target);
         worldFor(0, 1, 0);
         world->m_menuAvatar = 3;
         menuBackdropMode = row.backdrop ? 0 : 1;
-        enter(LoadingScene::create(world, row.kind, false));
+        enter(LoadingScene::create(world, kind, false));
         engine::TransitionScene* fade = untilFade(5);
         ASSERT_NE(fade, nullptr) << row.target;
         EXPECT_FLOAT_EQ(fade->getDuration(), 0.2f) << row.target;
         EXPECT_EQ(names[fade->getInScene()], row.target);
         EXPECT_EQ(menuBackdropMode, row.backdrop) << row.target;
         // The main menu shows the first avatar again.
-        EXPECT_EQ(world->m_menuAvatar, row.kind == 1 ? 0 : 3) << row.target;
+        EXPECT_EQ(world->m_menuAvatar, kind == SceneKind::MainMenu ? 0 : 3) << row.target;
         finishFade();
         EXPECT_EQ(runningName(), row.target);
         // The world went on with the screen.
@@ -356,7 +355,7 @@ TEST_F(LoadingSceneGlTest, TargetsAndBackdropModeByKind) {
 TEST_F(LoadingSceneGlTest, ALayerWithContentHoldsTwoAndAHalfSecondsUnlessCutShort) {
     for (const char* cut : {"none", "touch", "button"}) {
         worldFor(0, 1, 0);
-        enter(LoadingScene::create(world, 1, true));
+        enter(LoadingScene::create(world, SceneKind::MainMenu, true));
         // The target is built at once, and the layer holds it back.
         step();
         ASSERT_TRUE(loading->targetBuilt()) << cut;
@@ -407,7 +406,7 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
         if (row.storedCheckpoint)
             SaveManager::instance().setLevelCheckpoint(75, row.storedCheckpoint);
         menuBackdropMode = 1;
-        enter(LoadingScene::createForLevel(world, 0, GameSetup(), false));
+        enter(LoadingScene::createForLevel(world, SceneKind::Game, GameSetup(), false));
         engine::TransitionScene* fade = untilFade(5);
         ASSERT_NE(fade, nullptr) << row.what;
         if (row.level == 0) {
@@ -436,7 +435,7 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
 
 TEST_F(LoadingSceneGlTest, ASlowRevealFadesFourSecondsAndUnpausesTwoSecondsAfterTheSwitch) {
     worldFor(0, 1, 0);
-    enter(LoadingScene::createWithReveal(world, 0, true));
+    enter(LoadingScene::createWithReveal(world, SceneKind::Game, true));
     engine::TransitionScene* fade = untilFade(400);
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 4.0f);
@@ -459,7 +458,7 @@ TEST_F(LoadingSceneGlTest, TheCreditsStartNoAmbience) {
 
 TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
     worldFor(0, 1, 0);
-    OnlineLevel& level = LoadingScene::content().sessionLevel();
+    OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     level.clear();
     level.levelId = 1000004;
     level.packId = 4;
@@ -470,7 +469,7 @@ TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
     std::filesystem::create_directories(userDataFolder() + "cache");
     std::ofstream(userFilePath("1000004_2.dat", userFileInCache), std::ios::binary) << bytes;
     const size_t listeners = WebServiceClient::instance().listenerCount();
-    enter(LoadingScene::createForMainMenu(1));
+    enter(LoadingScene::createForMainMenu(SceneKind::MainMenu));
     engine::TransitionScene* fade = untilFade(400);
     ASSERT_NE(fade, nullptr);
     EXPECT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr);
@@ -554,10 +553,10 @@ TEST_F(LoadingSceneGlTest, TheListFollowsTheTargetAndTheRerun) {
     LevelInfo first(0);
     LevelInfo again(0);
     again.rerun = true;
-    EXPECT_STREQ(LoadingLayer::tipList(2, &first)->name(), "editor_hints");
-    EXPECT_STREQ(LoadingLayer::tipList(0, &first)->name(), "flow");
-    EXPECT_STREQ(LoadingLayer::tipList(0, &again)->name(), "rerun");
-    EXPECT_STREQ(LoadingLayer::tipList(1, &again)->name(), "rerun");
+    EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Editor, &first)->name(), "editor_hints");
+    EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Game, &first)->name(), "flow");
+    EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Game, &again)->name(), "rerun");
+    EXPECT_STREQ(LoadingLayer::tipList(SceneKind::MainMenu, &again)->name(), "rerun");
     tipsDocument.clear();
 }
 
@@ -585,7 +584,7 @@ TEST_F(LoadingSceneGlTest, ATallTipPictureIsShownAHundredPointsHighWithTheTextBe
     text.push_back('\0');
     tipsDocument.clear();
     tipsDocument.parse<0>(text.data());
-    LoadingLayer* layer = LoadingLayer::create(true, false, nullptr, 0);
+    LoadingLayer* layer = LoadingLayer::create(true, false, nullptr, SceneKind::Game);
     ASSERT_NE(layer, nullptr);
     auto* picture = layer->findChildByTag(LoadingLayer::TagTipPicture);
     auto* tip = layer->findChildByTag(LoadingLayer::TagTipText);
@@ -633,13 +632,13 @@ protected:
     }
     void TearDown() override {
         theHttpClient = savedHttp;
-        LoadingScene::content().sessionLevel().clear();
+        LevelStartContent::installed().sessionLevel().clear();
         LoadingSceneGlTest::TearDown();
     }
 
     // The session's level: level `id` of online pack 4, its data on the static host.
     OnlineLevel& sessionPackLevel(int32_t id) {
-        OnlineLevel& level = LoadingScene::content().sessionLevel();
+        OnlineLevel& level = LevelStartContent::installed().sessionLevel();
         level.clear();
         level.levelId = id;
         level.packId = 4;
@@ -712,7 +711,7 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
         if (row.served)
             service.addStaticFile("online/" + std::to_string(id) + ".dat",
                                   std::string(row.served) == "level" ? level77 : row.served);
-        enter(LoadingScene::createForMainMenu(1));
+        enter(LoadingScene::createForMainMenu(SceneKind::MainMenu));
         engine::TransitionScene* fade = untilFadeOrTimeout();
         ASSERT_NE(fade, nullptr) << row.what;
         const std::vector<std::string> hosts = hostsAsked("/online/" + std::to_string(id) + ".dat");
@@ -743,8 +742,8 @@ TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
     level.dataUrl = "https://levels.test/hook/hold?name=late&size=64";
     const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
     const size_t listeners = WebServiceClient::instance().listenerCount();
-    LoadingScene::content().setSessionLevelData(ByteBuffer());
-    enter(LoadingScene::createForMainMenu(1));
+    LevelStartContent::installed().setSessionLevelData(ByteBuffer());
+    enter(LoadingScene::createForMainMenu(SceneKind::MainMenu));
     ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
         step();
         return !service.begun("name=late").empty();
@@ -766,7 +765,7 @@ TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
     EXPECT_TRUE(made.empty());
     EXPECT_TRUE(menuFlags.empty());
     EXPECT_FALSE(std::filesystem::exists(copyPath));
-    EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+    EXPECT_EQ(LevelStartContent::installed().sessionLevelData().size(), 0u);
 }
 
 TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuInOneFrame) {
@@ -791,8 +790,8 @@ TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuI
         level.dataUrl = "https://levels.test/hook/hold?name=" + name + "&size=64";
         const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
         const size_t listeners = WebServiceClient::instance().listenerCount();
-        LoadingScene::content().setSessionLevelData(ByteBuffer());
-        enter(LoadingScene::createForMainMenu(1));
+        LevelStartContent::installed().setSessionLevelData(ByteBuffer());
+        enter(LoadingScene::createForMainMenu(SceneKind::MainMenu));
         ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
             step();
             return !service.begun("name=" + name).empty();
@@ -829,7 +828,7 @@ TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuI
         }));
         EXPECT_EQ(made, std::vector<std::string>{"MainMenuScene"});
         EXPECT_FALSE(std::filesystem::exists(copyPath));
-        EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+        EXPECT_EQ(LevelStartContent::installed().sessionLevelData().size(), 0u);
     }
 }
 
@@ -890,7 +889,7 @@ TEST_F(LoadingSceneGlTest, TheEnteringsEndStopsSavesReportsAndFreesInOrder) {
     theAchievementCache = &cache;
     LoadingScene::submitLeaderboardScores = [&] { steps.push_back("scores " + seen()); };
 
-    LoadingScene* scene = LoadingScene::create(world, 1, true);
+    LoadingScene* scene = LoadingScene::create(world, SceneKind::MainMenu, true);
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(GameData::instance()->fadingOut) << "the sound fades while the layer is up";
     enter(scene);
@@ -966,23 +965,25 @@ protected:
         LoadingSceneOnlineGlTest::SetUp();
         if (HasFatalFailure())
             return;
-        LoadingScene::setContent(&content);
+        LevelStartContent::install(&content);
         WebServiceClient::instance().setHosts(kTestHosts, kTestHosts, "levels.test");
         publisher.setHttpClient(&http);
         publisher.setHosts(kTestHosts, kTestHosts, "levels.test");
         publisher.registerUser(&owner);
         ASSERT_TRUE(answered(1));
         ASSERT_EQ(owner.last(), "registered");
-        // The service gives a level the name of the user who publishes it.
-        publisher.updateUserName(&owner, "Tester");
+        // The service gives a level the name of the user who publishes it. The suite's tests share one
+        // service, where a name is taken once: each test's user has a name of its own.
+        authorName = std::string("Tester") + static_cast<char>('A' + s_authors++ % 26);
+        publisher.updateUserName(&owner, authorName);
         ASSERT_TRUE(answered(2));
         ASSERT_EQ(owner.last(), "renamed");
         SceneMakers::multiplayerLobby = [this](World*, const GameSetup& setup) {
             lobbySetups.push_back(setup);
             return makeScene("MultiplayerLobbyScene");
         };
-        LoadingScene::importDownloadedLevel = [this](const OnlineLevel& level, const unsigned char* bytes,
-                                                     uint32_t length) {
+        SceneMakers::importDownloadedLevel = [this](const OnlineLevel& level, const unsigned char* bytes,
+                                                    uint32_t length) {
             imported.push_back(level.shortId + " " + std::to_string(length) +
                                (bytes && length == level77().size() ? " bytes" : " other"));
         };
@@ -992,11 +993,11 @@ protected:
     }
     void TearDown() override {
         theAchievementCache = savedCache;
-        LoadingScene::importDownloadedLevel = nullptr;
+        SceneMakers::importDownloadedLevel = nullptr;
         WebServiceClient::instance().setHosts(kShippedHosts, kShippedDevelopmentHosts,
                                               kShippedHosts.levelService);
         LoadingSceneOnlineGlTest::TearDown();
-        LoadingScene::setContent(nullptr);
+        LevelStartContent::install(nullptr);
     }
 
     bool answered(size_t count) {
@@ -1006,6 +1007,8 @@ protected:
             return owner.calls.size() >= count && publisher.listenerCount() == 0;
         });
     }
+    static inline int32_t s_authors = 0;
+    std::string authorName;
     const std::string& level77() {
         if (m_level77.empty())
             m_level77 = TempTree::read((folder / "levels" / "level77.dat").string());
@@ -1015,7 +1018,7 @@ protected:
     OnlineLevel publish(const std::string& bytes, int32_t gameMode) {
         OnlineLevel level;
         level.levelName = "Community " + std::to_string(published.size());
-        level.authorName = "Tester";
+        level.authorName = authorName;
         level.gameMode = gameMode;
         level.levelData = reinterpret_cast<const unsigned char*>(bytes.data());
         level.levelDataLength = static_cast<uint32_t>(bytes.size());
@@ -1125,7 +1128,7 @@ TEST_F(CommunityLevelStartGlTest, PendingShortIdsDownloadTheFirstLevelAndPlayIt)
         imported.clear();
         const size_t levelAsks = asked("/api/levels").size();
         const size_t fileAsks = asked("/signed/" + first.serviceLevelId + ".dat").size();
-        enter(LoadingScene::createForMainMenu(1));
+        enter(LoadingScene::createForMainMenu(SceneKind::MainMenu));
         engine::TransitionScene* fade = untilTargetFade();
         ASSERT_NE(fade, nullptr) << row.what;
         ASSERT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr) << row.what;
@@ -1167,18 +1170,24 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
     const struct {
         const char* what;
         std::vector<std::string> pending;
-        int32_t returnTarget;
+        SceneKind returnTarget;
         const char* target;
     } rows[] = {
-        {"a co-op level while in single player", {coop.shortId}, 1, "MultiplayerLobbyScene"},
+        {"a co-op level while in single player",
+         {coop.shortId},
+         SceneKind::MainMenu,
+         "MultiplayerLobbyScene"},
         {"a multiplayer level with two more to come",
          {match.shortId, "later1", "later2"},
-         1,
+         SceneKind::MainMenu,
          "MultiplayerLobbyScene"},
-        {"bytes that are no level", {broken.shortId}, 1, "MainMenuScene"},
-        {"a short id the service does not know", {"00000000"}, 1, "MainMenuScene"},
-        {"a short id the service does not know, from the community", {"00000000"}, 10, "CommunityScene"},
-        {"nothing pending, from the community", {}, 10, "CommunityScene"},
+        {"bytes that are no level", {broken.shortId}, SceneKind::MainMenu, "MainMenuScene"},
+        {"a short id the service does not know", {"00000000"}, SceneKind::MainMenu, "MainMenuScene"},
+        {"a short id the service does not know, from the community",
+         {"00000000"},
+         SceneKind::Community,
+         "CommunityScene"},
+        {"nothing pending, from the community", {}, SceneKind::Community, "CommunityScene"},
     };
     for (const auto& row : rows) {
         worldFor(0, 1, 0);
@@ -1229,7 +1238,7 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
     worldFor(0, 1, 0);
     content.calls.clear();
     content.pending = {coop.shortId};
-    enter(LoadingScene::createForMainMenu(10));
+    enter(LoadingScene::createForMainMenu(SceneKind::Community));
     engine::TransitionScene* fade = untilTargetFade();
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(names[fade->getInScene()], "CommunityScene");
@@ -1279,7 +1288,7 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
         content.level.clear();
         content.level.serviceLevelId = row.levelId;
         const size_t before = asked("/api/rating").size();
-        enter(LoadingScene::create(world, 1, false));
+        enter(LoadingScene::create(world, SceneKind::MainMenu, false));
         ASSERT_TRUE(loading->leftFromResult()) << row.what;
         engine::TransitionScene* fade = untilTargetFade();
         ASSERT_NE(fade, nullptr) << row.what;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
+#include "play/screens/SceneRouter.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     // The controller code of Back (pad B, and Escape through the key bindings).
     static constexpr int32_t kBackButton = 5;
 
-    static LoadingLayer* create(bool content, bool downloading, World* world, int32_t targetKind);
+    static LoadingLayer* create(bool content, bool downloading, World* world, SceneKind targetKind);
     ~LoadingLayer() override;
 
     float shownTime() const { return m_shownTime; }
@@ -44,14 +45,14 @@ public:
 
     // The tip list for the target: the editor's hints, the "rerun" tips of a level played again,
     // else the "flow" tips. Null without a tips document.
-    static const XmlNode* tipList(int32_t targetKind, const LevelInfo* info);
+    static const XmlNode* tipList(SceneKind targetKind, const LevelInfo* info);
     // The tip shown from the list: the one the seed draws, or the first after it (round the list)
     // that the level does not filter out; null when the list has none that suits.
     static const XmlNode* chooseTip(const XmlNode* list, const LevelInfo* info, uint32_t seed);
     static bool isFilteredOut(const XmlNode* tip, const LevelInfo* info);
 
 private:
-    bool initWithContent(bool content, bool downloading, World* world, int32_t targetKind);
+    bool initWithContent(bool content, bool downloading, World* world, SceneKind targetKind);
     void addTip(const XmlNode* tip);
     void back();
 

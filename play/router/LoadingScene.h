@@ -3,6 +3,7 @@
 #include "engine/scene/node/Scene.h"
 #include "online/service/ServerCallbackListener.h"
 #include "play/screens/SceneMakers.h"
+#include "play/screens/SceneRouter.h"
 #include "services/start/GameSetup.h"
 
 #include <cstdint>
@@ -11,71 +12,49 @@
 #include <string>
 
 class GameScene;
-class LevelStartContent;
 class LoadingLayer;
 class World;
 
-// The scene of every change of screen. A screen that leaves makes one with the kind of the next
-// screen (its target) and that screen's arguments and replaces itself with it. The loading scene
-// may show a LoadingLayer (the ambience stops and the sound fades while it is up); one frame after
-// its entering transition ended it builds the target, waits until the layer was shown long
-// enough and fades to the target. The kinds 0 (play a level) and 11 (pending community downloads,
-// then the menu) read or download the level first.
-//
-// The target kinds are those of currentSceneKind (SceneKind). 8 (intro), 9 and 12 (splash) and kinds
-// above 13 are no targets: the factories refuse them (null).
-enum SceneKind : int32_t {
-    SceneGame = 0,
-    SceneMainMenu = 1,
-    SceneEditor = 2,
-    SceneLevelPacks = 3,
-    SceneLevelSelect = 4,
-    SceneLobby = 5,
-    SceneMultiplayerLevelSelect = 6,
-    SceneCredits = 7,
-    SceneCommunity = 10,
-    ScenePendingDownloads = 11,
-    SceneOnlineLevelList = 13,
-};
-
+// The scene of every change of screen, which carries out what screens ask of the SceneRouter. A
+// screen that leaves makes one with the kind of the next screen (its target) and that screen's
+// arguments and replaces itself with it. The loading scene may show a LoadingLayer (the ambience
+// stops and the sound fades while it is up); one frame after its entering transition ended it builds
+// the target, waits until the layer was shown long enough and fades to the target. The kinds
+// SceneKind::Game (play a level) and SceneKind::PendingDownloads (pending community downloads, then
+// the menu) read or download the level first. The intro and the splash are no targets: the factories
+// refuse them (null).
 class LoadingScene : public engine::Scene, public ServerCallbackListener {
 public:
-    static LoadingScene* create(World* world, int32_t kind, bool showLayer);
+    static LoadingScene* create(World* world, SceneKind kind, bool showLayer);
     // The index is the setup's pack, at least 0.
-    static LoadingScene* createForLevel(World* world, int32_t kind, GameSetup setup, bool showLayer);
+    static LoadingScene* createForLevel(World* world, SceneKind kind, GameSetup setup, bool showLayer);
     // A plain scene shows its layer without content.
-    static LoadingScene* createForLevelList(World* world, int32_t kind, int32_t index, int32_t secondIndex,
+    static LoadingScene* createForLevelList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
                                             const GameSetup& setup, bool showLayer, bool plain);
-    static LoadingScene* createWithIndex(World* world, int32_t kind, int32_t index, const GameSetup& setup,
+    static LoadingScene* createWithIndex(World* world, SceneKind kind, int32_t index, const GameSetup& setup,
                                          bool showLayer);
     static LoadingScene* createForLevelPacks(World* world, int32_t index, bool showLayer);
     static LoadingScene* createForCredits(World* world);
     static LoadingScene* createForMainMenuPage(World* world);
     // Always with the layer; the slow reveal shows it without content.
-    static LoadingScene* createWithReveal(World* world, int32_t kind, bool slow);
+    static LoadingScene* createWithReveal(World* world, SceneKind kind, bool slow);
     // Plays the level of the running world's level record.
     static LoadingScene* createForCurrentLevel();
-    // Kind 11 on the running world (made when there is none), the layer saying "DOWNLOADING".
-    static LoadingScene* createForMainMenu(int32_t returnTarget);
+    // The pending downloads on the running world (made when there is none), the layer saying
+    // "DOWNLOADING".
+    static LoadingScene* createForMainMenu(SceneKind returnTarget);
     static LoadingScene* createForCommunity(World* world, int32_t page, bool showLayer, bool layerContent);
 
-    // The target kind of the director's running scene (see above); 0 for any other scene.
-    static int32_t currentSceneKind();
-
-    // The online content the level start reads; null installs the scene's own plain one.
-    static void setContent(LevelStartContent* content);
-    static LevelStartContent& content();
-    // What the floors above provide: the editor's import of a downloaded community level.
-    static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>
-        importDownloadedLevel;
+    // The kind of the director's running scene; SceneKind::Game for any other scene.
+    static SceneKind currentSceneKind();
     // The save's leaderboard scores go to the store after every save; a test may put an observer in
     // place of the save's own submission.
     static inline std::function<void()> submitLeaderboardScores;
 
     ~LoadingScene() override;
 
-    int32_t targetKind() const { return m_targetKind; }
-    int32_t sourceKind() const { return m_sourceKind; }
+    SceneKind targetKind() const { return m_targetKind; }
+    SceneKind sourceKind() const { return m_sourceKind; }
     bool leftFromResult() const { return m_leftFromResult; }
     bool started() const { return m_started; }
     World* world() const { return m_world; }
@@ -89,7 +68,7 @@ public:
     int32_t menuPage() const { return m_menuPage; }
     double replaceTime() const { return m_replaceTime; }
     engine::Scene* targetScene() const { return m_targetScene; }
-    int32_t returnTarget() const { return m_returnTarget; }
+    SceneKind returnTarget() const { return m_returnTarget; }
     bool downloadPending() const { return m_downloadPending; }
     bool ratingPending() const { return m_ratingPending; }
     int32_t communityPage() const { return m_communityPage; }
@@ -102,7 +81,7 @@ public:
     void onEnterTransitionFinished() override;
     void onEnterTransitionDidFinish();
 
-    // The fallback of the level paths: the community screen when the return target is 10, else the
+    // The fallback of the level paths: the community screen when the return target is it, else the
     // main menu, told of the error (SceneMakers::menuErrorNone for none).
     void leaveToMenu(int32_t error = SceneMakers::menuErrorDownload);
     // Back (Escape, pad B) on the loading layer: a running download is given up, so that its reply
@@ -123,7 +102,7 @@ public:
 
 private:
     LoadingScene() = default;
-    bool initCommon(World* world, int32_t kind, bool showLayer, bool layerContent, bool downloading);
+    bool initCommon(World* world, SceneKind kind, bool showLayer, bool layerContent, bool downloading);
     void buildTarget();
     void replaceWithTarget();
     // Retains the scene as the target (null: none built).
@@ -140,7 +119,7 @@ private:
     void startOnlineLevel(const OnlineLevel& level, bool community);
     void releaseSourceScene();
 
-    int32_t m_targetKind = 0;
+    SceneKind m_targetKind = SceneKind::Game;
     bool m_leftFromResult = false;
     bool m_started = false;
     World* m_world = nullptr;
@@ -152,10 +131,10 @@ private:
     bool m_replaced = false;
     bool m_targetBuilt = false;
     int32_t m_menuPage = -1;
-    int32_t m_sourceKind = 0;
+    SceneKind m_sourceKind = SceneKind::Game;
     double m_replaceTime = 0.0;
     engine::Scene* m_targetScene = nullptr;
-    int32_t m_returnTarget = 1;
+    SceneKind m_returnTarget = SceneKind::MainMenu;
     bool m_downloadPending = false;
     bool m_ratingPending = false;
     int32_t m_communityPage = 0;

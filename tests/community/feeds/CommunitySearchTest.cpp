@@ -1,7 +1,7 @@
 // The keyword search page against the fake level service: the keyword's length and the button's
 // colour, the request, the hits by game mode with the focus and the cards' looks, replies that fail
 // without a popup, a mode's hits opened on the level page without a second request, and back.
-#include "tests/community/screens/CommunityFixture.h"
+#include "tests/community/CommunityFixture.h"
 
 #include "community/feeds/CommunityFeedContentLayer.h"
 #include "community/feeds/CommunityFeedPages.h"

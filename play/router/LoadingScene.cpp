@@ -1,4 +1,4 @@
-#include "play/screens/LoadingScene.h"
+#include "play/router/LoadingScene.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineLog.h"
@@ -18,8 +18,8 @@
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
+#include "play/router/LoadingLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/LoadingLayer.h"
 #include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneMakers.h"
@@ -51,40 +51,26 @@ constexpr uint32_t kNewLevelEntry = ResetLevelEntry | ResetNewAttempt;
 constexpr uint32_t kNextRoundEntry = ResetLevelEntry | ResetNextRound | ResetNewAttempt;
 constexpr uint32_t kCheckpointEntry = ResetLevelEntry | ResetRespawn;
 
-// What the level start uses while no online content is installed: no session feed, nothing
-// pending, no progress.
-class PlainLevelStartContent : public LevelStartContent {
-public:
-    OnlineLevel& sessionLevel() override { return m_level; }
-    const ByteBuffer& sessionLevelData() const override { return m_data; }
-    void setSessionLevelData(const ByteBuffer& bytes) override { m_data = bytes; }
-    uint32_t currentFeedFilterBits() const override { return 0; }
-    std::vector<std::string>& pendingShortIds() override { return m_pending; }
-    bool ratingChosen() const override { return false; }
-    void clearRatingChosen() override {}
-    float chosenFun() const override { return -1.0f; }
-    float chosenDifficulty() const override { return -1.0f; }
-    float communityLevelRating(const std::string&, bool) const override { return -1.0f; }
-    void setCommunityLevelRating(const std::string&, float, float) override {}
-    void recordCommunityLevelPlayed(const OnlineLevel&, int32_t) override {}
-    int32_t playedCommunityLevelCount() const override { return 0; }
-    void saveCommunityProgress(bool) override {}
-    void resetFrameRateStatistics() override {}
-    bool isOnlineLevel(int32_t, int32_t) const override { return false; }
-    bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
-    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
-
-private:
-    OnlineLevel m_level;
-    ByteBuffer m_data;
-    std::vector<std::string> m_pending;
-};
-
-LevelStartContent* g_content = nullptr;
-
-bool isTargetKind(int32_t kind) {
-    return (kind >= 0 && kind <= 7) || kind == 10 || kind == 11 || kind == 13;
+// A kind made of a number that names no screen is no target either.
+bool isTargetKind(SceneKind kind) {
+    switch (kind) {
+    case SceneKind::Game:
+    case SceneKind::MainMenu:
+    case SceneKind::Editor:
+    case SceneKind::LevelPacks:
+    case SceneKind::LevelSelect:
+    case SceneKind::Lobby:
+    case SceneKind::MultiplayerLevelSelect:
+    case SceneKind::Credits:
+    case SceneKind::Community:
+    case SceneKind::PendingDownloads:
+    case SceneKind::OnlineLevelList:
+        return true;
+    case SceneKind::Intro:
+    case SceneKind::Splash:
+        return false;
+    }
+    return false;
 }
 
 // The avatar the menus show: its sheets replace the loaded ones.
@@ -177,22 +163,13 @@ void showStartScreen(World& world) {
 
 } // namespace
 
-void LoadingScene::setContent(LevelStartContent* content) {
-    g_content = content;
-}
-
-LevelStartContent& LoadingScene::content() {
-    static PlainLevelStartContent plain;
-    return g_content ? *g_content : plain;
-}
-
-LoadingScene* LoadingScene::create(World* world, int32_t kind, bool showLayer) {
+LoadingScene* LoadingScene::create(World* world, SceneKind kind, bool showLayer) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         return s->initCommon(world, kind, showLayer, showLayer, false);
     });
 }
 
-LoadingScene* LoadingScene::createForLevel(World* world, int32_t kind, GameSetup setup, bool showLayer) {
+LoadingScene* LoadingScene::createForLevel(World* world, SceneKind kind, GameSetup setup, bool showLayer) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_setup = setup;
         s->m_index = setup.packId > 0 ? setup.packId : 0;
@@ -200,8 +177,9 @@ LoadingScene* LoadingScene::createForLevel(World* world, int32_t kind, GameSetup
     });
 }
 
-LoadingScene* LoadingScene::createForLevelList(World* world, int32_t kind, int32_t index, int32_t secondIndex,
-                                               const GameSetup& setup, bool showLayer, bool plain) {
+LoadingScene* LoadingScene::createForLevelList(World* world, SceneKind kind, int32_t index,
+                                               int32_t secondIndex, const GameSetup& setup, bool showLayer,
+                                               bool plain) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_index = index;
         s->m_secondIndex = secondIndex;
@@ -210,8 +188,8 @@ LoadingScene* LoadingScene::createForLevelList(World* world, int32_t kind, int32
     });
 }
 
-LoadingScene* LoadingScene::createWithIndex(World* world, int32_t kind, int32_t index, const GameSetup& setup,
-                                            bool showLayer) {
+LoadingScene* LoadingScene::createWithIndex(World* world, SceneKind kind, int32_t index,
+                                            const GameSetup& setup, bool showLayer) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_index = index;
         s->m_setup = setup;
@@ -222,23 +200,24 @@ LoadingScene* LoadingScene::createWithIndex(World* world, int32_t kind, int32_t 
 LoadingScene* LoadingScene::createForLevelPacks(World* world, int32_t index, bool showLayer) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_index = index;
-        return s->initCommon(world, 3, showLayer, true, false);
+        return s->initCommon(world, SceneKind::LevelPacks, showLayer, true, false);
     });
 }
 
 LoadingScene* LoadingScene::createForCredits(World* world) {
-    return engine::initAndAutorelease(
-        new LoadingScene, [&](LoadingScene* s) { return s->initCommon(world, 7, true, false, false); });
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        return s->initCommon(world, SceneKind::Credits, true, false, false);
+    });
 }
 
 LoadingScene* LoadingScene::createForMainMenuPage(World* world) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_menuPage = 20;
-        return s->initCommon(world, 1, false, false, false);
+        return s->initCommon(world, SceneKind::MainMenu, false, false, false);
     });
 }
 
-LoadingScene* LoadingScene::createWithReveal(World* world, int32_t kind, bool slow) {
+LoadingScene* LoadingScene::createWithReveal(World* world, SceneKind kind, bool slow) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_slowReveal = slow;
         return s->initCommon(world, kind, true, !slow, false);
@@ -247,11 +226,11 @@ LoadingScene* LoadingScene::createWithReveal(World* world, int32_t kind, bool sl
 
 LoadingScene* LoadingScene::createForCurrentLevel() {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
-        return s->initCommon(World::instance(), 0, true, true, false);
+        return s->initCommon(World::instance(), SceneKind::Game, true, true, false);
     });
 }
 
-LoadingScene* LoadingScene::createForMainMenu(int32_t returnTarget) {
+LoadingScene* LoadingScene::createForMainMenu(SceneKind returnTarget) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_returnTarget = returnTarget;
         World* world = World::instance();
@@ -266,7 +245,7 @@ LoadingScene* LoadingScene::createForMainMenu(int32_t returnTarget) {
             layer->retain();
             world = s->m_ownedWorld.get();
         }
-        return s->initCommon(world, 11, true, true, true);
+        return s->initCommon(world, SceneKind::PendingDownloads, true, true, true);
     });
 }
 
@@ -274,28 +253,27 @@ LoadingScene* LoadingScene::createForCommunity(World* world, int32_t page, bool 
                                                bool layerContent) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_communityPage = page;
-        return s->initCommon(world, 10, showLayer, layerContent, false);
+        return s->initCommon(world, SceneKind::Community, showLayer, layerContent, false);
     });
 }
 
-int32_t LoadingScene::currentSceneKind() {
+SceneKind LoadingScene::currentSceneKind() {
     const engine::Scene* running = engine::Director::instance()->getRunningScene();
     if (!running) {
-        return 0;
+        return SceneKind::Game;
     }
     if (dynamic_cast<const MenuScene*>(running)) {
-        return 8;
+        return SceneKind::Intro;
     }
     if (SceneMakers::kindOfScene) {
-        const int32_t kind = SceneMakers::kindOfScene(running);
-        if (kind >= 0) {
-            return kind;
+        if (const std::optional<SceneKind> kind = SceneMakers::kindOfScene(running)) {
+            return *kind;
         }
     }
-    return 0;
+    return SceneKind::Game;
 }
 
-bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool layerContent,
+bool LoadingScene::initCommon(World* world, SceneKind kind, bool showLayer, bool layerContent,
                               bool downloading) {
     if (!Scene::init() || !isTargetKind(kind)) {
         return false;
@@ -314,7 +292,7 @@ bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool l
         m_sourceScene = world->m_scene;
         m_sourceScene->retain();
     }
-    if (m_sourceKind == 0 && world) {
+    if (m_sourceKind == SceneKind::Game && world) {
         if (auto* scene = dynamic_cast<GameScene*>(world->m_scene)) {
             m_leftFromResult = scene->hasChild(kResultLayerTag);
         }
@@ -413,7 +391,7 @@ void LoadingScene::onEnterTransitionDidFinish() {
 void LoadingScene::update(float) {
     GameData::instance()->updateSound();
     if (m_replaced) {
-        if (m_slowReveal && m_targetKind != 7 && m_world &&
+        if (m_slowReveal && m_targetKind != SceneKind::Credits && m_world &&
             engine::getMilliseconds() - m_replaceTime > 2000.0) {
             m_world->setPaused(false);
         }
@@ -457,7 +435,7 @@ void LoadingScene::replaceWithTarget() {
         engine::TransitionFade::createWithColor(duration, target, engine::Color3B{0, 0, 0}));
     m_replaced = true;
     m_replaceTime = engine::getMilliseconds();
-    if (m_world && m_world->playsLevel() && m_targetKind != 7 && m_world->levelInfo()) {
+    if (m_world && m_world->playsLevel() && m_targetKind != SceneKind::Credits && m_world->levelInfo()) {
         playAmbience(m_world->levelInfo()->timeOfDay, m_world->m_ambienceVariant != 0);
     }
     m_targetScene = nullptr;
@@ -483,48 +461,48 @@ engine::Scene* LoadingScene::makeMainMenu(int32_t flag) {
 void LoadingScene::buildTarget() {
     const auto backdrop = [](uint8_t mode) { menuBackdropMode = mode; };
     switch (m_targetKind) {
-    case 0:
+    case SceneKind::Game:
         startLevel();
         return;
-    case 1:
+    case SceneKind::MainMenu:
         backdrop(1);
         setTarget(makeMainMenu(-1));
         return;
-    case 2:
+    case SceneKind::Editor:
         backdrop(0);
         setTarget(SceneMakers::editor ? SceneMakers::editor(m_world) : nullptr);
         return;
-    case 3:
+    case SceneKind::LevelPacks:
         backdrop(1);
         setTarget(SceneMakers::levelPacks ? SceneMakers::levelPacks(m_world, m_index, m_setup) : nullptr);
         return;
-    case 4:
+    case SceneKind::LevelSelect:
         backdrop(1);
         setTarget(SceneMakers::levelSelect
                       ? SceneMakers::levelSelect(m_world, m_index, m_secondIndex, m_setup)
                       : nullptr);
         return;
-    case 5:
+    case SceneKind::Lobby:
         backdrop(1);
         setTarget(SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(m_world, m_setup) : nullptr);
         return;
-    case 6:
+    case SceneKind::MultiplayerLevelSelect:
         backdrop(1);
         setTarget(SceneMakers::multiplayerLevelSelect ? SceneMakers::multiplayerLevelSelect(m_world, m_setup)
                                                       : nullptr);
         return;
-    case 7:
+    case SceneKind::Credits:
         backdrop(1);
         setTarget(SceneMakers::credits ? SceneMakers::credits(m_world, m_slowReveal) : nullptr);
         return;
-    case 10:
+    case SceneKind::Community:
         backdrop(1);
         setTarget(SceneMakers::community ? SceneMakers::community(m_communityPage, 0) : nullptr);
         return;
-    case 11:
+    case SceneKind::PendingDownloads:
         processPendingDownloads();
         return;
-    case 13:
+    case SceneKind::OnlineLevelList:
         backdrop(1);
         setTarget(SceneMakers::onlineLevelList ? SceneMakers::onlineLevelList(m_index, m_setup) : nullptr);
         return;
@@ -536,7 +514,7 @@ void LoadingScene::buildTarget() {
 void LoadingScene::leaveToMenu(int32_t error) {
     menuBackdropMode = 1;
     m_downloadPending = false;
-    if (m_returnTarget == 10) {
+    if (m_returnTarget == SceneKind::Community) {
         const int32_t flag = error == SceneMakers::menuErrorNone ? 0 : error;
         setTarget(SceneMakers::community ? SceneMakers::community(0, flag) : nullptr);
     } else {
@@ -582,7 +560,7 @@ void LoadingScene::playStoryLevel() {
     int32_t levelId = 0;
     if (multiplayer) {
         levelId = world.match().levels().empty() ? 0 : world.match().levels().front();
-        LevelStartContent& online = content();
+        LevelStartContent& online = LevelStartContent::installed();
         if (online.isOnlineLevel(levelId, 1)) {
             online.sessionLevel().clear();
             if (online.fillOnlineMpLevel(levelId, online.sessionLevel()) && fetchOnlineLevelFile()) {
@@ -655,7 +633,7 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
 }
 
 void LoadingScene::playUserLevel() {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     if (!info || !info->userLevel || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId >= 4) {
@@ -695,7 +673,7 @@ void LoadingScene::playUserLevel() {
 }
 
 void LoadingScene::playOnlinePackLevel() {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
         online.sessionLevel().packId <= 3) {
         leaveToMenu();
@@ -751,12 +729,12 @@ void LoadingScene::playOnlinePackLevel() {
 }
 
 bool LoadingScene::fetchOnlineLevelFile() {
-    OnlineLevel& level = content().sessionLevel();
+    OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     return OnlineLevelFetch::fetch(this, level, m_localBytes, m_downloadPending);
 }
 
 void LoadingScene::processPendingDownloads() {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     std::vector<std::string>& pending = online.pendingShortIds();
     if (!pending.empty()) {
         OnlineLevel& level = online.sessionLevel();
@@ -771,7 +749,7 @@ void LoadingScene::processPendingDownloads() {
         return;
     }
     menuBackdropMode = 1;
-    if (m_returnTarget == 10) {
+    if (m_returnTarget == SceneKind::Community) {
         setTarget(SceneMakers::community ? SceneMakers::community(0, 0) : nullptr);
     } else {
         setTarget(makeMainMenu(-1));
@@ -779,7 +757,7 @@ void LoadingScene::processPendingDownloads() {
 }
 
 bool LoadingScene::sendOwedRating() {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     OnlineLevel& level = online.sessionLevel();
     if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() ||
@@ -804,12 +782,12 @@ bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
         leaveToMenu(SceneMakers::menuErrorNotALevel);
         return false;
     }
-    content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
+    LevelStartContent::installed().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     return true;
 }
 
 void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     LevelInfo& info = *m_world->levelInfo();
     info.userLevel = community;
     info.timeOfDay = level.timeOfDay;
@@ -880,7 +858,7 @@ void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
         }
         return;
     }
-    content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
+    LevelStartContent::installed().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     if (downloaded) {
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
     }
@@ -895,8 +873,9 @@ void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
         }
         return;
     }
-    if ((content().currentFeedFilterBits() & 16) != 0 && importDownloadedLevel) {
-        importDownloadedLevel(level, level.levelData, level.levelDataLength);
+    if ((LevelStartContent::installed().currentFeedFilterBits() & 16) != 0 &&
+        SceneMakers::importDownloadedLevel) {
+        SceneMakers::importDownloadedLevel(level, level.levelData, level.levelDataLength);
     }
     m_world->levelInfo()->rerun = true;
     m_world->levelInfo()->rerunOff = false;
@@ -904,7 +883,7 @@ void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
 }
 
 void LoadingScene::onLevelRated(OnlineLevel& level) {
-    LevelStartContent& online = content();
+    LevelStartContent& online = LevelStartContent::installed();
     online.setCommunityLevelRating(level.serviceLevelId, level.funFactor, level.difficultyFactor);
     online.saveCommunityProgress(false);
     m_ratingPending = false;

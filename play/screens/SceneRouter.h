@@ -1,0 +1,58 @@
+#pragma once
+
+#include "services/start/GameSetup.h"
+#include "services/start/SceneKind.h"
+
+#include <cstdint>
+#include <optional>
+
+class World;
+
+namespace engine {
+class Scene;
+}
+
+// The change of screen under way while its target is built: the kind of the screen left and the
+// setup handed on.
+struct SceneChange {
+    SceneKind from = SceneKind::Game;
+    GameSetup setup;
+};
+
+// How a screen asks for the next one without knowing the scene that carries the change out. Each
+// operation makes the scene that leads to the target (null when the target is refused or nothing
+// carries changes out); the screen replaces the running scene with it, with the transition of its
+// choice. The program installs the router at start; until then every request makes nothing.
+class SceneRouter {
+public:
+    virtual ~SceneRouter() = default;
+
+    static SceneRouter& installed();
+    // Null puts back the router that makes nothing.
+    static void install(SceneRouter* router);
+
+    virtual engine::Scene* go(World* world, SceneKind kind, bool showLayer) = 0;
+    // The index the target reads is the setup's pack, at least 0.
+    virtual engine::Scene* goWithSetup(World* world, SceneKind kind, const GameSetup& setup,
+                                       bool showLayer) = 0;
+    // A plain change shows its loading layer without content.
+    virtual engine::Scene* goToList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
+                                    const GameSetup& setup, bool showLayer, bool plain) = 0;
+    virtual engine::Scene* goWithIndex(World* world, SceneKind kind, int32_t index, const GameSetup& setup,
+                                       bool showLayer) = 0;
+    virtual engine::Scene* goToLevelPacks(World* world, int32_t index, bool showLayer) = 0;
+    virtual engine::Scene* goToCredits(World* world) = 0;
+    // Always with the loading layer; the slow reveal shows it without content.
+    virtual engine::Scene* goWithReveal(World* world, SceneKind kind, bool slow) = 0;
+    // Plays the level of the running world's level record.
+    virtual engine::Scene* goToCurrentLevel() = 0;
+    // The community's pending downloads on the running world, then the main menu, or the community
+    // screen when the return target is SceneKind::Community.
+    virtual engine::Scene* goToPendingDownloads(SceneKind returnTarget) = 0;
+    virtual engine::Scene* goToCommunity(World* world, int32_t page, bool showLayer, bool layerContent) = 0;
+
+    // The kind of the running scene; SceneKind::Game for a scene of no known kind.
+    virtual SceneKind currentKind() const = 0;
+    // The change whose target is being built, while the running scene carries one out.
+    virtual std::optional<SceneChange> changeUnderWay() const = 0;
+};
