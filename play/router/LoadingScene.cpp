@@ -23,6 +23,7 @@
 #include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneMakers.h"
+#include "play/screens/SessionLevel.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
@@ -692,23 +693,7 @@ void LoadingScene::playOnlinePackLevel() {
         leaveToMenu();
         return;
     }
-    world.m_ambienceVariant = 0;
-    world.m_level->levelNumber = level.levelId;
-    ByteBuffer bytes = online.sessionLevelData();
-    if (world.parseLevelToPlay(bytes, false) != 0) {
-        world.prepareForLevelLoad();
-        dropGameScene(scene);
-        leaveToMenu();
-        return;
-    }
-    world.m_level->levelNumber = level.levelId;
-    info.packId = packIdOfLevel(level.levelId);
-    save.setLastPack(info.packId);
-    save.setLastLevelIndex(level.timeOfDay);
-    save.setLastLevel(level.levelId);
-    info.rerun = save.isLevelCompleted(level.levelId);
-    online.applyOnlineLevelName(info.mode, level.levelId, level);
-    if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+    if (!loadSessionLevel(world, online, save, level)) {
         dropGameScene(scene);
         leaveToMenu();
         return;

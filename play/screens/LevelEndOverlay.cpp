@@ -15,6 +15,7 @@
 #include "play/render/WorldRenderState.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneRouter.h"
+#include "play/screens/SessionLevel.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
 #include "services/bytes/ByteBuffer.h"
@@ -328,22 +329,7 @@ void LevelEndOverlay::startNextLevel() {
     menuBackdropMode = 0;
     const OnlineLevel level = online.sessionLevel();
     save.markLevelPlayed(level.levelId);
-    world.m_ambienceVariant = 0;
-    world.m_level->levelNumber = level.levelId;
-    ByteBuffer bytes = online.sessionLevelData();
-    if (world.parseLevelToPlay(bytes, false) != 0) {
-        world.prepareForLevelLoad();
-        goToLevelList();
-        return;
-    }
-    world.m_level->levelNumber = level.levelId;
-    info.packId = packIdOfLevel(level.levelId);
-    save.setLastPack(info.packId);
-    save.setLastLevelIndex(level.timeOfDay);
-    save.setLastLevel(level.levelId);
-    info.rerun = save.isLevelCompleted(level.levelId);
-    online.applyOnlineLevelName(info.mode, level.levelId, level);
-    if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+    if (!loadSessionLevel(world, online, save, level)) {
         goToLevelList();
         return;
     }
