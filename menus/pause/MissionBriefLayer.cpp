@@ -181,9 +181,9 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
         }
     }
     if (setup.packId < 4) {
-        world.m_screens->goToLevelList(4, setup.packId, timeOfDayOfLevel(level), setup);
+        world.m_screens->goToLevelList(SceneKind::LevelSelect, setup.packId, timeOfDayOfLevel(level), setup);
     } else {
-        world.m_screens->goToLevelList(13, setup.packId, 0, setup);
+        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, 0, setup);
     }
 }
 

@@ -286,7 +286,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
         }
     }
     if (world.m_screens) {
-        world.m_screens->goToLevelList(13, setup.packId, 0, setup);
+        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, 0, setup);
     }
 }
 

@@ -256,13 +256,12 @@ void GameScene::goToMainMenu() {
     leaveFor(GameSceneServices::mainMenuScene());
 }
 
-void GameScene::goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {
-    leaveFor(SceneRouter::installed().goToList(m_world, static_cast<SceneKind>(target), packId, timeOfDay,
-                                               setup, true, false));
+void GameScene::goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {
+    leaveFor(SceneRouter::installed().goToList(m_world, target, packId, timeOfDay, setup, true, false));
 }
 
-void GameScene::goToLoadingTarget(int32_t target, const GameSetup& setup) {
-    leaveFor(SceneRouter::installed().goWithSetup(m_world, static_cast<SceneKind>(target), setup, true));
+void GameScene::goToLoadingTarget(SceneKind target, const GameSetup& setup) {
+    leaveFor(SceneRouter::installed().goWithSetup(m_world, target, setup, true));
 }
 
 void GameScene::leaveFor(engine::Scene* next) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/math/Point.h"
 #include "services/start/GameSetup.h"
+#include "services/start/SceneKind.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,9 +81,10 @@ public:
     virtual void goToMainMenu() = 0;
     // A level list screen (target 4: a pack's level selection) through a loading scene in a 1 s
     // black fade, with its two indices (pack id and time of day) and the setup to start with.
-    virtual void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) = 0;
+    virtual void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay,
+                               const GameSetup& setup) = 0;
     // Another loading-scene target (6: the multiplayer level selection) in the same fade.
-    virtual void goToLoadingTarget(int32_t target, const GameSetup& setup) = 0;
+    virtual void goToLoadingTarget(SceneKind target, const GameSetup& setup) = 0;
     // Reads the level of the next multiplayer round into the world; false when it cannot.
     virtual bool loadRoundLevel(int32_t levelId) = 0;
     // Whether the level file of an online level can be opened.

@@ -281,7 +281,7 @@ void World::exitToLevelSelect() {
     setup.packId = packIdOfLevel(level);
     setup.levelIndex = levelCardSlot(level, setup.coop);
     if (m_screens) {
-        m_screens->goToLevelList(4, setup.packId, timeOfDayOfLevel(level), setup);
+        m_screens->goToLevelList(SceneKind::LevelSelect, setup.packId, timeOfDayOfLevel(level), setup);
     }
 }
 
@@ -295,6 +295,6 @@ void World::exitMultiplayer() {
     setup.playerCount = m_match.roundsPerLevel();
     setup.values = m_match.levels();
     if (m_screens) {
-        m_screens->goToLoadingTarget(6, setup);
+        m_screens->goToLoadingTarget(SceneKind::MultiplayerLevelSelect, setup);
     }
 }

@@ -146,7 +146,7 @@ bool World::goToNextOnlineLevel() {
         }
     }
     if (m_screens) {
-        m_screens->goToLevelList(13, packId, 0, setup);
+        m_screens->goToLevelList(SceneKind::OnlineLevelList, packId, 0, setup);
     }
     return true;
 }

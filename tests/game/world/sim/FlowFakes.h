@@ -58,10 +58,10 @@ public:
     }
     void setResultOpacity(int32_t opacity) override { lastResultOpacity = opacity; }
     void goToMainMenu() override { ++mainMenu; }
-    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override {
+    void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override {
         sceneChanges.push_back({target, packId, timeOfDay, setup});
     }
-    void goToLoadingTarget(int32_t target, const GameSetup& setup) override {
+    void goToLoadingTarget(SceneKind target, const GameSetup& setup) override {
         sceneChanges.push_back({target, -1, -1, setup});
     }
     bool loadRoundLevel(int32_t levelId) override {
@@ -71,7 +71,7 @@ public:
     bool onlineLevelFileExists(int32_t levelId) const override { return onlineFiles.count(levelId) != 0; }
 
     struct SceneChange {
-        int32_t target;
+        SceneKind target;
         int32_t packId;
         int32_t timeOfDay;
         GameSetup setup;

@@ -1041,12 +1041,12 @@ TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     world->exitMultiplayer();
     ASSERT_EQ(screens.sceneChanges.size(), 2u);
     const auto& toPack = screens.sceneChanges[0];
-    EXPECT_EQ(toPack.target, 4);
+    EXPECT_EQ(toPack.target, SceneKind::LevelSelect);
     EXPECT_TRUE(toPack.setup.coop);
     EXPECT_EQ(std::vector<int32_t>(toPack.setup.avatarIds, toPack.setup.avatarIds + 4),
               (std::vector<int32_t>{-1, 5, -1, 2}));
     const auto& toMultiplayer = screens.sceneChanges[1];
-    EXPECT_EQ(toMultiplayer.target, 6);
+    EXPECT_EQ(toMultiplayer.target, SceneKind::MultiplayerLevelSelect);
     EXPECT_FALSE(toMultiplayer.setup.coop);
     EXPECT_EQ(toMultiplayer.setup.avatarIds[3], 2);
     EXPECT_EQ(toMultiplayer.setup.playerCount, 2);
@@ -1066,7 +1066,7 @@ TEST_F(WorldFlowTest, LeavingForTheLevelSelectionNamesTheLevelsCard) {
     levelsDocument.parse<0>(list.data());
     world->exitToLevelSelect();
     ASSERT_EQ(screens.sceneChanges.size(), 1u);
-    EXPECT_EQ(screens.sceneChanges[0].target, 4);
+    EXPECT_EQ(screens.sceneChanges[0].target, SceneKind::LevelSelect);
     EXPECT_EQ(screens.sceneChanges[0].timeOfDay, 3);
     EXPECT_EQ(screens.sceneChanges[0].setup.levelIndex, 20);
     resetGameData();

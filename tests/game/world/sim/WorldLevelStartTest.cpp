@@ -206,7 +206,7 @@ TEST_F(WorldLevelStartTest, NextLevelOfAnOnlinePack) {
         }
         ASSERT_EQ(screens.sceneChanges.size(), 1u);
         const FakeScreens::SceneChange& change = screens.sceneChanges[0];
-        EXPECT_EQ(change.target, 13);
+        EXPECT_EQ(change.target, SceneKind::OnlineLevelList);
         EXPECT_EQ(change.packId, c.listPack);
         EXPECT_EQ(change.timeOfDay, 0);
         EXPECT_EQ(change.setup.packId, c.listPack);

@@ -331,13 +331,13 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     EXPECT_EQ(menu()->findChildByTag(PauseMenuLayer::TagPopup), nullptr);
     EXPECT_TRUE(menu()->layoutRoot()->isVisible());
     EXPECT_TRUE(world->playState().paused());
-    EXPECT_EQ(screens.loadingTarget, -1);
+    EXPECT_EQ(screens.loadingTarget, std::nullopt);
     // EXIT (a button of tag 2) ends the match for the multiplayer level selection.
     menu()->levelSelectionPressed(nullptr);
     engine::Node* exitButton = engine::Node::create();
     exitButton->setTag(2);
     menu()->onMpEndConfirm(exitButton, 0);
-    EXPECT_EQ(screens.loadingTarget, 6);
+    EXPECT_EQ(screens.loadingTarget, SceneKind::MultiplayerLevelSelect);
 }
 
 // The editor as the HUD of a test play sees it, noting what the pause menu asks of it.
@@ -374,13 +374,14 @@ TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor
     EXPECT_EQ(editor.modes, (std::vector<EditorMode>{EditorMode::Editing}));
     EXPECT_FALSE(menu()->isClosing()) << "back does not resume a test play";
     menu()->levelSelectionPressed(nullptr);
-    EXPECT_EQ(screens.levelList.target, -1) << "no level selection from a test play";
+    EXPECT_EQ(screens.levelList.target, std::nullopt) << "no level selection from a test play";
 }
 
 TEST_F(PauseMenuGlTest, LevelSelectionLeavesForThePackOrTheOnlineList) {
     start();
     for (const auto& [pack, target] :
-         {std::pair{0, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{5, 13}}) {
+         {std::pair{0, SceneKind::LevelSelect}, std::pair{3, SceneKind::LevelSelect},
+          std::pair{4, SceneKind::OnlineLevelList}, std::pair{5, SceneKind::OnlineLevelList}}) {
         world->levelInfo()->packId = pack;
         screens.levelList = {};
         PauseMenuLayer* menu = PauseMenuLayer::create(world);

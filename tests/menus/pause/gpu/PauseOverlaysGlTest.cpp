@@ -141,7 +141,8 @@ TEST_F(PauseOverlaysGlTest, TheBriefShownByTheWorldTakesNoInputForItsFirst700Ms)
 TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineList) {
     start();
     for (const auto& [pack, target] :
-         {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
+         {std::pair{1, SceneKind::LevelSelect}, std::pair{3, SceneKind::LevelSelect},
+          std::pair{4, SceneKind::OnlineLevelList}, std::pair{6, SceneKind::OnlineLevelList}}) {
         world->levelInfo()->packId = pack;
         auto* brief = MissionBriefLayer::create(world, false);
         ASSERT_NE(brief, nullptr);

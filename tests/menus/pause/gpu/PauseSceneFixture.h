@@ -39,6 +39,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +58,7 @@ public:
 class NotingScreens : public WorldScreens {
 public:
     struct LevelList {
-        int32_t target = -1;
+        std::optional<SceneKind> target;
         int32_t packId = -1;
         int32_t timeOfDay = -1;
     };
@@ -69,10 +70,10 @@ public:
     bool showResultLayer(bool fromLevelEnd) override { return inner->showResultLayer(fromLevelEnd); }
     void setResultOpacity(int32_t opacity) override { inner->setResultOpacity(opacity); }
     void goToMainMenu() override { ++mainMenus; }
-    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup&) override {
+    void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup&) override {
         levelList = {target, packId, timeOfDay};
     }
-    void goToLoadingTarget(int32_t target, const GameSetup&) override { loadingTarget = target; }
+    void goToLoadingTarget(SceneKind target, const GameSetup&) override { loadingTarget = target; }
     bool loadRoundLevel(int32_t levelId) override { return inner->loadRoundLevel(levelId); }
     bool onlineLevelFileExists(int32_t levelId) const override {
         return inner->onlineLevelFileExists(levelId);
@@ -81,7 +82,7 @@ public:
     WorldScreens* inner = nullptr;
     int mainMenus = 0;
     LevelList levelList;
-    int32_t loadingTarget = -1;
+    std::optional<SceneKind> loadingTarget;
 };
 
 class PauseSceneFixture : public SceneGlTest {
