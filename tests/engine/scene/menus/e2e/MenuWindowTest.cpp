@@ -37,8 +37,17 @@ protected:
         close(ends[1]);
         output = ends[0];
         ASSERT_GT(program, 0);
-        window = capture(
-            "timeout 600 xdotool search --sync --onlyvisible --name '^Quillow menu test$' | head -n 1");
+        // A search can come back empty when a window it is looking at goes away under it (the program's
+        // own start makes and drops windows): it searches again while the program runs.
+        for (int attempt = 0; attempt < 5 && window.empty(); ++attempt) {
+            window = capture(
+                "timeout 600 xdotool search --sync --onlyvisible --name '^Quillow menu test$' | head -n 1");
+            int status = 0;
+            if (window.empty() && waitpid(program, &status, WNOHANG) == program) {
+                program = -1;
+                FAIL() << "the menu window program ended before its window showed (status " << status << ")";
+            }
+        }
     }
     void TearDown() override {
         if (program > 0) {
