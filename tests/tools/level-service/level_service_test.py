@@ -965,6 +965,18 @@ class FloodedServiceTest(unittest.TestCase):
             return db.execute(sql, values).fetchall()
 
     def log_size(self):
+        """The log's size once every request the service took has logged its end, which it does
+        after the client has its answer."""
+        deadline = time.monotonic() + self.WAIT
+        while time.monotonic() < deadline:
+            with open(self.log, encoding="utf-8") as log:
+                lines = log.readlines()
+            try:
+                if not lines or json.loads(lines[-1])["active"] == 0:
+                    break
+            except ValueError:
+                pass  # a line half written
+            time.sleep(0.01)
         return sum(os.path.getsize(path) for path in (self.log, self.log + ".1") if os.path.exists(path))
 
     # The floods, each a function of the test that answers what the service answered.
@@ -1109,6 +1121,10 @@ class FloodedServiceTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - start, 1.0)
         finally:
             stop.set()
+            # The floods that send requests end their round before the next test reads the log; the
+            # silent connections log nothing.
+            for thread in floods[:4]:
+                thread.join()
 
 
 if __name__ == "__main__":
