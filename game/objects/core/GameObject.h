@@ -79,6 +79,9 @@ inline constexpr uint32_t Defaults = 0x1E2;
 class GameObject {
 public:
     explicit GameObject(b2Body* body = nullptr);
+    // An object made for the world, which it knows from its first step on: a placed element builds
+    // its body and sprites in its constructor.
+    explicit GameObject(World* world) : GameObject() { m_world = world; }
     virtual ~GameObject();
 
     GameObject(const GameObject&) = delete;
