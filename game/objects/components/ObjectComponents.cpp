@@ -183,8 +183,8 @@ void ComponentExplosive::explode(GameObject* owner) {
         ComponentServices::registerMineExploded) {
         ComponentServices::registerMineExploded(home, owner);
     }
-    if (ComponentServices::spawnParticleEffect) {
-        ComponentServices::spawnParticleEffect("explosion", centre, body->GetAngle(), owner->layer());
+    if (ComponentServices::spawnParticleEffect && home) {
+        ComponentServices::spawnParticleEffect(*home, "explosion", centre, body->GetAngle(), owner->layer());
     }
     playSound(owner, 43);
 

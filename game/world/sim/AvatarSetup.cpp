@@ -46,8 +46,8 @@ void spawnAvatarEffect(World* world, const char* name, bool chooseVariant, float
         }
     }
     for (const XmlNode* emitter = parent->first_node(); emitter; emitter = emitter->next_sibling()) {
-        auto* object =
-            new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, angle, scale, layer);
+        auto* object = new ParticleEffect(world, const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, angle,
+                                          scale, layer);
         if (engine::ParticleSystemQuad* system = object->particleSystem()) {
             if (reversed) {
                 system->setAlternateDirection(true);
