@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -175,6 +176,14 @@ LoadingScene* LoadingScene::createForLevel(World* world, SceneKind kind, GameSet
         s->m_setup = setup;
         s->m_index = setup.packId > 0 ? setup.packId : 0;
         return s->initCommon(world, kind, showLayer, showLayer, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForEditor(World* world, std::optional<EditorOpening> opening,
+                                            bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_editorOpening = std::move(opening);
+        return s->initCommon(world, SceneKind::Editor, showLayer, showLayer, false);
     });
 }
 
@@ -471,7 +480,8 @@ void LoadingScene::buildTarget() {
         return;
     case SceneKind::Editor:
         backdrop(0);
-        setTarget(SceneMakers::editor ? SceneMakers::editor(m_world) : nullptr);
+        setTarget(SceneMakers::editor ? SceneMakers::editor(m_world, std::move(m_editorOpening)) : nullptr);
+        m_editorOpening.reset();
         return;
     case SceneKind::LevelPacks:
         backdrop(1);
