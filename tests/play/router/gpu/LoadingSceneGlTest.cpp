@@ -1056,16 +1056,14 @@ protected:
         level.levelName = "Community " + std::to_string(published.size());
         level.authorName = authorName;
         level.gameMode = gameMode;
-        level.levelData = reinterpret_cast<const unsigned char*>(bytes.data());
-        level.levelDataLength = static_cast<uint32_t>(bytes.size());
         const std::string thumbnail = "thumbnail";
         level.thumbnail = reinterpret_cast<const unsigned char*>(thumbnail.data());
         level.thumbnailLength = static_cast<uint32_t>(thumbnail.size());
         const size_t before = owner.calls.size();
-        publisher.publishLevel(&owner, level);
+        publisher.publishLevel(&owner, level,
+                               {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
         EXPECT_TRUE(answered(before + 1));
         EXPECT_EQ(owner.last(), "published " + level.serviceLevelId);
-        level.levelData = nullptr;
         level.thumbnail = nullptr;
         published.push_back(level);
         return level;
