@@ -97,8 +97,9 @@ public:
     // Takes over when the session level is a complete online-pack level: its local copy at once,
     // else its download.
     bool fetchOnlineLevelFile();
-    void playUserLevel();
-    void playOnlinePackLevel();
+    // Plays the session's level from the bytes given.
+    void playUserLevel(const ByteBuffer& bytes);
+    void playOnlinePackLevel(const ByteBuffer& bytes);
 
     // ServerCallbackListener
     void onLevelDataReceived(OnlineLevel& level) override;
@@ -121,8 +122,10 @@ private:
     void processPendingDownloads();
     // Sends the rating a finished community level owes; false when it owes none.
     bool sendOwedRating();
-    bool takeLevelBytes(const OnlineLevel& level);
-    void startOnlineLevel(const OnlineLevel& level, bool community);
+    // The downloaded or local bytes of a level when they are one (kept in the session too, for the
+    // level's later plays); none, after the fall back to the menu, when they are no level.
+    std::optional<ByteBuffer> takeLevelBytes(const OnlineLevel& level);
+    void startOnlineLevel(const OnlineLevel& level, const ByteBuffer& bytes, bool community);
     void releaseSourceScene();
 
     SceneKind m_targetKind = SceneKind::Game;
