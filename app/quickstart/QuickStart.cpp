@@ -27,11 +27,6 @@ constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr int32_t kFirstOnlinePack = 4;
 constexpr float kFadeSeconds = 1.0f;
 
-LevelInfo* worldLevelInfo() {
-    World* world = World::instance();
-    return world ? world->levelInfo() : nullptr;
-}
-
 // Fades through black into the scene; false when there is none to go to.
 bool fadeTo(engine::Scene* next) {
     engine::Director* director = engine::Director::instance();
@@ -105,12 +100,11 @@ QuickStartServices& quickStartServices() {
     return services;
 }
 
-bool continueLastLevel(bool showBrief) {
+bool continueLastLevel(World* world, bool showBrief) {
     const QuickStartServices& services = quickStartServices();
     const int32_t levelId = services.lastLevel ? services.lastLevel() : -1;
     if (!isSinglePlayerLevel(levelId))
         return false;
-    World* world = World::instance();
     if (!world || !world->levelInfo())
         return false;
     const int32_t packId = packIdOfLevel(levelId);
@@ -125,7 +119,7 @@ bool continueLastLevel(bool showBrief) {
 
     engine::Scene* next = nullptr;
     if (packId < kFirstOnlinePack) {
-        next = services.loadingSceneForTarget ? services.loadingSceneForTarget(kPlayTarget) : nullptr;
+        next = services.loadingSceneForTarget ? services.loadingSceneForTarget(world, kPlayTarget) : nullptr;
     } else {
         OnlineContent& content = OnlineContent::instance();
         content.currentLevel().clear();
@@ -151,15 +145,16 @@ std::unique_ptr<OnlineLevel> editorQuickSlotLevel() {
     return entry ? editorEntryLevel(entry) : nullptr;
 }
 
-void openEditorQuickSlot() {
+void openEditorQuickSlot(World* world) {
     GameData::instance();
     if (std::unique_ptr<OnlineLevel> level = editorQuickSlotLevel()) {
         openLevelInEditor(level.get());
         return;
     }
-    if (LevelInfo* info = worldLevelInfo())
+    if (LevelInfo* info = world ? world->levelInfo() : nullptr)
         info->testPlay = false;
     const QuickStartServices& services = quickStartServices();
     const GameSetup setup;
-    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);
+    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(world, kEditorTarget, setup)
+                                         : nullptr);
 }

@@ -492,7 +492,7 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
     if (!m_handle) {
         return;
     }
-    World* const world = World::instance();
+    World* const world = this->world();
     EditorToolScreen* screen = editingScreen(m_host);
     const uint32_t mask = m_host ? m_host->picking().visibilityMask() : 0xffffffffu;
     float sumX = 0.0f;

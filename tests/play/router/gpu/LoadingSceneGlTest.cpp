@@ -277,8 +277,8 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
         {"createWithReveal",
          [&] { return LoadingScene::createWithReveal(world, SceneKind::MainMenu, false); },
          SceneKind::MainMenu, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
-        {"createForCurrentLevel", [] { return LoadingScene::createForCurrentLevel(); }, SceneKind::Game, true,
-         true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForCurrentLevel", [&] { return LoadingScene::createForCurrentLevel(world); }, SceneKind::Game,
+         true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
         {"createForMainMenu", [] { return LoadingScene::createForMainMenu(SceneKind::Community); },
          SceneKind::PendingDownloads, true, true, 0, -1, -1, false, -1, SceneKind::Community},
         {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); },
@@ -1228,7 +1228,7 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
     // A level whose signed file address is "N/A", from the community: the community opens with the
     // level download's error (kind 1).
     std::vector<int32_t> communityFlags;
-    SceneMakers::community = [this, &communityFlags](int32_t, int32_t flag) {
+    SceneMakers::community = [this, &communityFlags](World*, int32_t, int32_t flag) {
         communityFlags.push_back(flag);
         return makeScene("CommunityScene");
     };
