@@ -565,8 +565,8 @@ void ObjectPropertyCategoryMenu::buildHelp() {
         return;
     }
     m_helpItem = HelpMenuItem::createWithTarget(
-        pointer, background, m_helpText, localizedFontFile(), this,
-        static_cast<engine::MenuSelector>(&ObjectPropertyCategoryMenu::helpPressed), icon);
+        m_panel ? m_panel->editedWorld() : nullptr, pointer, background, m_helpText, localizedFontFile(),
+        this, static_cast<engine::MenuSelector>(&ObjectPropertyCategoryMenu::helpPressed), icon);
     if (!m_helpItem) {
         return;
     }

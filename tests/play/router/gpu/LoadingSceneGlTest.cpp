@@ -942,8 +942,8 @@ public:
     void resetFrameRateStatistics() override { frameRate = {10000.0f, -10000.0f, 0.0f, 0.0f}; }
     bool isOnlineLevel(int32_t, int32_t) const override { return false; }
     bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
-    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
+    void applyOnlineLevelName(World&, int32_t, int32_t, const OnlineLevel&) override {}
+    bool applyOnlineLevelMissions(World&, int32_t, const OnlineLevel&) override { return true; }
 
     OnlineLevel level;
     ByteBuffer data;
