@@ -115,7 +115,6 @@ bool continueLastLevel(World* world, bool showBrief) {
     info.levelIndex = levelIndexInGroup(levelId);
     info.briefFlag = showBrief;
     info.startFlag = true;
-    info.testPlay = false;
 
     engine::Scene* next = nullptr;
     if (packId < kFirstOnlinePack) {
@@ -151,8 +150,6 @@ void openEditorQuickSlot(World* world) {
         openLevelInEditor(level.get());
         return;
     }
-    if (LevelInfo* info = world ? world->levelInfo() : nullptr)
-        info->testPlay = false;
     const QuickStartServices& services = quickStartServices();
     const GameSetup setup;
     fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(world, kEditorTarget, setup)

@@ -14,7 +14,6 @@
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/RemoteThumbnail.h"
 #include "menus/community/CommunityNewsLayer.h"
@@ -410,11 +409,7 @@ void CommunityEditorLayer::newLevelPressed(engine::Object*) {
         return;
     }
     m_leaving = true;
-    World* const world = this->world();
-    if (world && world->levelInfo()) {
-        world->levelInfo()->testPlay = false;
-    }
-    openEditorFromHub(world, true);
+    openEditorFromHub(world(), true);
 }
 
 void CommunityEditorLayer::continuePressed(engine::Object*) {
