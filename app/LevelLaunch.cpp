@@ -343,8 +343,10 @@ void installSceneMakers() {
         return StandInScene::create("MultiplayerLevelSelectScene");
     };
     SceneMakers::credits = [](World*, bool) { return StandInScene::create("CreditsScene"); };
-    SceneMakers::community = [](int32_t page, int32_t) { return StandInScene::createForCommunity(page); };
-    SceneMakers::onlineLevelList = [](int32_t, const GameSetup&) {
+    SceneMakers::community = [](World* world, int32_t page, int32_t) {
+        return StandInScene::createForCommunity(world, page);
+    };
+    SceneMakers::onlineLevelList = [](World*, int32_t, const GameSetup&) {
         return StandInScene::create("OnlineLevelListScene");
     };
     SceneMakers::kindOfScene = [](const engine::Scene* scene) -> std::optional<SceneKind> {
@@ -361,10 +363,12 @@ void installSceneMakers() {
 void installLevelRoads() {
     installLoadingSceneRouter();
     installSceneMakers();
-    GameSceneServices::mainMenuScene = [] {
-        return SceneRouter::installed().go(World::instance(), SceneKind::MainMenu, true);
+    GameSceneServices::mainMenuScene = [](World* world) {
+        return SceneRouter::installed().go(world, SceneKind::MainMenu, true);
     };
-    GameSceneServices::creditsScene = [] { return SceneRouter::installed().goToCredits(World::instance()); };
+    GameSceneServices::creditsScene = [](World* world) {
+        return SceneRouter::installed().goToCredits(world);
+    };
     installStandInOverlays();
     installLobbyScreens();
     installMultiplayerLevelScreens();
@@ -387,7 +391,9 @@ void installLevelRoads() {
         }
         return StandInScene::create("MainMenuScene", timeOfDay);
     };
-    FrontServices::continueLastLevel = [](bool showBrief) { return continueLastLevel(showBrief); };
+    FrontServices::continueLastLevel = [](World* world, bool showBrief) {
+        return continueLastLevel(world, showBrief);
+    };
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {
@@ -406,14 +412,15 @@ void installLevelRoads() {
     };
     QuickStartServices& quick = quickStartServices();
     quick.lastLevel = [] { return SaveManager::instance().lastLevel(); };
-    quick.loadingSceneForTarget = [](SceneKind target) -> engine::Scene* {
-        return SceneRouter::installed().go(World::instance(), target, true);
+    quick.loadingSceneForTarget = [](World* world, SceneKind target) -> engine::Scene* {
+        return SceneRouter::installed().go(world, target, true);
     };
     quick.loadingSceneForMainMenu = [](SceneKind returnTarget) -> engine::Scene* {
         return SceneRouter::installed().goToPendingDownloads(returnTarget);
     };
-    quick.loadingSceneForLevel = [](SceneKind target, const GameSetup& setup) -> engine::Scene* {
-        return SceneRouter::installed().goWithSetup(World::instance(), target, setup, true);
+    quick.loadingSceneForLevel = [](World* world, SceneKind target,
+                                    const GameSetup& setup) -> engine::Scene* {
+        return SceneRouter::installed().goWithSetup(world, target, setup, true);
     };
     LevelStartContent::install(&OnlineLevelStartContent::instance());
     SplashServices::preloadLayouts = [] { preloadLayoutFiles(); };

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (content.nextOnlineLevel(id, next, pack, coop) && next.levelId <= id)
                     __builtin_trap();
             }
-            content.applyOnlineLevelMissions(id, pack);
-            content.applyOnlineLevelName(0, id, pack);
+            content.applyOnlineLevelMissions(nullptr, id, pack);
+            content.applyOnlineLevelName(nullptr, 0, id, pack);
         }
     }
     return 0;

@@ -100,12 +100,11 @@ QuickStartServices& quickStartServices() {
     return services;
 }
 
-bool continueLastLevel(bool showBrief) {
+bool continueLastLevel(World* world, bool showBrief) {
     const QuickStartServices& services = quickStartServices();
     const int32_t levelId = services.lastLevel ? services.lastLevel() : -1;
     if (!isSinglePlayerLevel(levelId))
         return false;
-    World* world = World::instance();
     if (!world || !world->levelInfo())
         return false;
     const int32_t packId = packIdOfLevel(levelId);
@@ -119,7 +118,7 @@ bool continueLastLevel(bool showBrief) {
 
     engine::Scene* next = nullptr;
     if (packId < kFirstOnlinePack) {
-        next = services.loadingSceneForTarget ? services.loadingSceneForTarget(kPlayTarget) : nullptr;
+        next = services.loadingSceneForTarget ? services.loadingSceneForTarget(world, kPlayTarget) : nullptr;
     } else {
         OnlineContent& content = OnlineContent::instance();
         content.currentLevel().clear();
@@ -145,7 +144,7 @@ std::unique_ptr<OnlineLevel> editorQuickSlotLevel() {
     return entry ? editorEntryLevel(entry) : nullptr;
 }
 
-void openEditorQuickSlot() {
+void openEditorQuickSlot(World* world) {
     GameData::instance();
     if (std::unique_ptr<OnlineLevel> level = editorQuickSlotLevel()) {
         openLevelInEditor(level.get());
@@ -153,5 +152,6 @@ void openEditorQuickSlot() {
     }
     const QuickStartServices& services = quickStartServices();
     const GameSetup setup;
-    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);
+    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(world, kEditorTarget, setup)
+                                         : nullptr);
 }

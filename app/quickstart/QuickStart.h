@@ -9,6 +9,7 @@
 
 struct GameSetup;
 struct OnlineLevel;
+class World;
 
 namespace engine {
 class Scene;
@@ -16,7 +17,7 @@ class Scene;
 
 // Starting play or editing straight from stored data, without the menus in between: the story
 // level last played, a stored editor level, and the editor's quick slot. Each prepares the World's
-// level record and fades for a second through black into the loading scene.
+// level record of the world given and fades for a second through black into the loading scene.
 
 // What the quick starts need of the save, the loading scene and the editor, which live above
 // them and install these at start-up. A missing service answers "nothing": no last level, no
@@ -24,13 +25,14 @@ class Scene;
 struct QuickStartServices {
     // The id of the level played last.
     std::function<int32_t()> lastLevel;
-    // The loading scene for a target; SceneKind::Game plays the level of the World's level record.
-    std::function<engine::Scene*(SceneKind target)> loadingSceneForTarget;
+    // The loading scene for a target; SceneKind::Game plays the level of the world's level record.
+    std::function<engine::Scene*(World* world, SceneKind target)> loadingSceneForTarget;
     // The loading scene that fetches the current online level before playing it, and then returns to
     // the target given.
     std::function<engine::Scene*(SceneKind returnTarget)> loadingSceneForMainMenu;
     // The loading scene for a target with a start record; SceneKind::Editor opens the editor.
-    std::function<engine::Scene*(SceneKind target, const GameSetup& setup)> loadingSceneForLevel;
+    std::function<engine::Scene*(World* world, SceneKind target, const GameSetup& setup)>
+        loadingSceneForLevel;
 };
 
 QuickStartServices& quickStartServices();
@@ -39,7 +41,7 @@ QuickStartServices& quickStartServices();
 // online pack through the download of its file. False, with the scene unchanged, when the last
 // level is not a single-player level, its online entry is missing or incomplete, or no World or
 // loading scene is there to start it. With showBrief the level shows its mission brief first.
-bool continueLastLevel(bool showBrief = false);
+bool continueLastLevel(World* world, bool showBrief = false);
 
 // Opens the record's level file (a plain name in the user's "data/" folder) in the editor when
 // the level reads as valid, through the community loader's hand-over; otherwise nothing changes.
@@ -51,4 +53,4 @@ void openLevelInEditor(const OnlineLevel* level);
 std::unique_ptr<OnlineLevel> editorQuickSlotLevel();
 
 // Opens the editor on the quick slot's level, or on an empty level when the slot is empty.
-void openEditorQuickSlot();
+void openEditorQuickSlot(World* world);

@@ -41,13 +41,15 @@ constexpr int32_t kKeyL = 15;
 constexpr int32_t kKeyN = 17;
 constexpr float kEditorFadeSeconds = 1.0f;
 
-// The editor's page: N opens the editor on a new level, L on the quick slot's level; once.
+// The editor's page: N opens the editor on a new level, L on the quick slot's level, in the world
+// the community was asked for with; once.
 class EditorPageKeyLayer : public engine::Layer {
 public:
-    static EditorPageKeyLayer* create() {
-        return engine::initAndAutorelease(new EditorPageKeyLayer, [](EditorPageKeyLayer* layer) {
+    static EditorPageKeyLayer* create(World* world) {
+        return engine::initAndAutorelease(new EditorPageKeyLayer, [world](EditorPageKeyLayer* layer) {
             if (!layer->init())
                 return false;
+            layer->m_world = world;
             layer->setKeypadEnabled(true);
             return true;
         });
@@ -57,23 +59,24 @@ public:
             return;
         m_taken = true;
         if (keyCode == kKeyL) {
-            openEditorQuickSlot();
+            openEditorQuickSlot(m_world);
             return;
         }
-        openNewLevel();
+        openNewLevel(m_world);
     }
 
 private:
     // No level is handed on to the editor: it starts on its new-level wizard.
-    static void openNewLevel() {
+    static void openNewLevel(World* world) {
         engine::Director* director = engine::Director::instance();
-        engine::Scene* loading = SceneRouter::installed().goToEditor(World::instance(), std::nullopt, true);
+        engine::Scene* loading = SceneRouter::installed().goToEditor(world, std::nullopt, true);
         if (!loading || !director)
             return;
         director->replaceScene(
             engine::TransitionFade::createWithColor(kEditorFadeSeconds, loading, engine::Color3B{0, 0, 0}));
     }
 
+    World* m_world = nullptr;
     bool m_taken = false;
 };
 
@@ -84,9 +87,11 @@ StandInScene* StandInScene::create(const std::string& name, int32_t timeOfDay) {
                                       [&](StandInScene* s) { return s->initWithName(name, timeOfDay, -1); });
 }
 
-StandInScene* StandInScene::createForCommunity(int32_t page) {
-    return engine::initAndAutorelease(
-        new StandInScene, [&](StandInScene* s) { return s->initWithName("CommunityScene", -1, page); });
+StandInScene* StandInScene::createForCommunity(World* world, int32_t page) {
+    return engine::initAndAutorelease(new StandInScene, [&](StandInScene* s) {
+        s->m_world = world;
+        return s->initWithName("CommunityScene", -1, page);
+    });
 }
 
 void StandInScene::addHint(const std::string& text, float below) {
@@ -121,7 +126,7 @@ bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay, int3
     if (name == "CommunityScene" && page == kEditorPage) {
         addHint("N: new level", 60.0f);
         addHint("L: last level", 90.0f);
-        if (EditorPageKeyLayer* keys = EditorPageKeyLayer::create())
+        if (EditorPageKeyLayer* keys = EditorPageKeyLayer::create(m_world))
             addChild(keys);
     }
     return true;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class World;
+
 // A scene that stands in for a screen the game does not have yet: it shows the screen's name in the
 // middle of the window on black. The splash hands over to one named "MainMenuScene" (with the menu's
 // time of day) or "MenuScene" (the intro) until the real screens take their place.
@@ -22,7 +24,8 @@ public:
     static constexpr int32_t kEditorPage = 3;
 
     static StandInScene* create(const std::string& name, int32_t timeOfDay = -1);
-    static StandInScene* createForCommunity(int32_t page);
+    // The community's stand-in opens the editor in the world given.
+    static StandInScene* createForCommunity(World* world, int32_t page);
 
     static inline std::function<void()> playFirstLevel;
 
@@ -38,6 +41,7 @@ private:
     void addHint(const std::string& text, float below);
 
     std::string m_name;
+    World* m_world = nullptr;
     int32_t m_timeOfDay = -1;
     int32_t m_page = -1;
 };

@@ -102,6 +102,11 @@ CommunityPageHost* CommunityFeedContentLayer::scene() const {
     return dynamic_cast<CommunityPageHost*>(getParent());
 }
 
+World* CommunityFeedContentLayer::world() const {
+    const CommunityPageHost* host = scene();
+    return host ? host->world() : nullptr;
+}
+
 void CommunityFeedContentLayer::buildTitle() {
     const OnlineFeed& feed = communityContent().session().currentFeed;
     const bool search = (feed.flags & OnlineFeed::searchFlag) != 0;
@@ -179,7 +184,7 @@ void CommunityFeedContentLayer::onMenuAnimationFinished(int direction) {
         m_scrollView->setTouchEnabled(false);
     }
     setTouchEnabled(false);
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, false) : nullptr;
+    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), this, false) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 100, kPopupTag);
     } else {
@@ -543,8 +548,7 @@ void CommunityFeedContentLayer::leaveToMainMenu() {
         return;
     }
     replaceLevelPageScene(
-        SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu, GameSetup(), true),
-        0.2f);
+        SceneRouter::installed().goWithSetup(world(), SceneKind::MainMenu, GameSetup(), true), 0.2f);
 }
 
 void CommunityFeedContentLayer::leaveTo(int32_t page) {
@@ -590,7 +594,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
     if (!(bits & (8 | 16))) {
         return;
     }
-    World* world = World::instance();
+    World* const world = this->world();
     if (world && world->levelInfo()) {
         world->levelInfo()->keepLoadedLevel = true;
     }

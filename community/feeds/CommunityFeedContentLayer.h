@@ -18,6 +18,7 @@
 class CommunityFeedPages;
 class CommunityLevelMonitor;
 class CommunityPageHost;
+class World;
 
 namespace engine {
 class Touch;
@@ -110,6 +111,8 @@ private:
     bool init() override;
     // The scene that holds this page, through its host face; null outside one.
     CommunityPageHost* scene() const;
+    // The world of the scene that holds the page; null outside one.
+    World* world() const;
     void buildTitle();
     void buildClones();
     void focusNearestCard(float x, float y);

@@ -85,6 +85,11 @@ CommunityPageHost* CommunityFeedLayer::scene() const {
     return dynamic_cast<CommunityPageHost*>(getParent());
 }
 
+World* CommunityFeedLayer::world() const {
+    const CommunityPageHost* host = scene();
+    return host ? host->world() : nullptr;
+}
+
 bool CommunityFeedLayer::init() {
     if (!Layer::init()) {
         return false;
@@ -244,7 +249,7 @@ void CommunityFeedLayer::leaveToMainMenu() {
         return;
     }
     if (engine::Scene* next =
-            SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu, GameSetup(), true)) {
+            SceneRouter::installed().goWithSetup(world(), SceneKind::MainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }
@@ -452,7 +457,8 @@ void CommunityFeedLayer::onMenuAnimationFinished(int direction) {
             m_scrollView->setTouchEnabled(false);
         }
         setTouchEnabled(false);
-        engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, false) : nullptr;
+        engine::Layer* social =
+            MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), this, false) : nullptr;
         if (social) {
             addChildWithZAndTag(social, 100, kPopupTag);
         } else {

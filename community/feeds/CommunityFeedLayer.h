@@ -17,6 +17,7 @@
 
 class CommunityFeedMonitor;
 class CommunityPageHost;
+class World;
 
 namespace engine {
 class Touch;
@@ -130,6 +131,8 @@ private:
     bool init() override;
     // The scene that holds this page, through its host face; null outside one.
     CommunityPageHost* scene() const;
+    // The world of the scene that holds the page; null outside one.
+    World* world() const;
     void buildClones();
     void buildSearch();
     void buildScrollView();

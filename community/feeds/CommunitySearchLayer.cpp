@@ -110,6 +110,11 @@ CommunityPageHost* CommunitySearchLayer::scene() const {
     return dynamic_cast<CommunityPageHost*>(getParent());
 }
 
+World* CommunitySearchLayer::world() const {
+    const CommunityPageHost* host = scene();
+    return host ? host->world() : nullptr;
+}
+
 void CommunitySearchLayer::buildSearchPanel() {
     const engine::Size window = searchWindowSize();
     m_searchPanel = loadLayoutFile("community-search.ccbi", this);
@@ -399,7 +404,7 @@ void CommunitySearchLayer::leaveToMainMenu() {
         return;
     }
     if (engine::Scene* next =
-            SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu, GameSetup(), true)) {
+            SceneRouter::installed().goWithSetup(world(), SceneKind::MainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

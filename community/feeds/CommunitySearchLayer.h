@@ -14,6 +14,7 @@
 #include <vector>
 
 class CommunityPageHost;
+class World;
 
 namespace engine {
 class LabelBMFont;
@@ -96,6 +97,8 @@ private:
     bool init() override;
     // The scene that holds this page, through its host face; null outside one.
     CommunityPageHost* scene() const;
+    // The world of the scene that holds the page; null outside one.
+    World* world() const;
     void buildSearchPanel();
     void buildResultPanel();
     void showCard(int32_t card);

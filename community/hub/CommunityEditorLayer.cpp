@@ -85,13 +85,13 @@ engine::Node* hubChildPath(engine::Node* node, std::initializer_list<int32_t> ta
     return node;
 }
 
-void openEditorFromHub(bool showLayer) {
+void openEditorFromHub(World* world, bool showLayer) {
     engine::Director* director = engine::Director::instance();
     if (director->getNextScene()) {
         return;
     }
-    if (engine::Scene* loading = SceneRouter::installed().goWithSetup(World::instance(), SceneKind::Editor,
-                                                                      GameSetup(), showLayer)) {
+    if (engine::Scene* loading =
+            SceneRouter::installed().goWithSetup(world, SceneKind::Editor, GameSetup(), showLayer)) {
         director->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }
@@ -374,8 +374,8 @@ void CommunityEditorLayer::backPressed(engine::Object*) {
     m_leaving = true;
     engine::Director* director = engine::Director::instance();
     if (!director->getNextScene()) {
-        if (engine::Scene* next = SceneRouter::installed().goWithSetup(World::instance(), SceneKind::MainMenu,
-                                                                       GameSetup(), false)) {
+        if (engine::Scene* next =
+                SceneRouter::installed().goWithSetup(world(), SceneKind::MainMenu, GameSetup(), false)) {
             director->replaceScene(
                 engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
         }
@@ -409,7 +409,7 @@ void CommunityEditorLayer::newLevelPressed(engine::Object*) {
         return;
     }
     m_leaving = true;
-    openEditorFromHub(true);
+    openEditorFromHub(world(), true);
 }
 
 void CommunityEditorLayer::continuePressed(engine::Object*) {
@@ -473,6 +473,11 @@ void CommunityEditorLayer::newsPressed(engine::Object*) {
     if (CommunityNewsLayer* news = CommunityNewsLayer::create(kNewsFeed)) {
         addChildWithZAndTag(news, 100000, kNewsPopupTag);
     }
+}
+
+World* CommunityEditorLayer::world() const {
+    const auto* host = dynamic_cast<const CommunityPageHost*>(getParent());
+    return host ? host->world() : nullptr;
 }
 
 void CommunityEditorLayer::onMenuAnimationFinished(int direction) {

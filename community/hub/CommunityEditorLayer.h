@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class World;
+
 // The working level of the editor (the index's continue element) as a record, its level file a
 // plain name in the user folder's "data/"; null when there is none or its file does not open.
 std::unique_ptr<OnlineLevel> editorWorkingLevelRecord();
@@ -77,6 +79,8 @@ private:
     void updateNewsIcon();
     void leaveFor(int32_t action);
     bool keysLocked() const;
+    // The world of the scene that holds the hub; null outside one.
+    World* world() const;
     bool continueWith(const OnlineLevel& level);
 
     std::unique_ptr<OnlineLevel> m_workingLevel;

@@ -49,16 +49,16 @@ int32_t CommunityScene::backdropLevel(int32_t timeOfDay) {
     }
 }
 
-CommunityScene* CommunityScene::create(int32_t page, int32_t errorKind) {
+CommunityScene* CommunityScene::create(World* world, int32_t page, int32_t errorKind) {
     return engine::initAndAutorelease(
-        new CommunityScene(), [&](CommunityScene* scene) { return scene->initWith(page, errorKind); });
+        new CommunityScene(), [&](CommunityScene* scene) { return scene->initWith(world, page, errorKind); });
 }
 
-bool CommunityScene::initWith(int32_t page, int32_t errorKind) {
+bool CommunityScene::initWith(World* world, int32_t page, int32_t errorKind) {
     if (!Scene::init()) {
         return false;
     }
-    m_world = worldSource ? worldSource() : World::instance();
+    m_world = world;
     buildSpinner();
     if (m_world && !findChildByTag(kRenderLayerTag)) {
         m_renderLayer = adoptBackdropWorld(this, m_world);

@@ -46,9 +46,8 @@ public:
     // The backdrop level of a time of day: 143 dawn, 169 day, 173 dusk, 177 otherwise.
     static int32_t backdropLevel(int32_t timeOfDay);
 
-    static CommunityScene* create(int32_t page, int32_t errorKind);
-    // The world the scene runs behind its pages; the program's while unset.
-    static inline std::function<World*()> worldSource;
+    // The scene runs the world given behind its pages; without one the pages show on black.
+    static CommunityScene* create(World* world, int32_t page, int32_t errorKind);
 
     void update(float dt) override;
 
@@ -75,13 +74,13 @@ public:
     int32_t pageAfterError() const { return m_pageAfterError; }
     engine::Node* spinner() const;
     engine::Sprite* shredder() const;
-    World* world() const { return m_world; }
+    World* world() const override { return m_world; }
     // The shredder's angle, kept from one community scene to the next.
     static float spinnerAngle();
 
 private:
     CommunityScene() = default;
-    bool initWith(int32_t page, int32_t errorKind);
+    bool initWith(World* world, int32_t page, int32_t errorKind);
     void buildSpinner();
     void addPageLayer(int32_t page);
 

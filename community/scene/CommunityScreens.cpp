@@ -7,8 +7,8 @@
 #include "play/screens/SceneMakers.h"
 
 void installCommunityScreens() {
-    SceneMakers::community = [](int32_t page, int32_t errorKind) -> engine::Scene* {
-        return CommunityScene::create(page, errorKind);
+    SceneMakers::community = [](World* world, int32_t page, int32_t errorKind) -> engine::Scene* {
+        return CommunityScene::create(world, page, errorKind);
     };
     SceneMakers::kindOfScene =
         [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {

@@ -370,7 +370,8 @@ void ObjectSelectorCategoryMenu::build() {
                 HelpMenuItem* help =
                     pointer && panel && icon
                         ? HelpMenuItem::createWithTarget(
-                              pointer, panel, name, localizedFontFile(), this,
+                              controller() ? controller()->editedWorld() : nullptr, pointer, panel, name,
+                              localizedFontFile(), this,
                               static_cast<engine::MenuSelector>(&ObjectSelectorCategoryMenu::helpPressed),
                               icon)
                         : nullptr;

@@ -123,7 +123,7 @@ std::string userGroupFileName(const std::string& baseName, int32_t id, const cha
     return baseName + suffix;
 }
 
-bool ObjectGroupDefinition::buildIcon() {
+bool ObjectGroupDefinition::buildIcon(World* world) {
     if (!imageFile.empty() && !icon && layerMask >= 0) {
         if (std::optional<std::vector<uint8_t>> png = readUserFile(imageFile, userFileInData)) {
             auto* image = new engine::Image();
@@ -147,7 +147,6 @@ bool ObjectGroupDefinition::buildIcon() {
         return false;
     }
     director->setNextDeltaTimeZero(true);
-    World* world = World::instance();
     if (!world) {
         return false;
     }
@@ -269,10 +268,10 @@ bool ObjectGroupDefinition::buildIcon() {
     return true;
 }
 
-bool ObjectGroupDefinition::iconBuildFails() {
+bool ObjectGroupDefinition::iconBuildFails(World* world) {
     const bool merging = LevelFile::sMergingObjects;
     LevelFile::sMergingObjects = true;
-    const bool built = buildIcon();
+    const bool built = buildIcon(world);
     LevelFile::sMergingObjects = merging;
     return !built;
 }
@@ -402,7 +401,7 @@ void EditorFavorites::checkPass() {
         if (definition->icon || definition->invalid) {
             continue;
         }
-        if (definition->iconBuildFails()) {
+        if (definition->iconBuildFails(m_world)) {
             // Never deleted automatically: a group that fails now may load again later (a window
             // without size, a newer program). It stays on disk and out of the catalogue.
             definition->invalid = true;
@@ -453,7 +452,7 @@ bool EditorFavorites::deleteUserGroup(int32_t index, bool userGroupsOnly) {
 bool EditorFavorites::instantiateGroup(int32_t index, float x, float y, q::ObjectGroup* selection,
                                        std::vector<q::GameObject*>* added) {
     ObjectGroupDefinition* definition = group(index);
-    World* world = World::instance();
+    World* const world = m_world;
     if (!definition || definition->bytes.size() == 0 || !world || !selection) {
         return false;
     }
@@ -527,7 +526,7 @@ void EditorFavorites::reloadUserGroups() {
 
 // ---- the check and saving ----
 
-int32_t checkUserGroupData(const ByteBuffer& bytes) {
+int32_t checkUserGroupData(World* world, const ByteBuffer& bytes) {
     if (!writeUserFile(EditorFavorites::kCheckData, userFileInCache, bytes.data(), bytes.size())) {
         return 1000;
     }
@@ -541,7 +540,7 @@ int32_t checkUserGroupData(const ByteBuffer& bytes) {
     check.userGroupId = ObjectGroupDefinition::kCheckGroupId;
     check.category = ObjectGroupDefinition::kCheckCategory;
     check.showIcons = true;
-    if (check.iconBuildFails()) {
+    if (check.iconBuildFails(world)) {
         return 2000;
     }
     return check.icon ? 0 : 2001;
@@ -598,9 +597,8 @@ void moveObjects(const std::vector<q::GameObject*>& objects, float dx, float dy)
 
 } // namespace
 
-int32_t saveUserGroup(const std::string& baseName) {
-    EditorController* controller = EditorController::instance;
-    World* world = controller ? controller->editedWorld() : World::instance();
+int32_t saveUserGroup(EditorController* controller, const std::string& baseName) {
+    World* const world = controller ? controller->editedWorld() : nullptr;
     EditorLevelIndex& index = editorLevelsDocument();
     if (!index.levels()) {
         return 1;
@@ -642,7 +640,7 @@ int32_t saveUserGroup(const std::string& baseName) {
     bool done = false;
     if (LevelFile::saveGroup(*world, bytes, baseName, objects) != 0) {
         done = true;
-    } else if (const int32_t check = checkUserGroupData(bytes)) {
+    } else if (const int32_t check = checkUserGroupData(world, bytes)) {
         result = check;
         done = true;
     }
@@ -695,7 +693,7 @@ void installEditorGroups() {
     EditorController::GroupHooks& hooks = EditorController::groupHooks();
     hooks.startUp = [](EditorController& controller) {
         if (!controller.favourites()) {
-            controller.keepFavourites(std::make_shared<EditorFavorites>());
+            controller.keepFavourites(std::make_shared<EditorFavorites>(controller.editedWorld()));
         }
         favouritesOf(controller)->startUp();
     };
@@ -708,8 +706,8 @@ void installEditorGroups() {
         EditorFavorites* favourites = favouritesOf(controller);
         return favourites ? favourites->groupTypeCounts(index) : nullptr;
     };
-    hooks.saveUserGroup = [](EditorController&, const std::string& baseName) {
-        return saveUserGroup(baseName);
+    hooks.saveUserGroup = [](EditorController& controller, const std::string& baseName) {
+        return saveUserGroup(&controller, baseName);
     };
     hooks.reloadObjectGroups = [](EditorController& controller) {
         if (EditorFavorites* favourites = favouritesOf(controller)) {

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+class EditorController;
+class World;
+
 namespace engine {
 class Texture2D;
 }
@@ -61,12 +64,12 @@ struct ObjectGroupDefinition {
     bool isCheckDefinition() const { return userGroupId >= 0 && category <= kCheckCategory; }
     void setIcon(engine::Texture2D* texture);
 
-    // Loads the bytes into a preview, counts its objects per type and layer and renders the icon;
-    // a user group with a stored icon file and a known layer mask takes that file instead. False
-    // when the bytes do not load or the window has no size.
-    bool buildIcon();
+    // Loads the bytes into a preview in the world, counts its objects per type and layer and renders
+    // the icon; a user group with a stored icon file and a known layer mask takes that file instead.
+    // False when the bytes do not load, the window has no size or there is no world to load them in.
+    bool buildIcon(World* world);
     // buildIcon with the group-loading flag set; true when it failed.
-    bool iconBuildFails();
+    bool iconBuildFails(World* world);
 };
 
 // The icon's pixel size for a preview box w × h: about `budget` pixels with the box's aspect ratio.
@@ -88,7 +91,9 @@ public:
     static constexpr const char* kCheckImage = "group_check.png";
     static constexpr const char* kBaseName = "saved_group";
 
-    EditorFavorites() = default;
+    // The groups of the editor of that world: their previews and placed copies go into it. Without
+    // a world the lists still load and delete, but no icon is built and nothing is placed.
+    explicit EditorFavorites(World* world = nullptr) : m_world(world) {}
 
     // Built-in groups first (file order), then user groups (index order).
     const std::vector<std::unique_ptr<ObjectGroupDefinition>>& groups() const { return m_groups; }
@@ -133,21 +138,22 @@ private:
     void loadAll();
     void checkPass();
 
+    World* m_world = nullptr;
     std::vector<std::unique_ptr<ObjectGroupDefinition>> m_groups;
 };
 
 // 0 the bytes load and give an icon; 1000 "group_check.dat" cannot be written; 1001 it cannot be read
 // back; 2000 the bytes do not load; 2001 no icon was made. Leaves the icon in "group_check.png".
-int32_t checkUserGroupData(const ByteBuffer& bytes);
+int32_t checkUserGroupData(World* world, const ByteBuffer& bytes);
 
 // The smallest id from 1 that no child of "user_groups" has; -1 when 1 to 20 are all in use.
 int32_t nextUserGroupId(const rapidxml::xml_node<char>* userGroups);
 
-// Saves the controller's selection as a user group: 0 done (also for an empty selection); 1 no
-// "editor_levels"; 2 no "user_groups" could be made; 3 all 20 ids in use; 4 the ".dat" cannot be
-// written; 10 the check icon cannot be read; 11 the ".png" cannot be written; or a result of
-// checkUserGroupData.
-int32_t saveUserGroup(const std::string& baseName);
+// Saves the controller's selection as a user group: 0 done (also for an empty selection or no
+// controller); 1 no "editor_levels"; 2 no "user_groups" could be made; 3 all 20 ids in use; 4 the
+// ".dat" cannot be written; 10 the check icon cannot be read; 11 the ".png" cannot be written; or a
+// result of checkUserGroupData.
+int32_t saveUserGroup(EditorController* controller, const std::string& baseName);
 
 // The favourites of the running editor (null when none) and the controller's hooks.
 EditorFavorites* editorFavorites();

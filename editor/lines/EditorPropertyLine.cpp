@@ -51,35 +51,34 @@ std::array<float, 4> EditorPropertyLine::colorForProperty(int32_t propertyId) {
     }
 }
 
-EditorPropertyLine* EditorPropertyLine::createForProperty(q::GameObject* source, q::GameObject* target,
-                                                          int32_t propertyId) {
-    World* world = World::instance();
+EditorPropertyLine* EditorPropertyLine::createForProperty(World* world, q::GameObject* source,
+                                                          q::GameObject* target, int32_t propertyId) {
     if (!world || !world->m_editor) {
         return nullptr;
     }
-    auto* line = new EditorPropertyLine(source, propertyId, target, kNoProperty);
+    auto* line = new EditorPropertyLine(world, source, propertyId, target, kNoProperty);
     world->addObject(line, false, true);
     return line;
 }
 
-EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sourcePropertyId,
+EditorPropertyLine::EditorPropertyLine(World* world, q::GameObject* sourceObject, int32_t sourcePropertyId,
                                        q::GameObject* targetObject, int32_t targetPropertyId)
-    : EditorPropertyLine(sourceObject, sourcePropertyId, targetObject, targetPropertyId,
+    : EditorPropertyLine(world, sourceObject, sourcePropertyId, targetObject, targetPropertyId,
                          colorForProperty(sourcePropertyId)) {}
 
-EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sourcePropertyId,
+EditorPropertyLine::EditorPropertyLine(World* world, q::GameObject* sourceObject, int32_t sourcePropertyId,
                                        q::GameObject* targetObject, int32_t targetPropertyId,
                                        const std::array<float, 4>& color)
-    : source(sourceObject), sourceProperty(sourcePropertyId), target(targetObject),
+    : GameObject(world), source(sourceObject), sourceProperty(sourcePropertyId), target(targetObject),
       targetProperty(targetPropertyId) {
     setUp(color);
     updateStart();
     updateEnd();
 }
 
-EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sourcePropertyId,
+EditorPropertyLine::EditorPropertyLine(World* world, q::GameObject* sourceObject, int32_t sourcePropertyId,
                                        const q::Position& point)
-    : source(sourceObject), sourceProperty(sourcePropertyId) {
+    : GameObject(world), source(sourceObject), sourceProperty(sourcePropertyId) {
     setUp(colorForProperty(sourcePropertyId));
     const Point at(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre);
     m_line->start = at;
@@ -97,7 +96,7 @@ void EditorPropertyLine::setUp(const std::array<float, 4>& color) {
     } else {
         m_line = new Line();
     }
-    World* world = World::instance();
+    World* const world = this->world();
     if (world && world->renderLayer()) {
         world->renderLayer()->addNode(m_line, m_layer, kDrawOrder, -1);
     }
@@ -110,7 +109,7 @@ void EditorPropertyLine::setUp(const std::array<float, 4>& color) {
 }
 
 EditorPropertyLine::~EditorPropertyLine() {
-    World* world = World::instance();
+    World* const world = this->world();
     if (world && world->renderLayer()) {
         world->renderLayer()->removeNode(m_line);
     } else {
@@ -120,13 +119,12 @@ EditorPropertyLine::~EditorPropertyLine() {
 }
 
 Point EditorPropertyLine::toLinePoint(const q::Position& point, int32_t fromLayer) const {
-    return convertLayerPoint(World::instance(),
-                             Point(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre), fromLayer,
-                             m_layer);
+    return convertLayerPoint(world(), Point(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre),
+                             fromLayer, m_layer);
 }
 
 void EditorPropertyLine::markMoved() {
-    World* world = World::instance();
+    World* const world = this->world();
     if (world && world->renderLayer()) {
         world->renderLayer()->unregisterNode(m_line);
     }

@@ -26,7 +26,7 @@ public:
 
     // A line for a link made by a link setter: {source, property} to {target, 415}, added to the
     // world. Null outside an editor world.
-    static EditorPropertyLine* createForProperty(q::GameObject* source, q::GameObject* target,
+    static EditorPropertyLine* createForProperty(World* world, q::GameObject* source, q::GameObject* target,
                                                  int32_t propertyId);
     // The colour of a property's line type (0, 1 and any other).
     static std::array<float, 4> colorForProperty(int32_t propertyId);
@@ -34,14 +34,15 @@ public:
     // mask); no answer outside a test play. The editor's controller installs it.
     static inline std::function<std::optional<bool>()> testPlayShowsLines;
 
-    // Coloured by the source property's line type.
-    EditorPropertyLine(q::GameObject* source, int32_t sourceProperty, q::GameObject* target,
+    // Lines made for a world draw into its render layer from the start; lines made without one
+    // (tests) hold their node alone. Coloured by the source property's line type.
+    EditorPropertyLine(World* world, q::GameObject* source, int32_t sourceProperty, q::GameObject* target,
                        int32_t targetProperty);
-    EditorPropertyLine(q::GameObject* source, int32_t sourceProperty, q::GameObject* target,
+    EditorPropertyLine(World* world, q::GameObject* source, int32_t sourceProperty, q::GameObject* target,
                        int32_t targetProperty, const std::array<float, 4>& color);
     // A line with no target whose both ends stand on the level point (metres): a link being dragged
     // out. The caller adds it to the world.
-    EditorPropertyLine(q::GameObject* source, int32_t sourceProperty, const q::Position& point);
+    EditorPropertyLine(World* world, q::GameObject* source, int32_t sourceProperty, const q::Position& point);
     ~EditorPropertyLine() override;
     EditorPropertyLine(const EditorPropertyLine&) = delete;
     EditorPropertyLine& operator=(const EditorPropertyLine&) = delete;

@@ -35,18 +35,19 @@ EditorPropertyLineRegistry* EditorPropertyLineRegistry::install(World& world) {
     }
     q::SignalSystem::ConnectionLines::createHook = [](GameObject* source, GameObject* target,
                                                       int32_t propertyId) {
-        EditorPropertyLine::createForProperty(source, target, propertyId);
+        // The hooks are called for a source in an editor world only.
+        EditorPropertyLine::createForProperty(source->world(), source, target, propertyId);
     };
     q::SignalSystem::ConnectionLines::removeHook = [](GameObject* source, GameObject* target,
                                                       int32_t propertyId) {
-        if (EditorPropertyLineRegistry* registry = of(World::instance())) {
+        if (EditorPropertyLineRegistry* registry = of(source->world())) {
             registry->removeLine(source, target, propertyId);
         }
     };
     selectionConnectionHooks.routeLines = [](GameObject* object, const engine::Point& input,
                                              const engine::Point& output, bool* inputConnected,
                                              bool* outputConnected) {
-        if (EditorPropertyLineRegistry* registry = of(World::instance())) {
+        if (EditorPropertyLineRegistry* registry = of(object ? object->world() : nullptr)) {
             registry->routeLines(object, input, output, inputConnected, outputConnected);
         } else {
             *inputConnected = false;

@@ -756,7 +756,8 @@ void EditorMenuLayer::onMenuAnimationFinished(int direction) {
         break;
     case kRestorePoint:
         m_subMenuOpen = true;
-        if (EditorRestorePointLayer* restore = EditorRestorePointLayer::create())
+        if (EditorRestorePointLayer* restore =
+                EditorRestorePointLayer::create(m_controller ? m_controller->editedWorld() : nullptr))
             addChildWithZAndTag(restore, kMenuSubMenuZ, kRestorePointTag);
         break;
     default:

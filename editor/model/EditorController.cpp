@@ -65,7 +65,7 @@ double EditorController::nowMs() {
 
 EditorController::EditorController(EditorScene* scene, World* world)
     : m_scene(scene), m_world(world), m_view(std::make_unique<EditorViewPosition>()),
-      m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this),
+      m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this, world),
       m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
     EditorPicking::Hooks& hooks = m_picking->hooks;
     hooks.activeLayerChanged = [this] {

@@ -129,7 +129,7 @@ bool valueSourceFits(const q::ObjectGroup& group, GameObject* target, int32_t pr
     if (target->typeId() != T::ValueSource) {
         return false;
     }
-    World* world = World::instance();
+    World* const world = target->world();
     auto* network = world && world->m_logic
                         ? dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get())
                         : nullptr;
@@ -221,7 +221,7 @@ bool EditorController::canLink(const q::ObjectGroup& group, GameObject* target, 
     case 136:
         return row(visualTarget(target));
     case 51:
-        return row(switchableTarget(World::instance(), target));
+        return row(switchableTarget(target->world(), target));
     case 86:
         return row(type == T::ValueSource && kind == 2);
     case 196:

@@ -36,12 +36,12 @@ namespace {
 constexpr int32_t kPopupTag = 100;
 constexpr int32_t kPopupZ = 100;
 
-engine::Node* makeRecoverPopup() {
+engine::Node* makeRecoverPopup([[maybe_unused]] World& world) {
     if (editorRecoverPopupMaker) {
         return editorRecoverPopupMaker();
     }
 #ifdef QUILLOW_EDITOR_RECOVER_POPUP
-    return EditorRecoverLevelLayer::create();
+    return EditorRecoverLevelLayer::create(&world);
 #else
     return nullptr;
 #endif
@@ -115,7 +115,7 @@ void EditorController::loadSlot() {
                 m_level->slotNumber = slot;
                 m_level->onlineLevelId = record.levelId;
             }
-            engine::Node* popup = hasEditorLayer ? makeRecoverPopup() : nullptr;
+            engine::Node* popup = hasEditorLayer ? makeRecoverPopup(world) : nullptr;
             m_opening.reset();
             if (!popup) {
                 leaveEditor();

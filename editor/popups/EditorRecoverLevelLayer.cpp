@@ -24,22 +24,21 @@ namespace {
 constexpr int32_t kRecoverBackKey = 15;
 
 // The slot of the level the editor holds (the level container's), -1 without one.
-int32_t recoverCurrentSlot() {
-    World* world = World::instance();
+int32_t recoverCurrentSlot(const World* world) {
     return world && world->m_level ? world->m_level->slotNumber : -1;
 }
 
 } // namespace
 
-EditorRecoverLevelLayer* EditorRecoverLevelLayer::create() {
+EditorRecoverLevelLayer* EditorRecoverLevelLayer::create(World* world) {
     return engine::initAndAutorelease(new EditorRecoverLevelLayer,
-                                      [](EditorRecoverLevelLayer* layer) { return layer->init(); });
+                                      [world](EditorRecoverLevelLayer* layer) { return layer->init(world); });
 }
 
-bool EditorRecoverLevelLayer::init() {
-    World* world = World::instance();
+bool EditorRecoverLevelLayer::init(World* world) {
     if (!Layer::init() || !world || !world->m_editor)
         return false;
+    m_world = world;
     setTouchEnabled(true);
     setKeypadEnabled(true);
     m_root = addEditorPopupLayout(this, *this, "editor-recover-popup.ccbi", 0);
@@ -95,7 +94,7 @@ void EditorRecoverLevelLayer::optionPressed(engine::Object* sender) {
     EditorPopupStorage& storage = editorPopupStorage();
     const bool restorePoint = storage.restorePointExists && storage.restorePointExists();
     const bool backup = storage.slotBackupExists && storage.slotBackupExists();
-    const int32_t slot = recoverCurrentSlot();
+    const int32_t slot = recoverCurrentSlot(m_world);
     // A revert that cannot read its file leaves the editor with the empty start level: it must not
     // keep the slot's number, or the next save would write it over the slot's level.
     auto revert = [&](const std::function<bool()>& load) {
@@ -103,8 +102,8 @@ void EditorRecoverLevelLayer::optionPressed(engine::Object* sender) {
             storage.markSlotLoadFinished(slot);
         if (load && load())
             return;
-        if (World* world = World::instance(); world && world->m_level)
-            world->m_level->slotNumber = -1;
+        if (m_world && m_world->m_level)
+            m_world->m_level->slotNumber = -1;
         m_revertFailed = true;
     };
     auto leave = [&] {

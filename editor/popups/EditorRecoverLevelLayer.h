@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 // The popup the editor shows in place of a slot whose last load never finished
 // ("editor-recover-popup.ccbi"): load the slot anyway, revert to its restore point or to its
 // backup, or leave the editor. The options shown follow from whether the slot has a restore point
@@ -14,7 +16,7 @@
 // whose file cannot be read: then the popup slides out and a notice of the failure offers only the
 // way out of the editor. The back key leaves the editor and leaves the slot's flag as it is.
 //
-// The editor scene adds it (z 100, tag 100); it needs the editor's world.
+// The editor scene adds it (z 100, tag 100); it is made for the editor's world (none without one).
 class EditorRecoverLevelLayer : public engine::Layer,
                                 public engine::ui::MenuAnimator,
                                 public engine::ui::LayoutSelectorResolver {
@@ -28,7 +30,7 @@ public:
     // The notice of a failed revert, a child of the running scene.
     static constexpr int32_t kFailureTag = 101;
 
-    static EditorRecoverLevelLayer* create();
+    static EditorRecoverLevelLayer* create(World* world);
 
     // The four option buttons, told apart by the sender's tag (0 to 3; none counts as 3).
     void optionPressed(engine::Object* sender);
@@ -48,12 +50,13 @@ public:
 
 private:
     EditorRecoverLevelLayer() = default;
-    bool init() override;
+    bool init(World* world);
     void showOption(int32_t n, const std::string& key);
     // The failure notice's answer: out of the editor.
     void failureAnswered(engine::Object* sender, uint32_t events);
     void showFailure();
 
+    World* m_world = nullptr;
     engine::Node* m_root = nullptr;
     std::string m_optionKeys[4];
     bool m_revertFailed = false;

@@ -40,14 +40,15 @@ Node* restoreChildPath(Node* node, std::initializer_list<int32_t> tags) {
 
 } // namespace
 
-EditorRestorePointLayer* EditorRestorePointLayer::create() {
+EditorRestorePointLayer* EditorRestorePointLayer::create(World* world) {
     return engine::initAndAutorelease(new EditorRestorePointLayer,
-                                      [](EditorRestorePointLayer* layer) { return layer->init(); });
+                                      [world](EditorRestorePointLayer* layer) { return layer->init(world); });
 }
 
-bool EditorRestorePointLayer::init() {
+bool EditorRestorePointLayer::init(World* world) {
     if (!Layer::init())
         return false;
+    m_world = world;
     setTouchEnabled(true);
     setKeypadEnabled(true);
     m_root = addEditorPopupLayout(this, *this, "editor-restore-point.ccbi", 0);
@@ -95,7 +96,7 @@ void EditorRestorePointLayer::backPressed(engine::Object*) {
 void EditorRestorePointLayer::createRestorePressed(engine::Object*) {
     if (menuAnimationDirection() != kIdle)
         return;
-    World* world = World::instance();
+    World* const world = m_world;
     ByteBuffer bytes;
     // The save's result is not shown: the editor menu's button tells the restore point's age.
     if (world && LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) == 0 &&

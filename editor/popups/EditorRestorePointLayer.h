@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 // The editor menu's restore-point popup ("editor-restore-point.ccbi" under the back icon): how old
 // the slot's restore point is, with a button to return to it, and a button that makes a new one
 // from the level as it is. Back, the back key, a new restore point or a revert slide it out; at the
@@ -33,7 +35,8 @@ public:
     // The notice of a failed revert, a child of the running scene.
     static constexpr int32_t kFailureTag = 101;
 
-    static EditorRestorePointLayer* create();
+    // A restore point is made of the world's level.
+    static EditorRestorePointLayer* create(World* world);
 
     void backPressed(engine::Object* sender);
     void createRestorePressed(engine::Object* sender);
@@ -55,9 +58,10 @@ public:
 
 private:
     EditorRestorePointLayer() = default;
-    bool init() override;
+    bool init(World* world);
     void close();
     void showFailure();
 
+    World* m_world = nullptr;
     engine::Node* m_root = nullptr;
 };

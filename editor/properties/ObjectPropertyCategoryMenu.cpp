@@ -49,9 +49,8 @@ engine::ui::ControlCheckButton* makeCheckButton(const std::string& title, bool c
         engine::Sprite::createWithFrameName(offIcon), checked, showLabel, size);
 }
 
-// Whether some selected object's property is fed by a value source.
-bool fedByValueSource(const q::ObjectGroup* selection, int32_t propertyId) {
-    World* world = World::instance();
+// Whether some selected object's property is fed by a value source of the world.
+bool fedByValueSource(const World* world, const q::ObjectGroup* selection, int32_t propertyId) {
     auto* network = world ? dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get()) : nullptr;
     if (!network || !selection) {
         return false;
@@ -339,7 +338,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
         linkable = EditorController::canLink(*m_panel->selection(), m_panel->connectionSource(), id,
                                              m_linkInputs, m_linkOutputs);
     }
-    bool linked = fedByValueSource(m_panel->selection(), id);
+    bool linked = fedByValueSource(m_panel->editedWorld(), m_panel->selection(), id);
     if (const auto* picker = dynamic_cast<const q::ObjectPropertyObjectPicker*>(widget)) {
         linked = linked || !picker->targets.empty();
     }
@@ -566,8 +565,8 @@ void ObjectPropertyCategoryMenu::buildHelp() {
         return;
     }
     m_helpItem = HelpMenuItem::createWithTarget(
-        pointer, background, m_helpText, localizedFontFile(), this,
-        static_cast<engine::MenuSelector>(&ObjectPropertyCategoryMenu::helpPressed), icon);
+        m_panel ? m_panel->editedWorld() : nullptr, pointer, background, m_helpText, localizedFontFile(),
+        this, static_cast<engine::MenuSelector>(&ObjectPropertyCategoryMenu::helpPressed), icon);
     if (!m_helpItem) {
         return;
     }
@@ -624,7 +623,7 @@ void ObjectPropertyCategoryMenu::groupActionPressed(engine::Object*, uint32_t) {
     }
     EditorController* controller = m_panel->controller();
     ObjectGroupSelection& selection = controller->selection();
-    World* world = World::instance();
+    World* const world = controller->editedWorld();
     q::ObjectGroup* group = world && world->m_groups && !selection.members().empty()
                                 ? world->m_groups->findGroupOf(selection.members().front())
                                 : nullptr;

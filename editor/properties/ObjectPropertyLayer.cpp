@@ -218,8 +218,7 @@ void ObjectPropertyLayer::onEnter() {
 
 void ObjectPropertyLayer::onExit() {
     engine::Layer::onExit();
-    if (EditorPropertyLineRegistry* lines =
-            EditorPropertyLineRegistry::of(m_controller ? m_controller->editedWorld() : nullptr)) {
+    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(editedWorld())) {
         lines->resetPulses();
         lines->updateAllLines();
     }
@@ -239,8 +238,12 @@ bool ObjectPropertyLayer::linkThrough(q::ObjectGroup& group, int32_t propertyId,
     return true;
 }
 
+World* ObjectPropertyLayer::editedWorld() const {
+    return m_controller ? m_controller->editedWorld() : nullptr;
+}
+
 q::ObjectGroup* ObjectPropertyLayer::groupOfSingle() const {
-    World* world = World::instance();
+    World* const world = editedWorld();
     if (!m_selection || m_selection->members().size() != 1 || !world || !world->m_groups) {
         return nullptr;
     }
@@ -275,7 +278,7 @@ void ObjectPropertyLayer::setTarget(EditorController* controller, q::ObjectGroup
     }
     placeTab();
     // Lines routed to the panel before go back to their objects, with their usual bows.
-    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(World::instance())) {
+    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(editedWorld())) {
         lines->resetPulses();
         lines->updateAllLines();
     }
@@ -332,7 +335,7 @@ void ObjectPropertyLayer::rebuild() {
     m_selection->rebuildPropertyIds2();
 
     // What the whole selected group exposes of its members comes first.
-    World* world = World::instance();
+    World* const world = editedWorld();
     q::ObjectGroup* group = world && world->m_groups && !members.empty()
                                 ? world->m_groups->findGroupOf(members.front())
                                 : nullptr;
@@ -411,7 +414,7 @@ void ObjectPropertyLayer::rebuild() {
         const float contentHeight = m_content->getContentSize().height;
         m_scrollBar->setContentSize(engine::Size(5.0f, clip * clip / std::max(clip, contentHeight)));
     }
-    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(World::instance())) {
+    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(editedWorld())) {
         lines->updateAllLines();
     }
 }
@@ -487,8 +490,7 @@ void ObjectPropertyLayer::setOpen(bool open, bool immediate, bool retarget) {
                     if (screenHooks.toggled) {
                         screenHooks.toggled(this);
                     }
-                    if (EditorPropertyLineRegistry* lines =
-                            EditorPropertyLineRegistry::of(World::instance())) {
+                    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(editedWorld())) {
                         lines->resetPulses();
                         lines->updateAllLines();
                     }
@@ -645,11 +647,12 @@ bool ObjectPropertyLayer::onTouchBegan(engine::Touch* touch, void*) {
 
 void ObjectPropertyLayer::startDrag(engine::Touch* touch, size_t buttonIndex) {
     engine::Node* button = m_linkButtons[buttonIndex];
-    auto* line = new EditorPropertyLine(m_selection->members().front(), button->getTag(),
+    World* const world = m_controller->editedWorld();
+    auto* line = new EditorPropertyLine(world, m_selection->members().front(), button->getTag(),
                                         levelPoint(linkAnchorPoint(button)));
     m_dragLines[touch] = line;
     m_dragButton[touch] = buttonIndex;
-    if (World* world = m_controller->editedWorld()) {
+    if (world) {
         world->addObject(line, false, true);
     }
 }

@@ -14,6 +14,7 @@
 class EditorController;
 class EditorPropertyLine;
 class EditorPropertyLineRegistry;
+class World;
 class HelpMenuItem;
 class ObjectPropertyCategoryMenu;
 
@@ -95,6 +96,8 @@ public:
     void textEdited(engine::Object* sender, uint32_t events);
 
     EditorController* controller() const { return m_controller; }
+    // The world of the panel's controller; null without a controller.
+    World* editedWorld() const;
     q::ObjectGroup* selection() const { return m_selection; }
     bool connectionTab() const { return m_connectionTab; }
     q::GameObject* connectionSource() const { return m_connectionSource; }

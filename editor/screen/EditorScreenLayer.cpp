@@ -298,7 +298,8 @@ HelpMenuItem* EditorScreenLayer::makeBubble(const char* key) {
     if (!pointer || !panel) {
         return nullptr;
     }
-    HelpMenuItem* bubble = HelpMenuItem::create(pointer, panel, localizedText(key), localizedFontFile());
+    HelpMenuItem* bubble = HelpMenuItem::create(m_controller ? m_controller->editedWorld() : nullptr, pointer,
+                                                panel, localizedText(key), localizedFontFile());
     if (bubble) {
         bubble->setTextScaleLimit(0.39f);
         bubble->limitTextScale();

@@ -115,8 +115,10 @@ void EditorScreenLayer::onTouchesBegan(engine::Set* touches, void*) {
                 const bool input = onConnector(selection, p, true);
                 q::GameObject* first = selection.members().front();
                 const q::Position at = levelPosition(m_controller->screenToLevel(p));
-                EditorPropertyLine* line = input ? new EditorPropertyLine(nullptr, kNoLink, first, kNoLink)
-                                                 : new EditorPropertyLine(first, kNoLink, at);
+                World* const world = m_controller->editedWorld();
+                EditorPropertyLine* line =
+                    input ? new EditorPropertyLine(world, nullptr, kNoLink, first, kNoLink)
+                          : new EditorPropertyLine(world, first, kNoLink, at);
                 if (input) {
                     m_inputLinkTouch = touch;
                     line->updateStartFromPoint(at);
@@ -125,7 +127,7 @@ void EditorScreenLayer::onTouchesBegan(engine::Set* touches, void*) {
                     line->updateEndFromPoint(at);
                 }
                 m_linkLines[touch] = line;
-                m_controller->editedWorld()->addObject(line, false, true);
+                world->addObject(line, false, true);
             } else if (selection.isOnRotateRing(p)) {
                 m_rotateTouch = touch;
                 m_rotateStart = p;

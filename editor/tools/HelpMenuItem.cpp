@@ -35,19 +35,6 @@ engine::Color3B panelGrey() {
                            HelpMenuItem::kPanelGrey[2]};
 }
 
-// The world being edited, null when the current world is not the editor's.
-World* helpEditorWorld() {
-    World* world = World::instance();
-    return world && world->m_editor ? world : nullptr;
-}
-
-// The editor scene's touch layer, null when there is none.
-EditorTouchLayer* editorTouchLayer() {
-    World* world = helpEditorWorld();
-    engine::Node* scene = world ? world->m_scene : nullptr;
-    return scene ? dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag)) : nullptr;
-}
-
 template <class T> void releaseField(T*& field) {
     if (field)
         field->release();
@@ -56,20 +43,26 @@ template <class T> void releaseField(T*& field) {
 
 } // namespace
 
-HelpMenuItem* HelpMenuItem::create(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
-                                   const std::string& text, const std::string& fontFile) {
+HelpMenuItem* HelpMenuItem::create(World* world, engine::Sprite* pointer,
+                                   engine::ui::Scale9Sprite* background, const std::string& text,
+                                   const std::string& fontFile) {
     return engine::initAndAutorelease(new HelpMenuItem, [&](HelpMenuItem* item) {
-        return item->initWithParts(pointer, background, text, fontFile, nullptr, nullptr, nullptr);
+        return item->initWithParts(world, pointer, background, text, fontFile, nullptr, nullptr, nullptr);
     });
 }
 
-HelpMenuItem* HelpMenuItem::createWithTarget(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
-                                             const std::string& text, const std::string& fontFile,
-                                             engine::Object* target, engine::MenuSelector selector,
-                                             engine::Sprite* icon) {
+HelpMenuItem* HelpMenuItem::createWithTarget(World* world, engine::Sprite* pointer,
+                                             engine::ui::Scale9Sprite* background, const std::string& text,
+                                             const std::string& fontFile, engine::Object* target,
+                                             engine::MenuSelector selector, engine::Sprite* icon) {
     return engine::initAndAutorelease(new HelpMenuItem, [&](HelpMenuItem* item) {
-        return item->initWithParts(pointer, background, text, fontFile, target, selector, icon);
+        return item->initWithParts(world, pointer, background, text, fontFile, target, selector, icon);
     });
+}
+
+EditorTouchLayer* HelpMenuItem::editorTouchLayer() const {
+    engine::Node* scene = m_world ? m_world->m_scene : nullptr;
+    return scene ? dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag)) : nullptr;
 }
 
 HelpMenuItem::~HelpMenuItem() {
@@ -82,11 +75,12 @@ HelpMenuItem::~HelpMenuItem() {
     releaseField(m_icon);
 }
 
-bool HelpMenuItem::initWithParts(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
+bool HelpMenuItem::initWithParts(World* world, engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
                                  const std::string& text, const std::string& fontFile, engine::Object* target,
                                  engine::MenuSelector selector, engine::Sprite* icon) {
-    if (!helpEditorWorld())
+    if (!world || !world->m_editor)
         return false;
+    m_world = world;
     const bool initialised = target && selector ? initWithTarget(target, selector) : MenuItem::init();
     if (!initialised)
         return false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 namespace engine {
 class LabelBMFont;
 class Layer;
@@ -21,15 +23,16 @@ class ScrollView;
 // The editor's help bubble: a pointer arrow and a panel of help text beside a control, the text
 // scrolling when it is taller than the panel may be, and optionally a help icon that opens and
 // closes it. Bubbles join the editor scene's touch layer (tag 38) while they are in the scene, which
-// shows and hides them by group. It exists only in an editor world: create gives null elsewhere.
+// shows and hides them by group. It is made for an editor world only: create gives null for another
+// world or none.
 class HelpMenuItem : public engine::MenuItem, public engine::ui::ScrollViewDelegate, public HelpBubble {
 public:
-    static HelpMenuItem* create(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
+    static HelpMenuItem* create(World* world, engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
                                 const std::string& text, const std::string& fontFile);
-    static HelpMenuItem* createWithTarget(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
-                                          const std::string& text, const std::string& fontFile,
-                                          engine::Object* target, engine::MenuSelector selector,
-                                          engine::Sprite* icon);
+    static HelpMenuItem* createWithTarget(World* world, engine::Sprite* pointer,
+                                          engine::ui::Scale9Sprite* background, const std::string& text,
+                                          const std::string& fontFile, engine::Object* target,
+                                          engine::MenuSelector selector, engine::Sprite* icon);
     ~HelpMenuItem() override;
 
     void setHelpShown(bool show) override;
@@ -79,9 +82,13 @@ public:
     static constexpr uint8_t kPanelGrey[3] = {130, 129, 129};
 
 private:
-    bool initWithParts(engine::Sprite* pointer, engine::ui::Scale9Sprite* background, const std::string& text,
-                       const std::string& fontFile, engine::Object* target, engine::MenuSelector selector,
-                       engine::Sprite* icon);
+    bool initWithParts(World* world, engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
+                       const std::string& text, const std::string& fontFile, engine::Object* target,
+                       engine::MenuSelector selector, engine::Sprite* icon);
+    // The editor scene's touch layer, null when there is none.
+    EditorTouchLayer* editorTouchLayer() const;
+
+    World* m_world = nullptr;
 
     engine::Sprite* m_pointer = nullptr;
     engine::ui::Scale9Sprite* m_background = nullptr;

@@ -87,7 +87,7 @@ World* ObjectGroupSelection::world() const {
     if (World* edited = m_host ? m_host->editedWorld() : nullptr) {
         return edited;
     }
-    return World::instance();
+    return m_world;
 }
 
 bool ObjectGroupSelection::mayBeSelected(const GameObject* object) const {

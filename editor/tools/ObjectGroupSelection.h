@@ -30,7 +30,9 @@ class ControlSlider;
 class ObjectGroupSelection : public q::ObjectGroup {
 public:
     // The host is the editing model that owns the selection; null for a selection on its own.
-    explicit ObjectGroupSelection(EditorToolHost* host) : m_host(host) {}
+    // The selection of objects of the host's world, or of the world given while the host has none
+    // (tests and tools without an editor).
+    ObjectGroupSelection(EditorToolHost* host, World* world) : m_host(host), m_world(world) {}
     ~ObjectGroupSelection() override;
     ObjectGroupSelection(const ObjectGroupSelection&) = delete;
     ObjectGroupSelection& operator=(const ObjectGroupSelection&) = delete;
@@ -144,6 +146,7 @@ public:
     static inline std::function<bool(const std::vector<q::GameObject*>& members)> cloneWithinLimit;
 
     EditorToolHost* m_host = nullptr;
+    World* m_world = nullptr;
     bool m_propertiesChanged = false;
     EditorPicking* m_picking = nullptr;
     engine::Sprite* m_handle = nullptr;

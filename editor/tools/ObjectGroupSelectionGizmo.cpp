@@ -238,9 +238,9 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             engine::Sprite* pointer = engine::Sprite::createWithFrameName("editor/hud-back.png");
             engine::ui::Scale9Sprite* panel = engine::ui::Scale9Sprite::create("editor/9g-bg-1.png");
             HelpMenuItem* bubble =
-                pointer && panel
-                    ? HelpMenuItem::create(pointer, panel, localizedText(button.helpKey), localizedFontFile())
-                    : nullptr;
+                pointer && panel ? HelpMenuItem::create(world(), pointer, panel,
+                                                        localizedText(button.helpKey), localizedFontFile())
+                                 : nullptr;
             if (bubble) {
                 bubble->setAnchorPoint(engine::Point(0.5f, 0.5f));
                 bubble->setScale(1.0f / s);
@@ -492,7 +492,7 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
     if (!m_handle) {
         return;
     }
-    World* const world = World::instance();
+    World* const world = this->world();
     EditorToolScreen* screen = editingScreen(m_host);
     const uint32_t mask = m_host ? m_host->picking().visibilityMask() : 0xffffffffu;
     float sumX = 0.0f;
@@ -567,12 +567,12 @@ void ObjectGroupSelection::placeGizmo(bool sliderUpdate) {
 
 namespace {
 
-HelpMenuItem* tutorialBubble(const char* key) {
+HelpMenuItem* tutorialBubble(World* world, const char* key) {
     engine::Sprite* pointer = engine::Sprite::createWithFrameName("editor/hud-back.png");
     engine::ui::Scale9Sprite* panel = engine::ui::Scale9Sprite::create("editor/9g-bg-1.png");
-    HelpMenuItem* bubble = pointer && panel
-                               ? HelpMenuItem::create(pointer, panel, localizedText(key), localizedFontFile())
-                               : nullptr;
+    HelpMenuItem* bubble = pointer && panel ? HelpMenuItem::create(world, pointer, panel, localizedText(key),
+                                                                   localizedFontFile())
+                                            : nullptr;
     if (bubble) {
         bubble->setAnchorPoint(engine::Point(1.0f, 0.5f));
         bubble->setHelpGroup(2);
@@ -590,7 +590,7 @@ void ObjectGroupSelection::showMoveTutorialPopup() {
         !allMembers(m_members, &q::GameObject::canMove)) {
         return;
     }
-    HelpMenuItem* bubble = tutorialBubble("EDITOR_TUTORIAL_MOVE_OBJECT");
+    HelpMenuItem* bubble = tutorialBubble(world(), "EDITOR_TUTORIAL_MOVE_OBJECT");
     if (!bubble) {
         return;
     }
@@ -640,7 +640,7 @@ void ObjectGroupSelection::showRotateTutorialPopup() {
         !(m_members.size() > 1 || (m_members.size() == 1 && m_members.front()->canRotate()))) {
         return;
     }
-    HelpMenuItem* bubble = tutorialBubble("EDITOR_TUTORIAL_ROTATE_OBJECT");
+    HelpMenuItem* bubble = tutorialBubble(world(), "EDITOR_TUTORIAL_ROTATE_OBJECT");
     if (!bubble) {
         return;
     }

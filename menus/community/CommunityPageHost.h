@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class World;
+
 namespace engine {
 class Layer;
 } // namespace engine
@@ -22,4 +24,6 @@ public:
     virtual void addPage(engine::Layer* layer, int32_t page) = 0;
     virtual void setSpinnerText(const std::string& text) = 0;
     virtual void showSpinner(bool visible, bool now = false) = 0;
+    // The world the scene runs behind the pages, which the screens they open take on; null without one.
+    virtual World* world() const = 0;
 };

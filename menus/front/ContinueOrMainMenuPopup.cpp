@@ -191,7 +191,9 @@ void ContinueOrMainMenuPopup::continuePressed(engine::Object* sender) {
     if (engine::Director::instance()->getNextScene()) {
         return;
     }
-    const bool started = FrontServices::continueLastLevel && FrontServices::continueLastLevel(false);
+    auto* scene = dynamic_cast<MainMenuScene*>(getParent());
+    const bool started = FrontServices::continueLastLevel &&
+                         FrontServices::continueLastLevel(scene ? scene->world() : nullptr, false);
     if (!started) {
         mainMenuPressed(sender);
     }
@@ -239,7 +241,8 @@ void ContinueOrMainMenuPopup::update(float dt) {
         engine::Node* scene = getParent();
         if (scene) {
             retain();
-            if (MainMenuLayer* menu = MainMenuLayer::create(-1)) {
+            auto* menuScene = dynamic_cast<MainMenuScene*>(scene);
+            if (MainMenuLayer* menu = MainMenuLayer::create(menuScene ? menuScene->world() : nullptr, -1)) {
                 scene->addChildWithZAndTag(menu, 1, MainMenuScene::kMenuLayerTag);
             }
             removeFromParentWithCleanup(true);

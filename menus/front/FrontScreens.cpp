@@ -13,7 +13,9 @@ void installFrontScreens() {
     SceneMakers::mainMenu = [](World* world, int32_t page, int32_t flag) -> engine::Scene* {
         return MainMenuScene::createWithWorld(world, page, flag);
     };
-    MenuLayers::mainMenu = [](int32_t mode) -> engine::Layer* { return MainMenuLayer::create(mode); };
+    MenuLayers::mainMenu = [](World* world, int32_t mode) -> engine::Layer* {
+        return MainMenuLayer::create(world, mode);
+    };
     auto previous = std::move(SceneMakers::kindOfScene);
     SceneMakers::kindOfScene =
         [previous = std::move(previous)](const engine::Scene* scene) -> std::optional<SceneKind> {

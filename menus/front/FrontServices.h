@@ -6,13 +6,14 @@
 class OnlineContent;
 class ServerCallbackListener;
 class WebServiceClient;
+class World;
 
 // What the main menu needs from above its floor or from the outside, installed at start (the program
 // installs the continue; tests install recorders). A missing one takes the program's own service.
 struct FrontServices {
-    // Starts the save's last level again; false when it cannot (the scene then stays as it is).
-    // Installed by the program over its quick start.
-    static inline std::function<bool(bool fromCheckpoint)> continueLastLevel;
+    // Starts the save's last level again in the world given; false when it cannot (the scene then
+    // stays as it is). Installed by the program over its quick start.
+    static inline std::function<bool(World* world, bool fromCheckpoint)> continueLastLevel;
     // Asks the level service whether it answers (request kind 28); the owner hears
     // onConnectionAvailable or onRequestFailed. Default: the web-service client.
     static inline std::function<void(ServerCallbackListener* owner)> checkConnection;

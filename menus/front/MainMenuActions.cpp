@@ -273,14 +273,14 @@ void MainMenuLayer::carryOutPendingAction() {
     int32_t tag = -1;
     switch (action) {
     case kActionOptions:
-        next = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(0) : nullptr;
+        next = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(world(), 0) : nullptr;
         if (!next) {
             next = MenuStandInLayer::create("OptionsMenuLayer", 20);
         }
         tag = MainMenuScene::kOptionsTag;
         break;
     case kActionSocial:
-        next = MenuLayers::socialMenu ? MenuLayers::socialMenu(nullptr, false) : nullptr;
+        next = MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), nullptr, false) : nullptr;
         if (!next) {
             next = MenuStandInLayer::create("SocialMenuLayer", 21);
         }

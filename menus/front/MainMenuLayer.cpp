@@ -100,9 +100,11 @@ void formatRatio(char (&text)[32], int64_t value, int64_t total) {
 
 } // namespace
 
-MainMenuLayer* MainMenuLayer::create(int32_t mode) {
-    return engine::initAndAutorelease(new MainMenuLayer,
-                                      [&](MainMenuLayer* l) { return l->initWithMode(mode); });
+MainMenuLayer* MainMenuLayer::create(World* world, int32_t mode) {
+    return engine::initAndAutorelease(new MainMenuLayer, [&](MainMenuLayer* l) {
+        l->m_world = world;
+        return l->initWithMode(mode);
+    });
 }
 
 MainMenuLayer::~MainMenuLayer() {
@@ -587,10 +589,7 @@ void MainMenuLayer::onExit() {
 }
 
 World* MainMenuLayer::world() const {
-    if (auto* scene = dynamic_cast<MainMenuScene*>(getParent())) {
-        return scene->world();
-    }
-    return World::instance();
+    return m_world;
 }
 
 bool MainMenuLayer::sceneChangePending() const {

@@ -101,7 +101,8 @@ public:
 
     // Modes: -1 ordinary, 20 back from the options (focus on the options button, else the options
     // icon), 21 back from the social menu.
-    static MainMenuLayer* create(int32_t mode);
+    // Over the menu scene's world, whose backdrop level and players the menu changes.
+    static MainMenuLayer* create(World* world, int32_t mode);
     ~MainMenuLayer() override;
 
     bool initWithMode(int32_t mode);
@@ -200,6 +201,7 @@ public:
     static constexpr int32_t kTapsInSecondRegion = 2;
 
 private:
+    World* m_world = nullptr;
     enum ModeButton {
         kSingle = 0,
         kCoop = 1,

@@ -68,14 +68,8 @@ bool MainMenuScene::initWithTimeOfDay(int32_t timeOfDay) {
         return false;
     }
     addChildWithZAndTag(m_renderLayer, 0, kRenderLayerTag);
-    if (SaveManager::instance().canResumeLastLevel()) {
-        if (ContinueOrMainMenuPopup* popup = ContinueOrMainMenuPopup::create()) {
-            addChildWithZAndTag(popup, 1, kContinuePopupTag);
-        }
-    } else if (MainMenuLayer* layer = MainMenuLayer::create(-1)) {
-        addChildWithZAndTag(layer, 1, kMenuLayerTag);
-    }
-    // The scene owns its world through a keeper until a loading scene takes it on.
+    // The scene owns its world through a keeper until a loading scene takes it on; the menu works on
+    // it from the start.
     auto world = std::make_unique<World>(this, m_renderLayer, new LevelInfo(timeOfDay));
     m_world = world.get();
     if (WorldKeeper* keeper = WorldKeeper::create(std::move(world))) {
@@ -83,6 +77,13 @@ bool MainMenuScene::initWithTimeOfDay(int32_t timeOfDay) {
     } else {
         m_world = nullptr;
         return false;
+    }
+    if (SaveManager::instance().canResumeLastLevel()) {
+        if (ContinueOrMainMenuPopup* popup = ContinueOrMainMenuPopup::create()) {
+            addChildWithZAndTag(popup, 1, kContinuePopupTag);
+        }
+    } else if (MainMenuLayer* layer = MainMenuLayer::create(m_world, -1)) {
+        addChildWithZAndTag(layer, 1, kMenuLayerTag);
     }
     m_backdropLevel = backdropLevel(timeOfDay, true);
     // A level that cannot be read leaves the backdrop empty; the menu works all the same.
@@ -117,12 +118,12 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
             theSocialPlatform->signIn(0);
         }
         SaveManager::instance().startCloudSync(false);
-        if (MainMenuLayer* layer = MainMenuLayer::create(-1)) {
+        if (MainMenuLayer* layer = MainMenuLayer::create(world, -1)) {
             addChildWithZAndTag(layer, 1, kMenuLayerTag);
         }
     } else {
         // Back to the options hub, in the menu's place.
-        engine::Node* options = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(0) : nullptr;
+        engine::Node* options = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(world, 0) : nullptr;
         if (!options) {
             options = MenuStandInLayer::create("OptionsMenuLayer", 20);
         }

@@ -41,7 +41,8 @@ void MenuStandInLayer::close() {
     }
     m_closed = true;
     if (MenuLayers::mainMenu) {
-        if (engine::Layer* menu = MenuLayers::mainMenu(m_returnMode)) {
+        auto* scene = dynamic_cast<MainMenuScene*>(parent);
+        if (engine::Layer* menu = MenuLayers::mainMenu(scene ? scene->world() : nullptr, m_returnMode)) {
             parent->addChildWithZAndTag(menu, 1, MainMenuScene::kMenuLayerTag);
         }
     }

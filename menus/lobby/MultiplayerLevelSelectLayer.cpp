@@ -56,10 +56,12 @@ void giveMatchToWorld(World& world, const std::vector<int32_t>& playlist, int32_
 
 } // namespace
 
-MultiplayerLevelSelectLayer* MultiplayerLevelSelectLayer::create(const GameSetup& setup) {
-    return engine::initAndAutorelease(
-        new MultiplayerLevelSelectLayer(),
-        [&](MultiplayerLevelSelectLayer* layer) { return layer->initWith(setup); });
+MultiplayerLevelSelectLayer* MultiplayerLevelSelectLayer::create(World* world, const GameSetup& setup) {
+    return engine::initAndAutorelease(new MultiplayerLevelSelectLayer(),
+                                      [&](MultiplayerLevelSelectLayer* layer) {
+                                          layer->m_world = world;
+                                          return layer->initWith(setup);
+                                      });
 }
 
 MultiplayerLevelSelectLayer::~MultiplayerLevelSelectLayer() {
@@ -257,10 +259,7 @@ int32_t MultiplayerLevelSelectLayer::unlockedCount() const {
 }
 
 World* MultiplayerLevelSelectLayer::world() const {
-    if (auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(getParent())) {
-        return scene->world();
-    }
-    return World::instance();
+    return m_world;
 }
 
 engine::MenuSelector MultiplayerLevelSelectLayer::resolveMenuItemSelector(engine::Object*,

@@ -63,7 +63,7 @@ public:
     static inline std::function<uint32_t()> randomSeed;
 
     // Null when there is no level to show at all.
-    static MultiplayerLevelSelectLayer* create(const GameSetup& setup);
+    static MultiplayerLevelSelectLayer* create(World* world, const GameSetup& setup);
     ~MultiplayerLevelSelectLayer() override;
 
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
@@ -138,6 +138,8 @@ private:
     void focusControlsBelow(MultiplayerLevelMonitor* card);
     void removeSheets();
     World* world() const;
+    // The world of the scene that made the layer (its backdrop).
+    World* m_world = nullptr;
 
     MultiplayerLevelEntries m_entries;
     GameSetup m_setup;

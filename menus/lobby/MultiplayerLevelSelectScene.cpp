@@ -33,7 +33,7 @@ bool MultiplayerLevelSelectScene::initWith(World* world, const GameSetup& setup)
     }
     // The layer first: without a level to choose the scene is not made, and the world stays where
     // it is.
-    MultiplayerLevelSelectLayer* layer = MultiplayerLevelSelectLayer::create(setup);
+    MultiplayerLevelSelectLayer* layer = MultiplayerLevelSelectLayer::create(world, setup);
     if (!layer) {
         return false;
     }

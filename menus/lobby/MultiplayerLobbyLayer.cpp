@@ -154,10 +154,7 @@ MultiplayerCharacterSelectLayer* MultiplayerLobbyLayer::frame(int32_t slot) cons
 }
 
 World* MultiplayerLobbyLayer::world() const {
-    if (auto* scene = dynamic_cast<MultiplayerLobbyScene*>(getParent())) {
-        return scene->world();
-    }
-    return m_world ? m_world : World::instance();
+    return m_world;
 }
 
 engine::MenuSelector MultiplayerLobbyLayer::resolveMenuItemSelector(engine::Object*,
@@ -328,7 +325,7 @@ void MultiplayerLobbyLayer::startMatch() {
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
-        replaceScene(downloaded ? SceneRouter::installed().goToCurrentLevel()
+        replaceScene(downloaded ? SceneRouter::installed().goToCurrentLevel(backdrop)
                                 : SceneRouter::installed().goToPendingDownloads(SceneKind::Community),
                      1.0f, true);
         return;

@@ -68,8 +68,9 @@ void fitLabelIntoButton(engine::Node* button) {
 
 } // namespace
 
-OnlineLevelListLayer* OnlineLevelListLayer::create(int32_t packId, const GameSetup& setup) {
+OnlineLevelListLayer* OnlineLevelListLayer::create(World* world, int32_t packId, const GameSetup& setup) {
     return engine::initAndAutorelease(new OnlineLevelListLayer(), [&](OnlineLevelListLayer* layer) {
+        layer->m_world = world;
         return layer->initWith(packId, setup);
     });
 }
@@ -88,10 +89,7 @@ OnlineContent& OnlineLevelListLayer::content() const {
 }
 
 World* OnlineLevelListLayer::world() const {
-    if (auto* scene = dynamic_cast<OnlineLevelListScene*>(getParent())) {
-        return scene->world();
-    }
-    return World::instance();
+    return m_world;
 }
 
 void OnlineLevelListLayer::releaseCards() {
@@ -839,7 +837,8 @@ void OnlineLevelListLayer::onMenuAnimationFinished(int direction) {
         touches->removeDelegate(this);
     }
     // The social menu over this screen, which slides it back in when it closes.
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
+    engine::Layer* social =
+        MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
     } else {

@@ -70,7 +70,7 @@ public:
     static inline OnlineContent* onlineContent = nullptr;
 
     // Null for a pack below the first online pack.
-    static OnlineLevelListLayer* create(int32_t packId, const GameSetup& setup);
+    static OnlineLevelListLayer* create(World* world, int32_t packId, const GameSetup& setup);
     ~OnlineLevelListLayer() override;
 
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
@@ -148,6 +148,8 @@ private:
     WebServiceClient& client() const;
     OnlineContent& content() const;
     World* world() const;
+    // The world of the scene that made the layer (its backdrop).
+    World* m_world = nullptr;
     void fillLevels();
     void buildLoadingIndicator();
     void releaseCards();

@@ -33,7 +33,7 @@ bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetu
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
-    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(packId, setup);
+    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(world, packId, setup);
     if (!m_renderLayer || !layer) {
         return false;
     }

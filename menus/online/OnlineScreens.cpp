@@ -5,8 +5,9 @@
 #include "play/screens/SceneMakers.h"
 
 void installOnlineScreens() {
-    SceneMakers::onlineLevelList = [](int32_t packId, const GameSetup& setup) -> engine::Scene* {
-        return OnlineLevelListScene::create(World::instance(), packId, setup);
+    SceneMakers::onlineLevelList = [](World* world, int32_t packId,
+                                      const GameSetup& setup) -> engine::Scene* {
+        return OnlineLevelListScene::create(world, packId, setup);
     };
     SceneMakers::kindOfScene =
         [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {

@@ -71,9 +71,9 @@ bool creditsConsoleOnly(const XmlNode* node) {
 
 } // namespace
 
-CreditsLayer* CreditsLayer::create(bool finale) {
+CreditsLayer* CreditsLayer::create(World* world, bool finale) {
     return engine::initAndAutorelease(new CreditsLayer,
-                                      [&](CreditsLayer* layer) { return layer->init(finale); });
+                                      [&](CreditsLayer* layer) { return layer->init(world, finale); });
 }
 
 CreditsLayer::~CreditsLayer() {
@@ -81,10 +81,11 @@ CreditsLayer::~CreditsLayer() {
     engine::TextureCache::instance()->removeTextureForKey("credits.png");
 }
 
-bool CreditsLayer::init(bool finale) {
+bool CreditsLayer::init(World* world, bool finale) {
     if (!Layer::init()) {
         return false;
     }
+    m_world = world;
     m_leaving = false;
     setKeypadEnabled(true);
     m_keyDirection = 0.0f;
@@ -93,7 +94,6 @@ bool CreditsLayer::init(bool finale) {
     float y = finale ? -30.0f : 50.0f;
     engine::SpriteFrameCache::instance()->addFramesFromFile(creditsSheet);
 
-    World* world = World::instance();
     const LevelInfo* info = world ? world->levelInfo() : nullptr;
     if (finale) {
         const int32_t pack = info ? info->packId : 0;
@@ -234,7 +234,7 @@ void CreditsLayer::leave() {
     }
     m_leaving = true;
     stopAmbience(false);
-    World* world = World::instance();
+    World* const world = m_world;
     engine::Scene* next = nullptr;
     if (m_finale) {
         GameSetup setup;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class World;
+
 namespace engine {
 class Sprite;
 }
@@ -23,10 +25,11 @@ public:
     // The page a credited person's button opens.
     static constexpr const char* kPersonPage = "https://quillow.example.org/team";
 
-    static CreditsLayer* create(bool finale);
+    // The finale tells of the world's pack and players; leaving hands the world on.
+    static CreditsLayer* create(World* world, bool finale);
     ~CreditsLayer() override;
 
-    virtual bool init(bool finale);
+    virtual bool init(World* world, bool finale);
     // The manual scroll, run by the scene's update.
     void update(float dt) override;
     // Once: stops the ambience and fades to the level packs (finale) or the main menu.
@@ -58,6 +61,7 @@ private:
     float m_endPosition = 0.0f;
     float m_keyDirection = 0.0f;
     float m_wheelDelta = 0.0f;
+    World* m_world = nullptr;
     bool m_finale = false;
     std::vector<std::string> m_links;
 };

@@ -25,7 +25,7 @@ bool CreditsScene::init(World* world, bool finale) {
     playAmbience(finale ? 3 : 0, true);
     engine::Layer* holder = engine::Layer::create();
     addChildWithZAndTag(holder, 0, kHolderTag);
-    CreditsLayer* layer = CreditsLayer::create(finale);
+    CreditsLayer* layer = CreditsLayer::create(world, finale);
     if (!layer) {
         return false;
     }

@@ -19,9 +19,11 @@
 
 #include <cstring>
 
-DeveloperMenuLayer* DeveloperMenuLayer::create() {
-    return engine::initAndAutorelease(new DeveloperMenuLayer,
-                                      [](DeveloperMenuLayer* layer) { return layer->init(); });
+DeveloperMenuLayer* DeveloperMenuLayer::create(World* world) {
+    return engine::initAndAutorelease(new DeveloperMenuLayer, [world](DeveloperMenuLayer* layer) {
+        layer->m_world = world;
+        return layer->init();
+    });
 }
 
 bool DeveloperMenuLayer::init() {
@@ -57,8 +59,7 @@ bool DeveloperMenuLayer::init() {
 
 void DeveloperMenuLayer::loadAllLevelsPressed(engine::Object*) {
     m_queue.clear();
-    World* world = World::instance();
-    m_backdropLevel = world && world->m_level ? world->m_level->levelNumber : 0;
+    m_backdropLevel = m_world && m_world->m_level ? m_world->m_level->levelNumber : 0;
     for (const char* list : {"sp_levels", "coop_levels", "mp_levels", "menu_levels"}) {
         const XmlNode* modes = levelModeList(list);
         if (!modes) {
@@ -76,8 +77,7 @@ void DeveloperMenuLayer::loadAllLevelsPressed(engine::Object*) {
     }
 }
 
-bool DeveloperMenuLayer::testLevelLoad(int32_t levelId) {
-    World* world = World::instance();
+bool DeveloperMenuLayer::testLevelLoad(World* world, int32_t levelId) {
     if (!world || !world->m_level) {
         return false;
     }
@@ -102,8 +102,8 @@ void DeveloperMenuLayer::showResult(const std::string& title, const std::string&
         locked = true;
         addChildWithZAndTag(popup, 100, kPopupTag);
     }
-    if (World* world = World::instance()) {
-        world->loadLevel(m_backdropLevel);
+    if (m_world) {
+        m_world->loadLevel(m_backdropLevel);
     }
 }
 
@@ -128,7 +128,7 @@ void DeveloperMenuLayer::update(float dt) {
         }
     } else {
         const QueuedLevel front = m_queue.front();
-        if (!testLevelLoad(front.id)) {
+        if (!testLevelLoad(m_world, front.id)) {
             m_queue.clear();
             if (engine::Node* label = findChildByTag(kProgressTag)) {
                 label->removeFromParentWithCleanup(true);

@@ -19,7 +19,7 @@ public:
         std::string name;
     };
 
-    static DeveloperMenuLayer* create();
+    static DeveloperMenuLayer* create(World* world);
 
     bool init() override;
     void update(float dt) override;
@@ -27,7 +27,7 @@ public:
     void loadAllLevelsPressed(engine::Object* sender);
     void backPressed(engine::Object* sender);
     // Reads "levels/level<id>.dat" into the world's level; true when it was read and parsed.
-    static bool testLevelLoad(int32_t levelId);
+    static bool testLevelLoad(World* world, int32_t levelId);
 
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;

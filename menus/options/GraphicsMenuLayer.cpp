@@ -36,9 +36,11 @@ bool graphicsSyncing = false;
 
 } // namespace
 
-GraphicsMenuLayer* GraphicsMenuLayer::create() {
-    return engine::initAndAutorelease(new GraphicsMenuLayer,
-                                      [](GraphicsMenuLayer* layer) { return layer->init(); });
+GraphicsMenuLayer* GraphicsMenuLayer::create(World* world) {
+    return engine::initAndAutorelease(new GraphicsMenuLayer, [world](GraphicsMenuLayer* layer) {
+        layer->m_world = world;
+        return layer->init();
+    });
 }
 
 bool GraphicsMenuLayer::init() {

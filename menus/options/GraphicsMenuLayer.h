@@ -19,7 +19,7 @@ class GraphicsMenuLayer : public OptionScreen, public engine::ui::LayoutSelector
 public:
     enum Switch : int32_t { Fullscreen = 0, Bloom = 1, Vsync = 2, Hd = 3 };
 
-    static GraphicsMenuLayer* create();
+    static GraphicsMenuLayer* create(World* world);
 
     bool init() override;
     void update(float dt) override;

@@ -48,9 +48,11 @@ const char* keyBindingsKeyFont() {
 
 } // namespace
 
-KeyBindingsLayer* KeyBindingsLayer::create() {
-    return engine::initAndAutorelease(new KeyBindingsLayer,
-                                      [](KeyBindingsLayer* layer) { return layer->init(); });
+KeyBindingsLayer* KeyBindingsLayer::create(World* world) {
+    return engine::initAndAutorelease(new KeyBindingsLayer, [world](KeyBindingsLayer* layer) {
+        layer->m_world = world;
+        return layer->init();
+    });
 }
 
 KeyBindingsLayer::~KeyBindingsLayer() {

@@ -40,7 +40,7 @@ public:
     static constexpr engine::Color3B kWaitingColour{0, 204, 0};
     static constexpr engine::Color3B kBackKeyColour{117, 55, 40};
 
-    static KeyBindingsLayer* create();
+    static KeyBindingsLayer* create(World* world);
     ~KeyBindingsLayer() override;
 
     bool init() override;

@@ -30,9 +30,11 @@ constexpr const char* languageRowNames[LanguageMenuLayer::kRowCount] = {
 
 } // namespace
 
-LanguageMenuLayer* LanguageMenuLayer::create() {
-    return engine::initAndAutorelease(new LanguageMenuLayer,
-                                      [](LanguageMenuLayer* layer) { return layer->init(); });
+LanguageMenuLayer* LanguageMenuLayer::create(World* world) {
+    return engine::initAndAutorelease(new LanguageMenuLayer, [world](LanguageMenuLayer* layer) {
+        layer->m_world = world;
+        return layer->init();
+    });
 }
 
 LanguageMenuLayer::~LanguageMenuLayer() {

@@ -26,7 +26,7 @@ public:
     static constexpr engine::Color3B kCurrentColour{254, 217, 175};
     static constexpr const char* kSheet = "language.plist";
 
-    static LanguageMenuLayer* create();
+    static LanguageMenuLayer* create(World* world);
     ~LanguageMenuLayer() override;
 
     bool init() override;

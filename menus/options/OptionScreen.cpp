@@ -38,9 +38,8 @@ bool OptionScreen::onTouchBegan(engine::Touch* touch, void*) {
 
 void OptionScreen::onEnter() {
     Layer::onEnter();
-    World* world = World::instance();
-    if (world && world->levelInfo()) {
-        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay);
+    if (m_world && m_world->levelInfo()) {
+        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), m_world->levelInfo()->timeOfDay);
     }
 }
 
@@ -74,7 +73,8 @@ void OptionScreen::returnToOptions(int32_t returnTag) {
     if (!parent) {
         return;
     }
-    if (engine::Layer* options = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(returnTag) : nullptr) {
+    if (engine::Layer* options =
+            MenuLayers::optionsMenu ? MenuLayers::optionsMenu(m_world, returnTag) : nullptr) {
         parent->addChildWithZAndTag(options, 1, 20);
     }
     removeFromParentWithCleanup(true);

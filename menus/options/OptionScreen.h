@@ -9,6 +9,7 @@
 #include <span>
 
 class MomentumScroll;
+class World;
 
 namespace engine::ui {
 class TableView;
@@ -77,6 +78,9 @@ protected:
     void scrollRowList(engine::ui::TableView* table, std::span<engine::Node* const> rows, float rowHeight,
                        float& wheel, MomentumScroll& momentum, float dt, bool wheelFree = true);
 
+    // The world of the menu scene behind the screen (its backdrop), handed on to the screens that
+    // follow; null without one.
+    World* m_world = nullptr;
     MenuSlide m_slide;
     bool m_leaving = false;
     bool m_writesSaveOnExit = true;

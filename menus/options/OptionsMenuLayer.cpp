@@ -43,9 +43,11 @@ struct OptionsEntry {
 
 } // namespace
 
-OptionsMenuLayer* OptionsMenuLayer::create(int32_t returnTag) {
-    return engine::initAndAutorelease(new OptionsMenuLayer,
-                                      [&](OptionsMenuLayer* layer) { return layer->init(returnTag); });
+OptionsMenuLayer* OptionsMenuLayer::create(World* world, int32_t returnTag) {
+    return engine::initAndAutorelease(new OptionsMenuLayer, [&](OptionsMenuLayer* layer) {
+        layer->m_world = world;
+        return layer->init(returnTag);
+    });
 }
 
 bool OptionsMenuLayer::init(int32_t returnTag) {
@@ -229,7 +231,7 @@ void OptionsMenuLayer::keyBindingsPressed(engine::Object*) {
 void OptionsMenuLayer::creditsPressed(engine::Object*) {
     stopAmbience(false);
     clearItems();
-    if (engine::Scene* loading = SceneRouter::installed().goToCredits(World::instance())) {
+    if (engine::Scene* loading = SceneRouter::installed().goToCredits(m_world)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }
@@ -250,12 +252,12 @@ void OptionsMenuLayer::carryOut() {
     if (!parent) {
         return;
     }
-    World* world = World::instance();
+    World* const world = m_world;
     engine::Layer* next = nullptr;
     int32_t tag = 0;
     switch (m_pending) {
     case Back:
-        next = MenuLayers::mainMenu ? MenuLayers::mainMenu(20) : nullptr;
+        next = MenuLayers::mainMenu ? MenuLayers::mainMenu(world, 20) : nullptr;
         tag = 6;
         break;
     case Statistics:
@@ -270,19 +272,19 @@ void OptionsMenuLayer::carryOut() {
         }
         break;
     case Language:
-        next = LanguageMenuLayer::create();
+        next = LanguageMenuLayer::create(world);
         tag = 34;
         break;
     case Developer:
-        next = DeveloperMenuLayer::create();
+        next = DeveloperMenuLayer::create(world);
         tag = 25;
         break;
     case Graphics:
-        next = GraphicsMenuLayer::create();
+        next = GraphicsMenuLayer::create(world);
         tag = 31;
         break;
     case KeyBindings:
-        next = KeyBindingsLayer::create();
+        next = KeyBindingsLayer::create(world);
         tag = 39;
         break;
     default:

@@ -35,7 +35,7 @@ public:
     static constexpr int32_t kSliderPadTag = 0;
     static constexpr int32_t kMenuTag = 666;
 
-    static OptionsMenuLayer* create(int32_t returnTag);
+    static OptionsMenuLayer* create(World* world, int32_t returnTag);
 
     virtual bool init(int32_t returnTag);
     void update(float dt) override;

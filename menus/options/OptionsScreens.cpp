@@ -9,15 +9,15 @@
 #include "play/screens/SceneRouter.h"
 
 void installOptionsScreens() {
-    MenuLayers::optionsMenu = [](int32_t returnTag) -> engine::Layer* {
-        return OptionsMenuLayer::create(returnTag);
+    MenuLayers::optionsMenu = [](World* world, int32_t returnTag) -> engine::Layer* {
+        return OptionsMenuLayer::create(world, returnTag);
     };
     // The loading scene's flag is the finale: set when the end of a story pack asks for the credits.
     SceneMakers::credits = [](World* world, bool finale) -> engine::Scene* {
         return CreditsScene::create(world, finale);
     };
-    GameSceneServices::creditsScene = []() -> engine::Scene* {
-        return SceneRouter::installed().goWithReveal(World::instance(), SceneKind::Credits, true);
+    GameSceneServices::creditsScene = [](World* world) -> engine::Scene* {
+        return SceneRouter::installed().goWithReveal(world, SceneKind::Credits, true);
     };
     auto previous = SceneMakers::kindOfScene;
     SceneMakers::kindOfScene = [previous](const engine::Scene* scene) -> std::optional<SceneKind> {

@@ -73,9 +73,11 @@ bool cardContains(engine::Node* card, const engine::Point& point) {
 
 } // namespace
 
-LevelPackLayer* LevelPackLayer::create(int32_t packId, const GameSetup& setup) {
-    return engine::initAndAutorelease(new LevelPackLayer(),
-                                      [&](LevelPackLayer* layer) { return layer->initWith(packId, setup); });
+LevelPackLayer* LevelPackLayer::create(World* world, int32_t packId, const GameSetup& setup) {
+    return engine::initAndAutorelease(new LevelPackLayer(), [&](LevelPackLayer* layer) {
+        layer->m_world = world;
+        return layer->initWith(packId, setup);
+    });
 }
 
 LevelPackLayer::~LevelPackLayer() {
@@ -435,8 +437,7 @@ void LevelPackLayer::enterPack(int32_t packId) {
     clearItems();
     const bool local = packId < 4;
     engine::Scene* next = SceneRouter::installed().goWithIndex(
-        local ? world() : World::instance(), local ? SceneKind::LevelSelect : SceneKind::OnlineLevelList,
-        packId, setup, false);
+        world(), local ? SceneKind::LevelSelect : SceneKind::OnlineLevelList, packId, setup, false);
     replaceScene(next, 0.2f);
 }
 
@@ -479,10 +480,7 @@ void LevelPackLayer::replaceScene(engine::Scene* next, float seconds) {
 }
 
 World* LevelPackLayer::world() const {
-    if (auto* scene = dynamic_cast<LevelPackScene*>(getParent())) {
-        return scene->world();
-    }
-    return World::instance();
+    return m_world;
 }
 
 GameSetup LevelPackLayer::sceneSetup() const {
@@ -668,7 +666,8 @@ void LevelPackLayer::onMenuAnimationFinished(int direction) {
         touches->removeDelegate(this);
     }
     // The social menu over this screen, which slides it back in when it closes.
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
+    engine::Layer* social =
+        MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
     } else {

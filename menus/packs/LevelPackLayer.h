@@ -50,7 +50,7 @@ public:
     static constexpr float kCardGap = 40.0f;
     static constexpr float kPressSlop = 15.0f;
 
-    static LevelPackLayer* create(int32_t packId, const GameSetup& setup);
+    static LevelPackLayer* create(World* world, int32_t packId, const GameSetup& setup);
     ~LevelPackLayer() override;
 
     // The layout's handler names: "backPressed:", "leaderboardsPressed:", "gameCenterPressed:",
@@ -109,6 +109,8 @@ private:
     void startSocialSlide();
     void replaceScene(engine::Scene* next, float seconds);
     World* world() const;
+    // The world of the scene that made the layer (its backdrop).
+    World* m_world = nullptr;
     GameSetup sceneSetup() const;
     float cardOffset(int32_t slot) const;
 

@@ -33,7 +33,7 @@ bool LevelPackScene::initWith(World* world, int32_t packId, const GameSetup& set
     m_world = world;
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
-    LevelPackLayer* layer = LevelPackLayer::create(packId, setup);
+    LevelPackLayer* layer = LevelPackLayer::create(world, packId, setup);
     if (!m_renderLayer || !layer) {
         return false;
     }

@@ -91,8 +91,10 @@ const XmlNode* selectPackNode(int32_t packId, bool coop) {
 
 } // namespace
 
-LevelSelectLayer* LevelSelectLayer::create(int32_t packId, int32_t requestedGroup, const GameSetup& setup) {
+LevelSelectLayer* LevelSelectLayer::create(World* world, int32_t packId, int32_t requestedGroup,
+                                           const GameSetup& setup) {
     return engine::initAndAutorelease(new LevelSelectLayer(), [&](LevelSelectLayer* layer) {
+        layer->m_world = world;
         return layer->initWith(packId, requestedGroup, setup);
     });
 }
@@ -626,10 +628,7 @@ void LevelSelectLayer::startSocialSlide() {
 }
 
 World* LevelSelectLayer::world() const {
-    if (auto* scene = dynamic_cast<LevelSelectScene*>(getParent())) {
-        return scene->world();
-    }
-    return World::instance();
+    return m_world;
 }
 
 engine::MenuSelector LevelSelectLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
@@ -811,7 +810,8 @@ void LevelSelectLayer::onMenuAnimationFinished(int direction) {
         touches->removeDelegate(this);
     }
     // The social menu over this screen, which slides it back in when it closes.
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
+    engine::Layer* social =
+        MenuLayers::socialMenu ? MenuLayers::socialMenu(world(), this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
     } else {

@@ -57,7 +57,8 @@ public:
     // group the screen opens on.
     static inline int32_t rememberedLevelSlot = -1;
 
-    static LevelSelectLayer* create(int32_t packId, int32_t requestedGroup, const GameSetup& setup);
+    static LevelSelectLayer* create(World* world, int32_t packId, int32_t requestedGroup,
+                                    const GameSetup& setup);
     ~LevelSelectLayer() override;
 
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
@@ -123,6 +124,8 @@ private:
     bool hasThumbnails() const { return m_thumbnails[0] != nullptr; }
     static bool isStoryExtraPack(int32_t packId) { return packId == 2 || packId == 3; }
     World* world() const;
+    // The world of the scene that made the layer (its backdrop).
+    World* m_world = nullptr;
 
     int32_t m_packId = 0;
     int32_t m_currentGroup = 0;

@@ -32,7 +32,7 @@ bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, con
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
-    LevelSelectLayer* layer = LevelSelectLayer::create(packId, group, setup);
+    LevelSelectLayer* layer = LevelSelectLayer::create(world, packId, group, setup);
     if (!m_renderLayer || !layer) {
         return false;
     }

@@ -359,7 +359,7 @@ void MissionBriefLayer::onMenuAnimationFinished(int direction) {
             m_touchRegistered = false;
         }
         const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
-        Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, coop) : nullptr;
+        Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(m_world, this, coop) : nullptr;
         if (!social) {
             startMenuAnimation(0.0f, kIn);
             return;

@@ -1052,7 +1052,7 @@ void PauseMenuLayer::onMenuAnimationFinished(int direction) {
     if (direction == kOut && m_openSocialWhenClosed) {
         m_openSocialWhenClosed = false;
         const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
-        Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, coop) : nullptr;
+        Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(m_world, this, coop) : nullptr;
         if (!social) {
             // No social menu to show: the menu comes back.
             startMenuAnimation(0.0f, kIn);

@@ -1028,7 +1028,7 @@ void LevelResultLayer::onMenuAnimationFinished(int direction) {
         if (MenuLayers::socialMenu) {
             const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
             // The social menu over this screen, which slides it back in when it closes.
-            if (engine::Layer* social = MenuLayers::socialMenu(this, coop)) {
+            if (engine::Layer* social = MenuLayers::socialMenu(m_world, this, coop)) {
                 addChildWithZAndTag(social, 0, kPopupTag);
             }
         }

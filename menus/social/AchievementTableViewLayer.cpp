@@ -29,9 +29,9 @@
 #include <algorithm>
 #include <cmath>
 
-AchievementTableViewLayer* AchievementTableViewLayer::create(bool small) {
+AchievementTableViewLayer* AchievementTableViewLayer::create(World* world, bool small) {
     return engine::initAndAutorelease(new AchievementTableViewLayer, [&](AchievementTableViewLayer* layer) {
-        return layer->initForm(small);
+        return layer->initForm(world, small);
     });
 }
 
@@ -46,7 +46,7 @@ float& AchievementTableViewLayer::scrollVelocity() {
     return scroll.velocity;
 }
 
-bool AchievementTableViewLayer::initForm(bool small) {
+bool AchievementTableViewLayer::initForm(World* world, bool small) {
     if (!Layer::init())
         return false;
     NotificationLayer::preloadAchievementSheets();
@@ -58,7 +58,7 @@ bool AchievementTableViewLayer::initForm(bool small) {
     setTouchPriority(-128);
     swallowsTouches = true;
     setTouchEnabled(true);
-    m_world = World::instance();
+    m_world = world;
     m_small = small;
     padFocus = true;
     m_ids = achievementDefinitionIds();
@@ -267,9 +267,9 @@ void AchievementTableViewLayer::update(float dt) {
         if (parent) {
             engine::Layer* next = nullptr;
             if (m_openedFromOptions) {
-                if (MenuLayers::optionsMenu && (next = MenuLayers::optionsMenu(kOptionsTag)))
+                if (MenuLayers::optionsMenu && (next = MenuLayers::optionsMenu(m_world, kOptionsTag)))
                     parent->addChildWithZAndTag(next, 1, 20);
-            } else if (MenuLayers::mainMenu && (next = MenuLayers::mainMenu(-1))) {
+            } else if (MenuLayers::mainMenu && (next = MenuLayers::mainMenu(m_world, -1))) {
                 parent->addChildWithZAndTag(next, 1, 6);
             }
         }

@@ -44,7 +44,8 @@ public:
     // The tag the options menu gives the large form, and so the entry it focuses on the way back.
     static constexpr int32_t kOptionsTag = 35;
 
-    static AchievementTableViewLayer* create(bool small);
+    // Over the menu scene's world (null without one).
+    static AchievementTableViewLayer* create(World* world, bool small);
     ~AchievementTableViewLayer() override;
 
     // The table's momentum, shared by every achievements table of the run.
@@ -92,7 +93,7 @@ public:
     bool closing() const { return m_slide.out(); }
 
 private:
-    bool initForm(bool small);
+    bool initForm(World* world, bool small);
 
     bool m_small = false;
     bool m_openedFromOptions = false;

@@ -313,7 +313,7 @@ void LeaderboardViewLayer::onMenuAnimationFinished(int direction) {
     retain(); // leaving the parent may release this layer; it goes at the end of this frame
     autorelease();
     if (!keepCaller && parent && MenuLayers::mainMenu)
-        if (engine::Layer* menu = MenuLayers::mainMenu(-1))
+        if (engine::Layer* menu = MenuLayers::mainMenu(m_world, -1))
             parent->addChildWithZAndTag(menu, 1, 6);
     if (returnAnimator)
         returnAnimator->startMenuAnimation(0.0f, kIn);

@@ -120,9 +120,10 @@ void setLabelText(engine::Node* label, const std::string& text) {
 
 } // namespace
 
-SocialMenuLayer* SocialMenuLayer::create(engine::ui::MenuAnimator* opener, bool coop) {
-    return engine::initAndAutorelease(
-        new SocialMenuLayer, [&](SocialMenuLayer* layer) { return layer->initWithOpener(opener, coop); });
+SocialMenuLayer* SocialMenuLayer::create(World* world, engine::ui::MenuAnimator* opener, bool coop) {
+    return engine::initAndAutorelease(new SocialMenuLayer, [&](SocialMenuLayer* layer) {
+        return layer->initWithOpener(world, opener, coop);
+    });
 }
 
 SocialMenuLayer::~SocialMenuLayer() {
@@ -180,12 +181,12 @@ AchievementTableViewLayer* SocialMenuLayer::achievementsPage() const {
                : nullptr;
 }
 
-bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop) {
+bool SocialMenuLayer::initWithOpener(World* world, engine::ui::MenuAnimator* opener, bool coop) {
     if (!Layer::init())
         return false;
     m_coop = coop;
     m_opener = opener;
-    m_world = World::instance();
+    m_world = world;
     m_currentPage = 0;
     setTouchMode(kTouchOneByOne);
     setTouchPriority(-127);
@@ -300,7 +301,7 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
         x = coopPanel->getPositionX() + (1.0f - coopPanel->getAnchorPoint().x) * kPanelStep + margin;
     }
 
-    AchievementTableViewLayer* achievements = AchievementTableViewLayer::create(true);
+    AchievementTableViewLayer* achievements = AchievementTableViewLayer::create(m_world, true);
     if (achievements) {
         achievements->setPosition(
             engine::Point(x + achievements->getAnchorPoint().x * kAchievementsStep, -h / 2));
@@ -891,7 +892,7 @@ void SocialMenuLayer::startClose() {
     if (m_opener) {
         m_opener->startMenuAnimation(0.0f, engine::ui::MenuAnimator::kIn);
     } else if (parent && MenuLayers::mainMenu) {
-        if (engine::Layer* menu = MenuLayers::mainMenu(21))
+        if (engine::Layer* menu = MenuLayers::mainMenu(m_world, 21))
             parent->addChildWithZAndTag(menu, 1, 6);
     }
     if (theLeaderBoardListener == this)

@@ -70,8 +70,9 @@ public:
         std::string subtitle;
     };
 
-    // Over the opener's slide (null from the main menu), for a co-op game or not.
-    static SocialMenuLayer* create(engine::ui::MenuAnimator* opener, bool coop);
+    // Over the opener's slide (null from the main menu) and the world behind it, for a co-op game
+    // or not.
+    static SocialMenuLayer* create(World* world, engine::ui::MenuAnimator* opener, bool coop);
     ~SocialMenuLayer() override;
 
     // The board table index of a panel's column: pass 0 is the first panel, 1 the main menu's co-op
@@ -138,7 +139,7 @@ public:
     int32_t pendingScope() const { return m_pendingScope; }
 
 private:
-    bool initWithOpener(engine::ui::MenuAnimator* opener, bool coop);
+    bool initWithOpener(World* world, engine::ui::MenuAnimator* opener, bool coop);
     void fillRow(engine::Node* column, int32_t nameTag, const LeaderboardResult& holder, uint32_t entry,
                  const std::string& rankText, bool withPercentile, bool bestTime, bool boundingWidth);
     void setPage(int32_t page);

@@ -6,11 +6,11 @@
 #include "menus/social/StatisticsMenuLayer.h"
 
 void installSocialScreens() {
-    MenuLayers::socialMenu = [](engine::ui::MenuAnimator* opener, bool coop) -> engine::Layer* {
-        return SocialMenuLayer::create(opener, coop);
+    MenuLayers::socialMenu = [](World* world, engine::ui::MenuAnimator* opener, bool coop) -> engine::Layer* {
+        return SocialMenuLayer::create(world, opener, coop);
     };
     MenuLayers::achievementsTable = [](World* world, bool openedFromOptions) -> engine::Layer* {
-        AchievementTableViewLayer* table = AchievementTableViewLayer::create(false);
+        AchievementTableViewLayer* table = AchievementTableViewLayer::create(world, false);
         if (table)
             table->setWorld(world, openedFromOptions);
         return table;

@@ -244,7 +244,8 @@ void StatisticsMenuLayer::update(float dt) {
         retain(); // leaving the parent may release this layer; it goes at the end of this frame
         autorelease();
         if (parent) {
-            engine::Layer* next = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(kOptionsTag) : nullptr;
+            engine::Layer* next =
+                MenuLayers::optionsMenu ? MenuLayers::optionsMenu(m_world, kOptionsTag) : nullptr;
             if (next)
                 parent->addChildWithZAndTag(next, 1, 20);
             removeFromParentWithCleanup(true);

@@ -26,8 +26,8 @@ public:
     void resetFrameRateStatistics() override {}
     bool isOnlineLevel(int32_t, int32_t) const override { return false; }
     bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
-    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
+    void applyOnlineLevelName(World&, int32_t, int32_t, const OnlineLevel&) override {}
+    bool applyOnlineLevelMissions(World&, int32_t, const OnlineLevel&) override { return true; }
 
 private:
     OnlineLevel m_level;

@@ -6,6 +6,7 @@
 
 class ByteBuffer;
 struct OnlineLevel;
+class World;
 
 // The road of a level made by a player to another player's world, and where each step lives:
 //
@@ -65,6 +66,7 @@ public:
     virtual bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const = 0;
     // The world takes the online level's name, and in single player its missions (false when they
     // cannot be read).
-    virtual void applyOnlineLevelName(int32_t mode, int32_t levelId, const OnlineLevel& level) = 0;
-    virtual bool applyOnlineLevelMissions(int32_t levelId, const OnlineLevel& level) = 0;
+    virtual void applyOnlineLevelName(World& world, int32_t mode, int32_t levelId,
+                                      const OnlineLevel& level) = 0;
+    virtual bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) = 0;
 };

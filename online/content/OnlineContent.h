@@ -18,6 +18,7 @@
 
 class OnlineLoader;
 class SaveManager;
+class World;
 
 // The platform name that news items and promotions name when they are meant for this game.
 const char* platformNewsName();
@@ -121,10 +122,11 @@ public:
     bool nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const;
     // The first level after the current one whose id is larger.
     bool nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const;
-    // The level's name into the running world's level container.
-    bool applyOnlineLevelName(int32_t mode, int32_t levelId, int32_t packId) const;
-    // The level's three missions into the running world's level info, when all six values are there.
-    bool applyOnlineLevelMissions(int32_t levelId, int32_t packId) const;
+    // The level's name into the world's level container (none without a world); false when the
+    // level is not listed.
+    bool applyOnlineLevelName(World* world, int32_t mode, int32_t levelId, int32_t packId) const;
+    // The level's three missions into the world's level info, when all six values are there.
+    bool applyOnlineLevelMissions(World* world, int32_t levelId, int32_t packId) const;
     // Marks the online packs that hold unplayed levels as new.
     void markNewOnlinePacks();
     // Records of the game's own levels of a mode list (owned by the caller).

@@ -295,12 +295,11 @@ bool OnlineContent::nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t p
     return false;
 }
 
-bool OnlineContent::applyOnlineLevelName(int32_t mode, int32_t levelId, int32_t packId) const {
+bool OnlineContent::applyOnlineLevelName(World* world, int32_t mode, int32_t levelId, int32_t packId) const {
     const XmlNode* dawn = firstChildElement(findPack(mode, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         if (xmlIntAttribute(level, "id", -1) != levelId)
             continue;
-        World* world = World::instance();
         if (world && world->m_level)
             world->m_level->setName(levelTextAttribute(level, "name"));
         return true;
@@ -308,7 +307,7 @@ bool OnlineContent::applyOnlineLevelName(int32_t mode, int32_t levelId, int32_t 
     return false;
 }
 
-bool OnlineContent::applyOnlineLevelMissions(int32_t levelId, int32_t packId) const {
+bool OnlineContent::applyOnlineLevelMissions(World* world, int32_t levelId, int32_t packId) const {
     const XmlNode* dawn = firstChildElement(findPack(0, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         if (xmlIntAttribute(level, "id", -1) != levelId)
@@ -320,7 +319,6 @@ bool OnlineContent::applyOnlineLevelMissions(int32_t levelId, int32_t packId) co
         }
         if (std::any_of(settings.begin(), settings.end(), [](int32_t value) { return value < 0; }))
             return false;
-        World* world = World::instance();
         if (world && world->levelInfo())
             world->levelInfo()->settings = settings;
         return true;

@@ -88,10 +88,12 @@ bool OnlineLevelStartContent::fillOnlineMpLevel(int32_t levelId, OnlineLevel& le
     return store().fillOnlineMpLevel(level, levelId);
 }
 
-void OnlineLevelStartContent::applyOnlineLevelName(int32_t mode, int32_t levelId, const OnlineLevel& level) {
-    store().applyOnlineLevelName(mode, levelId, level.packId);
+void OnlineLevelStartContent::applyOnlineLevelName(World& world, int32_t mode, int32_t levelId,
+                                                   const OnlineLevel& level) {
+    store().applyOnlineLevelName(&world, mode, levelId, level.packId);
 }
 
-bool OnlineLevelStartContent::applyOnlineLevelMissions(int32_t levelId, const OnlineLevel& level) {
-    return store().applyOnlineLevelMissions(levelId, level.packId);
+bool OnlineLevelStartContent::applyOnlineLevelMissions(World& world, int32_t levelId,
+                                                       const OnlineLevel& level) {
+    return store().applyOnlineLevelMissions(&world, levelId, level.packId);
 }

@@ -28,6 +28,6 @@ public:
     void resetFrameRateStatistics() override;
     bool isOnlineLevel(int32_t levelId, int32_t mode) const override;
     bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const override;
-    void applyOnlineLevelName(int32_t mode, int32_t levelId, const OnlineLevel& level) override;
-    bool applyOnlineLevelMissions(int32_t levelId, const OnlineLevel& level) override;
+    void applyOnlineLevelName(World& world, int32_t mode, int32_t levelId, const OnlineLevel& level) override;
+    bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) override;
 };

@@ -234,9 +234,9 @@ LoadingScene* LoadingScene::createWithReveal(World* world, SceneKind kind, bool 
     });
 }
 
-LoadingScene* LoadingScene::createForCurrentLevel() {
+LoadingScene* LoadingScene::createForCurrentLevel(World* world) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
-        return s->initCommon(World::instance(), SceneKind::Game, true, true, false);
+        return s->initCommon(world, SceneKind::Game, true, true, false);
     });
 }
 
@@ -508,14 +508,15 @@ void LoadingScene::buildTarget() {
         return;
     case SceneKind::Community:
         backdrop(1);
-        setTarget(SceneMakers::community ? SceneMakers::community(m_communityPage, 0) : nullptr);
+        setTarget(SceneMakers::community ? SceneMakers::community(m_world, m_communityPage, 0) : nullptr);
         return;
     case SceneKind::PendingDownloads:
         processPendingDownloads();
         return;
     case SceneKind::OnlineLevelList:
         backdrop(1);
-        setTarget(SceneMakers::onlineLevelList ? SceneMakers::onlineLevelList(m_index, m_setup) : nullptr);
+        setTarget(SceneMakers::onlineLevelList ? SceneMakers::onlineLevelList(m_world, m_index, m_setup)
+                                               : nullptr);
         return;
     default:
         return;
@@ -527,7 +528,7 @@ void LoadingScene::leaveToMenu(int32_t error) {
     m_downloadPending = false;
     if (m_returnTarget == SceneKind::Community) {
         const int32_t flag = error == SceneMakers::menuErrorNone ? 0 : error;
-        setTarget(SceneMakers::community ? SceneMakers::community(0, flag) : nullptr);
+        setTarget(SceneMakers::community ? SceneMakers::community(m_world, 0, flag) : nullptr);
     } else {
         setTarget(makeMainMenu(error));
     }
@@ -745,7 +746,7 @@ void LoadingScene::processPendingDownloads() {
     }
     menuBackdropMode = 1;
     if (m_returnTarget == SceneKind::Community) {
-        setTarget(SceneMakers::community ? SceneMakers::community(0, 0) : nullptr);
+        setTarget(SceneMakers::community ? SceneMakers::community(m_world, 0, 0) : nullptr);
     } else {
         setTarget(makeMainMenu(-1));
     }

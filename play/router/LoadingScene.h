@@ -42,8 +42,8 @@ public:
     static LoadingScene* createForMainMenuPage(World* world);
     // Always with the layer; the slow reveal shows it without content.
     static LoadingScene* createWithReveal(World* world, SceneKind kind, bool slow);
-    // Plays the level of the running world's level record.
-    static LoadingScene* createForCurrentLevel();
+    // Plays the level of the world's level record.
+    static LoadingScene* createForCurrentLevel(World* world);
     // The pending downloads on the running world (made when there is none), the layer saying
     // "DOWNLOADING".
     static LoadingScene* createForMainMenu(SceneKind returnTarget);

@@ -36,8 +36,8 @@ engine::Scene* LoadingSceneRouter::goWithReveal(World* world, SceneKind kind, bo
     return LoadingScene::createWithReveal(world, kind, slow);
 }
 
-engine::Scene* LoadingSceneRouter::goToCurrentLevel() {
-    return LoadingScene::createForCurrentLevel();
+engine::Scene* LoadingSceneRouter::goToCurrentLevel(World* world) {
+    return LoadingScene::createForCurrentLevel(world);
 }
 
 engine::Scene* LoadingSceneRouter::goToPendingDownloads(SceneKind returnTarget) {

@@ -14,7 +14,7 @@ public:
     engine::Scene* goToLevelPacks(World* world, int32_t index, bool showLayer) override;
     engine::Scene* goToCredits(World* world) override;
     engine::Scene* goWithReveal(World* world, SceneKind kind, bool slow) override;
-    engine::Scene* goToCurrentLevel() override;
+    engine::Scene* goToCurrentLevel(World* world) override;
     engine::Scene* goToPendingDownloads(SceneKind returnTarget) override;
     engine::Scene* goToCommunity(World* world, int32_t page, bool showLayer, bool layerContent) override;
     engine::Scene* goToEditor(World* world, std::optional<EditorOpening> opening, bool showLayer) override;

@@ -369,7 +369,7 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
             return;
         }
         engine::Scene* credits =
-            GameSceneServices::creditsScene ? GameSceneServices::creditsScene() : nullptr;
+            GameSceneServices::creditsScene ? GameSceneServices::creditsScene(m_world) : nullptr;
         if (credits) {
             engine::Director::instance()->replaceScene(
                 engine::TransitionFade::createWithColor(4.0f, credits, engine::Color3B{0, 0, 0}));

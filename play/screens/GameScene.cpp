@@ -253,7 +253,7 @@ void GameScene::goToMainMenu() {
     if (m_leaving || !GameSceneServices::mainMenuScene) {
         return;
     }
-    leaveFor(GameSceneServices::mainMenuScene());
+    leaveFor(GameSceneServices::mainMenuScene(m_world));
 }
 
 void GameScene::goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {

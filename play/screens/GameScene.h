@@ -17,8 +17,8 @@ class WorldRenderLayer;
 // where it is; without an overlay maker nothing opens. A pause overlay that implements PauseResume
 // can be resumed by the HUD, a result overlay that implements ResultReveal is faded in.
 struct GameSceneServices {
-    static inline std::function<engine::Scene*()> mainMenuScene;
-    static inline std::function<engine::Scene*()> creditsScene;
+    static inline std::function<engine::Scene*(World*)> mainMenuScene;
+    static inline std::function<engine::Scene*(World*)> creditsScene;
     static inline std::function<engine::Node*(World*)> pauseMenu;
     static inline std::function<engine::Node*(World*, bool autoShown)> missionBrief;
     static inline std::function<engine::Node*(World*)> skipCheckpointPopup;

@@ -37,8 +37,8 @@ struct SceneMakers {
     static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLobby;
     static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLevelSelect;
     static inline std::function<engine::Scene*(World*, bool slowReveal)> credits;
-    static inline std::function<engine::Scene*(int32_t page, int32_t flag)> community;
-    static inline std::function<engine::Scene*(int32_t index, const GameSetup&)> onlineLevelList;
+    static inline std::function<engine::Scene*(World*, int32_t page, int32_t flag)> community;
+    static inline std::function<engine::Scene*(World*, int32_t index, const GameSetup&)> onlineLevelList;
     static inline std::function<std::optional<SceneKind>(const engine::Scene*)> kindOfScene;
     // The editor's import of a downloaded community level.
     static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>

@@ -45,8 +45,8 @@ public:
     virtual engine::Scene* goToCredits(World* world) = 0;
     // Always with the loading layer; the slow reveal shows it without content.
     virtual engine::Scene* goWithReveal(World* world, SceneKind kind, bool slow) = 0;
-    // Plays the level of the running world's level record.
-    virtual engine::Scene* goToCurrentLevel() = 0;
+    // Plays the level of the world's level record.
+    virtual engine::Scene* goToCurrentLevel(World* world) = 0;
     // The community's pending downloads on the running world, then the main menu, or the community
     // screen when the return target is SceneKind::Community.
     virtual engine::Scene* goToPendingDownloads(SceneKind returnTarget) = 0;

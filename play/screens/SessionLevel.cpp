@@ -24,6 +24,6 @@ bool loadSessionLevel(World& world, LevelStartContent& online, SaveManager& save
     save.setLastLevelIndex(level.timeOfDay);
     save.setLastLevel(level.levelId);
     info.rerun = save.isLevelCompleted(level.levelId);
-    online.applyOnlineLevelName(info.mode, level.levelId, level);
-    return info.mode != 0 || online.applyOnlineLevelMissions(level.levelId, level);
+    online.applyOnlineLevelName(world, info.mode, level.levelId, level);
+    return info.mode != 0 || online.applyOnlineLevelMissions(world, level.levelId, level);
 }

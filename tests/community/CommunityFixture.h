@@ -117,7 +117,6 @@ protected:
         CommunityServices::client = &client;
         CommunityServices::content = content.get();
         CommunityNewsLayer::onlineContent = content.get();
-        CommunityScene::worldSource = [] { return static_cast<World*>(nullptr); };
     }
     void TearDown() override {
         transport->releaseAll();
@@ -135,7 +134,6 @@ protected:
         engine::PoolManager::purge();
         http.clearResponses();
         PackScreenTest::TearDown();
-        CommunityScene::worldSource = nullptr;
         CommunityScene::makePageLayer = nullptr;
         CommunityServices::client = nullptr;
         CommunityServices::content = nullptr;
@@ -168,9 +166,9 @@ protected:
         answers[pathPart] = std::move(given);
     }
 
-    // A community scene run by the director (and kept by the test).
+    // A community scene run by the director (and kept by the test), over sceneWorld.
     CommunityScene* open(int32_t page, int32_t errorKind = 0) {
-        community = CommunityScene::create(page, errorKind);
+        community = CommunityScene::create(sceneWorld, page, errorKind);
         EXPECT_NE(community, nullptr);
         if (community) {
             community->retain();
@@ -232,6 +230,8 @@ protected:
     WebServiceClient client;
     std::unique_ptr<OnlineContent> content;
     CommunityScene* community = nullptr;
+    // The world the scenes open over; none by default (the pages then show on black).
+    World* sceneWorld = nullptr;
     std::mutex answersMutex;
     std::map<std::string, communitytest::Answer> answers;
     // The last body sent to each address.

@@ -115,7 +115,7 @@ double percentile(std::vector<double> samples, double p) {
 }
 
 // Every group's icon rendered from its preview again, as a rebuild that made its icons would.
-void rerenderIcons() {
+void rerenderIcons(World* world) {
     EditorFavorites* favourites = editorFavorites();
     if (!favourites) {
         return;
@@ -124,7 +124,7 @@ void rerenderIcons() {
         const std::string stored = group->imageFile;
         group->imageFile.clear();
         group->setIcon(nullptr);
-        group->buildIcon();
+        group->buildIcon(world);
         group->imageFile = stored;
     }
 }
@@ -167,7 +167,7 @@ void foldToggle(benchmark::State& state) {
         rendered = ObjectGroupDefinition::renderedIcons - before;
         for (int i = 0; i < kToggles / 4; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            rerenderIcons();
+            rerenderIcons(editor.controller->editedWorld());
             editor.groupBlock()->toggleExpanded(nullptr);
             rerendered.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

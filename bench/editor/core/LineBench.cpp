@@ -53,8 +53,8 @@ struct LineWorld {
             Piece* trigger = add(q::ObjectType::Trigger, x, 1.0f, 0);
             Piece* filter = i < kMovedLines / 2 ? hub : add(q::ObjectType::Filter, x, 3.0f, i % 2);
             Piece* obstacle = add(q::ObjectType::Obstacle, x, 5.0f, 0);
-            lines.push_back(EditorPropertyLine::createForProperty(trigger, filter, 0));
-            lines.push_back(EditorPropertyLine::createForProperty(filter, obstacle, 0));
+            lines.push_back(EditorPropertyLine::createForProperty(world.get(), trigger, filter, 0));
+            lines.push_back(EditorPropertyLine::createForProperty(world.get(), filter, obstacle, 0));
         }
         for (EditorPropertyLine* line : lines) {
             line->line()->onScreen = true;

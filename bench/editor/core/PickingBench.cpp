@@ -33,7 +33,7 @@ struct BenchLevel {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         BenchRandom random;
         fillLevel(*world, random, kObjects, kLevelLength, kLevelHeight, true);
-        selection = std::make_unique<ObjectGroupSelection>(nullptr);
+        selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
         picking = std::make_unique<EditorPicking>(world.get(), selection.get());
         for (int i = 0; i < 4096; ++i) {
             points.emplace_back(random.next() * kLevelLength * 64.0f, random.next() * kLevelHeight * 64.0f);

@@ -41,7 +41,7 @@ struct BenchLevel {
                    std::abs(b->position().x - kLevelLength / 2.0f);
         });
         members.assign(objects.begin(), objects.begin() + kSelected);
-        selection = std::make_unique<ObjectGroupSelection>(nullptr);
+        selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
     }
     NullWorldRenderer renderer;
     std::unique_ptr<World> world;

@@ -89,7 +89,7 @@ struct EditorOnLevel {
             }
         }
         for (int32_t i = 0; i < kLines && static_cast<size_t>(2 * i + 1) < obstacles.size(); ++i) {
-            EditorPropertyLine::createForProperty(obstacles[2 * i], obstacles[2 * i + 1], 0);
+            EditorPropertyLine::createForProperty(world, obstacles[2 * i], obstacles[2 * i + 1], 0);
         }
         const size_t middle = obstacles.size() / 2;
         selected.assign(obstacles.begin() + static_cast<std::ptrdiff_t>(middle),

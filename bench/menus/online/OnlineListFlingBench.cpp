@@ -159,7 +159,7 @@ void flingFrames(benchmark::State& state) {
     uint64_t flungDecodes = 0;
     RemoteThumbnail::pictureWatch = watchPicture;
     for (auto _ : state) {
-        OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
+        OnlineLevelListLayer* layer = OnlineLevelListLayer::create(&world, 5, GameSetup());
         scene->addChildWithZAndTag(layer, 1, 42);
         // Slid in, every card of the first pool with its picture.
         for (int i = 0; i < 90; ++i) {

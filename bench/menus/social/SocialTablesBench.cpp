@@ -117,7 +117,7 @@ void BM_StatisticsScroll(benchmark::State& state) {
 
 void BM_AchievementsScroll(benchmark::State& state) {
     TablesSetUp setUp;
-    AchievementTableViewLayer* layer = AchievementTableViewLayer::create(false);
+    AchievementTableViewLayer* layer = AchievementTableViewLayer::create(nullptr, false);
     setUp.scene->addChild(layer);
     scrollTable(state, layer);
 }

@@ -262,6 +262,7 @@ TEST_F(CommunityFeedContentTest, AFlungStripRecyclesItsCardsInOrder) {
 TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(0));
+    sceneWorld = &world;
     struct Row {
         int32_t bits;
         int32_t target; // -1: no scene follows
@@ -322,7 +323,7 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
 TEST_F(CommunityFeedContentTest, TheLeaderboardsOpenOverThePageAndHoldBackEveryLevelStart) {
     int opened = 0;
     engine::ui::MenuAnimator* opener = nullptr;
-    MenuLayers::socialMenu = [&](engine::ui::MenuAnimator* by, bool) -> engine::Layer* {
+    MenuLayers::socialMenu = [&](World*, engine::ui::MenuAnimator* by, bool) -> engine::Layer* {
         ++opened;
         opener = by;
         return engine::Layer::create();

@@ -32,7 +32,7 @@ TEST_F(CommunityTest, EachRequestedPageOpensItsLayerOrTheFeedList) {
     };
     for (const Row& row : rows) {
         client.identity().userId = row.userId;
-        CommunityScene* scene = CommunityScene::create(row.page, 0);
+        CommunityScene* scene = CommunityScene::create(nullptr, row.page, 0);
         ASSERT_NE(scene, nullptr) << row.page;
         ASSERT_NE(scene->pageLayer(), nullptr) << row.page;
         EXPECT_EQ(scene->pageLayer()->getTag(), row.tag) << row.page << " " << row.userId;
@@ -59,7 +59,7 @@ TEST_F(CommunityTest, ADownloadErrorShowsItsMessageAloneAndOkOpensThePageRemembe
         {3, 1, "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD", CommunityScene::kHubTag},
     };
     for (const Row& row : rows) {
-        CommunityScene* scene = CommunityScene::create(row.page, row.errorKind);
+        CommunityScene* scene = CommunityScene::create(nullptr, row.page, row.errorKind);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(scene->pageLayer(), nullptr) << row.page;
         engine::Node* popup = scene->findChildByTag(CommunityScene::kPopupTag);
@@ -90,7 +90,7 @@ TEST_F(CommunityTest, ThePendingPageReplacesTheShownOneOnlyForPagesOneToFive) {
         {5, CommunityScene::kSearchTag},    {1, CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
-        CommunityScene* scene = CommunityScene::create(1, 0);
+        CommunityScene* scene = CommunityScene::create(nullptr, 1, 0);
         ASSERT_NE(scene, nullptr);
         engine::Node* before = scene->pageLayer();
         scene->setPendingPage(row.pending);
@@ -140,7 +140,7 @@ TEST_F(CommunityTest, TheSpinnerWaitsOnlyAtItsFirstShowingAndKeepsTurningAcrossS
     EXPECT_NEAR(scene->shredder()->getRotation(), CommunityScene::spinnerAngle(), 1e-3);
 
     // A new scene starts with the first delay again, and the angle goes on from where it was.
-    CommunityScene* next = CommunityScene::create(1, 0);
+    CommunityScene* next = CommunityScene::create(nullptr, 1, 0);
     ASSERT_NE(next, nullptr);
     EXPECT_FLOAT_EQ(next->spinnerDelay(), CommunityScene::kFirstSpinnerDelay);
     next->update(0.5f);
@@ -180,7 +180,7 @@ TEST_F(CommunityTest, RefreshReloadsTheFeedListUnlessItsLeaderboardsAreOpen) {
     scene->refresh();
     EXPECT_TRUE(feedLayer()->reloadRequested());
 
-    CommunityScene* hub = CommunityScene::create(3, 0);
+    CommunityScene* hub = CommunityScene::create(nullptr, 3, 0);
     hub->refresh(); // no feed list: nothing happens
     EXPECT_EQ(hub->pageLayer()->getTag(), CommunityScene::kHubTag);
 }

@@ -174,7 +174,7 @@ TEST_F(EditorFavoritesTest, SavingWithEveryIdInUseAnswersThreeAndWritesNothing) 
     }
     useIndex(elements);
     const std::string before = indexText();
-    EXPECT_EQ(saveUserGroup("saved_group"), 3);
+    EXPECT_EQ(saveUserGroup(nullptr, "saved_group"), 3);
     EXPECT_EQ(indexText(), before);
     EXPECT_FALSE(exists(tree.path("xdg/Quillow/cache/group_check.dat")));
     EXPECT_FALSE(exists(data("saved_group_21.dat")));

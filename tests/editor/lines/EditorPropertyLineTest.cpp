@@ -101,7 +101,8 @@ protected:
         return piece;
     }
     EditorPropertyLine* link(q::GameObject* source, q::GameObject* target, int32_t property = kTypeZero) {
-        EditorPropertyLine* line = EditorPropertyLine::createForProperty(source, target, property);
+        EditorPropertyLine* line =
+            EditorPropertyLine::createForProperty(world.get(), source, target, property);
         if (line) {
             line->line()->onScreen = true;
         }
@@ -384,7 +385,7 @@ TEST_F(EditorPropertyLineTest, NoLinesOutsideTheEditor) {
     LinePiece* a = add(ObjectType::Trigger, 0.0f, 0.0f);
     LinePiece* b = add(ObjectType::Obstacle, 2.0f, 0.0f);
     world->m_editor = false;
-    EXPECT_EQ(EditorPropertyLine::createForProperty(a, b, kTypeZero), nullptr);
+    EXPECT_EQ(EditorPropertyLine::createForProperty(world.get(), a, b, kTypeZero), nullptr);
     q::SignalSystem::ConnectionLines::createForProperty(a, b, kTypeZero);
     EXPECT_TRUE(registry->allLines.empty());
     world->m_editor = true;
@@ -437,7 +438,7 @@ TEST_F(EditorPropertyLineTest, AHiddenEndHidesTheLine) {
 TEST_F(EditorPropertyLineTest, LinesAreNeverSaved) {
     LinePiece* a = add(ObjectType::Trigger, 0.0f, 0.0f);
     LinePiece* b = add(ObjectType::Obstacle, 2.0f, 0.0f);
-    auto* line = new EditorPropertyLine(a, kTypeZero, b, EditorPropertyLine::kNoProperty);
+    auto* line = new EditorPropertyLine(world.get(), a, kTypeZero, b, EditorPropertyLine::kNoProperty);
     world->addObject(line, true, true);
     EXPECT_EQ(levelObjectsToSave(*world), (std::vector<q::GameObject*>{a, b}));
 }

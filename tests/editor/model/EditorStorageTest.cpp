@@ -91,7 +91,7 @@ public:
     engine::Scene* goToLevelPacks(World*, int32_t, bool) override { return nullptr; }
     engine::Scene* goToCredits(World*) override { return nullptr; }
     engine::Scene* goWithReveal(World*, SceneKind, bool) override { return nullptr; }
-    engine::Scene* goToCurrentLevel() override { return nullptr; }
+    engine::Scene* goToCurrentLevel(World*) override { return nullptr; }
     engine::Scene* goToPendingDownloads(SceneKind) override { return nullptr; }
     engine::Scene* goToCommunity(World*, int32_t, bool, bool) override { return nullptr; }
     engine::Scene* goToEditor(World*, std::optional<EditorOpening>, bool) override {

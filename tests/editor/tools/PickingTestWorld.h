@@ -44,7 +44,7 @@ class PickingTestWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        selection = std::make_unique<ObjectGroupSelection>(nullptr);
+        selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
         picking = std::make_unique<EditorPicking>(world.get(), selection.get());
         picking->hooks.nowMs = [this] { return nowMs; };
         picking->hooks.viewX = [this] { return viewX; };

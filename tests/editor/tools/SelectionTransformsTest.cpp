@@ -63,7 +63,7 @@ protected:
         }
         ASSERT_TRUE(slab && nearItem && farItem && hinge && avatar && world->checkpoints().endPoint());
         ASSERT_EQ(checkpoints.size(), 3u);
-        selection = std::make_unique<ObjectGroupSelection>(nullptr);
+        selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
     }
     void TearDown() override {
         selection.reset();

@@ -142,7 +142,7 @@ protected:
     }
 
     MultiplayerLevelSelectLayer* open(const GameSetup& setup = GameSetup()) {
-        MultiplayerLevelSelectLayer* layer = MultiplayerLevelSelectLayer::create(setup);
+        MultiplayerLevelSelectLayer* layer = MultiplayerLevelSelectLayer::create(world.get(), setup);
         EXPECT_NE(layer, nullptr);
         if (layer) {
             scene->addChildWithZAndTag(layer, 1, 16);

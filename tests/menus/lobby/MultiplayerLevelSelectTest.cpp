@@ -238,7 +238,7 @@ TEST_F(MultiplayerLevelTest, BackKeepsThePlaylistForTheWayBack) {
 // With no level at all the screen is not made and the lobby comes in its place.
 TEST_F(MultiplayerLevelTest, WithoutAnyLevelTheLoadingSceneGetsTheLobby) {
     useLevels(mplevels::levelList("<pack id=\"2\"><dawn/></pack>"));
-    EXPECT_EQ(MultiplayerLevelSelectLayer::create(GameSetup()), nullptr);
+    EXPECT_EQ(MultiplayerLevelSelectLayer::create(world.get(), GameSetup()), nullptr);
     engine::Scene* lobby = engine::Scene::create();
     GameSetup seen;
     SceneMakers::multiplayerLobby = [&](World*, const GameSetup& setup) {

@@ -113,7 +113,7 @@ protected:
     }
     // The list screen of the pack in the test's scene, slid in.
     OnlineLevelListLayer* open(int32_t pack, GameSetup setup = GameSetup()) {
-        OnlineLevelListLayer* layer = OnlineLevelListLayer::create(pack, setup);
+        OnlineLevelListLayer* layer = OnlineLevelListLayer::create(world.get(), pack, setup);
         EXPECT_NE(layer, nullptr);
         if (layer) {
             scene->addChildWithZAndTag(layer, 1, 42);

@@ -83,7 +83,7 @@ TEST_F(OnlineListLoopbackTest, TheListWaitsForTheDownloadThenFillsWithCardsAndTh
     for (const auto& level : levels)
         service->addStaticFile("thumbs/" + std::to_string(level.id) + ".jpg",
                                onlinetest::sampleThumbnail(level.id));
-    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
+    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(world.get(), 5, GameSetup());
     ASSERT_NE(layer, nullptr);
     scene->addChild(layer);
     EXPECT_TRUE(layer->waiting());
@@ -112,7 +112,7 @@ TEST_F(OnlineListLoopbackTest, TheListWaitsForTheDownloadThenFillsWithCardsAndTh
 
     // A second visit takes the pictures from the cache: nothing more is asked.
     scene->removeAllChildrenWithCleanup(true);
-    OnlineLevelListLayer* again = OnlineLevelListLayer::create(5, GameSetup());
+    OnlineLevelListLayer* again = OnlineLevelListLayer::create(world.get(), 5, GameSetup());
     scene->addChild(again);
     EXPECT_FALSE(again->waiting());
     frames(10);
@@ -123,7 +123,7 @@ TEST_F(OnlineListLoopbackTest, TheListWaitsForTheDownloadThenFillsWithCardsAndTh
 
 TEST_F(OnlineListLoopbackTest, AFailedProbeShowsTheErrorPopupWhichLeadsBackToThePacks) {
     useProbeHost("refused.test");
-    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
+    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(world.get(), 5, GameSetup());
     ASSERT_NE(layer, nullptr);
     scene->addChild(layer);
     engine::ui::PopupLayer* popup = nullptr;

@@ -21,7 +21,7 @@ protected:
     LevelPackLayer* open(int32_t packId, bool coop = false) {
         GameSetup setup;
         setup.coop = coop;
-        LevelPackLayer* layer = LevelPackLayer::create(packId, setup);
+        LevelPackLayer* layer = LevelPackLayer::create(nullptr, packId, setup);
         EXPECT_NE(layer, nullptr);
         if (layer)
             scene->addChildWithZAndTag(layer, 1, 13);

@@ -19,7 +19,7 @@ protected:
             cache.setProgress(id, 100);
     }
     AchievementTableViewLayer* open(bool small, bool fromOptions = false) {
-        AchievementTableViewLayer* layer = AchievementTableViewLayer::create(small);
+        AchievementTableViewLayer* layer = AchievementTableViewLayer::create(nullptr, small);
         EXPECT_NE(layer, nullptr);
         if (!small)
             layer->setWorld(nullptr, fromOptions);

@@ -66,14 +66,14 @@ protected:
     }
 
     SocialMenuLayer* openFromMainMenu() {
-        SocialMenuLayer* layer = SocialMenuLayer::create(nullptr, false);
+        SocialMenuLayer* layer = SocialMenuLayer::create(nullptr, nullptr, false);
         EXPECT_NE(layer, nullptr);
         scene->addChildWithZAndTag(layer, 0, 21);
         return layer;
     }
     SocialMenuLayer* openOver(OpenerLayer* opener, bool coop) {
         scene->addChild(opener);
-        SocialMenuLayer* layer = SocialMenuLayer::create(opener, coop);
+        SocialMenuLayer* layer = SocialMenuLayer::create(nullptr, opener, coop);
         EXPECT_NE(layer, nullptr);
         opener->addChildWithZAndTag(layer, 0, 500);
         return layer;

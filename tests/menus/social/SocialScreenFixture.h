@@ -60,10 +60,12 @@ protected:
         theAchievementCache = &cache;
         theSocialPlatform = &platform;
         achievementTotal = 5;
-        MenuLayers::mainMenu = [this](int32_t mode) {
+        MenuLayers::mainMenu = [this](World*, int32_t mode) {
             return madeLayer("main menu " + std::to_string(mode));
         };
-        MenuLayers::optionsMenu = [this](int32_t tag) { return madeLayer("options " + std::to_string(tag)); };
+        MenuLayers::optionsMenu = [this](World*, int32_t tag) {
+            return madeLayer("options " + std::to_string(tag));
+        };
         scene = engine::Scene::create();
         director()->runWithScene(scene);
         frame(0.0f);

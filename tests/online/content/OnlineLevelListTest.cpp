@@ -260,16 +260,16 @@ TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
     LevelContainer& container = *world.m_level;
     const std::array<int32_t, 6> before = world.levelInfo()->settings;
 
-    EXPECT_FALSE(content.applyOnlineLevelMissions(1000002, 4)) << "one value missing";
+    EXPECT_FALSE(content.applyOnlineLevelMissions(&world, 1000002, 4)) << "one value missing";
     EXPECT_EQ(world.levelInfo()->settings, before);
-    EXPECT_TRUE(content.applyOnlineLevelMissions(1000001, 4));
+    EXPECT_TRUE(content.applyOnlineLevelMissions(&world, 1000001, 4));
     EXPECT_EQ(world.levelInfo()->settings, (std::array<int32_t, 6>{1, 2, 3, 10, 20, 30}));
 
-    EXPECT_TRUE(content.applyOnlineLevelName(0, 1000001, 4));
+    EXPECT_TRUE(content.applyOnlineLevelName(&world, 0, 1000001, 4));
     EXPECT_EQ(container.name(), "Full");
-    EXPECT_TRUE(content.applyOnlineLevelName(0, 1000002, 4));
+    EXPECT_TRUE(content.applyOnlineLevelName(&world, 0, 1000002, 4));
     EXPECT_EQ(container.name(), "") << "no name is an empty name";
-    EXPECT_FALSE(content.applyOnlineLevelName(0, 1000003, 4));
+    EXPECT_FALSE(content.applyOnlineLevelName(&world, 0, 1000003, 4));
 }
 
 TEST_F(OnlineLevelListTest, OutdatedCopiesAreRemovedFromTheCacheFolder) {

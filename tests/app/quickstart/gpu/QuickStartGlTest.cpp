@@ -78,13 +78,15 @@ protected:
 
         QuickStartServices& services = quickStartServices();
         services.lastLevel = [this] { return lastLevel; };
-        services.loadingSceneForTarget = [this](SceneKind target) {
+        services.loadingSceneForTarget = [this](World* given, SceneKind target) {
+            EXPECT_EQ(given, world.get()) << "the loading scene takes over the world it was given";
             return made("target", static_cast<int32_t>(target));
         };
         services.loadingSceneForMainMenu = [this](SceneKind returnTarget) {
             return made("main menu", static_cast<int32_t>(returnTarget));
         };
-        services.loadingSceneForLevel = [this](SceneKind target, const GameSetup& setup) {
+        services.loadingSceneForLevel = [this](World* given, SceneKind target, const GameSetup& setup) {
+            EXPECT_EQ(given, world.get()) << "the loading scene takes over the world it was given";
             EXPECT_EQ(setup.playerCount, GameSetup().playerCount) << "a default start record";
             return made("level", static_cast<int32_t>(target));
         };
@@ -176,7 +178,7 @@ private:
 
 TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
     lastLevel = 22; // pack 2, day, second level
-    ASSERT_TRUE(continueLastLevel());
+    ASSERT_TRUE(continueLastLevel(world.get()));
     expectFadeInto("target", 0);
     EXPECT_EQ(info.mode, 0);
     EXPECT_EQ(info.packId, 2);
@@ -192,7 +194,7 @@ TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
 TEST_F(QuickStartGlTest, OnlineLevelContinuesWithItsCompleteEntry) {
     ASSERT_TRUE(OnlineContent::instance().parseOnlineLevels(kOnlineList));
     lastLevel = 1234567;
-    ASSERT_TRUE(continueLastLevel());
+    ASSERT_TRUE(continueLastLevel(world.get()));
     expectFadeInto("main menu", 1);
     const OnlineLevel& level = OnlineContent::instance().currentLevel();
     EXPECT_EQ(level.levelId, 1234567);
@@ -228,7 +230,7 @@ TEST_F(QuickStartGlTest, ContinueRefusesWhatItCannotStart) {
             ASSERT_TRUE(OnlineContent::instance().parseOnlineLevels(kOnlineList));
         }
         lastLevel = test.lastLevel;
-        EXPECT_FALSE(continueLastLevel());
+        EXPECT_FALSE(continueLastLevel(world.get()));
         EXPECT_TRUE(madeScenes.empty());
         expectNoSceneChange();
     }
@@ -305,7 +307,7 @@ TEST_F(QuickStartGlTest, QuickSlotEntriesKeepTheirPictureOrFallBackToDefaults) {
 TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {
     loadDefinitions();
     useFixtureIndex();
-    openEditorQuickSlot();
+    openEditorQuickSlot(world.get());
     expectFadeInto("level", 2);
     EXPECT_EQ(OnlineContent::instance().currentLevel().levelName, "Late");
     ASSERT_TRUE(handed.has_value());
@@ -317,7 +319,7 @@ TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {
 
 TEST_F(QuickStartGlTest, EmptyQuickSlotOpensTheEditorOnANewLevel) {
     useEditorIndex("<editor_levels><l device_level_id=\"0\" file=\"gone.dat\"/></editor_levels>");
-    openEditorQuickSlot();
+    openEditorQuickSlot(world.get());
     expectFadeInto("level", 2);
     EXPECT_FALSE(handed.has_value());
 }

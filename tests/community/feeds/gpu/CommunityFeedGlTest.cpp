@@ -59,7 +59,6 @@ protected:
         CommunityServices::client = &client;
         CommunityServices::content = content.get();
         CommunityNewsLayer::onlineContent = content.get();
-        CommunityScene::worldSource = [] { return static_cast<World*>(nullptr); };
     }
     void TearDown() override {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -73,7 +72,6 @@ protected:
         MenuSceneGlTest::TearDown();
     }
     void tearDownScreens() override {
-        CommunityScene::worldSource = nullptr;
         CommunityServices::client = nullptr;
         CommunityServices::content = nullptr;
         CommunityNewsLayer::onlineContent = nullptr;
@@ -172,7 +170,7 @@ TEST_F(CommunityFeedGlTest, TheFeedPageShowsTheTabsAndTheCardsWithTheirPictures)
     }
     answer("/api/feeds", list + "]");
 
-    show(CommunityScene::create(1, 0), 1);
+    show(CommunityScene::create(nullptr, 1, 0), 1);
     auto* layer = dynamic_cast<CommunityFeedLayer*>(scene->findChildByTag(CommunityScene::kFeedListTag));
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(runUntil([&] { return layer->listShown(); }));

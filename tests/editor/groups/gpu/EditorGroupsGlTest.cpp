@@ -105,7 +105,7 @@ TEST_F(EditorGroupsGlTest, SavingTheSelectionWritesTheGroupItsIconAndItsElement)
     ObjectGroupDefinition preview;
     const std::string bytes = TempTree::read(data("saved_group_1.dat"));
     preview.bytes = ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_FALSE(preview.iconBuildFails());
+    ASSERT_FALSE(preview.iconBuildFails(world));
     const std::map<int32_t, int32_t> counts{{q::ObjectType::Obstacle, 2}};
     EXPECT_EQ(preview.typeCounts, counts);
     EXPECT_EQ(preview.layerMask, 1);
@@ -217,7 +217,7 @@ TEST_F(EditorGroupsGlTest, AGroupWithNothingToDrawGetsATransparentSquareIcon) {
     ASSERT_NE(start(), nullptr);
     ByteBuffer bytes;
     ASSERT_EQ(LevelFile::saveGroup(*world, bytes, "saved_group", {}), 0);
-    EXPECT_EQ(checkUserGroupData(bytes), 0);
+    EXPECT_EQ(checkUserGroupData(world, bytes), 0);
     auto* image = new engine::Image();
     ASSERT_TRUE(image->initWithImageFile(cache("group_check.png"), engine::ImageType::Png));
     EXPECT_EQ(image->getWidth(), 100);

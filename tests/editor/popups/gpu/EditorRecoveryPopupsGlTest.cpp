@@ -100,7 +100,7 @@ public:
     }
 
     EditorRecoverLevelLayer* openRecovery() {
-        EditorRecoverLevelLayer* popup = EditorRecoverLevelLayer::create();
+        EditorRecoverLevelLayer* popup = EditorRecoverLevelLayer::create(world);
         if (popup)
             scene->addChildWithZAndTag(popup, 100, 100);
         return popup;
@@ -108,7 +108,7 @@ public:
     EditorRestorePointLayer* openRestorePoint() {
         host = RestorePointMenuHost::create();
         scene->addChildWithZAndTag(host, 3, 9);
-        EditorRestorePointLayer* popup = EditorRestorePointLayer::create();
+        EditorRestorePointLayer* popup = EditorRestorePointLayer::create(world);
         if (popup)
             host->addChildWithZAndTag(popup, 5, 43);
         return popup;
@@ -303,9 +303,9 @@ TEST_F(EditorRecoveryPopupsGlTest, ARevertThatCannotReadItsFileTakesTheSlotAwayA
 
 TEST_F(EditorRecoveryPopupsGlTest, TheRecoveryPopupNeedsTheEditorsWorld) {
     world->m_editor = false;
-    EXPECT_EQ(EditorRecoverLevelLayer::create(), nullptr);
+    EXPECT_EQ(EditorRecoverLevelLayer::create(world), nullptr);
     world->m_editor = true;
-    EXPECT_NE(EditorRecoverLevelLayer::create(), nullptr);
+    EXPECT_NE(EditorRecoverLevelLayer::create(world), nullptr);
 }
 
 TEST_F(EditorRecoveryPopupsGlTest, TheRestorePointBoxShowsTheAgeOnlyWhenThereIsARestorePoint) {

@@ -51,7 +51,7 @@ protected:
             world->addObject(piece, true, false);
             pieces.push_back(piece);
         }
-        selection = std::make_unique<ObjectGroupSelection>(nullptr);
+        selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
         picking = std::make_unique<EditorPicking>(world.get(), selection.get());
     }
     void TearDown() override {

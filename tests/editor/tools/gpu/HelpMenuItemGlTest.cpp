@@ -54,9 +54,10 @@ protected:
     }
 
     // A bubble as the editor's panels make one, laid out, not yet in the scene.
-    static HelpMenuItem* bubble(const std::string& text, int32_t side = 1, int32_t alignment = 4,
-                                float width = 100.0f, float maxHeight = 50.0f) {
-        HelpMenuItem* item = HelpMenuItem::create(pointerSprite(), panelSprite(), text, localizedFontFile());
+    HelpMenuItem* bubble(const std::string& text, int32_t side = 1, int32_t alignment = 4,
+                         float width = 100.0f, float maxHeight = 50.0f) {
+        HelpMenuItem* item =
+            HelpMenuItem::create(world, pointerSprite(), panelSprite(), text, localizedFontFile());
         if (!item)
             return nullptr;
         item->limitTextScale();
@@ -105,20 +106,28 @@ TEST_F(HelpMenuItemGlTest, ItIsMadeOnlyInTheEditorsWorldAndFromAllItsParts) {
         SCOPED_TRACE(row.name);
         world->m_editor = row.editorWorld;
         HelpMenuItem* item =
-            HelpMenuItem::create(row.pointer ? pointerSprite() : nullptr, row.panel ? panelSprite() : nullptr,
-                                 kShortText, localizedFontFile());
+            HelpMenuItem::create(world, row.pointer ? pointerSprite() : nullptr,
+                                 row.panel ? panelSprite() : nullptr, kShortText, localizedFontFile());
         EXPECT_EQ(item != nullptr, row.made);
     }
     world->m_editor = true;
     World* editorWorld = world;
     {
-        // A world made after the editor's is the current one while it lives.
+        // The world it is made for counts, not the current one: a world made after the editor's is
+        // current while it lives.
         NullWorldRenderer renderer;
         World other(nullptr, &renderer, new LevelInfo(0));
-        EXPECT_EQ(HelpMenuItem::create(pointerSprite(), panelSprite(), kShortText, localizedFontFile()),
+        EXPECT_EQ(
+            HelpMenuItem::create(&other, pointerSprite(), panelSprite(), kShortText, localizedFontFile()),
+            nullptr);
+        EXPECT_NE(HelpMenuItem::create(editorWorld, pointerSprite(), panelSprite(), kShortText,
+                                       localizedFontFile()),
                   nullptr);
     }
     editorWorld->makeCurrent();
+    EXPECT_EQ(HelpMenuItem::create(nullptr, pointerSprite(), panelSprite(), kShortText, localizedFontFile()),
+              nullptr)
+        << "no world";
 }
 
 TEST_F(HelpMenuItemGlTest, ThePanelOpensOnItsSideShiftedByItsAlignment) {
@@ -164,10 +173,10 @@ TEST_F(HelpMenuItemGlTest, TheIconSitsOffsetFromThePointerAwayFromThePanelAndTak
          {Row{0, 0.0f, -60.0f}, Row{1, -60.0f, 0.0f}, Row{2, 0.0f, 60.0f}, Row{3, 60.0f, 0.0f}}) {
         SCOPED_TRACE("side " + std::to_string(row.side));
         Counter target;
-        HelpMenuItem* item =
-            HelpMenuItem::createWithTarget(pointerSprite(), panelSprite(), kShortText, localizedFontFile(),
-                                           &target, static_cast<engine::MenuSelector>(&Counter::pressed),
-                                           engine::Sprite::createWithFrameName("UI Assets/help-icon.png"));
+        HelpMenuItem* item = HelpMenuItem::createWithTarget(
+            world, pointerSprite(), panelSprite(), kShortText, localizedFontFile(), &target,
+            static_cast<engine::MenuSelector>(&Counter::pressed),
+            engine::Sprite::createWithFrameName("UI Assets/help-icon.png"));
         ASSERT_NE(item, nullptr);
         item->setPlacement(row.side, 4);
         item->setIconOffset(60.0f);
@@ -276,7 +285,7 @@ TEST_F(HelpMenuItemGlTest, SuppressingPinningAndTheGroupDecideWhetherItIsOpen) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         HelpMenuItem* item = HelpMenuItem::createWithTarget(
-            pointerSprite(), panelSprite(), kShortText, localizedFontFile(), nullptr, nullptr,
+            world, pointerSprite(), panelSprite(), kShortText, localizedFontFile(), nullptr, nullptr,
             engine::Sprite::createWithFrameName("UI Assets/help-icon.png"));
         ASSERT_NE(item, nullptr);
         item->setHelpGroup(row.group);

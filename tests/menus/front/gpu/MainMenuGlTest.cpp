@@ -164,7 +164,7 @@ TEST_P(MainMenuPadGraphTest, LinksItemsThatExistAndFocusesByMode) {
                 link.kind == MenuPadNavigator::kLinkActivate && link.key == MenuPadNavigator::kKeyActivate;
         EXPECT_TRUE(activates) << name;
     }
-    MainMenuLayer* back = MainMenuLayer::create(20);
+    MainMenuLayer* back = MainMenuLayer::create(nullptr, 20);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(padNames(*back).at(back->focusedItem()), row.optionsReturnFocus);
 }
@@ -195,7 +195,7 @@ TEST_P(MainMenuSourceTest, ReturnFromAScreenFocusesItsMode) {
     director()->replaceScene(loading);
     advance();
     ASSERT_EQ(director()->getRunningScene(), loading);
-    MainMenuLayer* layer = MainMenuLayer::create(-1);
+    MainMenuLayer* layer = MainMenuLayer::create(nullptr, -1);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(padNames(*layer).at(layer->focusedItem()), row.focus);
     EXPECT_EQ(layer->coopStats(), row.coopStats);
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, MainMenuActionTest, ::testing::ValuesIn(kActionC
 TEST_F(FrontSceneFixture, AnInstalledScreenTakesTheStandInsPlace) {
     engine::Layer* options = nullptr;
     int32_t asked = -1;
-    MenuLayers::optionsMenu = [&](int32_t returnTag) {
+    MenuLayers::optionsMenu = [&](World*, int32_t returnTag) {
         asked = returnTag;
         options = engine::Layer::create();
         return options;
@@ -520,7 +520,7 @@ TEST_F(ContinuePopupTest, ContinueStartsTheLevelOrFallsBackToTheMenu) {
     FrontProgress::apply({.unfinishedLast = 1003});
     deviceFrameMap = {2, 0, 1, 3};
     bool starts = true;
-    FrontServices::continueLastLevel = [&](bool showBrief) {
+    FrontServices::continueLastLevel = [&](World*, bool showBrief) {
         continues.push_back(showBrief);
         return starts;
     };
@@ -693,7 +693,7 @@ TEST_F(FrontSceneFixture, DeveloperAccessNeedsTheWholeSequenceAndAStrayTapStarts
     };
     runMenu();
     for (const auto& row : rows) {
-        MainMenuLayer* layer = MainMenuLayer::create(-1);
+        MainMenuLayer* layer = MainMenuLayer::create(nullptr, -1);
         ASSERT_NE(layer, nullptr);
         EXPECT_FALSE(GameData::instance()->developerMenu) << "a new menu starts without it";
         for (const engine::Point& tap : row.taps)
@@ -701,7 +701,7 @@ TEST_F(FrontSceneFixture, DeveloperAccessNeedsTheWholeSequenceAndAStrayTapStarts
         EXPECT_EQ(GameData::instance()->developerMenu, row.developer) << row.name;
     }
     // A stray tap before the end turns the mode off again.
-    MainMenuLayer* layer = MainMenuLayer::create(-1);
+    MainMenuLayer* layer = MainMenuLayer::create(nullptr, -1);
     for (const engine::Point& tap : {topLeft, topLeft, topLeft, bottomRight})
         layer->developerTap(tap);
     GameData::instance()->developerMenu = true;
@@ -728,7 +728,7 @@ TEST_F(FrontSceneFixture, ARefreshShowsTheAchievementsTableWithTheMarksAsTheyAre
     theSocialPlatform = &platform;
     achievementTotal = 2;
     runMenu();
-    AchievementTableViewLayer* table = AchievementTableViewLayer::create(false);
+    AchievementTableViewLayer* table = AchievementTableViewLayer::create(scene->world(), false);
     ASSERT_NE(table, nullptr);
     table->setWorld(scene->world(), false);
     scene->addChildWithZAndTag(table, 1, MainMenuScene::kAchievementsTag);

@@ -83,7 +83,7 @@ TEST_F(MainMenuNewsTest, TheNewsNeverOpensOverAnotherPopup) {
         engine::Layer* other = engine::Layer::create();
         if (c.sceneTag != 0)
             scene->addChildWithZAndTag(other, 1, c.sceneTag);
-        menu = MainMenuLayer::create(-1);
+        menu = MainMenuLayer::create(nullptr, -1);
         ASSERT_NE(menu, nullptr);
         engine::Layer* popup = engine::Layer::create();
         if (c.ownPopup)

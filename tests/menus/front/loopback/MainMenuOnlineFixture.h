@@ -164,7 +164,7 @@ public:
 
     // The menu, built and added to the running scene.
     MainMenuLayer* makeMenu() {
-        menu = MainMenuLayer::create(-1);
+        menu = MainMenuLayer::create(nullptr, -1);
         EXPECT_NE(menu, nullptr);
         if (menu)
             scene->addChildWithZAndTag(menu, 0, 5);

@@ -44,7 +44,7 @@ TEST_F(MultiplayerLevelGlTest, TheStripShowsTheCardsAndTheControls) {
     // The picture shows the screen's layer alone: with a world's render layer made in a test's GL
     // context, every draw of that context comes out black.
     engine::Scene* shown = engine::Scene::create();
-    MultiplayerLevelSelectLayer* levels = MultiplayerLevelSelectLayer::create(setup);
+    MultiplayerLevelSelectLayer* levels = MultiplayerLevelSelectLayer::create(nullptr, setup);
     ASSERT_NE(levels, nullptr);
     shown->addChildWithZAndTag(levels, 1, MultiplayerLevelSelectScene::kLayerTag);
     show(shown, 60);

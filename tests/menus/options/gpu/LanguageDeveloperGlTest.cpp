@@ -17,7 +17,7 @@ namespace {
 
 class LanguageMenuGlTest : public OptionScreensFixture {
 protected:
-    LanguageMenuLayer* open() { return show(LanguageMenuLayer::create(), 34); }
+    LanguageMenuLayer* open() { return show(LanguageMenuLayer::create(world), 34); }
     static bool tinted(LanguageMenuLayer* menu, int32_t row) {
         auto* first = static_cast<engine::Sprite*>(menu->row(row)->findChildByTag(1));
         return first->getColor() == LanguageMenuLayer::kCurrentColour;
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(DeveloperMenuGlTest, LoadsEveryLevelOnceAFrameAndSaysSoWhenAllLoaded) {
     useLevels(2);
-    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(), 25);
+    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(world), 25);
     world->loadLevel(7);
     menu->onPadItemActivated(0, 4);
     ASSERT_EQ(menu->queue().size(), 6u);
@@ -129,7 +129,7 @@ TEST_F(DeveloperMenuGlTest, LoadsEveryLevelOnceAFrameAndSaysSoWhenAllLoaded) {
 
 TEST_F(DeveloperMenuGlTest, StopsAtTheFirstLevelThatFailsAndNamesIt) {
     useLevels(555);
-    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(), 25);
+    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(world), 25);
     menu->loadAllLevelsPressed(menu);
     for (int32_t step = 0; step < 4; ++step)
         frame();
@@ -141,13 +141,13 @@ TEST_F(DeveloperMenuGlTest, StopsAtTheFirstLevelThatFailsAndNamesIt) {
     std::filesystem::create_directories(tree.path("levels"));
     std::ofstream(tree.path("levels/level555.dat"), std::ios::binary) << "QLVL not a level at all";
     engine::FileUtils::instance()->addSearchPath(tree.path("") + "/");
-    EXPECT_FALSE(DeveloperMenuLayer::testLevelLoad(555));
+    EXPECT_FALSE(DeveloperMenuLayer::testLevelLoad(world, 555));
     engine::FileUtils::instance()->removeSearchPath(tree.path("") + "/");
 }
 
 TEST_F(DeveloperMenuGlTest, SmokePicture) {
     useLevels(2);
-    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(), 25);
+    DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(world), 25);
     run(0.3f);
     menu->loadAllLevelsPressed(menu);
     frame();

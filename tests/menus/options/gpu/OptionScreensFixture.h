@@ -85,7 +85,10 @@ public:
         for (int32_t key = 0; key < 256; ++key)
             engine::unbindInputKey(key);
         DesktopConfig::bindMenuKeys();
-        MenuLayers::mainMenu = [this](int32_t mode) -> engine::Layer* { return made("MainMenuLayer", mode); };
+        MenuLayers::mainMenu = [this](World* given, int32_t mode) -> engine::Layer* {
+            EXPECT_EQ(given, world) << "the menu returns over the backdrop's world";
+            return made("MainMenuLayer", mode);
+        };
         MenuLayers::statisticsMenu = [this](World*) -> engine::Layer* {
             return made("StatisticsMenuLayer", 0);
         };

@@ -19,7 +19,7 @@ namespace {
 class OptionsMenuGlTest : public OptionScreensFixture {
 protected:
     OptionsMenuLayer* openHub(int32_t returnTag = 0) {
-        return show(OptionsMenuLayer::create(returnTag), 20, 0);
+        return show(OptionsMenuLayer::create(world, returnTag), 20, 0);
     }
     // The pad tags of the hub's entries, top to bottom, and their texts.
     static std::vector<int32_t> entryTags(OptionsMenuLayer* hub) {
@@ -206,7 +206,7 @@ TEST_F(OptionsMenuGlTest, ThePadMovesTheVolumeWhileItsKeyIsHeldOnTheSlider) {
 }
 
 TEST_F(OptionsMenuGlTest, TheChildrenComeDownFromAboveTheWindowInAQuarterSecond) {
-    OptionsMenuLayer* hub = OptionsMenuLayer::create(0);
+    OptionsMenuLayer* hub = OptionsMenuLayer::create(world, 0);
     // Hidden before the first frame: 640 points and half the window above its place.
     const float home = hub->entries()->getPosition().y - 360.0f - 640.0f;
     EXPECT_FLOAT_EQ(home, 360.0f - 64.0f);

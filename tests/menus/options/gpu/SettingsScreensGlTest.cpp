@@ -23,7 +23,7 @@ bool configHas(const std::string& text, const std::string& line) {
 
 class GraphicsMenuGlTest : public OptionScreensFixture {
 protected:
-    GraphicsMenuLayer* open() { return show(GraphicsMenuLayer::create(), 31); }
+    GraphicsMenuLayer* open() { return show(GraphicsMenuLayer::create(world), 31); }
 };
 
 TEST_F(GraphicsMenuGlTest, BloomAndVsyncAreWrittenToTheConfigurationAtOnce) {
@@ -121,7 +121,7 @@ TEST_F(GraphicsMenuGlTest, SmokePicture) {
 
 class KeyBindingsGlTest : public OptionScreensFixture {
 protected:
-    KeyBindingsLayer* open() { return show(KeyBindingsLayer::create(), 39); }
+    KeyBindingsLayer* open() { return show(KeyBindingsLayer::create(world), 39); }
     static bool menuKeysBound() {
         return engine::inputKeyBindings()[40].kind != engine::InputEvent::kUnbound;
     }

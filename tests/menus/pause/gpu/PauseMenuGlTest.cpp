@@ -290,7 +290,7 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
              return !f.menu() && f.world->playState().state() == PlayState::CheckpointSkip;
          }},
     };
-    MenuLayers::socialMenu = [](engine::ui::MenuAnimator*, bool) -> engine::Layer* {
+    MenuLayers::socialMenu = [](World*, engine::ui::MenuAnimator*, bool) -> engine::Layer* {
         return SocialStandIn::create();
     };
     for (const Case& c : cases) {

@@ -134,14 +134,14 @@ TEST_F(SocialScreensGlTest, Statistics) {
 
 TEST_F(SocialScreensGlTest, AchievementsTable) {
     cache.setNotified("day_1_noon_cleared", true);
-    AchievementTableViewLayer* table = AchievementTableViewLayer::create(false);
+    AchievementTableViewLayer* table = AchievementTableViewLayer::create(nullptr, false);
     table->setWorld(nullptr, false);
     scene->addChildWithZAndTag(table, 0, 1000);
     shoot("social-achievements");
 }
 
 TEST_F(SocialScreensGlTest, SocialMenuWithBothUsersOnTheBoard) {
-    SocialMenuLayer* menu = SocialMenuLayer::create(nullptr, false);
+    SocialMenuLayer* menu = SocialMenuLayer::create(nullptr, nullptr, false);
     scene->addChildWithZAndTag(menu, 0, 21);
     auto fill = [](int32_t index, int32_t scope, int32_t count,
                    std::vector<std::pair<const char*, uint64_t>> rows) {

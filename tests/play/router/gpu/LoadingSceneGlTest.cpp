@@ -279,8 +279,8 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
         {"createWithReveal",
          [&] { return LoadingScene::createWithReveal(world, SceneKind::MainMenu, false); },
          SceneKind::MainMenu, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
-        {"createForCurrentLevel", [] { return LoadingScene::createForCurrentLevel(); }, SceneKind::Game, true,
-         true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+        {"createForCurrentLevel", [&] { return LoadingScene::createForCurrentLevel(world); }, SceneKind::Game,
+         true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
         {"createForMainMenu", [] { return LoadingScene::createForMainMenu(SceneKind::Community); },
          SceneKind::PendingDownloads, true, true, 0, -1, -1, false, -1, SceneKind::Community},
         {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); },
@@ -978,8 +978,8 @@ public:
     void resetFrameRateStatistics() override { frameRate = {10000.0f, -10000.0f, 0.0f, 0.0f}; }
     bool isOnlineLevel(int32_t, int32_t) const override { return false; }
     bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
-    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
+    void applyOnlineLevelName(World&, int32_t, int32_t, const OnlineLevel&) override {}
+    bool applyOnlineLevelMissions(World&, int32_t, const OnlineLevel&) override { return true; }
 
     OnlineLevel level;
     ByteBuffer data;
@@ -1262,7 +1262,7 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
     // A level whose signed file address is "N/A", from the community: the community opens with the
     // level download's error (kind 1).
     std::vector<int32_t> communityFlags;
-    SceneMakers::community = [this, &communityFlags](int32_t, int32_t flag) {
+    SceneMakers::community = [this, &communityFlags](World*, int32_t, int32_t flag) {
         communityFlags.push_back(flag);
         return makeScene("CommunityScene");
     };

@@ -184,7 +184,7 @@ TEST_F(GameHudGlTest, CountdownGrowsOpaqueToSixAndIsGoneAtEight) {
 TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
     start();
     int credits = 0;
-    GameSceneServices::creditsScene = [&] {
+    GameSceneServices::creditsScene = [&](World*) {
         ++credits;
         return engine::Scene::create();
     };
