@@ -60,7 +60,7 @@ public:
     engine::Image* captureLevelPicture() override { return nullptr; }
     void reloadStaleShaders() override {}
     void showTimeOfDayChanger(int32_t, int32_t, int32_t) override {}
-    void reopenEditor(float) override {}
+    void reopenEditor(EditorOpening, float) override {}
     void leaveEditor(float) override {}
 };
 
@@ -614,8 +614,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<c
         pushUndoSnapshot();
 
         setThumbnailImage(nullptr);
-        const bool loadPending = world.levelInfo() && world.levelInfo()->testPlay;
-        if (!loadPending) {
+        if (!openingPending()) {
             applyWorldMask(m_picking->playVisibilityMask());
             if (engine::Image* image = captureThumbnail()) {
                 setThumbnailImage(image);

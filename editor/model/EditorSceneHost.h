@@ -1,5 +1,7 @@
 #pragma once
 
+#include "play/screens/EditorOpening.h"
+
 #include <cstdint>
 
 class World;
@@ -58,9 +60,8 @@ public:
     // keeps one as it is).
     virtual void showTimeOfDayChanger(int32_t timeOfDay, int32_t background, int32_t foreground) = 0;
 
-    // Opens the editor again on the level bytes the online content holds now, after a fade of so
-    // many seconds.
-    virtual void reopenEditor(float fadeSeconds) = 0;
+    // Opens the editor again on the level handed on, after a fade of so many seconds.
+    virtual void reopenEditor(EditorOpening opening, float fadeSeconds) = 0;
     // Leaves the editor for the community screens' editor page, after a fade of so many seconds.
     virtual void leaveEditor(float fadeSeconds) = 0;
 };

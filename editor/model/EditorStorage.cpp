@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,19 +94,22 @@ bool reopenOnSlotCopy(const std::string& name) {
         }
         return false;
     }
-    World* world = editorWorld();
-    if (world && world->levelInfo()) {
-        world->levelInfo()->testPlay = true;
-    }
     bytes.setCursor(0);
-    OnlineContent::instance().setLevelData(bytes);
     if (EditorSceneHost* host = editorSceneHost()) {
-        host->reopenEditor(kOpenFadeSeconds);
+        host->reopenEditor(EditorOpening{OnlineContent::instance().currentLevel(), std::move(bytes)},
+                           kOpenFadeSeconds);
     }
     return true;
 }
 
 } // namespace
+
+bool readSlotLevelFile(int32_t slot, const std::string& namedFile, ByteBuffer& bytes) {
+    const std::string name = !namedFile.empty() && isPlainUserFileName(namedFile)
+                                 ? namedFile
+                                 : editorSlotFileName(slot, EditorSlotFile::level);
+    return readSlotFile(name, bytes);
+}
 
 std::string editorSlotFileName(int32_t slot, EditorSlotFile kind) {
     char name[64];

@@ -8,7 +8,6 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
@@ -18,7 +17,8 @@
 #include "play/screens/ScreenOverlays.h"
 #include "services/framerate/FrameRateCounter.h"
 #include "services/gamedata/GameData.h"
-#include "services/start/GameSetup.h"
+
+#include <utility>
 
 namespace {
 
@@ -38,12 +38,12 @@ void replaceWithFade(engine::Scene* next, float seconds) {
 
 } // namespace
 
-EditorScene* EditorScene::create(World* world) {
-    return engine::initAndAutorelease(new EditorScene,
-                                      [&](EditorScene* s) { return s->initWithWorld(world); });
+EditorScene* EditorScene::create(World* world, std::optional<EditorOpening> opening) {
+    return engine::initAndAutorelease(
+        new EditorScene, [&](EditorScene* s) { return s->initWithWorld(world, std::move(opening)); });
 }
 
-bool EditorScene::initWithWorld(World* world) {
+bool EditorScene::initWithWorld(World* world, std::optional<EditorOpening> opening) {
     if (!Scene::init() || !world) {
         return false;
     }
@@ -53,6 +53,7 @@ bool EditorScene::initWithWorld(World* world) {
     }
     m_world = world;
     m_controller = std::make_unique<EditorController>(this, world);
+    m_controller->setOpening(std::move(opening));
     m_controller->loadSettings();
 
     EditorLayer* editorLayer = EditorLayer::create(m_controller.get());
@@ -73,7 +74,7 @@ bool EditorScene::initWithWorld(World* world) {
         addChildWithZAndTag(checkpoints, 1, kCheckpointsTag);
     }
 
-    if (world->levelInfo() && world->levelInfo()->testPlay) {
+    if (m_controller->openingPending()) {
         m_controller->loadSlot();
     } else if (EditorWizardLayer* wizard = EditorWizardLayer::create(m_controller.get(), 100, 0, -1)) {
         addChildWithZAndTag(wizard, 2, kWizardTag);
@@ -192,9 +193,8 @@ void EditorScene::showTimeOfDayChanger(int32_t timeOfDay, int32_t background, in
     }
 }
 
-void EditorScene::reopenEditor(float fadeSeconds) {
-    replaceWithFade(SceneRouter::installed().goWithSetup(m_world, SceneKind::Editor, GameSetup(), true),
-                    fadeSeconds);
+void EditorScene::reopenEditor(EditorOpening opening, float fadeSeconds) {
+    replaceWithFade(SceneRouter::installed().goToEditor(m_world, std::move(opening), true), fadeSeconds);
 }
 
 void EditorScene::leaveEditor(float fadeSeconds) {

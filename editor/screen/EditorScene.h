@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class EditorController;
 class World;
@@ -18,8 +19,9 @@ class World;
 // nothing here. During a test play the play HUD sees the editor through the scene's EditorHud.
 class EditorScene : public engine::Scene, public WorldScreens, public EditorSceneHost {
 public:
-    // Null when the world has no render layer to show or the scene cannot be made.
-    static EditorScene* create(World* world);
+    // Null when the world has no render layer to show or the scene cannot be made. Without an
+    // opening the editor starts a new level in its wizard.
+    static EditorScene* create(World* world, std::optional<EditorOpening> opening = std::nullopt);
     ~EditorScene() override;
 
     void update(float dt) override;
@@ -54,7 +56,7 @@ public:
     engine::Image* captureLevelPicture() override;
     void reloadStaleShaders() override;
     void showTimeOfDayChanger(int32_t timeOfDay, int32_t background, int32_t foreground) override;
-    void reopenEditor(float fadeSeconds) override;
+    void reopenEditor(EditorOpening opening, float fadeSeconds) override;
     void leaveEditor(float fadeSeconds) override;
 
 private:
@@ -78,7 +80,7 @@ private:
         EditorScene& m_scene;
     };
 
-    bool initWithWorld(World* world);
+    bool initWithWorld(World* world, std::optional<EditorOpening> opening);
 
     World* m_world = nullptr;
     std::unique_ptr<EditorController> m_controller;

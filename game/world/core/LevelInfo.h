@@ -19,10 +19,6 @@ struct LevelInfo {
     int32_t avatarLook = 0;
     bool settingsFlag = false;
     int32_t tipId = 1;
-    // Two uses: a level played as the level editor's test play, and, before the editor scene is
-    // entered, the editor's load-pending flag (a level waits in the online content's level buffer
-    // for the editor to open it; without the flag the editor starts a new level).
-    bool testPlay = false;
     // The attempt replays a completed level; rerunOff turns that off; a community level.
     bool rerun = false;
     bool userLevel = false;

@@ -588,7 +588,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         info.startFlag = c.startFlag;
         info.mode = c.mode;
         info.packId = c.pack;
-        info.testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         world->m_editor = c.editor;
         world->m_level->levelNumber = c.level;
         world->checkpoints().setIndex(c.checkpoint);
