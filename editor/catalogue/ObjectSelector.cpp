@@ -3,7 +3,7 @@
 
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorTutorialState.h"
 #include "editor/popups/EditorSettings.h"

@@ -5,7 +5,7 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/groups/EditorFavorites.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/popups/EditorSettings.h"
 #include "editor/tools/EditorTouchLayer.h"
@@ -603,8 +603,8 @@ void ObjectSelectorCategoryMenu::entryActivated(engine::Object* sender) {
         return;
     }
     engine::Node* scene = editor->scene();
-    if (auto* layer = dynamic_cast<EditorLayer*>(scene ? scene->findChildByTag(EditorScene::kEditorLayerTag)
-                                                       : nullptr)) {
+    if (auto* layer = dynamic_cast<EditorLayer*>(
+            scene ? scene->findChildByTag(EditorSceneHost::kEditorLayerTag) : nullptr)) {
         layer->takeCatalogueDrag(m_dragOutTouch);
     }
     if (auto* list = dynamic_cast<ObjectSelectorMenu*>(getParent())) {

@@ -1,11 +1,11 @@
 #include "editor/lines/EditorPropertyLine.h"
 
+#include "engine/scene/node/Node.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
-#include "play/render/WorldRenderLayer.h"
 
 using engine::Point;
 
@@ -17,16 +17,13 @@ Point convertLayerPoint(World* world, const Point& point, int32_t fromLayer, int
     if (fromLayer == toLayer || !world) {
         return point;
     }
-    auto* renderLayer = dynamic_cast<WorldRenderLayer*>(world->renderLayer());
-    if (!renderLayer) {
+    const WorldRenderer* renderer = world->renderLayer();
+    engine::Node* from = renderer ? renderer->worldLayerNode(fromLayer) : nullptr;
+    engine::Node* to = renderer ? renderer->worldLayerNode(toLayer) : nullptr;
+    if (!from || !to) {
         return point;
     }
-    const WorldLayerEntry* from = renderLayer->layerEntry(fromLayer);
-    const WorldLayerEntry* to = renderLayer->layerEntry(toLayer);
-    if (!from || !to || !from->layerNode || !to->layerNode) {
-        return point;
-    }
-    return to->layerNode->convertToNodeSpace(from->layerNode->convertToWorldSpace(point));
+    return to->convertToNodeSpace(from->convertToWorldSpace(point));
 }
 
 // 0.4 of the display's width, bowed, for an end on an object that does not turn (its line then

@@ -2,7 +2,6 @@
 
 #include "editor/menus/EditorMenuStandIns.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/popups/BackIconTags.h"
@@ -10,6 +9,7 @@
 #include "editor/popups/EditorPopupText.h"
 #include "editor/popups/EditorRestorePointLayer.h"
 #include "editor/popups/EditorSettingsLayer.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"

@@ -3,9 +3,9 @@
 // new-level wizard after a warning.
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/popups/EditorPopupText.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItemLabel.h"
 #include "engine/scene/sprites/Sprite.h"

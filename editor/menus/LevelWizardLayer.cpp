@@ -1,9 +1,9 @@
 #include "editor/menus/LevelWizardLayer.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/screen/EditorScene.h"
+#include "editor/screen/TimeOfDayChangerLayer.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/KeyCodes.h"
 #include "engine/core/input/Touch.h"
@@ -564,7 +564,7 @@ void LevelWizardLayer::backPressed(engine::Object*) {
     if (m_mode == 1) {
         // A change of a level that exists: what was chosen stays, as one undo step, and the editor
         // menu comes back.
-        EditorScene* scene = m_controller->scene();
+        engine::Scene* scene = m_controller->scene();
         finish();
         if (auto* editor = dynamic_cast<EditorLayer*>(
                 scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {

@@ -3,7 +3,7 @@
 
 #include "editor/lines/EditorPropertyLine.h"
 #include "editor/lines/EditorPropertyLineRegistry.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/model/EditorTutorialState.h"
@@ -14,6 +14,7 @@
 #include "engine/core/input/MouseInUse.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/textures/Image.h"
 #include "game/elements/lasers/Laser.h"
@@ -25,9 +26,6 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
-#include "play/render/WorldRenderLayer.h"
-#include "play/render/WorldRenderState.h"
-#include "play/screens/GameInputLayer.h"
 #include "services/audio/Ambience.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/config/DesktopConfig.h"
@@ -48,6 +46,29 @@ bool isPlayMode(EditorMode mode) {
     return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
 }
 
+// The host of a controller made without a scene (a headless one): no screens to open, nothing to
+// draw, no scene to leave.
+class SceneLessHost final : public EditorSceneHost {
+public:
+    engine::Scene* hostScene() override { return nullptr; }
+    WorldScreens* hostScreens() override { return nullptr; }
+    void openPlayScreens(World&) override {}
+    void mapInputSlots(bool) override {}
+    void showPlayCounters(bool) override {}
+    void hidePlayHud() override {}
+    void syncRenderCamera(float, float) override {}
+    engine::Image* captureLevelPicture() override { return nullptr; }
+    void reloadStaleShaders() override {}
+    void showTimeOfDayChanger(int32_t, int32_t, int32_t) override {}
+    void reopenEditor(EditorOpening, float) override {}
+    void leaveEditor(float) override {}
+};
+
+EditorSceneHost& hostOrNone(EditorSceneHost* host) {
+    static SceneLessHost none;
+    return host ? *host : none;
+}
+
 } // namespace
 
 void EditorCameraRecord::step() {
@@ -63,16 +84,18 @@ double EditorController::nowMs() {
 
 // ---- life ----
 
-EditorController::EditorController(EditorScene* scene, World* world)
-    : m_scene(scene), m_world(world), m_view(std::make_unique<EditorViewPosition>()),
-      m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this, world),
+EditorController::EditorController(EditorSceneHost* host, World* world)
+    : m_host(&hostOrNone(host)), m_scene(m_host->hostScene()), m_world(world),
+      m_view(std::make_unique<EditorViewPosition>()), m_camera(std::make_unique<EditorCameraRecord>()),
+      m_level(world->m_level), m_selection(this, world),
       m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
     EditorPicking::Hooks& hooks = m_picking->hooks;
     hooks.activeLayerChanged = [this] {
         if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
             lines->activateCrossLayerLines(m_picking->activeLayerKey());
         }
-        if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        if (auto* layer =
+                dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
             layer->rebuildObjectCatalogue();
             layer->updateLayerLabel();
         }
@@ -97,8 +120,8 @@ EditorController::EditorController(EditorScene* scene, World* world)
         }
         return std::nullopt;
     };
-    world->m_scene = scene;
-    world->m_screens = scene;
+    world->m_scene = m_scene;
+    world->m_screens = m_host->hostScreens();
     installWorldHooks();
     EditorPropertyLineRegistry::install(*world);
 
@@ -130,7 +153,7 @@ EditorToolScreen* EditorController::editingScreen() const {
     if (!m_scene) {
         return nullptr;
     }
-    return dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag));
+    return dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag));
 }
 
 EditorController::~EditorController() {
@@ -185,7 +208,7 @@ bool EditorController::deleteUserGroupAt(int32_t index) {
 }
 
 void EditorController::rebuildObjectCatalogue() {
-    if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+    if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         layer->rebuildObjectCatalogue();
     }
 }
@@ -265,7 +288,6 @@ void EditorController::update(float dt) {
     if (groupHooks().update) {
         groupHooks().update(*this);
     }
-    auto* renderLayer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
     DesktopConfig* config = DesktopConfig::instance();
     if (!isPlayMode(m_mode)) {
         if (m_keyBindingsInForce != 1) {
@@ -278,9 +300,7 @@ void EditorController::update(float dt) {
         }
         m_camera->step();
         m_view->position = m_camera->current;
-        if (renderLayer) {
-            renderLayer->syncWithCamera(WorldCamera{m_view->position.x, m_view->position.y, 0.0f});
-        }
+        m_host->syncRenderCamera(m_view->position.x, m_view->position.y);
         m_selection.update(dt);
         if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
             lines->updateCrossLayerLines();
@@ -311,10 +331,7 @@ void EditorController::update(float dt) {
         }
         // The world may have ended the play (a finished validation play, a stopped replay).
         if (isPlayMode(m_mode)) {
-            if (renderLayer) {
-                renderLayer->syncWithCamera(
-                    WorldCamera{m_world->m_cameraPointX, m_world->m_cameraPointY, 0.0f});
-            }
+            m_host->syncRenderCamera(m_world->m_cameraPointX, m_world->m_cameraPointY);
             if (m_mode == EditorMode::TestPlay) {
                 watchFrameRate();
                 stepAutoThumbnail();
@@ -334,7 +351,7 @@ void EditorController::update(float dt) {
 void EditorController::setMode(EditorMode newMode) {
     const EditorMode old = m_mode;
     m_mode = newMode;
-    auto* editorLayer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag));
+    auto* editorLayer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag));
 
     if (isPlayMode(old) && newMode != old) {
         leavePlay();
@@ -369,8 +386,8 @@ void EditorController::setMode(EditorMode newMode) {
                 m_tutorial->start();
             }
         }
-        removeSceneChild(EditorScene::kMenuTag);
-        removeSceneChild(EditorScene::kWizardTag);
+        removeSceneChild(EditorSceneHost::kMenuTag);
+        removeSceneChild(EditorSceneHost::kWizardTag);
         applyWorldMask(m_picking->visibilityMask());
         refreshRenderState();
         break;
@@ -405,7 +422,7 @@ void EditorController::setMode(EditorMode newMode) {
 }
 
 void EditorController::leavePlay() {
-    removeSceneChild(EditorScene::kWarningTag);
+    removeSceneChild(EditorSceneHost::kWarningTag);
     for (int32_t tag : {kPlayHudTag, kPlayInputTag, static_cast<int32_t>(TagResultLayer),
                         static_cast<int32_t>(TagPauseMenu)}) {
         removeSceneChild(tag);
@@ -424,7 +441,7 @@ void EditorController::leavePlay() {
     m_camera->jump();
 
     if (auto* editorLayer =
-            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         editorLayer->setTestPlayHud(false);
         editorLayer->setHudShown(0);
         editorLayer->showFilterButtonOff();
@@ -453,19 +470,11 @@ void EditorController::enterPlay(bool publish) {
     if (!publish) {
         ++m_testPlays;
     }
-    removeSceneChild(EditorScene::kMenuTag);
+    removeSceneChild(EditorSceneHost::kMenuTag);
     // Play entered again from play: the old play screens go first.
     removeSceneChild(kPlayHudTag);
     removeSceneChild(kPlayInputTag);
-    GameHudLayer* hud = GameHudLayer::create(&world, this);
-    GameInputLayer* input = GameInputLayer::create(&world);
-    if (hud) {
-        m_scene->addChildWithZAndTag(hud, 2, kPlayHudTag);
-        world.m_hud = hud;
-    }
-    if (input) {
-        m_scene->addChildWithZAndTag(input, 1, kPlayInputTag);
-    }
+    m_host->openPlayScreens(world);
 
     for (q::GameObject* object : world.m_linkers.all) {
         if (auto* linker = dynamic_cast<q::LinkerObject*>(object)) {
@@ -481,7 +490,7 @@ void EditorController::enterPlay(bool publish) {
     resetWorld(publish ? kResetPublishPlay : kResetTestPlay);
 
     if (auto* editorLayer =
-            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         editorLayer->setTestPlayHud(true);
         editorLayer->showFilterButtonOff();
     }
@@ -505,22 +514,16 @@ void EditorController::enterPlay(bool publish) {
     applyWorldMask(kMaskPlay);
     playAmbience(timeOfDay, false);
     m_picking->showBackgroundLayerNodes();
-    if (hud) {
-        hud->setHudShown(false);
-    }
+    m_host->hidePlayHud();
 }
 
 void EditorController::setHudMode(int32_t mode) {
     m_hudMode = mode;
     if (auto* editorLayer =
-            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         editorLayer->setHudShown(mode);
     }
-    if (auto* hud = dynamic_cast<GameHudLayer*>(m_scene->findChildByTag(kPlayHudTag))) {
-        if (engine::Node* panel = hud->counterPanel()) {
-            panel->setVisible(mode != 2);
-        }
-    }
+    m_host->showPlayCounters(mode != 2);
 }
 
 void EditorController::setPlayLayerMask(bool playLayersOnly) {
@@ -547,16 +550,16 @@ std::string EditorController::levelName() const {
 }
 
 void EditorController::returnToEditing() {
-    m_scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
+    m_scene->removeChildByTagWithCleanup(EditorSceneHost::kPublishTag, true);
     setMode(EditorMode::Editing);
     if (auto* editorLayer =
-            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         editorLayer->menuPressed();
     }
 }
 
 EditorPublishPreview* EditorController::publishLayer() {
-    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorSceneHost::kPublishTag));
     return flow ? flow->preview() : nullptr;
 }
 
@@ -565,7 +568,8 @@ void EditorController::finishTestPlay() {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
     // The publish flow takes the end of its validation play and of its capture replay.
-    if (auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag))) {
+    if (auto* flow =
+            dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorSceneHost::kPublishTag))) {
         flow->onPlayFinished();
         return;
     }
@@ -583,7 +587,7 @@ bool EditorController::canLeavePlay() const {
     // A publication holds its validation play until its share screen shows.
     if (m_mode != EditorMode::ValidationPlay)
         return true;
-    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorSceneHost::kPublishTag));
     return !flow || flow->publishState() == EditorPublishFlow::kShareState;
 }
 
@@ -621,7 +625,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<c
         m_picking->setVisibilityMask(kMaskAll);
         m_picking->setSelectableMask(kMaskAll);
         if (auto* editorLayer =
-                dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+                dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
             editorLayer->rebuildLayersPanel();
         }
         m_limitWarningsShown = 0;
@@ -646,9 +650,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<c
 // ---- thumbnails and the frame rate ----
 
 engine::Image* EditorController::captureThumbnail() {
-    ThumbnailCapture& capture = thumbnailCapture();
-    auto* layer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
-    return capture && layer ? capture(layer, false, false) : nullptr;
+    return m_host->captureLevelPicture();
 }
 
 void EditorController::startAutoThumbnail() {
@@ -764,7 +766,7 @@ void EditorController::removeSceneChild(int32_t tag) {
 }
 
 void EditorController::setCheckpointsShown(bool shown) {
-    if (engine::Node* strip = m_scene->findChildByTag(EditorScene::kCheckpointsTag)) {
+    if (engine::Node* strip = m_scene->findChildByTag(EditorSceneHost::kCheckpointsTag)) {
         strip->setVisible(shown);
     }
 }
@@ -790,11 +792,7 @@ void EditorController::aimCameraAtStart() {
 }
 
 void EditorController::reloadStaleShaders() {
-    // The game's shaders are rebuilt when the GL context changed under them.
-    if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
-        g_worldRenderState->shaderGeneration = g_glContextGeneration;
-        loadGameShaders();
-    }
+    m_host->reloadStaleShaders();
 }
 
 void EditorController::refreshRenderState() {

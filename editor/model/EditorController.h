@@ -6,8 +6,8 @@
 #include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
+#include "game/world/core/WorldServices.h"
 #include "play/screens/EditorOpening.h"
-#include "play/screens/GameHudLayer.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
@@ -22,7 +22,8 @@
 #include <vector>
 
 class EditorPropertyLine;
-class EditorScene;
+class EditorPublishPreview;
+class EditorSceneHost;
 class EditorSettingsLayer;
 class EditorTutorialState;
 class LevelContainer;
@@ -32,6 +33,7 @@ class World;
 namespace engine {
 class Image;
 class Node;
+class Scene;
 class Sprite;
 } // namespace engine
 
@@ -89,9 +91,9 @@ struct EditorViewPosition {
 // below the editor reads the mode through WorldServices::editorMode, which the controller installs (and
 // removes again).
 //
-// It is the play HUD's view of the editor during a test play (EditorHud), and the host of its
-// selection's tools (EditorToolHost).
-class EditorController : public EditorHud, public EditorToolHost {
+// It is the host of its selection's tools (EditorToolHost); it reaches the screens of its scene only
+// through the scene's EditorSceneHost, and the play HUD sees it through the editor scene.
+class EditorController : public EditorToolHost {
 public:
     // The controller of the editor scene that exists, null when there is none.
     static inline EditorController* instance = nullptr;
@@ -105,8 +107,9 @@ public:
     static constexpr uint32_t kMaskAll = 0xffff;
     static constexpr uint32_t kMaskPlay = 131;
 
-    EditorController(EditorScene* scene, World* world);
-    ~EditorController() override;
+    // Without a host (no scene: a headless controller) nothing is shown and no screen changes.
+    EditorController(EditorSceneHost* host, World* world);
+    ~EditorController();
     EditorController(const EditorController&) = delete;
     EditorController& operator=(const EditorController&) = delete;
 
@@ -116,20 +119,20 @@ public:
     void update(float dt);
 
     // Modes.
-    void setMode(EditorMode newMode) override;
-    EditorMode mode() const override { return m_mode; }
-    int32_t hudMode() const override { return m_hudMode; }
-    void setHudMode(int32_t mode) override;
-    bool playLayersOnly() const override { return m_playLayersOnly != 0; }
-    void setPlayLayerMask(bool playLayersOnly) override;
+    void setMode(EditorMode newMode);
+    EditorMode mode() const { return m_mode; }
+    int32_t hudMode() const { return m_hudMode; }
+    void setHudMode(int32_t mode);
+    bool playLayersOnly() const { return m_playLayersOnly != 0; }
+    void setPlayLayerMask(bool playLayersOnly);
     // The publish flow's preview while the flow is the scene's child 32, else null.
-    EditorPublishPreview* publishLayer() override;
+    EditorPublishPreview* publishLayer();
     // The kept thumbnail; without one, the current level record's picture in the data folder, read
     // once and kept.
-    engine::Image* thumbnailImage() const override;
+    engine::Image* thumbnailImage() const;
     // Retains the new image, releases the old one.
-    void setThumbnailImage(engine::Image* image) override;
-    std::string levelName() const override;
+    void setThumbnailImage(engine::Image* image);
+    std::string levelName() const;
     // Back from the publish flow or the share screen: editing with the editor menu open.
     void returnToEditing();
     // The world's end of a play or of a replay.
@@ -328,7 +331,8 @@ public:
     EditorTutorialState* tutorial() const { return m_tutorial.get(); }
 
     // The scene and the level being edited (the world: editedWorld).
-    EditorScene* scene() const { return m_scene; }
+    engine::Scene* scene() const { return m_scene; }
+    EditorSceneHost* sceneHost() const { return m_host; }
     LevelContainer* level() const { return m_level; }
     // The selection and the scratch group that a connection drag collects its link targets in.
     ObjectGroupSelection& selection() { return m_selection; }
@@ -387,7 +391,8 @@ private:
     // The undo tests' way to a snapshot that no longer reads, which no edit can make.
     friend struct EditorUndoHistoryAccess;
 
-    EditorScene* m_scene = nullptr;
+    EditorSceneHost* m_host = nullptr;
+    engine::Scene* m_scene = nullptr;
     World* m_world = nullptr;
     std::shared_ptr<void> m_favourites;
     std::unique_ptr<EditorViewPosition> m_view;

@@ -1,6 +1,6 @@
 // The object and checkpoint limits that creation and duplication pass, and their warnings.
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/popups/EditorWarningLayer.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"

@@ -1,16 +1,16 @@
 // The tutorial state and the hooks through which the selection reaches the tutorial and the object
 // limit.
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorTutorialState.h"
 
 void EditorController::installRules() {
     EditorTutorialState::Context context;
     context.draggingFromCatalogue = [this] {
-        auto* layer = m_scene
-                          ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))
-                          : nullptr;
+        auto* layer =
+            m_scene ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))
+                    : nullptr;
         return layer && layer->isDraggingFromCatalogue();
     };
     context.selectionEmpty = [this] { return m_selection.empty(); };
@@ -59,9 +59,9 @@ void EditorController::tutorialStepReached() {
             m_selection.m_rotateTutorialWanted = true;
         }
     }
-    if (auto* layer = m_scene
-                          ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))
-                          : nullptr) {
+    if (auto* layer =
+            m_scene ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))
+                    : nullptr) {
         layer->showTutorialStep();
     }
     if (step == EditorTutorialState::kCompleted) {

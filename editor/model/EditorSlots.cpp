@@ -2,7 +2,7 @@
 // editor under the slot's load flag, and saving the world's level into its slot.
 #include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStorage.h"
 #include "engine/scene/textures/Image.h"
 #include "game/world/core/LevelContainer.h"
@@ -11,7 +11,6 @@
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
-#include "play/screens/GameInputLayer.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/localisation/Localisation.h"
@@ -106,7 +105,7 @@ void EditorController::loadSlot() {
         m_opening.reset();
         return;
     }
-    const bool hasEditorLayer = m_scene && m_scene->findChildByTag(EditorScene::kEditorLayerTag);
+    const bool hasEditorLayer = m_scene && m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag);
     if (slot > 0) {
         if (!slotLastLoadSucceeded(slot)) {
             // The last load of this slot never finished: its bytes are not read again blindly. The
@@ -159,8 +158,7 @@ void EditorController::loadSlot() {
         m_snapshotsPushed = std::max(0, record.undoCount);
         // The input slots drive players 1 to 3 of a multiplayer level; a single player's level takes
         // its player from the editor's own start.
-        inputPlayerMap = (info->mode == 1 || info->mode == 2) ? std::array<int32_t, 4>{-1, 1, 2, 3}
-                                                              : std::array<int32_t, 4>{-1, -1, -1, -1};
+        m_host->mapInputSlots(info->mode == 1 || info->mode == 2);
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
         // A level file from outside the slots comes without a picture: it takes the one a new level's

@@ -3,7 +3,7 @@
 #include "editor/model/EditorStandIns.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/input/KeyCodes.h"
 #include "engine/scene/director/Director.h"
@@ -14,7 +14,6 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "online/content/OnlineContent.h"
-#include "play/render/WorldRenderState.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/localisation/Localisation.h"
 #include "ui/controls/ControlSlider.h"
@@ -38,7 +37,7 @@ void EditorLayer::menuPressed() {
     }
     if (m_controller->mode() == EditorMode::Editing) {
         if (engine::Layer* menu = makeMenu ? makeMenu(m_controller) : engine::Layer::create()) {
-            scene->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
+            scene->addChildWithZAndTag(menu, 3, EditorSceneHost::kMenuTag);
             m_controller->setMode(EditorMode::MenuOpen);
         }
     } else if (m_controller->mode() == EditorMode::MenuOpen) {
@@ -158,12 +157,12 @@ EditorWizardLayer* EditorWizardLayer::openForChange(int32_t step) {
     if (wizard) {
         // The menu (z 3) would lie over the wizard and take its touches: it goes, but lives to the end
         // of the frame, since it may be the caller.
-        if (engine::Node* menu = controller->scene()->findChildByTag(EditorScene::kMenuTag)) {
+        if (engine::Node* menu = controller->scene()->findChildByTag(EditorSceneHost::kMenuTag)) {
             menu->retain();
             menu->autorelease();
-            controller->scene()->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
+            controller->scene()->removeChildByTagWithCleanup(EditorSceneHost::kMenuTag, true);
         }
-        controller->scene()->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
+        controller->scene()->addChildWithZAndTag(wizard, 2, EditorSceneHost::kWizardTag);
         controller->setMode(EditorMode::Wizard);
     }
     return wizard;

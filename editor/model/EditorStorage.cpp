@@ -2,9 +2,7 @@
 
 #include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/model/EditorController.h"
-#include "engine/scene/director/Director.h"
-#include "engine/scene/textures/Color3B.h"
-#include "engine/scene/transitions/TransitionFade.h"
+#include "editor/model/EditorSceneHost.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LevelInfo.h"
@@ -13,8 +11,6 @@
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
-#include "play/screens/OnlineLevelFetch.h"
-#include "play/screens/SceneRouter.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
@@ -32,7 +28,6 @@ namespace {
 
 constexpr const char* kDefaultLevelName = "MY LEVEL";
 
-constexpr int32_t kCommunityEditorPage = 3;
 constexpr float kOpenFadeSeconds = 1.0f;
 constexpr float kLeaveFadeSeconds = 0.2f;
 
@@ -81,15 +76,9 @@ bool dataFileOpens(const std::string& name) {
     return file.open(name, userFileRead, userFileInData);
 }
 
-void replaceWithFade(engine::Scene* next, float seconds) {
-    engine::Director* director = engine::Director::instance();
-    if (!director || !next) {
-        return;
-    }
-    if (engine::Scene* fade =
-            engine::TransitionFade::createWithColor(seconds, next, engine::Color3B{0, 0, 0})) {
-        director->replaceScene(fade);
-    }
+EditorSceneHost* editorSceneHost() {
+    EditorController* controller = EditorController::instance;
+    return controller ? controller->sceneHost() : nullptr;
 }
 
 // Reopens the editor on a copy of the current slot: checked whole first, so that a copy that
@@ -98,7 +87,7 @@ void replaceWithFade(engine::Scene* next, float seconds) {
 bool reopenOnSlotCopy(const std::string& name) {
     ByteBuffer bytes;
     const bool read = readSlotFile(name, bytes);
-    if (!read || !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    if (!read || !levelReadsWhole(bytes.data(), bytes.size())) {
         // Nothing may autosave the level the world holds now over the slot's files.
         if (LevelContainer* level = editorLevel()) {
             level->slotNumber = -1;
@@ -106,9 +95,10 @@ bool reopenOnSlotCopy(const std::string& name) {
         return false;
     }
     bytes.setCursor(0);
-    EditorOpening opening{OnlineContent::instance().currentLevel(), std::move(bytes)};
-    replaceWithFade(SceneRouter::installed().goToEditor(editorWorld(), std::move(opening), true),
-                    kOpenFadeSeconds);
+    if (EditorSceneHost* host = editorSceneHost()) {
+        host->reopenEditor(EditorOpening{OnlineContent::instance().currentLevel(), std::move(bytes)},
+                           kOpenFadeSeconds);
+    }
     return true;
 }
 
@@ -392,6 +382,31 @@ void installEditorLevelReader() {
 }
 
 void leaveEditor() {
-    replaceWithFade(SceneRouter::installed().goToCommunity(editorWorld(), kCommunityEditorPage, false, false),
-                    kLeaveFadeSeconds);
+    if (EditorSceneHost* host = editorSceneHost()) {
+        host->leaveEditor(kLeaveFadeSeconds);
+    }
+}
+
+bool levelReadsWhole(const uint8_t* bytes, size_t length) {
+    if (!bytes || length == 0 || length > UINT32_MAX) {
+        return false;
+    }
+    // The container's own check looks at the first chunk only: the whole level is read into a world
+    // of its own, so that a record damaged further on is found before the bytes are kept or played.
+    World* const current = World::instance();
+    int32_t result = 1;
+    {
+        NullWorldRenderer renderer;
+        World scratch(nullptr, &renderer, new LevelInfo(0));
+        ByteBuffer buffer(bytes, length);
+        result = scratch.m_level->load(buffer, true);
+        if (result == 0) {
+            ByteBuffer again(bytes, length);
+            result = scratch.m_level->load(again, false);
+        }
+    }
+    if (current) {
+        current->makeCurrent();
+    }
+    return result == 0;
 }

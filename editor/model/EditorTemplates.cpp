@@ -1,15 +1,14 @@
 // Background and foreground templates: prepared level files whose scenery or playing objects
 // replace those of the edited level.
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/model/EditorStorage.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "play/screens/OnlineLevelFetch.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/util/XmlAttributes.h"
@@ -50,8 +49,7 @@ std::optional<ByteBuffer> readTemplate(const XmlNode* entry) {
     }
     std::optional<engine::Data> data =
         engine::FileUtils::instance()->getFileData(std::string("editor/templates/") + file, "rb");
-    if (!data || data->empty() || data->size() > UINT32_MAX ||
-        !OnlineLevelFetch::isValidLevel(data->data(), static_cast<uint32_t>(data->size()))) {
+    if (!data || data->empty() || data->size() > UINT32_MAX || !levelReadsWhole(data->data(), data->size())) {
         return std::nullopt;
     }
     return ByteBuffer(data->data(), data->size());
@@ -128,8 +126,5 @@ void EditorController::showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroun
     if (!m_scene || timeOfDay == current) {
         return;
     }
-    if (auto* changer =
-            TimeOfDayChangerLayer::create(this, timeOfDay, backgroundTemplate, foregroundTemplate)) {
-        m_scene->addChildWithZ(changer, kTimeOfDayChangerZ);
-    }
+    m_host->showTimeOfDayChanger(timeOfDay, backgroundTemplate, foregroundTemplate);
 }

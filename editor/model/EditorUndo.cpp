@@ -2,7 +2,7 @@
 // (at most 21 of them) and autosaves them into the level's slot; undo and redo reload a kept level.
 #include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
 #include "engine/scene/director/Director.h"
@@ -84,7 +84,7 @@ void EditorController::pushUndoSnapshot() {
     }
 
     if (auto* editorLayer =
-            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag))) {
         editorLayer->refreshUndoRedoButtons();
     }
 }

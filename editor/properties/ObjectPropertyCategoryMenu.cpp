@@ -1,7 +1,7 @@
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/model/EditorSceneHost.h"
 #include "editor/popups/EditorSettings.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/tools/EditorTouchLayer.h"

@@ -1,12 +1,12 @@
 #include "editor/publish/EditorPublishLayer.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/popups/BackIconTags.h"
 #include "editor/popups/EditorPopupText.h"
 #include "editor/publish/PublishLayoutTags.h"
 #include "editor/publish/PublishRules.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/Touch.h"

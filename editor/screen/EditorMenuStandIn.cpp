@@ -1,9 +1,9 @@
 #include "editor/screen/EditorMenuStandIn.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
 #include "editor/model/EditorStorage.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/text/LabelBMFont.h"

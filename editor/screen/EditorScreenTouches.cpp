@@ -7,7 +7,7 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/lines/EditorPropertyLine.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
+#include "editor/screen/EditorScene.h"
 #include "editor/tools/AreaSelectTool.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"

@@ -9,9 +9,9 @@
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/PhysicsQueries.h"
 #include "platform/Clock.h"
-#include "play/render/WorldRenderLayer.h"
 
 #include <box2d/box2d.h>
 
@@ -225,9 +225,8 @@ int32_t EditorPicking::activeLayerKey() const {
 }
 
 engine::Node* EditorPicking::layerNode(int32_t layerValue) const {
-    auto* renderLayer = m_world ? dynamic_cast<WorldRenderLayer*>(m_world->renderLayer()) : nullptr;
-    const WorldLayerEntry* entry = renderLayer ? renderLayer->layerEntry(layerValue) : nullptr;
-    return entry ? entry->layerNode : nullptr;
+    const WorldRenderer* renderer = m_world ? m_world->renderLayer() : nullptr;
+    return renderer ? renderer->worldLayerNode(layerValue) : nullptr;
 }
 
 // ---- picking ----

@@ -12,7 +12,6 @@
 class ObjectCollectorQuery;
 class ObjectGroupSelection;
 class World;
-class WorldRenderLayer;
 struct WorldLayer;
 struct b2Vec2;
 class b2Body;

@@ -134,6 +134,11 @@ const WorldLayerEntry* WorldRenderLayer::layerEntry(int32_t layerId) const {
     return found == worldLayers.end() ? nullptr : found->second;
 }
 
+engine::Node* WorldRenderLayer::worldLayerNode(int32_t layerId) const {
+    const WorldLayerEntry* entry = layerEntry(layerId);
+    return entry ? entry->layerNode : nullptr;
+}
+
 std::pair<float, float> WorldRenderLayer::layerPointToWorld(int32_t layerId, float x, float y) const {
     const WorldLayerEntry* entry = layerEntry(layerId);
     if (!entry || !entry->layerNode) {

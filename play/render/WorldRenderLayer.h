@@ -118,6 +118,7 @@ public:
     // Through the layer node's transform (the parallax and the camera); the point itself for a
     // layer that has no node.
     std::pair<float, float> layerPointToWorld(int32_t layerId, float x, float y) const override;
+    engine::Node* worldLayerNode(int32_t layerId) const override;
     void anchorToCamera(engine::Node* node) override { cameraAnchoredNodes.insert(node); }
     void releaseFromCamera(engine::Node* node) override { cameraAnchoredNodes.erase(node); }
 

@@ -4,8 +4,8 @@
 // the bench clock, GL, the sample data with the shape lists and obstacle definitions the splash loads,
 // the editor's screens) and a level of crates and slabs between its three checkpoints.
 #include "bench/support/BenchGL.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorScreens.h"
+#include "editor/screen/EditorScene.h"
+#include "editor/screen/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"

@@ -8,8 +8,8 @@
 #include "bench/editor/core/EditorBenchSetup.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/screen/EditorScene.h"
+#include "editor/screen/TimeOfDayChangerLayer.h"
 #include "engine/core/base/PoolManager.h"
 #include "game/world/physics/ShapeCache.h"
 #include "online/content/OnlineContent.h"

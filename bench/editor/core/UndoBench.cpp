@@ -14,8 +14,8 @@
 #include "bench/support/CpuTime.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorScreens.h"
+#include "editor/screen/EditorScene.h"
+#include "editor/screen/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"

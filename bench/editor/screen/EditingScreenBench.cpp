@@ -17,10 +17,10 @@
 
 #include "editor/lines/EditorPropertyLine.h"
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorScreens.h"
 #include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScene.h"
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/screen/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Set.h"

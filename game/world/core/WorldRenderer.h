@@ -68,6 +68,8 @@ public:
     virtual std::pair<float, float> layerPointToWorld(int32_t /*layerId*/, float x, float y) const {
         return {x, y};
     }
+    // The node that draws a world layer, null while the layer has none.
+    virtual engine::Node* worldLayerNode(int32_t /*layerId*/) const { return nullptr; }
 
     // Nodes placed every frame at the camera position times their world layer's parallax ratio.
     virtual void anchorToCamera(engine::Node* /*node*/) {}

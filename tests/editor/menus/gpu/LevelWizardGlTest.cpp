@@ -5,7 +5,7 @@
 
 #include "editor/menus/EditorWizardInstall.h"
 #include "editor/menus/LevelWizardLayer.h"
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/screen/TimeOfDayChangerLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"

@@ -13,9 +13,9 @@
 #include "tests/support/TempTree.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
-#include "editor/model/EditorScreens.h"
 #include "editor/popups/EditorSettings.h"
+#include "editor/screen/EditorScene.h"
+#include "editor/screen/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/input/InputKeyBindings.h"

@@ -1,9 +1,9 @@
-#include "editor/model/EditorScreens.h"
+#include "editor/screen/EditorScreens.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStorage.h"
 #include "editor/popups/EditorPopupStorage.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"

@@ -1,8 +1,8 @@
 // The time-of-day changer in a running editor scene: its fades and its one switching frame, the
 // touches it keeps from the editor, and what each target changes.
-#include "EditorSceneFixture.h"
+#include "tests/editor/model/gpu/EditorSceneFixture.h"
 
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/screen/TimeOfDayChangerLayer.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"

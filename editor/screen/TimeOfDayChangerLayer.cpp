@@ -1,8 +1,8 @@
-#include "editor/model/TimeOfDayChangerLayer.h"
+#include "editor/screen/TimeOfDayChangerLayer.h"
 
 #include "editor/model/EditorController.h"
-#include "editor/model/EditorScene.h"
 #include "editor/model/EditorStandIns.h"
+#include "editor/screen/EditorScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
