@@ -50,7 +50,7 @@ public:
     bool showResultLayer(bool fromLevelEnd) override;
     void setResultOpacity(int32_t opacity) override;
     void goToMainMenu() override {}
-    void goToLevelList(SceneKind, int32_t, int32_t, const GameSetup&) override {}
+    void goToLevelList(SceneKind, int32_t, TimeOfDay, const GameSetup&) override {}
     void goToLoadingTarget(SceneKind, const GameSetup&) override {}
     bool loadRoundLevel(int32_t) override { return false; }
     bool onlineLevelFileExists(int32_t) const override { return false; }

@@ -40,7 +40,7 @@ void OptionScreen::onEnter() {
     Layer::onEnter();
     World* world = World::instance();
     if (world && world->levelInfo()) {
-        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay);
+        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay());
     }
 }
 

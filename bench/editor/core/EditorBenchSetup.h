@@ -111,9 +111,9 @@ inline bool everyBodyFound(benchmark::State& state, uint64_t missingBefore) {
 // after one frame; `world` is its world. Null when the editor does not open.
 inline EditorScene* openEditorOn(ByteBuffer level, World*& world) {
     OnlineContent::instance().setLevelData(std::move(level));
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(TimeOfDay::Dawn);
     WorldRenderLayer* layer = WorldRenderLayer::create();
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world = owned.get();
     world->levelInfo()->testPlay = true;
     auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
@@ -153,7 +153,7 @@ template <typename T> T* placed(World& world, T* object, float x, float y) {
 // slabs in columns of `rows`.
 inline ByteBuffer crateLevel(int32_t count, int32_t rows) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     tools::placeCrateLevel(world, count, rows);
     ByteBuffer bytes;
     LevelFile::save(world, world.m_levelObjects, bytes, false);

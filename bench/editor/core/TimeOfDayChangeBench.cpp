@@ -47,9 +47,9 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     }
     const uint64_t missing = ShapeCache::instance().missingLookups();
     OnlineContent::instance().setLevelData(crateLevel(7, 1));
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(TimeOfDay::Dawn);
     WorldRenderLayer* layer = WorldRenderLayer::create();
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     World* world = owned.get();
     world->levelInfo()->testPlay = true;
     auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
@@ -74,7 +74,8 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         timeOfDay = (timeOfDay + 1) % 4;
-        TimeOfDayChangerLayer* changer = TimeOfDayChangerLayer::create(controller, timeOfDay, 1, -1);
+        TimeOfDayChangerLayer* changer =
+            TimeOfDayChangerLayer::create(controller, timeOfDayFrom(timeOfDay), 1, -1);
         changer->retain();
         scene->addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);
         while (changer->phase() == 0) {

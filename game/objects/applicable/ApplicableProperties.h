@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/levels/GameMode.h"
+
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -26,7 +28,7 @@ public:
     // filler's).
     virtual float value(const GameObject&, int32_t) const { return 0.0f; }
     // 2 for a co-op level.
-    virtual int32_t levelMode() const { return 0; }
+    virtual GameMode levelMode() const { return GameMode::SinglePlayer; }
     // The "id" of an obstacle's definition element; -1 without one.
     virtual int32_t obstacleDefinitionId(const GameObject&) const { return -1; }
     // The obstacle's own flag word, kept in its record.

@@ -94,7 +94,7 @@ private:
     }
     static bool coop() {
         const World* world = World::instance();
-        return world && world->levelInfo() && world->levelInfo()->mode == 2;
+        return world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop;
     }
 };
 

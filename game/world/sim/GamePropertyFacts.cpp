@@ -154,9 +154,9 @@ float GamePropertyFacts::value(const GameObject& object, int32_t propertyId) con
     return logicValue(object, propertyId);
 }
 
-int32_t GamePropertyFacts::levelMode() const {
+GameMode GamePropertyFacts::levelMode() const {
     const World* world = World::instance();
-    return world && world->levelInfo() ? world->levelInfo()->mode : 0;
+    return world && world->levelInfo() ? world->levelInfo()->mode() : GameMode::SinglePlayer;
 }
 
 int32_t GamePropertyFacts::obstacleDefinitionId(const GameObject& object) const {

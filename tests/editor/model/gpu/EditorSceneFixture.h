@@ -159,10 +159,10 @@ public:
         // (The level's writer is a world of its own, made and gone before the edited one.)
         if (loadPending)
             OnlineContent::instance().setLevelData(levelBytes());
-        loadTimeOfDayGraphics(0);
+        loadTimeOfDayGraphics(TimeOfDay::Dawn);
         WorldRenderLayer* layer = WorldRenderLayer::create();
         EXPECT_NE(layer, nullptr);
-        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
         world = owned.get();
         world->levelInfo()->testPlay = loadPending;
         engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world) : nullptr;

@@ -143,10 +143,10 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     ASSERT_FALSE(bytes.empty());
     OnlineContent::instance().setLevelData(
         ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(TimeOfDay::Dawn);
     WorldRenderLayer* layer = WorldRenderLayer::create();
     ASSERT_NE(layer, nullptr);
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     test.world = owned.get();
     test.world->levelInfo()->testPlay = true;
     test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(test.world));
@@ -285,7 +285,7 @@ TEST_F(EditorPanelsGlTest, TheLayersPanelListsTheThemesLayersForTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "class " << c.performanceClass << ", time " << c.timeOfDay);
         DeviceProfile::instance().performanceClass = c.performanceClass;
-        world->levelInfo()->timeOfDay = c.timeOfDay;
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(c.timeOfDay));
         EditorLayersMenuLayer* panel = EditorLayersMenuLayer::create(controller);
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->layerMenus().size(), static_cast<size_t>(c.rows));

@@ -114,7 +114,7 @@ TEST_F(HelpMenuItemGlTest, ItIsMadeOnlyInTheEditorsWorldAndFromAllItsParts) {
     {
         // A world made after the editor's is the current one while it lives.
         NullWorldRenderer renderer;
-        World other(nullptr, &renderer, new LevelInfo(0));
+        World other(nullptr, &renderer, new LevelInfo());
         EXPECT_EQ(HelpMenuItem::create(pointerSprite(), panelSprite(), kShortText, localizedFontFile()),
                   nullptr);
     }

@@ -82,7 +82,7 @@ protected:
         elementtest::addFrame("particles/spark.png", 8.0f, 8.0f, texture);
         elementtest::addFrame("particles/wide.png", 32.0f, 16.0f, texture);
         renderer = std::make_unique<BatchingRenderer>(texture);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo());
         world->setStepClock(&clock);
         world->createPhysicsWorld();
         q::registerEffectClasses();
@@ -234,7 +234,7 @@ TEST_F(ParticleEffectTest, SystemsSharingABatchKeepTheirOwnFrames) {
 
 TEST_F(ParticleEffectTest, AnEffectWithoutASystemLivesOn) {
     NullWorldRenderer none;
-    World bare(nullptr, &none, new LevelInfo(0));
+    World bare(nullptr, &none, new LevelInfo());
     q::ParticleEffect effect(q::placedEffectDefinition(0), q::Position{1.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 0);
     EXPECT_EQ(effect.particleSystem(), nullptr);
     effect.enabled = true;

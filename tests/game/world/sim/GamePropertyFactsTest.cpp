@@ -39,7 +39,7 @@ struct GamePropertyFactsTest : ::testing::Test {
     GamePropertyFactsTest() {
         WorldServices::clear();
         registerLogicLibrary();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         q::installPropertyFacts();
     }
@@ -326,7 +326,7 @@ TEST_F(GamePropertyFactsTest, TheLevelModeDecidesTheCheckpointsCoopSetting) {
     } cases[] = {{0, false}, {1, false}, {2, true}};
     q::Checkpoint checkpoint;
     for (const Case& c : cases) {
-        world->levelInfo()->mode = c.mode;
+        world->levelInfo()->setMode(gameModeFrom(c.mode));
         EXPECT_EQ(offered(checkpoint).count(407) == 1, c.offered) << c.mode;
     }
 }
