@@ -56,12 +56,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 // The loading scene's target that opens the editor.
-constexpr SceneKind kEditorTarget = SceneKind::Editor;
 
 // The largest level file "--editor" reads: far beyond any level the editor can make.
 constexpr uintmax_t kLargestEditorLevel = 64u * 1024u * 1024u;
@@ -282,16 +282,15 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes, c
         }
         return menu;
     }
-    // The editor loads the buffer's level when the flag says one waits; the record names no slot, so
-    // the level is saved into a new one.
-    world->levelInfo()->testPlay = true;
-    OnlineContent& content = OnlineContent::instance();
-    content.setLevelData(ByteBuffer(levelBytes.data(), levelBytes.size()));
-    content.currentLevel() = OnlineLevel();
-    content.currentLevel().mappedDeviceLevelId = -1;
-    content.currentLevel().levelName = levelName;
-    content.currentLevel().pictureWanted = true;
-    engine::Scene* loading = SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true);
+    // The editor opens the file's level, handed on with the change of screen; the record names no slot,
+    // so the level is saved into a new one.
+    OnlineLevel record;
+    record.mappedDeviceLevelId = -1;
+    record.levelName = levelName;
+    record.pictureWanted = true;
+    OnlineContent::instance().currentLevel() = record;
+    engine::Scene* loading = SceneRouter::installed().goToEditor(
+        world, EditorOpening{record, ByteBuffer(levelBytes.data(), levelBytes.size())}, true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
@@ -328,7 +327,9 @@ std::optional<SceneKind> standInKind(const std::string& name) {
 
 void installSceneMakers() {
     SceneMakers::mainMenu = [](World*, int32_t, int32_t) { return StandInScene::create("MainMenuScene"); };
-    SceneMakers::editor = [](World*) { return StandInScene::create("EditorScene"); };
+    SceneMakers::editor = [](World*, std::optional<EditorOpening>) {
+        return StandInScene::create("EditorScene");
+    };
     SceneMakers::levelPacks = [](World*, int32_t, const GameSetup&) {
         return StandInScene::create("LevelPackScene");
     };

@@ -150,13 +150,12 @@ inline EditorScene* open(ByteBuffer level, int32_t slot, World*& world) {
     record.mappedDeviceLevelId = slot;
     record.levelId = -1;
     record.levelName = "MY LEVEL";
-    OnlineContent::instance().setLevelData(std::move(level));
-    loadTimeOfDayGraphics(TimeOfDay::Dawn);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world = owned.get();
-    world->levelInfo()->testPlay = true;
-    auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+    auto* scene = dynamic_cast<EditorScene*>(
+        SceneMakers::editor ? SceneMakers::editor(world, EditorOpening{record, std::move(level)}) : nullptr);
     if (!scene)
         return nullptr;
     scene->retain();
@@ -174,7 +173,6 @@ inline void close(EditorScene* scene) {
     if (scene)
         scene->release();
     engine::PoolManager::purge();
-    OnlineContent::instance().setLevelData(ByteBuffer());
     OnlineContent::instance().currentLevel().clear();
     EditorLevelIndex::instance().forget();
     resetEditorSettingsDocument();

@@ -27,11 +27,6 @@ constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr int32_t kFirstOnlinePack = 4;
 constexpr float kFadeSeconds = 1.0f;
 
-LevelInfo* worldLevelInfo() {
-    World* world = World::instance();
-    return world ? world->levelInfo() : nullptr;
-}
-
 // Fades through black into the scene; false when there is none to go to.
 bool fadeTo(engine::Scene* next) {
     engine::Director* director = engine::Director::instance();
@@ -121,7 +116,6 @@ bool continueLastLevel(bool showBrief) {
     info.setLevelIndex(levelIndexInGroup(levelId));
     info.setBriefFlag(showBrief);
     info.setStartFlag(true);
-    info.testPlay = false;
 
     engine::Scene* next = nullptr;
     if (packId < kFirstOnlinePack) {
@@ -157,8 +151,6 @@ void openEditorQuickSlot() {
         openLevelInEditor(level.get());
         return;
     }
-    if (LevelInfo* info = worldLevelInfo())
-        info->testPlay = false;
     const QuickStartServices& services = quickStartServices();
     const GameSetup setup;
     fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);

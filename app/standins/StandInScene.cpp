@@ -9,11 +9,9 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "play/screens/SceneRouter.h"
 #include "services/localisation/Localisation.h"
-#include "services/start/GameSetup.h"
 
 namespace {
 
@@ -41,7 +39,6 @@ private:
 
 constexpr int32_t kKeyL = 15;
 constexpr int32_t kKeyN = 17;
-constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr float kEditorFadeSeconds = 1.0f;
 
 // The editor's page: N opens the editor on a new level, L on the quick slot's level; once.
@@ -67,14 +64,10 @@ public:
     }
 
 private:
-    // No level waits in the online content for the editor: it starts on its new-level wizard.
+    // No level is handed on to the editor: it starts on its new-level wizard.
     static void openNewLevel() {
-        World* world = World::instance();
-        if (world && world->levelInfo())
-            world->levelInfo()->testPlay = false;
         engine::Director* director = engine::Director::instance();
-        engine::Scene* loading =
-            SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true);
+        engine::Scene* loading = SceneRouter::installed().goToEditor(World::instance(), std::nullopt, true);
         if (!loading || !director)
             return;
         director->replaceScene(

@@ -14,7 +14,6 @@
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/RemoteThumbnail.h"
 #include "menus/community/CommunityNewsLayer.h"
@@ -410,10 +409,6 @@ void CommunityEditorLayer::newLevelPressed(engine::Object*) {
         return;
     }
     m_leaving = true;
-    World* world = World::instance();
-    if (world && world->levelInfo()) {
-        world->levelInfo()->testPlay = false;
-    }
     openEditorFromHub(true);
 }
 

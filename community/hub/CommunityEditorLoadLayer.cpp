@@ -7,7 +7,6 @@
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/community/CommunityPageHost.h"
 #include "online/content/OnlineContent.h"
@@ -22,11 +21,12 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr SceneKind kLoaderEditorTarget = SceneKind::Editor;
 // Far more than any level the editor writes; a larger file is no level of ours.
 constexpr size_t kLoaderMaxLevelBytes = size_t(64) * 1024 * 1024;
 
@@ -61,32 +61,20 @@ bool loaderReadUserFile(const std::string& name, ByteBuffer& out) {
 
 namespace {
 
-void handOverToEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
-    World* world = World::instance();
-    if (world && world->levelInfo()) {
-        world->levelInfo()->testPlay = true;
-    }
-    OnlineContent& content = communityContent();
-    ByteBuffer copy(bytes.data(), bytes.size());
-    content.setLevelData(copy);
-    content.currentLevel() = record;
+// The record becomes the session's working level; the level itself goes with the change of screen.
+void handOverToEditor(EditorOpening opening) {
+    communityContent().currentLevel() = opening.record;
     engine::Director* director = engine::Director::instance();
     if (director && director->getRunningScene() && !director->getNextScene()) {
         engine::Scene* next =
             EditorHandOver::makeScene
-                ? EditorHandOver::makeScene()
-                : SceneRouter::installed().goWithSetup(world, kLoaderEditorTarget, GameSetup(), true);
+                ? EditorHandOver::makeScene(opening)
+                : SceneRouter::installed().goToEditor(World::instance(), std::move(opening), true);
         if (next) {
             director->replaceScene(
                 engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
         }
     }
-}
-
-// The player's own slot opens in the editor whatever its file holds: one that is damaged or cannot
-// be read fails the editor's load, which offers the slot's backup and restore point.
-void handOverOwnSlot(bool read, const ByteBuffer& bytes, const OnlineLevel& record) {
-    handOverToEditor(read ? bytes : ByteBuffer(), record);
 }
 
 } // namespace
@@ -96,18 +84,20 @@ bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
         !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
         return false;
     }
-    handOverToEditor(bytes, record);
+    handOverToEditor(EditorOpening{record, ByteBuffer(bytes.data(), bytes.size())});
     return true;
 }
 
 bool loadUserLevelIntoEditor(const OnlineLevel& record) {
-    ByteBuffer bytes;
-    const bool read = loaderReadUserFile(record.localLevelFile, bytes);
+    // The player's own slot opens in the editor as a slot, whatever its file holds: the editor reads
+    // it, and one that is damaged or cannot be read fails the load, which offers the slot's backup
+    // and restore point.
     if (record.mappedDeviceLevelId > 0) {
-        handOverOwnSlot(read, bytes, record);
+        handOverToEditor(EditorOpening{record, std::nullopt});
         return true;
     }
-    return read && loadLevelIntoEditor(bytes, record);
+    ByteBuffer bytes;
+    return loaderReadUserFile(record.localLevelFile, bytes) && loadLevelIntoEditor(bytes, record);
 }
 
 CommunityEditorLoadLayer* CommunityEditorLoadLayer::create(int32_t kind, int32_t returnTag) {
@@ -212,12 +202,12 @@ bool CommunityEditorLoadLayer::openLevel(const EditorListLevel* level, bool offi
     bool read = false;
     if (official || tutorial) {
         read = !level->levelFile.empty() && loaderReadGameFile(level->levelFile, bytes);
+    } else if (record.mappedDeviceLevelId > 0) {
+        // The player's own slot opens as that slot, whatever its file holds.
+        handOverToEditor(EditorOpening{record, std::nullopt});
+        return true;
     } else {
         read = !level->levelFile.empty() && loaderReadUserFile(level->levelFile, bytes);
-        if (record.mappedDeviceLevelId > 0) {
-            handOverOwnSlot(read, bytes, record);
-            return true;
-        }
     }
     if (!read) {
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
+#include "play/screens/EditorOpening.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -16,23 +17,23 @@ class Scene;
 struct EditorListLevel;
 struct OnlineLevel;
 
-// Hands a level to the editor: when the bytes read whole as a level, they become the online
-// session's level data, the record its current level, and the editor opens through the loading
-// scene in a one-second fade. False, with nothing changed, when the bytes are no level. Every way
+// Hands a level to the editor: when the bytes read whole as a level, the record becomes the online
+// session's current level and the editor opens on the bytes through the loading scene in a
+// one-second fade. False, with nothing changed, when the bytes are no level. Every way
 // into the editor with a stored level (the hub's continue, the lists, the quick starts) comes here.
 bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record);
 
-// The scene the editor opens in after a hand-over: the loading scene of the editor's target unless a
-// test installs its own maker.
+// The scene the editor opens in after a hand-over, given the level it opens: the loading scene of
+// the editor's target unless a test installs its own maker.
 struct EditorHandOver {
-    static inline std::function<engine::Scene*()> makeScene;
+    static inline std::function<engine::Scene*(const EditorOpening&)> makeScene;
 };
 
 // Reads the record's level file (a plain name in the user's "data/" folder, at most the loader's
 // size) and hands it to the editor; false, with nothing changed, when it cannot be read or is no level.
-// A record of the player's own slot (slot number above 0) is handed over even then, with the bytes
-// read (none when the file cannot be read): the editor's load fails and offers the slot's backup and
-// restore point, or leaving.
+// A record of the player's own slot (slot number above 0) is handed over as that slot without reading
+// it: the editor reads the slot's file, and when it cannot be read its load fails and offers the
+// slot's backup and restore point, or leaving.
 bool loadUserLevelIntoEditor(const OnlineLevel& record);
 
 // The frame around the editor's level list (its child 100): opens the chosen level in the editor

@@ -627,8 +627,6 @@ void EditorMenuLayer::startNewLevel() {
         info->setPackId(1);
     }
     // The online working record follows: the new name, no slot, no files.
-    if (info)
-        info->testPlay = false;
     OnlineLevel& record = OnlineContent::instance().currentLevel();
     record.levelName = level ? level->name() : std::string();
     record.mappedDeviceLevelId = -1;

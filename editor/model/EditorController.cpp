@@ -610,8 +610,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<c
         pushUndoSnapshot();
 
         setThumbnailImage(nullptr);
-        const bool loadPending = world.levelInfo() && world.levelInfo()->testPlay;
-        if (!loadPending) {
+        if (!openingPending()) {
             applyWorldMask(m_picking->playVisibilityMask());
             if (engine::Image* image = captureThumbnail()) {
                 setThumbnailImage(image);

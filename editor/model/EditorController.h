@@ -6,6 +6,7 @@
 #include "editor/tools/ObjectGroupSelection.h"
 #include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
+#include "play/screens/EditorOpening.h"
 #include "play/screens/GameHudLayer.h"
 #include "services/util/XmlAttributes.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -141,8 +143,18 @@ public:
     void levelReplaced(bool resetView, bool afterLoad, std::span<const uint8_t> loaded = {});
 
     // Storage and history (EditorStorage.h has the slot operations that need no controller).
-    // Reads the online content's level buffer into the world and starts editing it.
+    // The level handed on with the change of screen, which loadSlot opens; until then the world's
+    // level is not the slot's, and nothing autosaves it over the slot.
+    void setOpening(std::optional<EditorOpening> opening) { m_opening = std::move(opening); }
+    bool openingPending() const { return m_opening.has_value(); }
+    // Reads the pending opening's level (its bytes, or its slot's file) into the world and starts
+    // editing it.
     void loadSlot();
+    // The opening put aside while the recover popup asks what to do with a slot whose last load never
+    // finished; taking it leaves none.
+    std::optional<EditorOpening> takeDeferredOpening() {
+        return std::exchange(m_deferredOpening, std::nullopt);
+    }
     // Writes the world's level (compressed) into its slot: saveSlot's result, or levelWriterFailed
     // (nothing written).
     // A caller that asks the player about a failure itself passes report false: no popup then.
@@ -404,6 +416,8 @@ private:
     bool m_advancedProperties = false;
     bool m_tutorialCompleted = false;
     uint8_t m_copyFlag = 0;
+    std::optional<EditorOpening> m_opening;
+    std::optional<EditorOpening> m_deferredOpening;
     uint8_t m_autoThumbnailTaken = 0;
     float m_thumbnailFraction = 0.0f;
     uint8_t m_republish = 0;

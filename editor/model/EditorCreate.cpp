@@ -170,7 +170,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
     }
     case T::ParticleEffect: {
         if (XmlNode* definition = q::placedEffectDefinition(kind)) {
-            made = new q::ParticleEffect(definition, spawn, 0.0f, 1.0f, layer);
+            made = new q::ParticleEffect(m_world, definition, spawn, 0.0f, 1.0f, layer);
         }
         break;
     }
@@ -201,34 +201,35 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         break;
     }
     case T::KeyframeCamera:
-        made = new q::KeyframeCamera(spawn);
+        made = new q::KeyframeCamera(m_world, spawn);
         break;
     case T::Toner:
         made = new q::Toner(spawn, layer);
         break;
     case T::Magnet:
-        made = new q::Magnet(spawn);
+        made = new q::Magnet(m_world, spawn);
         break;
     case T::BlowVacuum:
-        made = new q::BlowVacuum(spawn);
+        made = new q::BlowVacuum(m_world, spawn);
         break;
     case T::ObjectEmitter:
-        made = new q::ObjectEmitter(spawn);
+        made = new q::ObjectEmitter(m_world, spawn);
         break;
     case T::GravityChanger:
-        made = new q::GravityChanger(spawn);
+        made = new q::GravityChanger(m_world, spawn);
         break;
     case T::TimeScape:
-        made = new q::TimeScape(spawn);
+        made = new q::TimeScape(m_world, spawn);
         break;
     case T::LabelObject:
         made = new q::LabelObject(spawn, layer);
         break;
     case T::ForceObject:
-        made = new q::ForceObject(spawn, 0.0f, kind != 11 ? q::ForceObject::Angular : q::ForceObject::Linear);
+        made = new q::ForceObject(m_world, spawn, 0.0f,
+                                  kind != 11 ? q::ForceObject::Angular : q::ForceObject::Linear);
         break;
     case T::LinkerObject:
-        made = new q::LinkerObject(spawn);
+        made = new q::LinkerObject(m_world, spawn);
         break;
     default:
         break;

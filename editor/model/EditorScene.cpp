@@ -4,7 +4,6 @@
 #include "editor/model/EditorStandIns.h"
 #include "editor/tools/EditorTouchLayer.h"
 #include "engine/core/base/Create.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameScene.h"
@@ -12,12 +11,12 @@
 #include "services/framerate/FrameRateCounter.h"
 #include "services/gamedata/GameData.h"
 
-EditorScene* EditorScene::create(World* world) {
-    return engine::initAndAutorelease(new EditorScene,
-                                      [&](EditorScene* s) { return s->initWithWorld(world); });
+EditorScene* EditorScene::create(World* world, std::optional<EditorOpening> opening) {
+    return engine::initAndAutorelease(
+        new EditorScene, [&](EditorScene* s) { return s->initWithWorld(world, std::move(opening)); });
 }
 
-bool EditorScene::initWithWorld(World* world) {
+bool EditorScene::initWithWorld(World* world, std::optional<EditorOpening> opening) {
     if (!Scene::init() || !world) {
         return false;
     }
@@ -27,6 +26,7 @@ bool EditorScene::initWithWorld(World* world) {
     }
     m_world = world;
     m_controller = std::make_unique<EditorController>(this, world);
+    m_controller->setOpening(std::move(opening));
     m_controller->loadSettings();
 
     EditorLayer* editorLayer = EditorLayer::create(m_controller.get());
@@ -47,7 +47,7 @@ bool EditorScene::initWithWorld(World* world) {
         addChildWithZAndTag(checkpoints, 1, kCheckpointsTag);
     }
 
-    if (world->levelInfo() && world->levelInfo()->testPlay) {
+    if (m_controller->openingPending()) {
         m_controller->loadSlot();
     } else if (EditorWizardLayer* wizard = EditorWizardLayer::create(m_controller.get(), 100, 0, -1)) {
         addChildWithZAndTag(wizard, 2, kWizardTag);

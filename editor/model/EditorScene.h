@@ -2,9 +2,11 @@
 
 #include "engine/scene/node/Scene.h"
 #include "game/world/core/WorldServices.h"
+#include "play/screens/EditorOpening.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class EditorController;
 class World;
@@ -30,8 +32,9 @@ public:
     static constexpr int32_t kTouchLayerTag = 38;
     static constexpr int32_t kWarningTag = 40;
 
-    // Null when the world has no render layer to show or the scene cannot be made.
-    static EditorScene* create(World* world);
+    // Null when the world has no render layer to show or the scene cannot be made. Without an
+    // opening the editor starts a new level in its wizard.
+    static EditorScene* create(World* world, std::optional<EditorOpening> opening = std::nullopt);
     ~EditorScene() override;
 
     void update(float dt) override;
@@ -56,7 +59,7 @@ public:
     bool onlineLevelFileExists(int32_t) const override { return false; }
 
 private:
-    bool initWithWorld(World* world);
+    bool initWithWorld(World* world, std::optional<EditorOpening> opening);
 
     World* m_world = nullptr;
     std::unique_ptr<EditorController> m_controller;

@@ -6,13 +6,12 @@
 #include "editor/popups/EditorPopupStorage.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/SceneRouter.h"
 #include "services/bytes/ByteBuffer.h"
-#include "services/start/GameSetup.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -27,14 +26,14 @@ EditorPopupStorage storageOfTheEditor() {
     storage.loadRestorePoint = [] { return ::loadRestorePoint(); };
     storage.loadSlotBackup = [] { return ::loadSlotBackup(); };
     storage.leaveEditor = [] { ::leaveEditor(); };
-    // The bytes are still in the online content: the scene change of an opening.
+    // The opening the recover popup put aside, handed on once more with a scene change.
     storage.reopenEditor = [] {
-        World* world = World::instance();
-        if (world && world->levelInfo())
-            world->levelInfo()->testPlay = true;
+        EditorController* controller = EditorController::instance;
+        std::optional<EditorOpening> opening =
+            controller ? controller->takeDeferredOpening() : std::optional<EditorOpening>();
+        World* world = controller ? controller->editedWorld() : World::instance();
         engine::Director* director = engine::Director::instance();
-        engine::Scene* loading =
-            SceneRouter::installed().goWithSetup(world, SceneKind::Editor, GameSetup(), false);
+        engine::Scene* loading = SceneRouter::installed().goToEditor(world, std::move(opening), false);
         if (!loading || !director)
             return;
         director->replaceScene(
@@ -51,7 +50,9 @@ EditorPopupStorage storageOfTheEditor() {
 
 void installEditorScreens() {
     installEditorPopupStorage(storageOfTheEditor);
-    SceneMakers::editor = [](World* world) -> engine::Scene* { return EditorScene::create(world); };
+    SceneMakers::editor = [](World* world, std::optional<EditorOpening> opening) -> engine::Scene* {
+        return EditorScene::create(world, std::move(opening));
+    };
     auto previous = std::move(SceneMakers::kindOfScene);
     SceneMakers::kindOfScene =
         [previous = std::move(previous)](const engine::Scene* scene) -> std::optional<SceneKind> {

@@ -1,5 +1,5 @@
-// The controller's side of the slots: opening the level the loading scene handed over under the
-// slot's load flag, and saving the world's level into its slot.
+// The controller's side of the slots: opening the level handed on with the change of screen to the
+// editor under the slot's load flag, and saving the world's level into its slot.
 #include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/model/EditorController.h"
 #include "editor/model/EditorScene.h"
@@ -92,40 +92,49 @@ std::span<const unsigned char> spanOf(const ByteBuffer& bytes) {
 void EditorController::loadSlot() {
     World& world = *m_world;
     LevelInfo* info = world.levelInfo();
-    if (!info || !info->testPlay) {
+    if (!info || !m_opening) {
+        m_opening.reset();
         return;
     }
-    ByteBuffer bytes = OnlineContent::instance().levelData();
-    const OnlineLevel record = OnlineContent::instance().currentLevel();
-    // No bytes for a level without a slot: the editor keeps its empty level. A slot handed over
-    // without bytes is a slot whose file could not be read: its load fails below.
-    if (bytes.size() == 0 && record.mappedDeviceLevelId <= 0) {
-        info->testPlay = false;
+    // The opening stays pending (its contents taken) until the load ended: nothing autosaves the
+    // world over the slot while it is read.
+    EditorOpening opening = std::move(*m_opening);
+    const OnlineLevel& record = opening.record;
+    const int32_t slot = record.mappedDeviceLevelId;
+    // No bytes for a level without a slot: the editor keeps its empty level.
+    if ((!opening.bytes || opening.bytes->size() == 0) && slot <= 0) {
+        m_opening.reset();
         return;
     }
     const bool hasEditorLayer = m_scene && m_scene->findChildByTag(EditorScene::kEditorLayerTag);
-    const int32_t slot = record.mappedDeviceLevelId;
     if (slot > 0) {
         if (!slotLastLoadSucceeded(slot)) {
             // The last load of this slot never finished: its bytes are not read again blindly. The
-            // popup's choices work on this slot.
+            // popup's choices work on this slot; opening it anyway takes the opening put aside.
             if (m_level) {
                 m_level->slotNumber = slot;
                 m_level->onlineLevelId = record.levelId;
             }
             engine::Node* popup = hasEditorLayer ? makeRecoverPopup() : nullptr;
+            m_opening.reset();
             if (!popup) {
-                info->testPlay = false;
                 leaveEditor();
                 return;
             }
+            m_deferredOpening = std::move(opening);
             m_scene->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
-            info->testPlay = false;
             return;
         }
         markSlotLoadStarted(slot);
     }
 
+    // A slot opens from its own file. One that cannot be read gives no bytes: its load fails below.
+    ByteBuffer bytes;
+    if (opening.bytes) {
+        bytes = std::move(*opening.bytes);
+    } else if (!readSlotLevelFile(slot, record.localLevelFile, bytes)) {
+        bytes = ByteBuffer();
+    }
     clearTouchState();
     bytes.setCursor(0);
     // A slot's file is the editor's own: one that runs out before its end was cut short.
@@ -167,7 +176,7 @@ void EditorController::loadSlot() {
         setMode(EditorMode::Editing);
         m_copyFlag = (record.temporaryCopy || record.temporaryDownloadCopy) ? 1 : 0;
         m_republish = record.published ? 1 : 0;
-        info->testPlay = false;
+        m_opening.reset();
         return;
     }
 
@@ -180,7 +189,7 @@ void EditorController::loadSlot() {
     if (slot > 0) {
         markSlotLoadFinished(slot);
     }
-    info->testPlay = false;
+    m_opening.reset();
     if (!hasEditorLayer) {
         leaveEditor();
         return;

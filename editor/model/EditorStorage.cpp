@@ -16,7 +16,6 @@
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneRouter.h"
 #include "services/levels/EditorLevelIndex.h"
-#include "services/start/GameSetup.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
@@ -26,13 +25,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* kDefaultLevelName = "MY LEVEL";
 
-constexpr SceneKind kEditorTarget = SceneKind::Editor;
 constexpr int32_t kCommunityEditorPage = 3;
 constexpr float kOpenFadeSeconds = 1.0f;
 constexpr float kLeaveFadeSeconds = 0.2f;
@@ -106,18 +105,21 @@ bool reopenOnSlotCopy(const std::string& name) {
         }
         return false;
     }
-    World* world = editorWorld();
-    if (world && world->levelInfo()) {
-        world->levelInfo()->testPlay = true;
-    }
     bytes.setCursor(0);
-    OnlineContent::instance().setLevelData(bytes);
-    replaceWithFade(SceneRouter::installed().goWithSetup(world, kEditorTarget, GameSetup(), true),
+    EditorOpening opening{OnlineContent::instance().currentLevel(), std::move(bytes)};
+    replaceWithFade(SceneRouter::installed().goToEditor(editorWorld(), std::move(opening), true),
                     kOpenFadeSeconds);
     return true;
 }
 
 } // namespace
+
+bool readSlotLevelFile(int32_t slot, const std::string& namedFile, ByteBuffer& bytes) {
+    const std::string name = !namedFile.empty() && isPlainUserFileName(namedFile)
+                                 ? namedFile
+                                 : editorSlotFileName(slot, EditorSlotFile::level);
+    return readSlotFile(name, bytes);
+}
 
 std::string editorSlotFileName(int32_t slot, EditorSlotFile kind) {
     char name[64];

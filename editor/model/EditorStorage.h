@@ -46,6 +46,9 @@ bool restorePointExists();
 // Whole hours since the current slot's restore point; -1 when its time stamp is missing or empty; 0
 // without a restore point.
 int32_t restorePointAgeHours();
+// Reads a slot's level file whole: the file its element names when that is a plain name in the data
+// folder, else the slot's own. False when it cannot be read.
+bool readSlotLevelFile(int32_t slot, const std::string& namedFile, ByteBuffer& bytes);
 // Reopen the editor on the current slot's restore point or backup; false when it cannot be read
 // whole (the caller shows the failure).
 bool loadRestorePoint();

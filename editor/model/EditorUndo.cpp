@@ -45,8 +45,7 @@ void EditorController::showAutosaveFailed() {
 
 void EditorController::autosave(const ByteBuffer& level) {
     // Not while an editor load is pending: the slot still holds the level about to be opened.
-    const bool loadPending = m_world->levelInfo() && m_world->levelInfo()->testPlay;
-    if (!loadPending) {
+    if (!openingPending()) {
         saveSlot(level, false, true);
     }
 }

@@ -297,7 +297,7 @@ void EditorPublishLayer::setState(PublishState state) {
     case PublishUpload:
         removeChildByTagWithCleanup(kConfirmTag, true);
         m_levelNameField = nullptr; // went with its screen
-        uploadLevel();
+        uploadLevel(m_levelBytes);
         break;
     case PublishShare:
         openShareScreen();
@@ -901,7 +901,7 @@ void EditorPublishLayer::freeThumbnailBytes() {
     std::vector<unsigned char>().swap(m_thumbnailBytes);
 }
 
-void EditorPublishLayer::uploadLevel() {
+void EditorPublishLayer::uploadLevel(const ByteBuffer& levelFile) {
     if (m_busyOverlay)
         m_busyOverlay->show(true);
     LevelContainer* level = m_controller->level();
@@ -937,13 +937,13 @@ void EditorPublishLayer::uploadLevel() {
                                                         m_controller->testPlayCount(),
                                                         m_controller->backgroundEdits()});
 
-    content.setLevelData(m_levelBytes);
-    copy.levelData = content.levelData().data();
-    copy.levelDataLength = static_cast<uint32_t>(content.levelData().size());
+    copy.levelData = nullptr;
+    copy.levelDataLength = 0;
     content.currentLevel() = copy;
     if (deviceIdKnown()) {
         m_uploadStarted = true;
-        WebServiceClient::instance().publishLevel(this, content.currentLevel());
+        WebServiceClient::instance().publishLevel(this, content.currentLevel(),
+                                                  {levelFile.data(), levelFile.size()});
     } else {
         // Nothing is sent: the picture bytes go now.
         freeThumbnailBytes();

@@ -199,7 +199,8 @@ private:
     void buildNicknameScreen();
     void saveChosenThumbnail();
     void buildConfirmScreen();
-    void uploadLevel();
+    // Publishes the level with the file the validation play was started on.
+    void uploadLevel(const ByteBuffer& levelFile);
     void openShareScreen();
     void startValidationPlay();
     void watchValidationPlay();

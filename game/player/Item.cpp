@@ -78,7 +78,7 @@ void spawnEffectEmitters(World& world, XmlNode* element, const b2Vec2& at, float
         return;
     }
     for (XmlNode* emitter = lastChildElement(element); emitter; emitter = previousSiblingElement(emitter)) {
-        auto* effect = new ParticleEffect(emitter, Position{at.x, at.y, 0.0f}, angle, 1.0f, layer);
+        auto* effect = new ParticleEffect(&world, emitter, Position{at.x, at.y, 0.0f}, angle, 1.0f, layer);
         effect->enabled = true;
         effect->refreshEmission();
         world.addSpawnedEffect(effect, element);
@@ -272,7 +272,7 @@ void Item::createTrail() {
         return;
     }
     const Position at = position();
-    trail = new ParticleEffect(last, Position{at.x, at.y, 0.0f}, angle(), 1.0f, layer());
+    trail = new ParticleEffect(world, last, Position{at.x, at.y, 0.0f}, angle(), 1.0f, layer());
     if (engine::ParticleSystemQuad* system = trail->particleSystem()) {
         system->setEmissionRate(0.0f);
     }

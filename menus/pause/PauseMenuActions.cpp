@@ -34,7 +34,7 @@ bool sceneChangePending() {
 }
 
 bool inTestPlay(const World& world) {
-    return world.m_editor || (world.levelInfo() && world.levelInfo()->testPlay);
+    return world.isEditorSession();
 }
 
 } // namespace

@@ -80,7 +80,7 @@ void hide(Node* node) {
 PauseMenuLayer::Layout PauseMenuLayer::chooseLayout(const World& world) {
     const LevelInfo* info = world.levelInfo();
     const bool multiplayer = info && info->mode() == GameMode::Multiplayer;
-    if (world.m_editor || (info && info->testPlay)) {
+    if (world.isEditorSession()) {
         return Layout::Editor;
     }
     if (PauseMenuTexts::isCommunityLevel(world)) {
@@ -984,7 +984,7 @@ void PauseMenuLayer::update(float dt) {
             world->setPausedWithMenu(false);
         }
         EditorHud* editor = PauseMenuTexts::editor(parent);
-        const bool editing = world->m_editor || (world->levelInfo() && world->levelInfo()->testPlay);
+        const bool editing = world->isEditorSession();
         // Removing the menu may destroy it: nothing of it is used after.
         retain();
         if (parent) {
@@ -1042,7 +1042,7 @@ void PauseMenuLayer::onMenuAnimationStarted(int) {
 }
 
 void PauseMenuLayer::onMenuAnimationFinished(int direction) {
-    const bool editing = m_world->m_editor || (m_world->levelInfo() && m_world->levelInfo()->testPlay);
+    const bool editing = m_world->isEditorSession();
     if (direction == kIn) {
         if (!editing) {
             showNewsIcon();

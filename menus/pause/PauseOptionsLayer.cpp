@@ -105,7 +105,7 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
 
     const LevelInfo* info = world->levelInfo();
     const bool community = PauseMenuTexts::isCommunityLevel(*world);
-    const bool testPlay = world->m_editor || (info && info->testPlay);
+    const bool testPlay = world->isEditorSession();
     Node* caption = root->findChildByTag(PauseOptionsTags::kStoryMenuCaption);
     Node* explanation = root->findChildByTag(PauseOptionsTags::kStoryMenuExplanation);
     if (info && info->rerun() && !community && !testPlay) {

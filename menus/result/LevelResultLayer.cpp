@@ -58,6 +58,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 using engine::Node;
 using engine::Object;
@@ -206,6 +208,9 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
         break;
     case SceneKind::MainMenu:
         scene = SceneRouter::installed().go(world, SceneKind::MainMenu, true);
+        break;
+    case SceneKind::Editor:
+        scene = SceneRouter::installed().goToEditor(world, to.editorOpening, true);
         break;
     default:
         scene = SceneRouter::installed().goWithSetup(world, to.kind, to.setup, true);
@@ -1834,20 +1839,18 @@ void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
     record.shortId = slot->shortId;
     record.localLevelFile = slot->file;
     record.localThumbnailFile = slot->image;
-    online.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     online.currentLevel() = record;
     online.pendingShortIds.clear();
-    leaveForEditor();
+    // The editor opens the slot itself, from its file.
+    leaveForEditor(EditorOpening{record, std::nullopt});
 }
 
-void LevelResultLayer::leaveForEditor() {
-    // The editor loads the level of the online content only when the flag says one waits; without it
-    // the editor would start on a new level and the played one would be lost.
-    if (m_world && m_world->levelInfo()) {
-        m_world->levelInfo()->testPlay = true;
-    }
+void LevelResultLayer::leaveForEditor(EditorOpening opening) {
+    // The level goes with the change of screen; without it the editor would start on a new level and
+    // the played one would be lost.
     ResultDestination to;
     to.kind = SceneKind::Editor;
+    to.editorOpening = std::move(opening);
     go(to);
 }
 
@@ -1859,7 +1862,6 @@ void LevelResultLayer::openLevelAsCopy() {
     OnlineContent& online = onlineContent();
     ByteBuffer data = online.levelData();
     data.setCursor(0);
-    online.setLevelData(data);
     OnlineLevel copy = online.currentLevel();
     copy.levelName = copyLevelName(copy.levelName, editorLevelSlots());
     copy.levelId = 0;
@@ -1875,5 +1877,5 @@ void LevelResultLayer::openLevelAsCopy() {
     copy.playedCount = 0;
     online.currentLevel() = copy;
     online.pendingShortIds.clear();
-    leaveForEditor();
+    leaveForEditor(EditorOpening{copy, std::move(data)});
 }

@@ -228,7 +228,7 @@ private:
 
     void go(const ResultDestination& destination);
     // To the editor with the online content's level waiting for it.
-    void leaveForEditor();
+    void leaveForEditor(EditorOpening opening);
     GameSetup setupOfPlayers() const;
     void startEndFade(uint32_t flags);
     void leaveThroughWorld(uint32_t resetFlags);

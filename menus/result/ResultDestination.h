@@ -1,9 +1,11 @@
 #pragma once
 
+#include "play/screens/EditorOpening.h"
 #include "play/screens/SceneRouter.h"
 #include "services/start/GameSetup.h"
 
 #include <cstdint>
+#include <optional>
 
 // Where the result screen leaves for: a loading scene's target with what it needs. The program
 // replaces the running scene with that loading scene inside a 1 s fade through black.
@@ -17,4 +19,6 @@ struct ResultDestination {
     // Where the pending downloads lead once done.
     SceneKind returnTarget = SceneKind::MainMenu;
     GameSetup setup;
+    // The level the editor opens (the editor starts a new level without one).
+    std::optional<EditorOpening> editorOpening;
 };

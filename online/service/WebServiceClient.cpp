@@ -328,9 +328,11 @@ void WebServiceClient::downloadLevel(ServerCallbackListener* owner, OnlineLevel&
     sendRequest(listener, kindLevelById, true, withScheme(m_levels, true) + query);
 }
 
-void WebServiceClient::publishLevel(ServerCallbackListener* owner, OnlineLevel& level) {
+void WebServiceClient::publishLevel(ServerCallbackListener* owner, OnlineLevel& level,
+                                    std::span<const unsigned char> levelFile) {
     Listener* listener = createListener(owner);
     listener->level = &level;
+    listener->levelFile.assign(levelFile.begin(), levelFile.end());
     BodyWriter body;
     if (level.isUpdate)
         body.text("ShortID", level.shortId).raw("IsUpdate", "\"true\"");
@@ -348,8 +350,7 @@ void WebServiceClient::uploadLevelData(Listener& listener) {
     HttpRequest* request = sendRequest(&listener, kindUploadLevelData, true, level.dataUrl);
     request->method = methodPut;
     request->contentType = contentText;
-    if (level.levelData)
-        request->body.assign(level.levelData, level.levelData + level.levelDataLength);
+    request->body = listener.levelFile;
 }
 
 void WebServiceClient::uploadThumbnail(Listener& listener) {

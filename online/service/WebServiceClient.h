@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
         OnlineFeed* feed = nullptr;
         OnlineProgress* progress = nullptr;
         OnlineFile* file = nullptr;
+        // The level file a publication uploads.
+        std::vector<unsigned char> levelFile;
         // The most records its list reply may hold: the amount asked, else the default.
         uint32_t listLimit = defaultListLimit;
         ServerCallbackListener* owner;
@@ -169,7 +172,10 @@ public:
     void downloadLevelData(ServerCallbackListener* owner, OnlineLevel& level);
     void downloadThumbnail(ServerCallbackListener* owner, OnlineLevel& level);
     void downloadLevel(ServerCallbackListener* owner, OnlineLevel& level);
-    void publishLevel(ServerCallbackListener* owner, OnlineLevel& level);
+    // The level's file goes with the publication: the chain uploads a copy of these bytes once the
+    // record is published.
+    void publishLevel(ServerCallbackListener* owner, OnlineLevel& level,
+                      std::span<const unsigned char> levelFile);
     void checkUserName(ServerCallbackListener* owner, const std::string& name);
     void registerUser(ServerCallbackListener* owner);
     void updateUserName(ServerCallbackListener* owner, const std::string& name);

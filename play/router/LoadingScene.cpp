@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -176,6 +177,14 @@ LoadingScene* LoadingScene::createForLevel(World* world, SceneKind kind, GameSet
         s->m_setup = setup;
         s->m_index = setup.packId > 0 ? setup.packId : 0;
         return s->initCommon(world, kind, showLayer, showLayer, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForEditor(World* world, std::optional<EditorOpening> opening,
+                                            bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_editorOpening = std::move(opening);
+        return s->initCommon(world, SceneKind::Editor, showLayer, showLayer, false);
     });
 }
 
@@ -472,7 +481,8 @@ void LoadingScene::buildTarget() {
         return;
     case SceneKind::Editor:
         backdrop(0);
-        setTarget(SceneMakers::editor ? SceneMakers::editor(m_world) : nullptr);
+        setTarget(SceneMakers::editor ? SceneMakers::editor(m_world, std::move(m_editorOpening)) : nullptr);
+        m_editorOpening.reset();
         return;
     case SceneKind::LevelPacks:
         backdrop(1);
@@ -546,10 +556,12 @@ void LoadingScene::startLevel() {
     if (!m_world->m_save) {
         m_world->m_save = &SaveManager::instance();
     }
+    // A level of the session played again (a restart, a later round, the lobby's start) comes from
+    // the bytes the session kept.
     if (info->userLevel()) {
-        playUserLevel();
+        playUserLevel(LevelStartContent::installed().sessionLevelData());
     } else if (m_index >= 4) {
-        playOnlinePackLevel();
+        playOnlinePackLevel(LevelStartContent::installed().sessionLevelData());
     } else {
         playStoryLevel();
     }
@@ -634,11 +646,10 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
     }
 }
 
-void LoadingScene::playUserLevel() {
+void LoadingScene::playUserLevel(const ByteBuffer& levelBytes) {
     LevelStartContent& online = LevelStartContent::installed();
     LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
-    if (!info || !info->userLevel() || online.sessionLevelData().size() == 0 ||
-        online.sessionLevel().packId >= 4) {
+    if (!info || !info->userLevel() || levelBytes.size() == 0 || online.sessionLevel().packId >= 4) {
         leaveToMenu();
         return;
     }
@@ -652,7 +663,7 @@ void LoadingScene::playUserLevel() {
     }
     world.m_ambienceVariant = 0;
     loadTimeOfDayGraphics(info->timeOfDay());
-    ByteBuffer bytes = online.sessionLevelData();
+    ByteBuffer bytes = levelBytes;
     if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
         dropGameScene(scene);
@@ -674,10 +685,9 @@ void LoadingScene::playUserLevel() {
     }
 }
 
-void LoadingScene::playOnlinePackLevel() {
+void LoadingScene::playOnlinePackLevel(const ByteBuffer& bytes) {
     LevelStartContent& online = LevelStartContent::installed();
-    if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
-        online.sessionLevel().packId <= 3) {
+    if (!m_world || !m_world->levelInfo() || bytes.size() == 0 || online.sessionLevel().packId <= 3) {
         leaveToMenu();
         return;
     }
@@ -694,7 +704,7 @@ void LoadingScene::playOnlinePackLevel() {
         leaveToMenu();
         return;
     }
-    if (!loadSessionLevel(world, online, save, level)) {
+    if (!loadSessionLevel(world, online, save, level, bytes)) {
         dropGameScene(scene);
         leaveToMenu();
         return;
@@ -761,18 +771,17 @@ bool LoadingScene::sendOwedRating() {
     return true;
 }
 
-// Takes the downloaded or local bytes of a level into the session; false, after the fall back to
-// the menu, when they are no level.
-bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
+std::optional<ByteBuffer> LoadingScene::takeLevelBytes(const OnlineLevel& level) {
     if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
         leaveToMenu(SceneMakers::menuErrorNotALevel);
-        return false;
+        return std::nullopt;
     }
-    LevelStartContent::installed().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
-    return true;
+    ByteBuffer bytes(level.levelData, level.levelDataLength);
+    LevelStartContent::installed().setSessionLevelData(bytes);
+    return bytes;
 }
 
-void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
+void LoadingScene::startOnlineLevel(const OnlineLevel& level, const ByteBuffer& bytes, bool community) {
     LevelStartContent& online = LevelStartContent::installed();
     LevelInfo& info = *m_world->levelInfo();
     info.setUserLevel(community);
@@ -784,9 +793,9 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
     online.sessionLevel().levelDataLength = 0;
     const auto play = [&] {
         if (community) {
-            playUserLevel();
+            playUserLevel(bytes);
         } else {
-            playOnlinePackLevel();
+            playOnlinePackLevel(bytes);
         }
     };
     if (level.gameMode == GameMode::SinglePlayer) {
@@ -844,16 +853,19 @@ void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
         }
         return;
     }
-    LevelStartContent::installed().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
+    // The bytes go to the load; the session keeps them too, for the level's later plays.
+    const ByteBuffer bytes(level.levelData, level.levelDataLength);
+    LevelStartContent::installed().setSessionLevelData(bytes);
     if (downloaded) {
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
     }
-    startOnlineLevel(level, false);
+    startOnlineLevel(level, bytes, false);
 }
 
 void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
     m_downloadPending = false;
-    if (!m_world || !m_world->levelInfo() || !takeLevelBytes(level)) {
+    std::optional<ByteBuffer> bytes;
+    if (!m_world || !m_world->levelInfo() || !(bytes = takeLevelBytes(level))) {
         if (!m_targetBuilt) {
             leaveToMenu();
         }
@@ -865,7 +877,7 @@ void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
     }
     m_world->levelInfo()->setRerun(true);
     m_world->levelInfo()->setRerunOff(false);
-    startOnlineLevel(level, true);
+    startOnlineLevel(level, *bytes, true);
 }
 
 void LoadingScene::onLevelRated(OnlineLevel& level) {

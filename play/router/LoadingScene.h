@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+class ByteBuffer;
 class GameScene;
 class LoadingLayer;
 class World;
@@ -28,6 +30,8 @@ public:
     static LoadingScene* create(World* world, SceneKind kind, bool showLayer);
     // The index is the setup's pack, at least 0.
     static LoadingScene* createForLevel(World* world, SceneKind kind, GameSetup setup, bool showLayer);
+    // The editor, handed the level it opens (a new level without one).
+    static LoadingScene* createForEditor(World* world, std::optional<EditorOpening> opening, bool showLayer);
     // A plain scene shows its layer without content.
     static LoadingScene* createForLevelList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
                                             const GameSetup& setup, bool showLayer, bool plain);
@@ -70,6 +74,8 @@ public:
     engine::Scene* targetScene() const { return m_targetScene; }
     SceneKind returnTarget() const { return m_returnTarget; }
     bool downloadPending() const { return m_downloadPending; }
+    // The level the editor target opens, until the target is built.
+    const std::optional<EditorOpening>& editorOpening() const { return m_editorOpening; }
     bool ratingPending() const { return m_ratingPending; }
     int32_t communityPage() const { return m_communityPage; }
     // The layer (child tag 0), or null.
@@ -91,8 +97,9 @@ public:
     // Takes over when the session level is a complete online-pack level: its local copy at once,
     // else its download.
     bool fetchOnlineLevelFile();
-    void playUserLevel();
-    void playOnlinePackLevel();
+    // Plays the session's level from the bytes given.
+    void playUserLevel(const ByteBuffer& bytes);
+    void playOnlinePackLevel(const ByteBuffer& bytes);
 
     // ServerCallbackListener
     void onLevelDataReceived(OnlineLevel& level) override;
@@ -115,8 +122,10 @@ private:
     void processPendingDownloads();
     // Sends the rating a finished community level owes; false when it owes none.
     bool sendOwedRating();
-    bool takeLevelBytes(const OnlineLevel& level);
-    void startOnlineLevel(const OnlineLevel& level, bool community);
+    // The downloaded or local bytes of a level when they are one (kept in the session too, for the
+    // level's later plays); none, after the fall back to the menu, when they are no level.
+    std::optional<ByteBuffer> takeLevelBytes(const OnlineLevel& level);
+    void startOnlineLevel(const OnlineLevel& level, const ByteBuffer& bytes, bool community);
     void releaseSourceScene();
 
     SceneKind m_targetKind = SceneKind::Game;
@@ -138,6 +147,7 @@ private:
     bool m_downloadPending = false;
     bool m_ratingPending = false;
     int32_t m_communityPage = 0;
+    std::optional<EditorOpening> m_editorOpening;
     // The bytes of a local copy read for the session level.
     std::string m_localBytes;
     // The world between the screen left and the target, with its render layer held.

@@ -3,6 +3,8 @@
 #include "engine/scene/director/Director.h"
 #include "play/router/LoadingScene.h"
 
+#include <utility>
+
 engine::Scene* LoadingSceneRouter::go(World* world, SceneKind kind, bool showLayer) {
     return LoadingScene::create(world, kind, showLayer);
 }
@@ -45,6 +47,11 @@ engine::Scene* LoadingSceneRouter::goToPendingDownloads(SceneKind returnTarget) 
 engine::Scene* LoadingSceneRouter::goToCommunity(World* world, int32_t page, bool showLayer,
                                                  bool layerContent) {
     return LoadingScene::createForCommunity(world, page, showLayer, layerContent);
+}
+
+engine::Scene* LoadingSceneRouter::goToEditor(World* world, std::optional<EditorOpening> opening,
+                                              bool showLayer) {
+    return LoadingScene::createForEditor(world, std::move(opening), showLayer);
 }
 
 SceneKind LoadingSceneRouter::currentKind() const {

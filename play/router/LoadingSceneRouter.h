@@ -17,6 +17,7 @@ public:
     engine::Scene* goToCurrentLevel() override;
     engine::Scene* goToPendingDownloads(SceneKind returnTarget) override;
     engine::Scene* goToCommunity(World* world, int32_t page, bool showLayer, bool layerContent) override;
+    engine::Scene* goToEditor(World* world, std::optional<EditorOpening> opening, bool showLayer) override;
     SceneKind currentKind() const override;
     std::optional<SceneChange> changeUnderWay() const override;
 };

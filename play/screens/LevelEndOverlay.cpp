@@ -287,8 +287,10 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     }
     if (downloaded)
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
+    // The bytes go to the load; the session keeps them too, for the level's later plays.
+    const ByteBuffer bytes(level.levelData, level.levelDataLength);
     LevelStartContent& online = LevelStartContent::installed();
-    online.setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
+    online.setSessionLevelData(bytes);
     if (&online.sessionLevel() != &level)
         online.sessionLevel() = level;
     OnlineLevel& next = online.sessionLevel();
@@ -300,10 +302,10 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     info.setTimeOfDay(next.timeOfDay);
     if (next.gameMode == GameMode::SinglePlayer) {
         m_world->setupSinglePlayer(next.packId);
-        startNextLevel();
+        startNextLevel(bytes);
     } else if ((next.gameMode == GameMode::Multiplayer || next.gameMode == GameMode::Coop) &&
                info.mode() == next.gameMode) {
-        startNextLevel();
+        startNextLevel(bytes);
     } else {
         goToLevelList();
     }
@@ -313,10 +315,9 @@ void LevelEndOverlay::onRequestFailed(int32_t, const HttpError&) {
     goToLevelList();
 }
 
-void LevelEndOverlay::startNextLevel() {
+void LevelEndOverlay::startNextLevel(const ByteBuffer& bytes) {
     LevelStartContent& online = LevelStartContent::installed();
-    if (!m_world || !m_world->levelInfo() || online.sessionLevelData().size() == 0 ||
-        online.sessionLevel().packId <= 3) {
+    if (!m_world || !m_world->levelInfo() || bytes.size() == 0 || online.sessionLevel().packId <= 3) {
         goToLevelList();
         return;
     }
@@ -330,7 +331,7 @@ void LevelEndOverlay::startNextLevel() {
     menuBackdropMode = 0;
     const OnlineLevel level = online.sessionLevel();
     save.markLevelPlayed(level.levelId);
-    if (!loadSessionLevel(world, online, save, level)) {
+    if (!loadSessionLevel(world, online, save, level, bytes)) {
         goToLevelList();
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class ByteBuffer;
 class SaveManager;
 class World;
 
@@ -94,7 +95,7 @@ public:
     // its local copy at once, else its download; false, doing nothing, otherwise.
     bool fetchNextLevelFile();
     // The session's level into the running world and its start screen.
-    void startNextLevel();
+    void startNextLevel(const ByteBuffer& bytes);
     // The online level list of the session level's pack, through a loading scene in a 1 s fade.
     void goToLevelList();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "play/screens/EditorOpening.h"
 #include "play/screens/SceneRouter.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct SceneMakers {
     static constexpr int32_t menuErrorNotALevel = 2; // what was downloaded is no level
 
     static inline std::function<engine::Scene*(World*, int32_t page, int32_t flag)> mainMenu;
-    static inline std::function<engine::Scene*(World*)> editor;
+    // The editor on the level handed on with the change of screen (a new level without one).
+    static inline std::function<engine::Scene*(World*, std::optional<EditorOpening>)> editor;
     static inline std::function<engine::Scene*(World*, int32_t index, const GameSetup&)> levelPacks;
     static inline std::function<engine::Scene*(World*, int32_t index, int32_t secondIndex, const GameSetup&)>
         levelSelect;

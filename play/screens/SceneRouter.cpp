@@ -19,6 +19,7 @@ public:
     engine::Scene* goToCurrentLevel() override { return nullptr; }
     engine::Scene* goToPendingDownloads(SceneKind) override { return nullptr; }
     engine::Scene* goToCommunity(World*, int32_t, bool, bool) override { return nullptr; }
+    engine::Scene* goToEditor(World*, std::optional<EditorOpening>, bool) override { return nullptr; }
     SceneKind currentKind() const override { return SceneKind::Game; }
     std::optional<SceneChange> changeUnderWay() const override { return std::nullopt; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "play/screens/EditorOpening.h"
 #include "services/start/GameSetup.h"
 #include "services/start/SceneKind.h"
 
@@ -50,6 +51,8 @@ public:
     // screen when the return target is SceneKind::Community.
     virtual engine::Scene* goToPendingDownloads(SceneKind returnTarget) = 0;
     virtual engine::Scene* goToCommunity(World* world, int32_t page, bool showLayer, bool layerContent) = 0;
+    // The editor, which opens the level handed on with the change (a new level without one).
+    virtual engine::Scene* goToEditor(World* world, std::optional<EditorOpening> opening, bool showLayer) = 0;
 
     // The kind of the running scene; SceneKind::Game for a scene of no known kind.
     virtual SceneKind currentKind() const = 0;

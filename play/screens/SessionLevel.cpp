@@ -9,11 +9,11 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/LevelDatabase.h"
 
-bool loadSessionLevel(World& world, LevelStartContent& online, SaveManager& save, const OnlineLevel& level) {
+bool loadSessionLevel(World& world, LevelStartContent& online, SaveManager& save, const OnlineLevel& level,
+                      ByteBuffer bytes) {
     LevelInfo& info = *world.levelInfo();
     world.m_ambienceVariant = 0;
     world.m_level->levelNumber = level.levelId;
-    ByteBuffer bytes = online.sessionLevelData();
     if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
         return false;

@@ -122,17 +122,14 @@ engine::Dictionary* ParticleEffectRegistry::system(const std::string& path) cons
     return it == systems.end() ? nullptr : it->second;
 }
 
-bool spawnParticleEffect(const std::string& name, float x, float y) {
+bool spawnParticleEffect(EffectSpawnTarget& target, const std::string& name, float x, float y) {
     const XmlNode* effect = firstChildElement(rootElement(&particleEffectsDocument), name.c_str());
-    if (!effect || !ParticleEffectServices::canSpawnEffect ||
-        !ParticleEffectServices::canSpawnEffect(effect)) {
+    if (!effect || !target.canSpawnEffect(effect)) {
         return false;
     }
     // From the last emitter to the first.
     for (const XmlNode* child = lastChildElement(effect); child; child = previousSiblingElement(child)) {
-        if (ParticleEffectServices::spawnEmitter) {
-            ParticleEffectServices::spawnEmitter(effect, child, x, y);
-        }
+        target.spawnEmitter(effect, child, x, y);
     }
     return true;
 }

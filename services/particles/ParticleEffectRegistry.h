@@ -3,7 +3,6 @@
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -44,19 +43,22 @@ public:
 // The hash under which a property list is kept.
 uint32_t particlePathHash(const std::string& path);
 
-// What spawning an effect needs of the world and of the effect objects; installed by them.
-struct ParticleEffectServices {
-    // Whether the world may run one more of the effect now.
-    static inline std::function<bool(const XmlNode* effect)> canSpawnEffect;
+// Where a spawn by name puts its effect: the game's world, handed by the caller.
+class EffectSpawnTarget {
+public:
+    // Whether one more of the effect may run now.
+    virtual bool canSpawnEffect(const XmlNode* effect) = 0;
     // Makes, starts and registers the effect object of one emitter element.
-    static inline std::function<void(const XmlNode* effect, const XmlNode* emitter, float x, float y)>
-        spawnEmitter;
+    virtual void spawnEmitter(const XmlNode* effect, const XmlNode* emitter, float x, float y) = 0;
+
+protected:
+    ~EffectSpawnTarget() = default;
 };
 
 // Spawns the emitters of the named effect (the first child of the root with that name) at the
-// position, from the last emitter to the first; false when there is no such effect or the world
-// refuses it.
-bool spawnParticleEffect(const std::string& name, float x, float y);
+// position into the target, from the last emitter to the first; false when there is no such effect
+// or the target refuses it.
+bool spawnParticleEffect(EffectSpawnTarget& target, const std::string& name, float x, float y);
 
 // Resource folders.
 std::string audioPath(const std::string& name);

@@ -131,15 +131,16 @@ struct EveryFamilyWorld {
     void addForces(float x) {
         auto* crate = place(new q::Obstacle(2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);
         crate->setFrozen(false);
-        place(new q::Magnet(q::Position{x, 3.0f, 0.0f}), x, 3.0f)->setEnabled(true);
-        place(new q::BlowVacuum(q::Position{x + 4.0f, 1.0f, 0.0f}), x + 4.0f, 1.0f)->setEnabled(true);
-        auto* force =
-            place(new q::ForceObject(q::Position{x + 2.0f, 3.0f, 0.0f}, 0.0f, q::ForceObject::Linear),
-                  x + 2.0f, 3.0f);
+        place(new q::Magnet(world.get(), q::Position{x, 3.0f, 0.0f}), x, 3.0f)->setEnabled(true);
+        place(new q::BlowVacuum(world.get(), q::Position{x + 4.0f, 1.0f, 0.0f}), x + 4.0f, 1.0f)
+            ->setEnabled(true);
+        auto* force = place(
+            new q::ForceObject(world.get(), q::Position{x + 2.0f, 3.0f, 0.0f}, 0.0f, q::ForceObject::Linear),
+            x + 2.0f, 3.0f);
         force->setTargetObject(crate);
         force->enabled = true;
         force->forceStrength = 2.0f;
-        place(new q::GravityChanger(q::Position{x + 6.0f, 8.0f, 0.0f}), x + 6.0f, 8.0f);
+        place(new q::GravityChanger(world.get(), q::Position{x + 6.0f, 8.0f, 0.0f}), x + 6.0f, 8.0f);
     }
     void addLogic(float x) {
         auto* crate = place(new q::Obstacle(2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);

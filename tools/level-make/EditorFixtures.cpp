@@ -390,7 +390,7 @@ bool writeLinked(const std::filesystem::path& folder, bool compress) {
     auto* pin = placed(world, new q::JointRevolute(), 23.0f, 1.0f);
     pin->setConnectedObject(0, obstacle(world, kPineCrate, 22.5f, 0.5f));
     pin->setConnectedObject(1, obstacle(world, kPineCrate, 23.5f, 0.5f));
-    auto* linker = placed(world, new q::LinkerObject(), 28.0f, 4.0f);
+    auto* linker = placed(world, new q::LinkerObject(&world), 28.0f, 4.0f);
     linker->setLinkedObject(0, obstacle(world, kPineCrate, 27.0f, 0.5f));
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 29.0f, 0.5f));
     placed(world, new q::Portal(), 34.0f, 3.0f);
@@ -547,7 +547,8 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     addFrame(world, {});
     q::Obstacle* templateCrate = obstacle(world, kPineCrate, 8.0f, 8.0f);
     q::Obstacle* templateSlab = obstacle(world, kStoneSlab, 10.0f, 8.0f);
-    auto* secondEmitter = placed(world, new q::ObjectEmitter(q::Position{12.0f, 8.0f, 0.0f}), 12.0f, 8.0f);
+    auto* secondEmitter =
+        placed(world, new q::ObjectEmitter(&world, q::Position{12.0f, 8.0f, 0.0f}), 12.0f, 8.0f);
     q::ObjectGroup members;
     for (q::GameObject* member : std::vector<q::GameObject*>{templateCrate, templateSlab, secondEmitter}) {
         members.addObject(member);
@@ -555,13 +556,13 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     if (!world.m_groups || !world.m_groups->createGroupFrom(members)) {
         return false;
     }
-    auto* emitter = placed(world, new q::ObjectEmitter(q::Position{8.0f, 12.0f, 0.0f}), 8.0f, 12.0f);
+    auto* emitter = placed(world, new q::ObjectEmitter(&world, q::Position{8.0f, 12.0f, 0.0f}), 8.0f, 12.0f);
     emitter->setTemplate(templateCrate, true);
-    placed(world, new q::Magnet(q::Position{32.0f, 4.0f, 0.0f}), 32.0f, 4.0f)->setShowEffect(true);
-    placed(world, new q::Magnet(q::Position{34.0f, 4.0f, 0.0f}), 34.0f, 4.0f)->setShowEffect(false);
-    placed(world, new q::BlowVacuum(q::Position{36.0f, 2.0f, 0.0f}), 36.0f, 2.0f);
+    placed(world, new q::Magnet(&world, q::Position{32.0f, 4.0f, 0.0f}), 32.0f, 4.0f)->setShowEffect(true);
+    placed(world, new q::Magnet(&world, q::Position{34.0f, 4.0f, 0.0f}), 34.0f, 4.0f)->setShowEffect(false);
+    placed(world, new q::BlowVacuum(&world, q::Position{36.0f, 2.0f, 0.0f}), 36.0f, 2.0f);
     for (float x : {20.0f, 22.0f}) {
-        auto* changer = new q::GravityChanger(q::Position{x, 6.0f, 0.0f});
+        auto* changer = new q::GravityChanger(&world, q::Position{x, 6.0f, 0.0f});
         changer->setPlacementAll(q::Position{x, 6.0f, 0.0f}, kHalfTurn, 1.0f, 1.0f);
         world.addObject(changer, true, true);
         if (!world.m_currentGravityChanger) {
@@ -574,11 +575,11 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
         return false;
     }
     placed(world, effect, 24.0f, 6.0f);
-    placed(world, new q::ForceObject(q::Position{26.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), 26.0f,
-           2.0f);
-    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f,
-           2.0f);
-    auto* linker = placed(world, new q::LinkerObject(), 29.0f, 4.0f);
+    placed(world, new q::ForceObject(&world, q::Position{26.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear),
+           26.0f, 2.0f);
+    placed(world, new q::ForceObject(&world, q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular),
+           27.0f, 2.0f);
+    auto* linker = placed(world, new q::LinkerObject(&world), 29.0f, 4.0f);
     linker->setLinkedObject(0, obstacle(world, kPineCrate, 28.0f, 0.5f));
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 30.0f, 0.5f));
     // The portal pair near the start, where play wakes what lies there, with a crate over the first:
@@ -588,7 +589,8 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
         portal->enabled = true;
     }
     obstacle(world, kPineCrate, 14.0f, 6.0f);
-    placed(world, new q::TimeScape(q::Position{38.0f, 6.0f, 0.0f}), 38.0f, 6.0f)->stopTimeAtStart = true;
+    placed(world, new q::TimeScape(&world, q::Position{38.0f, 6.0f, 0.0f}), 38.0f, 6.0f)->stopTimeAtStart =
+        true;
     placed(world, new q::Avatar(&world, q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
     placed(world, new q::Avatar(&world, q::Position{45.0f, 3.0f, 0.0f}, 0.0f), 45.0f, 3.0f);
     return save(world, folder / "forces.dat", compress);
@@ -664,7 +666,7 @@ bool writeLogic(const std::filesystem::path& folder, bool compress) {
     constexpr uint8_t kAvatars = 1;
     placed(world, new q::SignalSystem::TriggerArea(), 6.0f, 2.5f)->triggerMask = kAvatars;
     placed(world, new q::SignalSystem::EventEnabler(), 9.0f, 4.0f)->mode = 0;
-    auto* magnet = placed(world, new q::Magnet(q::Position{13.0f, 4.0f, 0.0f}), 13.0f, 4.0f);
+    auto* magnet = placed(world, new q::Magnet(&world, q::Position{13.0f, 4.0f, 0.0f}), 13.0f, 4.0f);
     magnet->setEnabled(false);
     magnet->setShowEffect(true);
     auto* curve = placed(world, new q::SignalSystem::ValueSourceCurve(), 17.0f, 6.0f);
@@ -699,9 +701,9 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     if (!scenery(world, kDawn, kTreeGraphic, 21.0f, 0.0f)) {
         return false;
     }
-    placed(world, new q::BlowVacuum(q::Position{24.0f, 2.0f, 0.0f}), 24.0f, 2.0f);
-    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f,
-           2.0f);
+    placed(world, new q::BlowVacuum(&world, q::Position{24.0f, 2.0f, 0.0f}), 24.0f, 2.0f);
+    placed(world, new q::ForceObject(&world, q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular),
+           27.0f, 2.0f);
     auto* both = placed(world, new q::SignalSystem::ValueSourceAngle(), 30.0f, 6.0f);
     both->setLink(0, obstacle(world, kPineCrate, 29.0f, 0.5f));
     both->setLink(1, obstacle(world, kPineCrate, 31.0f, 0.5f));
@@ -745,8 +747,8 @@ bool writePublish(const std::filesystem::path& folder, bool compress) {
     const float labelAt = next();
     placed(world, new q::LabelObject(q::Position{labelAt, 16.0f, 0.0f}, 0), labelAt, 16.0f);
     const float scapeAt = next();
-    placed(world, new q::TimeScape(q::Position{scapeAt, 16.0f, 0.0f}), scapeAt, 16.0f);
-    placed(world, new q::Magnet(q::Position{36.0f, 18.0f, 0.0f}), 36.0f, 18.0f)->setShowEffect(false);
+    placed(world, new q::TimeScape(&world, q::Position{scapeAt, 16.0f, 0.0f}), scapeAt, 16.0f);
+    placed(world, new q::Magnet(&world, q::Position{36.0f, 18.0f, 0.0f}), 36.0f, 18.0f)->setShowEffect(false);
     for (const auto& [id, at] :
          {std::pair{q::ObstacleId::LaserHolder, 44.0f}, std::pair{q::ObstacleId::LaserTurret, 47.0f}}) {
         if (!q::placeEmitterLaser(world, obstacle(world, id, at, 1.0f), false)) {

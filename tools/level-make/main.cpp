@@ -153,13 +153,13 @@ void addFirstFlight(World& world) {
         made->setDynamic(false);
         place(world, made, item.x, item.y);
     }
-    auto* fan = place(world, new q::BlowVacuum(), 4.0f, 9.5f);
+    auto* fan = place(world, new q::BlowVacuum(&world), 4.0f, 9.5f);
     fan->setPlacementAll(q::Position{4.0f, 9.5f, 0.0f}, 3.14159265f, 1.0f, 1.0f);
     fan->blowStrength = 20.0f;
     fan->blowWidth = 2.0f;
     fan->blowHeight = 3.0f;
     switchOn(*fan);
-    auto* magnet = place(world, new q::Magnet(), 9.5f, 8.5f);
+    auto* magnet = place(world, new q::Magnet(&world), 9.5f, 8.5f);
     magnet->strength = 30.0f;
     magnet->radius = 1.5f;
     switchOn(*magnet);
@@ -208,7 +208,7 @@ void hangItem(World& world, int32_t kind, float x, float y) {
 }
 
 q::BlowVacuum* fan(World& world, float x, float y, float angle, float strength, float width, float height) {
-    auto* made = place(world, new q::BlowVacuum(), x, y);
+    auto* made = place(world, new q::BlowVacuum(&world), x, y);
     made->setPlacementAll(q::Position{x, y, 0.0f}, angle, 1.0f, 1.0f);
     made->blowStrength = strength;
     made->blowWidth = width;
@@ -225,7 +225,7 @@ q::BlowVacuum* blowingFan(World& world, float x, float y, float angle, float str
 }
 
 q::Magnet* magnet(World& world, float x, float y, float strength, float radius) {
-    auto* made = place(world, new q::Magnet(), x, y);
+    auto* made = place(world, new q::Magnet(&world), x, y);
     made->strength = strength;
     made->radius = radius;
     switchOn(*made);

@@ -110,13 +110,13 @@ inline bool everyBodyFound(benchmark::State& state, uint64_t missingBefore) {
 // The editor scene opened on `level` as the program opens a level for editing, retained and running
 // after one frame; `world` is its world. Null when the editor does not open.
 inline EditorScene* openEditorOn(ByteBuffer level, World*& world) {
-    OnlineContent::instance().setLevelData(std::move(level));
-    loadTimeOfDayGraphics(TimeOfDay::Dawn);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world = owned.get();
-    world->levelInfo()->testPlay = true;
-    auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+    EditorOpening opening{OnlineContent::instance().currentLevel(), std::move(level)};
+    auto* scene = dynamic_cast<EditorScene*>(
+        SceneMakers::editor ? SceneMakers::editor(world, std::move(opening)) : nullptr);
     if (!scene) {
         return nullptr;
     }
@@ -140,7 +140,6 @@ inline void closeEditor(EditorScene* scene) {
         scene->release();
     }
     engine::PoolManager::purge();
-    OnlineContent::instance().setLevelData(ByteBuffer());
 }
 
 template <typename T> T* placed(World& world, T* object, float x, float y) {

@@ -46,13 +46,13 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
         return;
     }
     const uint64_t missing = ShapeCache::instance().missingLookups();
-    OnlineContent::instance().setLevelData(crateLevel(7, 1));
-    loadTimeOfDayGraphics(TimeOfDay::Dawn);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     World* world = owned.get();
-    world->levelInfo()->testPlay = true;
-    auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+    EditorOpening opening{OnlineContent::instance().currentLevel(), crateLevel(7, 1)};
+    auto* scene = dynamic_cast<EditorScene*>(
+        SceneMakers::editor ? SceneMakers::editor(world, std::move(opening)) : nullptr);
     if (!scene) {
         state.SkipWithError("no editor scene");
         return;
@@ -62,7 +62,6 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     EditorController* controller = scene->controller();
     engine::Director::instance()->replaceScene(scene);
     runFrame();
-    world->levelInfo()->testPlay = false;
     // The level the wizard makes: the sample's first background and foreground.
     controller->applyBackgroundTemplate(1);
     controller->applyForegroundTemplate(1);
@@ -113,7 +112,6 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     runFrame();
     scene->release();
     engine::PoolManager::purge();
-    OnlineContent::instance().setLevelData(ByteBuffer());
     editor_bench::everyBodyFound(state, missing);
 }
 

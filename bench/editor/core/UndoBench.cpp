@@ -67,7 +67,6 @@ struct EditorOnLevel {
             return;
         }
         controller = scene->controller();
-        world->levelInfo()->testPlay = false;
         world->m_level->slotNumber = -1;
         controller->pushUndoSnapshot();
     }

@@ -55,7 +55,6 @@ struct PanelOnLevel {
         controller = scene->controller();
         auto* screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
         panel = screen ? screen->propertyPanel() : nullptr;
-        world->levelInfo()->testPlay = false;
         auto place = [&](q::GameObject* object, int32_t i) {
             const q::Position at{12.0f + static_cast<float>(i / 4) * 0.5f, 1.0f + static_cast<float>(i % 4),
                                  0.0f};

@@ -39,13 +39,11 @@ constexpr float kTick = 0.016666668f;
 constexpr uint32_t kSourceAlpha = 0x0302;
 constexpr uint32_t kOne = 1;
 
-WorldRenderer* renderLayer() {
-    World* world = World::instance();
+WorldRenderer* renderLayer(const World* world) {
     return world ? world->m_renderLayer : nullptr;
 }
 
-bool editing() {
-    World* world = World::instance();
+bool editing(const World* world) {
     if (!world || !world->m_editor) {
         return false;
     }
@@ -143,11 +141,11 @@ XmlNode* placedEffectDefinition(int32_t id) {
     return nullptr;
 }
 
-ParticleEffect::ParticleEffect() = default;
+ParticleEffect::ParticleEffect(World* world) : GameObject(world) {}
 
-ParticleEffect::ParticleEffect(XmlNode* definition, const Position& position, float angle, float scale,
-                               int32_t layer)
-    : definition(definition) {
+ParticleEffect::ParticleEffect(World* world, XmlNode* definition, const Position& position, float angle,
+                               float scale, int32_t layer)
+    : GameObject(world), definition(definition) {
     m_currentScale = Scale{scale, scale};
     m_zOrder = xmlIntAttribute(definition, "z", 0);
     m_layer = layer;
@@ -158,7 +156,7 @@ ParticleEffect::ParticleEffect(XmlNode* definition, const Position& position, fl
     m_currentAngle = m_previousDisplayAngle = angle;
     tickInReset = xmlIntAttribute(definition, "tickInReset", 0) != 0;
     createParticleSystem();
-    if (editing()) {
+    if (editing(world)) {
         createEditorIcon();
         createBody(position, angle);
         syncNodeTransform(position, angle);
@@ -174,7 +172,8 @@ std::string ParticleEffect::name() const {
 }
 
 GameObject* ParticleEffect::clone() const {
-    auto* copy = new ParticleEffect(definition, m_current, m_currentAngle, m_currentScale.x, m_layer);
+    auto* copy =
+        new ParticleEffect(world(), definition, m_current, m_currentAngle, m_currentScale.x, m_layer);
     copy->m_flags = m_flags;
     copy->emitting = emitting;
     copy->runsInTimeStop = runsInTimeStop;
@@ -186,7 +185,7 @@ void ParticleEffect::releaseParticleSystem() {
     if (!m_system) {
         return;
     }
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayer(world())) {
         renderer->removeParticleSystem(m_system);
     }
     m_system->release();
@@ -210,7 +209,7 @@ void ParticleEffect::createParticleSystem() {
         return pathInFolder;
     };
     const bool placed = isNamed(definition->parent(), "background");
-    WorldRenderer* renderer = renderLayer();
+    WorldRenderer* renderer = renderLayer(world());
     auto frameOf = [&](const char* name) {
         return engine::SpriteFrameCache::instance()->findFrame(inFolder(name));
     };
@@ -303,7 +302,7 @@ void ParticleEffect::placeSystem(const Position& position, float angle) {
     }
     m_system->setPosition(engine::Point(position.x * pointsPerMetre, position.y * pointsPerMetre));
     m_system->setRotation(-angle * kDegreesPerRadian);
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayer(world())) {
         renderer->unregisterNode(m_system);
     }
 }
@@ -319,7 +318,7 @@ void ParticleEffect::createEditorIcon() {
     }
     sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(collisionName(definition), false));
     setSprite(sprite);
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayer(world())) {
         renderer->addSprite(sprite, m_layer, m_zOrder, -999, false);
     }
 }
@@ -327,8 +326,8 @@ void ParticleEffect::createEditorIcon() {
 void ParticleEffect::createBody(const Position& position, float angle) {
     m_current = position;
     m_currentAngle = angle;
-    World* world = World::instance();
-    if (!editing() || iconName(definition).empty() || !world->m_physicsWorld) {
+    World* world = this->world();
+    if (!editing(world) || iconName(definition).empty() || !world->m_physicsWorld) {
         return;
     }
     destroyBody();
@@ -380,7 +379,7 @@ void ParticleEffect::setVisible(bool visible) {
 
 void ParticleEffect::setActive(bool active) {
     GameObject::setActive(active);
-    if (World* world = World::instance(); world && world->m_editor) {
+    if (const World* world = this->world(); world && world->m_editor) {
         return;
     }
     enabled = active;
@@ -473,7 +472,7 @@ void ParticleEffect::step() {
     if (!enabled || !m_system) {
         return;
     }
-    World* world = World::instance();
+    const World* world = this->world();
     if (world && world->m_timeStopped && !runsInTimeStop) {
         return;
     }
@@ -490,7 +489,7 @@ void ParticleEffect::syncDisplay(float currentWeight, float previousWeight) {
     m_system->setRotation(-(m_currentAngle * currentWeight + m_previousDisplayAngle * previousWeight) *
                           kDegreesPerRadian);
     m_system->updateQuads(currentWeight, previousWeight);
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayer(world())) {
         renderer->unregisterNode(m_system);
     }
 }
@@ -543,7 +542,7 @@ int32_t ParticleEffect::readRecord(int32_t version, ByteBuffer& buffer, const Ob
     setPlacementAll(at, turn, size, size);
     m_currentScale = Scale{size, size};
     createParticleSystem();
-    if (editing()) {
+    if (editing(world())) {
         createEditorIcon();
         createBody(at, turn);
         syncNodeTransform(at, turn);
@@ -553,22 +552,34 @@ int32_t ParticleEffect::readRecord(int32_t version, ByteBuffer& buffer, const Ob
 }
 
 void registerEffectClasses() {
-    registerObjectCreator(ObjectType::ParticleEffect, [](World*, int32_t) { return new ParticleEffect(); });
-    ParticleEffectServices::canSpawnEffect = [](const XmlNode* effect) {
-        World* world = World::instance();
-        return world && world->canSpawnEffect(effect);
-    };
-    ParticleEffectServices::spawnEmitter = [](const XmlNode* effect, const XmlNode* emitter, float x,
-                                              float y) {
-        World* world = World::instance();
-        if (!world) {
-            return;
-        }
-        auto* object = new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, 0.0f, 1.0f, 0);
+    registerObjectCreator(ObjectType::ParticleEffect,
+                          [](World* world, int32_t) { return new ParticleEffect(world); });
+}
+
+namespace {
+
+// A spawn by name into one world: within its live limits, each emitter an effect the world owns.
+class WorldEffectTarget final : public EffectSpawnTarget {
+public:
+    explicit WorldEffectTarget(World& world) : m_world(world) {}
+    bool canSpawnEffect(const XmlNode* effect) override { return m_world.canSpawnEffect(effect); }
+    void spawnEmitter(const XmlNode* effect, const XmlNode* emitter, float x, float y) override {
+        auto* object =
+            new ParticleEffect(&m_world, const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, 0.0f, 1.0f, 0);
         object->enabled = true;
         object->refreshEmission();
-        world->addSpawnedEffect(object, effect);
-    };
+        m_world.addSpawnedEffect(object, effect);
+    }
+
+private:
+    World& m_world;
+};
+
+} // namespace
+
+bool spawnNamedEffect(World& world, const std::string& name, float x, float y) {
+    WorldEffectTarget target(world);
+    return spawnParticleEffect(target, name, x, y);
 }
 
 } // namespace q

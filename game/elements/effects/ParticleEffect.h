@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace engine {
 class ParticleSystemQuad;
@@ -20,9 +21,11 @@ namespace q {
 class ParticleEffect : public GameObject {
 public:
     // For the level reader: no definition and no system until readRecord.
-    ParticleEffect();
-    // An effect of one emitter element at the transform, in the layer; not yet enabled.
-    ParticleEffect(XmlNode* definition, const Position& position, float angle, float scale, int32_t layer);
+    explicit ParticleEffect(World* world);
+    // An effect of one emitter element at the transform, in the layer, made for the world (whose
+    // render layer shows it; null for one made on its own); not yet enabled.
+    ParticleEffect(World* world, XmlNode* definition, const Position& position, float angle, float scale,
+                   int32_t layer);
     ~ParticleEffect() override;
     // Spawned effects come and go by the dozen during play: the blocks of those that went are kept
     // for the next ones, so that spawning allocates nothing once play has run a while.
@@ -105,9 +108,12 @@ private:
     float m_previousDisplayAngle = 0.0f;
 };
 
-// Installs the creator of placed effects in the object factory and the effect objects' part of
-// spawning by name.
+// Installs the creator of placed effects in the object factory.
 void registerEffectClasses();
+// Spawns the emitters of the effect of that name in particle_effects.xml into the world at the
+// point, the last first, each an enabled effect the world owns; false when there is no such effect
+// or the world has as many of it running as it allows.
+bool spawnNamedEffect(World& world, const std::string& name, float x, float y);
 // The emitter element with that id under "background", or null.
 XmlNode* placedEffectDefinition(int32_t id);
 

@@ -35,7 +35,7 @@ BlowVacuum::EffectTuning rowOf(const XmlNode* row) {
 
 } // namespace
 
-BlowVacuum::BlowVacuum() {
+BlowVacuum::BlowVacuum(World* world) : RidingElement(world) {
     setZOrderImpl(301);
     blowStrength = propertyDefaultValue(182);
     blowHeight = propertyDefaultValue(183);
@@ -44,7 +44,7 @@ BlowVacuum::BlowVacuum() {
     m_effectVisible = propertyDefaultValue(264) != 0.0f;
 }
 
-BlowVacuum::BlowVacuum(const Position& position) : BlowVacuum() {
+BlowVacuum::BlowVacuum(World* world, const Position& position) : BlowVacuum(world) {
     createBody(position, 0.0f);
     createIcon(xmlTextAttributeOr(fanDefinition(), "gfx", ""));
     createEffect();
@@ -52,11 +52,11 @@ BlowVacuum::BlowVacuum(const Position& position) : BlowVacuum() {
 }
 
 BlowVacuum::~BlowVacuum() {
-    removeElementEffect(m_effect);
+    removeElementEffect(world(), m_effect);
 }
 
 GameObject* BlowVacuum::clone() const {
-    auto* copy = new BlowVacuum();
+    auto* copy = new BlowVacuum(world());
     copy->copyFrom(*this);
     copy->blowStrength = blowStrength;
     copy->m_blowing = m_blowing;
@@ -79,7 +79,7 @@ void BlowVacuum::createEffect() {
     if (m_effect) {
         return;
     }
-    m_effect = makeElementEffect("blow_effect", m_placementPosition, m_placementAngle, layer());
+    m_effect = makeElementEffect(world(), "blow_effect", m_placementPosition, m_placementAngle, layer());
     if (!m_effect) {
         return;
     }

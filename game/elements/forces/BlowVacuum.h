@@ -24,9 +24,9 @@ public:
         bool operator==(const EffectTuning&) const = default;
     };
 
-    BlowVacuum();
+    explicit BlowVacuum(World* world);
     // Placed in the editor at the point.
-    explicit BlowVacuum(const Position& position);
+    BlowVacuum(World* world, const Position& position);
     ~BlowVacuum() override;
 
     GameObject* clone() const override;

@@ -23,7 +23,7 @@ bool linksFollowTargets(const World& world) {
 
 } // namespace
 
-ForceObject::ForceObject() {
+ForceObject::ForceObject(World* world) : RidingElement(world) {
     setZOrderImpl(301);
     forceStrength = propertyDefaultValue(394);
     torque = propertyDefaultValue(395);
@@ -32,14 +32,15 @@ ForceObject::ForceObject() {
     fixedDirection = propertyDefaultValue(398) != 0.0f;
 }
 
-ForceObject::ForceObject(const Position& position, float angle, int32_t mode) : ForceObject() {
+ForceObject::ForceObject(World* world, const Position& position, float angle, int32_t mode)
+    : ForceObject(world) {
     m_mode = mode == Angular ? Angular : Linear;
     createBody(position, angle);
     createIcon(xmlTextAttributeOr(definition(), "gfx", ""));
 }
 
 GameObject* ForceObject::clone() const {
-    auto* copy = new ForceObject();
+    auto* copy = new ForceObject(world());
     copy->copyFrom(*this);
     copy->m_mode = m_mode;
     copy->forceStrength = forceStrength;
@@ -62,7 +63,7 @@ std::string ForceObject::markerShape() const {
 }
 
 void ForceObject::setTargetObject(GameObject* object) {
-    World* world = World::instance();
+    World* world = this->world();
     const bool linking = world && linksFollowTargets(*world);
     if (linking && m_target && world->playerSlotOf(m_target) >= 0 && world->m_links) {
         world->m_links->unlink(this, m_target);
@@ -80,7 +81,7 @@ void ForceObject::forgetTarget() {
 }
 
 void ForceObject::reaimAtPlayer() {
-    World* world = World::instance();
+    const World* world = this->world();
     if (!world || m_targetPlayer < 0) {
         return;
     }
@@ -169,7 +170,7 @@ int32_t ForceObject::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) con
     buffer.appendByte(fixedDirection ? 1 : 0);
     int16_t reference = indexOfObject(m_target, saveMap);
     if (reference < 0 && m_target && m_target->typeId() == ObjectType::Avatar) {
-        World* world = World::instance();
+        const World* world = this->world();
         const int32_t player = world ? world->playerSlotOf(m_target) : -1;
         if (player >= 0) {
             reference = static_cast<int16_t>(-2 - player);
@@ -202,7 +203,7 @@ int32_t ForceObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     } else if (reference >= -5 && reference <= -2) {
         // The first avatar of that player, when that many players take part.
         const auto player = static_cast<size_t>(-reference - 2);
-        World* world = World::instance();
+        const World* world = this->world();
         if (world && player < world->m_activePlayers.size() &&
             !world->m_activePlayers[player]->avatars.empty()) {
             target = world->m_activePlayers[player]->avatars.front();

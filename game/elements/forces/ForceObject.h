@@ -13,9 +13,9 @@ class ForceObject : public RidingElement {
 public:
     enum Mode : int32_t { Linear = 0, Angular = 1 };
 
-    ForceObject();
+    explicit ForceObject(World* world);
     // Placed in the editor at the transform, in the mode of the catalogue entry.
-    ForceObject(const Position& position, float angle, int32_t mode);
+    ForceObject(World* world, const Position& position, float angle, int32_t mode);
 
     GameObject* clone() const override;
     int32_t typeId() const override { return ObjectType::ForceObject; }

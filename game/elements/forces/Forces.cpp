@@ -126,7 +126,7 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
 }
 
 void moveLayerProxy(GameObject& object) {
-    World* world = World::instance();
+    World* world = object.world();
     if (!world || (object.activeProxy() < 0 && object.dormantProxy() < 0)) {
         return;
     }
@@ -167,26 +167,24 @@ XmlNode* forcesToolDefinition(const char* name) {
     return firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), name);
 }
 
-ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle,
+ParticleEffect* makeElementEffect(World* world, const char* effectName, const Position& position, float angle,
                                   int32_t layer) {
-    World* world = World::instance();
     XmlNode* effect = firstChildElement(rootElement(&particleEffectsDocument), effectName);
     XmlNode* emitter = firstChildElement(effect);
     if (!world || !emitter) {
         return nullptr;
     }
-    auto* made = new ParticleEffect(emitter, position, angle, 1.0f, layer);
+    auto* made = new ParticleEffect(world, emitter, position, angle, 1.0f, layer);
     world->addObject(made, false, true);
     made->tickInReset = true;
     return made;
 }
 
-void removeElementEffect(ParticleEffect*& effect) {
+void removeElementEffect(World* world, ParticleEffect*& effect) {
     if (!effect) {
         return;
     }
     // A world that lets go of all its objects deletes the effect itself.
-    World* world = World::instance();
     if (world && std::find(world->m_allObjects.begin(), world->m_allObjects.end(), effect) !=
                      world->m_allObjects.end()) {
         world->removeObject(effect, true);

@@ -21,6 +21,9 @@ class ParticleEffect;
 // reset brings it back there.
 class RidingElement : public MarkerObject {
 public:
+    // Made for the world (null for one made on its own), which it knows before its body is built.
+    explicit RidingElement(World* world) { setWorld(world); }
+
     void createBody(const Position& position, float angle) override;
     void storePlacementFromBody() override;
     const Position& homePosition() const { return m_home; }
@@ -61,8 +64,8 @@ bool isPushable(const GameObject& object);
 const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
                                                 float angle);
 
-// Moves the element's entry in its layer's activity tree (the active one when it has an entry
-// there, else the dormant one) to its position ± its bounding radius.
+// Moves the element's entry in its world's layer activity tree (the active one when it has an entry
+// there, else the dormant one) to its position ± its bounding radius; nothing without a world.
 void moveLayerProxy(GameObject& object);
 // The object of a record's index into the level's object table: null for a negative index; false
 // (a damaged record) for an index past the table.
@@ -74,9 +77,10 @@ int16_t indexOfObject(const GameObject* object, const SaveMap& saveMap);
 XmlNode* forcesToolDefinition(const char* name);
 // A particle effect of the first emitter of the named effect at the transform in the layer, added to
 // the world (not in the level list); null when there is no such effect or no world.
-ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle,
+ParticleEffect* makeElementEffect(World* world, const char* effectName, const Position& position, float angle,
                                   int32_t layer);
-// Removes an effect made by makeElementEffect from the world (it is deleted).
-void removeElementEffect(ParticleEffect*& effect);
+// Removes an effect made by makeElementEffect from the world (it is deleted there); the pointer is
+// cleared in any case.
+void removeElementEffect(World* world, ParticleEffect*& effect);
 
 } // namespace q

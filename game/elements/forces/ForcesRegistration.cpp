@@ -148,11 +148,14 @@ ElementLists::Hooks timeScapeHooks() {
 } // namespace
 
 void registerForceClasses() {
-    registerObjectCreator(ObjectType::Magnet, [](World*, int32_t) { return new Magnet(); });
-    registerObjectCreator(ObjectType::BlowVacuum, [](World*, int32_t) { return new BlowVacuum(); });
-    registerObjectCreator(ObjectType::ForceObject, [](World*, int32_t) { return new ForceObject(); });
-    registerObjectCreator(ObjectType::GravityChanger, [](World*, int32_t) { return new GravityChanger(); });
-    registerObjectCreator(ObjectType::TimeScape, [](World*, int32_t) { return new TimeScape(); });
+    registerObjectCreator(ObjectType::Magnet, [](World* world, int32_t) { return new Magnet(world); });
+    registerObjectCreator(ObjectType::BlowVacuum,
+                          [](World* world, int32_t) { return new BlowVacuum(world); });
+    registerObjectCreator(ObjectType::ForceObject,
+                          [](World* world, int32_t) { return new ForceObject(world); });
+    registerObjectCreator(ObjectType::GravityChanger,
+                          [](World* world, int32_t) { return new GravityChanger(world); });
+    registerObjectCreator(ObjectType::TimeScape, [](World* world, int32_t) { return new TimeScape(world); });
     ElementLists::install(gravityChangerHooks());
     ElementLists::install(timeScapeHooks());
     ElementLists::install(linkedElementHooks<Magnet>(40, &World::m_magnets));

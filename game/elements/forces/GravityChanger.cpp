@@ -17,18 +17,19 @@ constexpr int32_t kSwitchOnSound = 25;
 
 } // namespace
 
-GravityChanger::GravityChanger() : OverlayMarker("gravity_changer", "obstacles/gravity-detail.png") {
+GravityChanger::GravityChanger(World* world)
+    : OverlayMarker(world, "gravity_changer", "obstacles/gravity-detail.png") {
     takePhysicsDefaults();
 }
 
-GravityChanger::GravityChanger(const Position& position) : GravityChanger() {
+GravityChanger::GravityChanger(World* world, const Position& position) : GravityChanger(world) {
     createBody(position, 0.0f);
     createSprites();
     storePlacementFromBody();
 }
 
 GameObject* GravityChanger::clone() const {
-    auto* copy = new GravityChanger();
+    auto* copy = new GravityChanger(world());
     copy->copyFrom(*this);
     copy->createBody(position(), angle());
     copy->createSprites();

@@ -15,9 +15,9 @@ namespace q {
 // fades in, the others' fade out.
 class GravityChanger : public OverlayMarker {
 public:
-    GravityChanger();
+    explicit GravityChanger(World* world);
     // Placed in the editor at the point.
-    explicit GravityChanger(const Position& position);
+    GravityChanger(World* world, const Position& position);
 
     GameObject* clone() const override;
     int32_t typeId() const override { return ObjectType::GravityChanger; }

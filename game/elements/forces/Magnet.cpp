@@ -26,7 +26,7 @@ XmlNode* magnetDefinition() {
 
 } // namespace
 
-Magnet::Magnet() {
+Magnet::Magnet(World* world) : RidingElement(world) {
     setZOrderImpl(301);
     strength = propertyDefaultValue(174);
     radius = propertyDefaultValue(175);
@@ -34,7 +34,7 @@ Magnet::Magnet() {
     m_showEffect = propertyDefaultValue(202) != 0.0f;
 }
 
-Magnet::Magnet(const Position& position) : Magnet() {
+Magnet::Magnet(World* world, const Position& position) : Magnet(world) {
     createBody(position, 0.0f);
     createIcon(xmlTextAttributeOr(magnetDefinition(), "gfx", ""));
     createEffect();
@@ -43,11 +43,11 @@ Magnet::Magnet(const Position& position) : Magnet() {
 
 Magnet::~Magnet() {
     dropLoopSound(true);
-    removeElementEffect(m_effect);
+    removeElementEffect(world(), m_effect);
 }
 
 GameObject* Magnet::clone() const {
-    auto* copy = new Magnet();
+    auto* copy = new Magnet(world());
     copy->copyFrom(*this);
     copy->strength = strength;
     copy->radius = radius;
@@ -101,7 +101,7 @@ void Magnet::setShowEffect(bool on) {
             createEffect();
         }
     } else {
-        removeElementEffect(m_effect);
+        removeElementEffect(world(), m_effect);
     }
 }
 
@@ -109,7 +109,7 @@ void Magnet::createEffect() {
     if (!m_showEffect || m_effect) {
         return;
     }
-    m_effect = makeElementEffect("magnet_effect", position(), angle() + 1.5707964f, layer());
+    m_effect = makeElementEffect(world(), "magnet_effect", position(), angle() + 1.5707964f, layer());
     if (m_effect) {
         m_effect->setEmitting(m_enabled);
     }
@@ -147,7 +147,7 @@ void Magnet::setActive(bool active) {
 
 void Magnet::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    World* world = World::instance();
+    const World* world = this->world();
     if (visible) {
         const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
         if (!(world && world->m_editor && (!isEditing() || otherLayer))) {

@@ -16,9 +16,9 @@ class ParticleEffect;
 // it has no body; in the editor a picking body and an icon.
 class Magnet : public RidingElement {
 public:
-    Magnet();
+    explicit Magnet(World* world);
     // Placed in the editor at the point.
-    explicit Magnet(const Position& position);
+    Magnet(World* world, const Position& position);
     ~Magnet() override;
 
     GameObject* clone() const override;

@@ -25,8 +25,8 @@ std::string collisionOf(const XmlNode* definition) {
 
 } // namespace
 
-OverlayMarker::OverlayMarker(const char* definitionName, const char* detailFrame)
-    : m_definition(forcesToolDefinition(definitionName)), m_detailFrame(detailFrame) {
+OverlayMarker::OverlayMarker(World* world, const char* definitionName, const char* detailFrame)
+    : GameObject(world), m_definition(forcesToolDefinition(definitionName)), m_detailFrame(detailFrame) {
     setZOrderImpl(301);
 }
 
@@ -38,7 +38,7 @@ void OverlayMarker::destroyNode() {
     if (!m_detail) {
         return;
     }
-    if (World* world = World::instance(); world && world->m_renderLayer) {
+    if (World* world = this->world(); world && world->m_renderLayer) {
         world->m_renderLayer->removeNode(reinterpret_cast<engine::Node*>(m_detail));
     }
     m_detail->release();
@@ -70,7 +70,7 @@ void OverlayMarker::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, 0.0f};
     m_placementAngle = angle;
     m_angle = angle;
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_physicsWorld) {
         return;
     }
@@ -84,7 +84,7 @@ void OverlayMarker::createBody(const Position& position, float angle) {
 }
 
 void OverlayMarker::createSprites() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!sprite()) {
         if (engine::Sprite* main =
                 engine::Sprite::createWithFrameName(xmlTextAttributeOr(m_definition, "gfx", ""))) {
@@ -115,7 +115,7 @@ void OverlayMarker::setVisible(bool visible) {
     if (!body()) {
         return;
     }
-    World* world = World::instance();
+    const World* world = this->world();
     const bool editor = world && world->m_editor;
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
     body()->SetEnabled(visible && (!editor || !otherLayer || !isEditing()));

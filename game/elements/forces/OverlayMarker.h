@@ -41,7 +41,7 @@ public:
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
 
 protected:
-    OverlayMarker(const char* definitionName, const char* detailFrame);
+    OverlayMarker(World* world, const char* definitionName, const char* detailFrame);
     // The record's body part by version: 0 the placement and the older flags and parameters,
     // otherwise the five parameters; then body, sprites and placement from the body. False when the
     // record is damaged.

@@ -10,19 +10,19 @@
 
 namespace q {
 
-TimeScape::TimeScape() : OverlayMarker("time_scape", "obstacles/timescape-detail.png") {
+TimeScape::TimeScape(World* world) : OverlayMarker(world, "time_scape", "obstacles/timescape-detail.png") {
     takePhysicsDefaults();
     stopTimeAtStart = propertyDefaultValue(387) != 0.0f;
 }
 
-TimeScape::TimeScape(const Position& position) : TimeScape() {
+TimeScape::TimeScape(World* world, const Position& position) : TimeScape(world) {
     createBody(position, 0.0f);
     createSprites();
     storePlacementFromBody();
 }
 
 GameObject* TimeScape::clone() const {
-    auto* copy = new TimeScape();
+    auto* copy = new TimeScape(world());
     copy->copyFrom(*this);
     copy->stopTimeAtStart = stopTimeAtStart;
     copy->createBody(position(), angle());

@@ -14,9 +14,9 @@ namespace q {
 // display pulses and its overlay fades in.
 class TimeScape : public OverlayMarker {
 public:
-    TimeScape();
+    explicit TimeScape(World* world);
     // Placed in the editor at the point.
-    explicit TimeScape(const Position& position);
+    TimeScape(World* world, const Position& position);
 
     GameObject* clone() const override;
     int32_t typeId() const override { return ObjectType::TimeScape; }

@@ -30,7 +30,7 @@ void setMarkerVisible(GameObject& marker, bool visible) {
         body->SetEnabled(false);
         return;
     }
-    const World* world = World::instance();
+    const World* world = marker.world();
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != marker.layer();
     if (world && world->m_editor && (WorldServices::editorPlays() || otherLayer)) {
         return;
@@ -38,12 +38,13 @@ void setMarkerVisible(GameObject& marker, bool visible) {
     body->SetEnabled(true);
 }
 
-KeyframeCamera::KeyframeCamera() {
+KeyframeCamera::KeyframeCamera(World* world) {
+    setWorld(world);
     m_definition = generalDefinition("keyframe_camera");
     m_zOrder = 301;
 }
 
-KeyframeCamera::KeyframeCamera(const Position& position) : KeyframeCamera() {
+KeyframeCamera::KeyframeCamera(World* world, const Position& position) : KeyframeCamera(world) {
     build(position);
 }
 
@@ -54,7 +55,7 @@ void KeyframeCamera::build(const Position& position) {
 }
 
 GameObject* KeyframeCamera::clone() const {
-    auto* copy = new KeyframeCamera();
+    auto* copy = new KeyframeCamera(world());
     copy->copyFrom(*this);
     copy->build(m_placementPosition);
     return copy;

@@ -10,9 +10,9 @@ namespace q {
 class KeyframeCamera : public MarkerObject {
 public:
     // For the object factory: the level reader places it through readRecord.
-    KeyframeCamera();
+    explicit KeyframeCamera(World* world);
     // Placed in the editor.
-    explicit KeyframeCamera(const Position& position);
+    KeyframeCamera(World* world, const Position& position);
 
     GameObject* clone() const override;
     int32_t typeId() const override { return ObjectType::KeyframeCamera; }
@@ -41,7 +41,8 @@ private:
 };
 
 // The marker body's visibility of a marker in the editor: the icon follows the flag; the body is
-// switched off with it, and on again unless the editor plays or edits another layer.
+// switched off with it, and on again unless the marker's world is the editor's and it plays or
+// edits another layer.
 void setMarkerVisible(GameObject& marker, bool visible);
 
 } // namespace q

@@ -21,26 +21,24 @@ constexpr int32_t kActiveProperty = 400;
 constexpr int32_t kFirstEndProperty = 401;
 constexpr int32_t kKeepWorldOffsetProperty = 408;
 
-bool levelBeingRead() {
-    const World* world = World::instance();
+bool levelBeingRead(const World* world) {
     return world && world->m_level && world->m_level->loading;
 }
 
 // The record's reference of an object: its save index, -2 - slot for a player's avatar, else -1.
-int16_t referenceOf(const GameObject* object, const SaveMap& saveMap) {
+int16_t referenceOf(const World* world, const GameObject* object, const SaveMap& saveMap) {
     if (!object) {
         return -1;
     }
     if (auto it = saveMap.find(object); it != saveMap.end()) {
         return static_cast<int16_t>(it->second);
     }
-    const World* world = World::instance();
     const int32_t slot = world && isPlayerAvatar(object) ? world->playerSlotOf(object) : -1;
     return static_cast<int16_t>(slot >= 0 ? -2 - slot : -1);
 }
 
 // The object a reference names; false for a damaged reference.
-bool resolve(int32_t reference, const ObjectTable& objects, GameObject*& object) {
+bool resolve(const World* world, int32_t reference, const ObjectTable& objects, GameObject*& object) {
     object = nullptr;
     if (reference >= 0) {
         if (static_cast<size_t>(reference) >= objects.size()) {
@@ -49,7 +47,6 @@ bool resolve(int32_t reference, const ObjectTable& objects, GameObject*& object)
         object = objects[static_cast<size_t>(reference)];
         return true;
     }
-    const World* world = World::instance();
     if (reference <= -2 && reference >= -5 && world) {
         const auto position = static_cast<size_t>(-reference - 2);
         if (position < world->m_activePlayers.size() && !world->m_activePlayers[position]->avatars.empty()) {
@@ -61,14 +58,15 @@ bool resolve(int32_t reference, const ObjectTable& objects, GameObject*& object)
 
 } // namespace
 
-LinkerObject::LinkerObject() {
+LinkerObject::LinkerObject(World* world) {
+    setWorld(world);
     m_definition = firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), "linker");
     active = propertyDefaultValue(kActiveProperty) != 0.0f;
     keepWorldOffset = propertyDefaultValue(kKeepWorldOffsetProperty) != 0.0f;
     m_zOrder = 301;
 }
 
-LinkerObject::LinkerObject(const Position& position) : LinkerObject() {
+LinkerObject::LinkerObject(World* world, const Position& position) : LinkerObject(world) {
     m_placementPosition = position;
     build(position, 0.0f);
 }
@@ -80,7 +78,7 @@ void LinkerObject::build(const Position& position, float angle) {
 }
 
 GameObject* LinkerObject::clone() const {
-    auto* copy = new LinkerObject();
+    auto* copy = new LinkerObject(world());
     copy->copyFrom(*this);
     copy->active = active;
     copy->keepWorldOffset = keepWorldOffset;
@@ -156,7 +154,7 @@ void LinkerObject::setLinkedObject(int32_t end, GameObject* object) {
     if (end != 0 && end != 1) {
         return;
     }
-    const bool reading = levelBeingRead();
+    const bool reading = levelBeingRead(world());
     if (!reading) {
         unregisterAvatarLinks();
     }
@@ -292,8 +290,8 @@ void LinkerObject::reset() {
 int32_t LinkerObject::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
     buffer.appendByte(active ? 1 : 0);
     buffer.appendByte(keepWorldOffset ? 1 : 0);
-    buffer.appendShort(referenceOf(m_firstObject, saveMap));
-    buffer.appendShort(referenceOf(m_secondObject, saveMap));
+    buffer.appendShort(referenceOf(world(), m_firstObject, saveMap));
+    buffer.appendShort(referenceOf(world(), m_secondObject, saveMap));
     return 0;
 }
 
@@ -307,7 +305,8 @@ int32_t LinkerObject::readRecord(int32_t version, ByteBuffer& buffer, const Obje
     const int16_t first = buffer.readShort();
     const int16_t second = buffer.readShort();
     GameObject* ends[2] = {nullptr, nullptr};
-    if (buffer.failed() || !resolve(first, objects, ends[0]) || !resolve(second, objects, ends[1])) {
+    if (buffer.failed() || !resolve(world(), first, objects, ends[0]) ||
+        !resolve(world(), second, objects, ends[1])) {
         return 1;
     }
     active = isActive;

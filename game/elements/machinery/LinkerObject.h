@@ -16,8 +16,8 @@ namespace q {
 // An editor marker: no body and no picture in play.
 class LinkerObject : public MarkerObject {
 public:
-    LinkerObject();
-    explicit LinkerObject(const Position& position);
+    explicit LinkerObject(World* world);
+    LinkerObject(World* world, const Position& position);
 
     GameObject* clone() const override;
     int32_t typeId() const override { return ObjectType::LinkerObject; }

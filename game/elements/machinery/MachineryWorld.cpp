@@ -140,9 +140,12 @@ void remapMachineryReferences(World& world, const std::vector<GameObject*>& sour
 }
 
 void registerMachineryClasses() {
-    registerObjectCreator(ObjectType::KeyframeCamera, [](World*, int32_t) { return new KeyframeCamera(); });
-    registerObjectCreator(ObjectType::ObjectEmitter, [](World*, int32_t) { return new ObjectEmitter(); });
-    registerObjectCreator(ObjectType::LinkerObject, [](World*, int32_t) { return new LinkerObject(); });
+    registerObjectCreator(ObjectType::KeyframeCamera,
+                          [](World* world, int32_t) { return new KeyframeCamera(world); });
+    registerObjectCreator(ObjectType::ObjectEmitter,
+                          [](World* world, int32_t) { return new ObjectEmitter(world); });
+    registerObjectCreator(ObjectType::LinkerObject,
+                          [](World* world, int32_t) { return new LinkerObject(world); });
     World::setMachineryClearing(&clearing);
     ElementLists::install(objectEmitterHooks());
     ElementLists::install(linkerHooks());

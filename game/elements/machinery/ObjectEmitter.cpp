@@ -48,13 +48,11 @@ constexpr float kQuarterTurn = 1.5707964f;
 constexpr uint32_t kSourceAlpha = 0x0302;
 constexpr uint32_t kOneMinusSourceAlpha = 0x0303;
 
-WorldRenderer* renderLayer() {
-    World* world = World::instance();
+WorldRenderer* renderLayer(const World* world) {
     return world ? world->m_renderLayer : nullptr;
 }
 
-bool editorWorld() {
-    const World* world = World::instance();
+bool editorWorld(const World* world) {
     return world && world->m_editor;
 }
 
@@ -96,7 +94,9 @@ void followBodySettings(const GameObject& source, GameObject& copy) {
 
 } // namespace
 
-ObjectEmitter::ObjectEmitter() : SignalDispatcher(this), m_templateGroup(std::make_unique<ObjectGroup>()) {
+ObjectEmitter::ObjectEmitter(World* world)
+    : SignalDispatcher(this), m_templateGroup(std::make_unique<ObjectGroup>()) {
+    setWorld(world);
     m_definition =
         firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), "object_emitter");
     m_zOrder = 301;
@@ -113,13 +113,13 @@ ObjectEmitter::ObjectEmitter() : SignalDispatcher(this), m_templateGroup(std::ma
     setInstanceCount(SignalSystem::defaultInt(kInstanceCountProperty));
 }
 
-ObjectEmitter::ObjectEmitter(const Position& position) : ObjectEmitter() {
+ObjectEmitter::ObjectEmitter(World* world, const Position& position) : ObjectEmitter(world) {
     build(position, 0.0f);
 }
 
 ObjectEmitter::~ObjectEmitter() {
     if (m_areaNode) {
-        if (WorldRenderer* renderer = renderLayer()) {
+        if (WorldRenderer* renderer = renderLayer(world())) {
             renderer->removeGroupedNode(m_areaNode);
         }
         m_areaNode->release();
@@ -141,7 +141,7 @@ void ObjectEmitter::build(const Position& position, float angle) {
 }
 
 GameObject* ObjectEmitter::clone() const {
-    auto* copy = new ObjectEmitter();
+    auto* copy = new ObjectEmitter(world());
     copy->copyFrom(*this);
     copy->emitterOn = emitterOn;
     copy->intervalBase = intervalBase;
@@ -166,7 +166,7 @@ GameObject* ObjectEmitter::clone() const {
 }
 
 void ObjectEmitter::createAreaNode() {
-    if (m_areaNode || !editorWorld()) {
+    if (m_areaNode || !editorWorld(world())) {
         return;
     }
     m_areaNode = engine::ui::RectanglePrimitive::create(
@@ -178,7 +178,7 @@ void ObjectEmitter::createAreaNode() {
     m_areaNode->setAnchorPoint(engine::Point(0.5f, 0.5f));
     m_areaNode->setOpacity(100);
     updateAreaNode();
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayer(world())) {
         renderer->addGroupedNode(m_areaNode, layer(), zOrder(), 0, kSourceAlpha, kOneMinusSourceAlpha);
     }
 }
@@ -243,7 +243,7 @@ void ObjectEmitter::setVisible(bool visible) {
         m_areaNode->setOpacity(visible ? 100 : 0);
     }
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    const bool keepBody = visible && editorWorld() && (WorldServices::editorPlays() || otherLayer);
+    const bool keepBody = visible && editorWorld(world()) && (WorldServices::editorPlays() || otherLayer);
     if (m_body && !keepBody) {
         m_body->SetEnabled(visible);
     }
@@ -276,7 +276,7 @@ void ObjectEmitter::setTemplate(GameObject* object, bool wholeGroup) {
     if (!object) {
         return;
     }
-    World* world = World::instance();
+    World* world = this->world();
     ObjectGroup* group =
         wholeGroup && world && world->m_groups ? world->m_groups->findGroupOf(object) : nullptr;
     if (group) {
@@ -309,7 +309,7 @@ void ObjectEmitter::removeInstanceSet(std::unique_ptr<ObjectGroup>& set) {
     if (!gone) {
         return;
     }
-    World* world = World::instance();
+    World* world = this->world();
     m_leaving.push_back(gone.get());
     while (!gone->members().empty()) {
         GameObject* object = gone->members().front();
@@ -418,7 +418,7 @@ void ObjectEmitter::reset() {
         const Position other = m_linkedObject->position();
         linkOffset = Position{own.x - other.x, own.y - other.y, own.z - other.z};
     }
-    World* world = World::instance();
+    World* world = this->world();
     if (world && !isEditing()) {
         // Switched off with its body there (the world may have parked it as a dormant object):
         // the copies are made from it and take its settings.
@@ -671,7 +671,7 @@ int32_t ObjectEmitter::readRecord(int32_t version, ByteBuffer& buffer, const Obj
     }
     setLinkedObject(linked.object);
     static const SignalSystem::ReceiverMap noReceivers;
-    const World* world = World::instance();
+    const World* world = this->world();
     const auto* network =
         world ? dynamic_cast<const SignalSystem::SignalNetwork*>(world->m_logic.get()) : nullptr;
     if (readConnections(connectionVersion, buffer, objects, network ? network->receiverOf : noReceivers) !=

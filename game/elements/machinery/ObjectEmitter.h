@@ -31,8 +31,8 @@ class ObjectGroup;
 // level's object list, so the level file keeps only the templates.
 class ObjectEmitter : public MarkerObject, public SignalSystem::SignalDispatcher {
 public:
-    ObjectEmitter();
-    explicit ObjectEmitter(const Position& position);
+    explicit ObjectEmitter(World* world);
+    ObjectEmitter(World* world, const Position& position);
     ~ObjectEmitter() override;
 
     GameObject* clone() const override;

@@ -201,7 +201,7 @@ void EndPoint::createPipeEffect() {
     if (!world || !emitter || m_pipeEffect) {
         return;
     }
-    auto* pipe = new ParticleEffect(emitter, mouthPoint(), angle(), 1.0f, m_layer);
+    auto* pipe = new ParticleEffect(world, emitter, mouthPoint(), angle(), 1.0f, m_layer);
     pipe->runsInTimeStop = true;
     m_pipeEffect = pipe;
     world->addObject(pipe, false, true);

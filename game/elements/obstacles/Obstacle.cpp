@@ -844,10 +844,10 @@ void Obstacle::breakApart(int32_t bySpecial) {
         return;
     }
     broken = true;
-    if (ComponentServices::spawnParticleEffect && m_body) {
+    if (ComponentServices::spawnParticleEffect && m_body && world()) {
         // Made once: the name is too long to be kept inside a string.
         static const std::string breakEffect = "burdock_explosion";
-        ComponentServices::spawnParticleEffect(breakEffect, m_body->GetPosition(), 0.0f, layer());
+        ComponentServices::spawnParticleEffect(*world(), breakEffect, m_body->GetPosition(), 0.0f, layer());
     }
     if (bySpecial) {
         playSound(ObstacleSound::SawBreak, 8.0f, 0, 0.0f);

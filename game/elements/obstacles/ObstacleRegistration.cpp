@@ -1,10 +1,10 @@
+#include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "services/gamedata/GameData.h"
-#include "services/particles/ParticleEffectRegistry.h"
 
 namespace q {
 
@@ -88,9 +88,9 @@ void registerObstacleClasses() {
     ComponentServices::playSound = [](GameObject* object, int32_t index, float semitones) {
         ObstacleHooks::playSound(object, index, semitones, -1, 0.0f);
     };
-    ComponentServices::spawnParticleEffect = [](const std::string& name, const b2Vec2& position, float,
-                                                int32_t) {
-        ::spawnParticleEffect(name, position.x, position.y);
+    ComponentServices::spawnParticleEffect = [](World& world, const std::string& name, const b2Vec2& position,
+                                                float, int32_t) {
+        spawnNamedEffect(world, name, position.x, position.y);
     };
     ComponentServices::addLayerSprite = [](engine::Sprite* sprite, int32_t layer, int32_t z) {
         World* world = World::instance();

@@ -178,8 +178,9 @@ void ComponentExplosive::explode(GameObject* owner) {
         ComponentServices::registerMineExploded) {
         ComponentServices::registerMineExploded(owner);
     }
-    if (ComponentServices::spawnParticleEffect) {
-        ComponentServices::spawnParticleEffect("explosion", centre, body->GetAngle(), owner->layer());
+    if (ComponentServices::spawnParticleEffect && owner->world()) {
+        ComponentServices::spawnParticleEffect(*owner->world(), "explosion", centre, body->GetAngle(),
+                                               owner->layer());
     }
     playSound(owner, 43);
 

@@ -62,8 +62,9 @@ struct ComponentServices {
     static inline std::function<float()> screenWallX;
     static inline std::function<void(float force)> addShake;
     static inline std::function<void(const GameObject* mine)> registerMineExploded;
-    static inline std::function<void(const std::string& name, const b2Vec2& position, float angle,
-                                     int32_t layer)>
+    // Spawns the named effect into the world (the one of the object it comes from).
+    static inline std::function<void(World& world, const std::string& name, const b2Vec2& position,
+                                     float angle, int32_t layer)>
         spawnParticleEffect;
     static inline std::function<void(GameObject* object, int32_t event, float semitones)> playSound;
     static inline std::function<void(GameObject* object)> fireSignal;

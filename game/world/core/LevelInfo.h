@@ -44,11 +44,6 @@ public:
     int32_t tipId() const { return m_tipId; }
     void setTipId(int32_t tipId) { m_tipId = tipId; }
 
-    // Two uses: a level played as the level editor's test play, and, before the editor scene is
-    // entered, the editor's load-pending flag (a level waits in the online content's level buffer
-    // for the editor to open it; without the flag the editor starts a new level).
-    bool testPlay = false;
-
     // The attempt replays a completed level (rerun); rerunOff turns that off.
     bool rerun() const { return m_rerun; }
     void setRerun(bool on) { m_rerun = on; }

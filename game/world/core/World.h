@@ -372,8 +372,14 @@ public:
     engine::Point clampEditorCameraPoint(const engine::Point& point) const;
     // The same for a window frame width of frameWidth points.
     engine::Point clampEditorCameraPoint(const engine::Point& point, float frameWidth) const;
+    // The world belongs to the editor, or plays a level as the editor's test play.
     bool isEditorSession() const;
     bool isGameplayActive() const;
+    // A level played as the level editor's test play outside the editor's own scene: it keeps the
+    // player's save untouched (no checkpoints, tries, missions or completion recorded), counts its
+    // tries for the checkpoint skip on its own and samples the frame rate.
+    bool editorTestPlay() const { return m_editorTestPlay; }
+    void setEditorTestPlay(bool testPlay) { m_editorTestPlay = testPlay; }
     // Whether the world plays a level (not a menu's backdrop, not the editor's view).
     bool playsLevel() const { return isGameplayActive(); }
     // The number of the multiplayer round being played, 0 for the first.
@@ -825,6 +831,7 @@ private:
     float m_activationFrontier = -10000.0f;
     std::vector<AvatarLinkRecord> m_avatarLinks;
     bool m_clearingGameplay = false;
+    bool m_editorTestPlay = false;
     // The editor's connection lines (lineRegistry).
     std::unique_ptr<WorldLineRegistry> m_lineRegistry;
 

@@ -47,8 +47,8 @@ void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, f
         }
     }
     for (const XmlNode* emitter = parent->first_node(); emitter; emitter = emitter->next_sibling()) {
-        auto* object =
-            new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, angle, scale, layer);
+        auto* object = new ParticleEffect(world, const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, angle,
+                                          scale, layer);
         if (engine::ParticleSystemQuad* system = object->particleSystem()) {
             if (reversed) {
                 system->setAlternateDirection(true);

@@ -135,7 +135,7 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
     }
     const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     const bool oldEnough = msSinceAttemptStart() >= 60000;
-    if (m_levelInfo && m_levelInfo->testPlay) {
+    if (m_editorTestPlay) {
         const bool triesReached = m_editorTries >= (automatic ? 10 : 5);
         if (!triesReached || !oldEnough) {
             return false;
@@ -193,7 +193,7 @@ void World::completeCheckpointSkip() {
             }
         }
     }
-    const bool testPlay = m_levelInfo && m_levelInfo->testPlay;
+    const bool testPlay = m_editorTestPlay;
     const int32_t level = levelId();
     if (testPlay || m_editor) {
         m_editorTries = 0;

@@ -35,7 +35,7 @@ void stepWorldItems(World& world) {
 
 void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
     const LevelInfo* info = world.levelInfo();
-    if (!info || info->mode() != GameMode::Coop || info->testPlay || world.replay().playing() ||
+    if (!info || info->mode() != GameMode::Coop || world.editorTestPlay() || world.replay().playing() ||
         !world.m_save) {
         return;
     }

@@ -90,7 +90,7 @@ void World::completeLevel() {
         if (!m_editor && !multiplayer) {
             if (!briefPending) {
                 recordLevelEnd();
-            } else if (m_levelInfo && m_levelInfo->testPlay) {
+            } else if (m_editorTestPlay) {
                 recordTestPlayEnd();
             }
         }
@@ -165,7 +165,7 @@ void World::completeLevel() {
 }
 
 void World::recordLevelEnd() {
-    if ((m_levelInfo && m_levelInfo->testPlay) || m_editor) {
+    if (m_editorTestPlay || m_editor) {
         return;
     }
     const int32_t level = levelId();
@@ -188,7 +188,7 @@ void World::recordLevelEnd() {
 }
 
 void World::recordTestPlayEnd() {
-    if (!m_levelInfo || !m_levelInfo->testPlay) {
+    if (!m_editorTestPlay) {
         return;
     }
     flushPlayCounters();
@@ -254,7 +254,7 @@ int32_t World::evaluateMissions() {
         }
         bits |= fulfilled ? 1 << i : 0;
     }
-    if (bits != 0 && !m_levelInfo->testPlay && !m_editor && m_save) {
+    if (bits != 0 && !m_editorTestPlay && !m_editor && m_save) {
         m_save->recordMissions(levelId(), bits);
     }
     return bits;

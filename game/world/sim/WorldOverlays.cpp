@@ -22,7 +22,7 @@ bool hasChildTagged(const engine::Node* scene, std::initializer_list<int32_t> ta
 } // namespace
 
 bool World::isEditorSession() const {
-    return (m_levelInfo && m_levelInfo->testPlay) || m_editor;
+    return m_editorTestPlay || m_editor;
 }
 
 bool World::isGameplayActive() const {

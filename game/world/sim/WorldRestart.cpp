@@ -29,7 +29,7 @@ void World::restartLevel() {
     setState(PlayState::Ready);
     const bool pastStart = m_checkpoints.m_index != 0;
     if (pastStart) {
-        if (levelId() >= 0 && !(m_levelInfo && m_levelInfo->testPlay) && !m_editor) {
+        if (levelId() >= 0 && !m_editorTestPlay && !m_editor) {
             if (m_save) {
                 m_save->setLevelCheckpoint(levelId(), 0);
             }
@@ -104,7 +104,7 @@ void World::resetAttemptRecords(uint32_t flags) {
                 : nullptr;
         const bool freeRespawn = !(flags & ResetNewAttempt) && at && at->freeRespawn;
         if (!m_replayFlags.playing() && !(flags & ResetNoRetryCount) && !freeRespawn) {
-            if ((m_levelInfo && m_levelInfo->testPlay) || m_editor) {
+            if (m_editorTestPlay || m_editor) {
                 ++m_editorTries;
             } else if (m_save && levelId() >= 1) {
                 m_save->setLevelTries(levelId(), (m_save->levelTries(levelId()) + 1) & 0xFF);
@@ -143,7 +143,7 @@ void World::advanceCheckpoints() {
     if (n == 0) {
         return;
     }
-    const bool testPlay = m_levelInfo && m_levelInfo->testPlay;
+    const bool testPlay = m_editorTestPlay;
     const int32_t limit = testPlay ? n - 2 : n - 3;
     for (Player* player : m_activePlayers) {
         for (const GameObject* avatar : player->avatars) {

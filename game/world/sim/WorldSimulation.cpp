@@ -559,8 +559,8 @@ void World::reset(uint32_t flags) {
         m_physicsWorld->ClearForces();
         static_cast<ContactListener*>(m_contactListener)->dispatch();
         const int32_t level = levelId();
-        if (!m_levelInfo->testPlay && !m_editor && m_levelInfo->mode() != GameMode::Multiplayer &&
-            level != 1740 && level != 1756 && m_levelInfo->packId() != 4) {
+        if (!m_editorTestPlay && !m_editor && m_levelInfo->mode() != GameMode::Multiplayer && level != 1740 &&
+            level != 1756 && m_levelInfo->packId() != 4) {
             m_play.m_countdown = 0.0f;
             setState(PlayState::Playing);
             if (m_replayFlags.playing()) {
@@ -696,7 +696,7 @@ void World::update(float dt) {
     }
     // The frame rate of a level played to judge it: the editor's test play, and a community level,
     // whose figures a report of the level carries.
-    if (m_levelInfo && (m_levelInfo->testPlay || m_levelInfo->userLevel()) && !m_editor &&
+    if ((m_editorTestPlay || (m_levelInfo && m_levelInfo->userLevel())) && !m_editor &&
         m_play.m_state == PlayState::Playing) {
         recordFrameRateSample();
     }

@@ -1,10 +1,10 @@
 // The program's ways into the editor, on a screen of 640 × 360 without bloom, from a user folder
 // whose only file is a save with the intro seen: the main menu's editor button, clicked with the
 // mouse (xdotool), leads to the community's page 3, whose "N" opens the editor on a new level (no
-// level waits in the online content) and whose "L" opens the editor's quick slot; "--editor FILE" starts
-// without the splash and opens the editor on the file's level, which waits in the online content's level
-// buffer under a record of no slot. The editor's target is the loading scene's target 2, whatever scene the
-// program makes for it.
+// level goes with the change of screen) and whose "L" opens the editor's quick slot; "--editor FILE"
+// starts without the splash and opens the editor on the file's level, which goes with the change of
+// screen under a record of no slot. The editor's target is the loading scene's target 2, whatever scene
+// the program makes for it.
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
 #include "community/scene/CommunityScene.h"
@@ -70,15 +70,17 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
              auto* loading = dynamic_cast<const LoadingScene*>(running::scene());
              return loading != nullptr;
          },
-         [&] { loadingForEditor = true; }},
+         [&] {
+             loadingForEditor = true;
+             levelWaits = dynamic_cast<const LoadingScene*>(running::scene())->editorOpening().has_value();
+         }},
         {"editor",
          [] {
              return LoadingScene::currentSceneKind() == SceneKind::Editor &&
                     !dynamic_cast<const LoadingScene*>(running::scene());
          },
          [&] {
-             const World* world = programview::world();
-             levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
+             levelWaits = levelWaits || !programview::editor() || programview::editor()->openingPending();
          }},
         {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
@@ -93,24 +95,22 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
 TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
     bool clicked = false;
     bool levelWaits = true;
-    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                            wait("slid in", 1.0f),
-                            {"click on the editor button", [] { return true; },
-                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
-                            {"community", [] { return community() != nullptr; }, [] {}},
-                            wait("faded in", 1.0f),
-                            {"L", [] { return true; }, [] { key(kLKey, true); }},
-                            {"L released", [] { return true; }, [] { key(kLKey, false); }},
-                            {"editor",
-                             [] {
-                                 return LoadingScene::currentSceneKind() == SceneKind::Editor &&
-                                        !dynamic_cast<const LoadingScene*>(running::scene());
-                             },
-                             [&] {
-                                 const World* world = programview::world();
-                                 levelWaits = !world || !world->levelInfo() || world->levelInfo()->testPlay;
-                             }},
-                            {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
+    std::vector<Step> steps{
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+        wait("slid in", 1.0f),
+        {"click on the editor button", [] { return true; },
+         [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
+        {"community", [] { return community() != nullptr; }, [] {}},
+        wait("faded in", 1.0f),
+        {"L", [] { return true; }, [] { key(kLKey, true); }},
+        {"L released", [] { return true; }, [] { key(kLKey, false); }},
+        {"editor",
+         [] {
+             return LoadingScene::currentSceneKind() == SceneKind::Editor &&
+                    !dynamic_cast<const LoadingScene*>(running::scene());
+         },
+         [&] { levelWaits = !programview::editor() || programview::editor()->openingPending(); }},
+        {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 9u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
@@ -118,8 +118,8 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
 }
 
 // "--editor FILE": the launch scene stands in for the splash, and the editor's target comes with the
-// file's bytes in the online content's level buffer, a record of no slot (-1) and the flag that says
-// a level waits for the editor; the editor reads it and clears the flag.
+// file's bytes and a record of no slot (-1) handed on with the change of screen; the editor reads
+// them and has nothing left pending.
 TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
     std::ifstream in(file, std::ios::binary);
@@ -131,8 +131,18 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     bool levelRead = false;
     std::string buffer;
     int32_t slot = 0;
-    const auto noteSplash = [&splashShown] {
+    // The level the loading scene carries to the editor, while it carries one.
+    const auto noteOpening = [&] {
+        const auto* loading = dynamic_cast<const LoadingScene*>(running::scene());
+        if (loading && loading->editorOpening() && loading->editorOpening()->bytes) {
+            const ByteBuffer& data = *loading->editorOpening()->bytes;
+            buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
+            slot = loading->editorOpening()->record.mappedDeviceLevelId;
+        }
+    };
+    const auto noteSplash = [&] {
         splashShown = splashShown || dynamic_cast<const SplashScene*>(running::scene()) != nullptr;
+        noteOpening();
     };
     std::vector<Step> steps{
         {"launch scene",
@@ -149,11 +159,9 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
          },
          [&] {
              const World* world = programview::world();
-             levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
+             levelWaits = !programview::editor() || programview::editor()->openingPending();
              levelRead = world && world->checkpoints().list().size() == 3;
-             const ByteBuffer& data = programview::online().levelData();
-             buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
-             slot = programview::online().currentLevel().mappedDeviceLevelId;
+             EXPECT_EQ(programview::online().currentLevel().mappedDeviceLevelId, -1);
          }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
@@ -161,7 +169,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     EXPECT_TRUE(launchOpensEditor);
     EXPECT_FALSE(levelWaits) << "the editor read the level";
     EXPECT_TRUE(levelRead);
-    EXPECT_TRUE(buffer == bytes) << "the file's bytes wait in the level buffer";
+    EXPECT_TRUE(buffer == bytes) << "the file's bytes go with the change of screen";
     EXPECT_EQ(slot, -1);
 }
 
@@ -179,12 +187,13 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
     }
     bool editorShown = false;
     std::optional<SceneKind> kind;
-    bool levelWaits = true;
-    size_t buffered = 1;
-    const auto noteEditor = [&editorShown] {
+    bool levelHandedOn = false;
+    const auto noteEditor = [&] {
         editorShown = editorShown || (LoadingScene::currentSceneKind() == SceneKind::Editor &&
                                       !dynamic_cast<const LoadingScene*>(running::scene()) &&
                                       !dynamic_cast<const LevelLaunchScene*>(running::scene()));
+        const auto* loading = dynamic_cast<const LoadingScene*>(running::scene());
+        levelHandedOn = levelHandedOn || (loading && loading->editorOpening().has_value());
     };
     std::vector<Step> steps{
         {"launch scene", [] { return dynamic_cast<const LevelLaunchScene*>(running::scene()) != nullptr; },
@@ -194,18 +203,12 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
              noteEditor();
              return running::menuLayer() != nullptr;
          },
-         [&] {
-             kind = LoadingScene::currentSceneKind();
-             const World* world = programview::world();
-             levelWaits = world && world->levelInfo() && world->levelInfo()->testPlay;
-             buffered = programview::online().levelData().size();
-         }}};
+         [&] { kind = LoadingScene::currentSceneKind(); }}};
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
     EXPECT_FALSE(editorShown);
     EXPECT_EQ(kind, SceneKind::MainMenu);
-    EXPECT_FALSE(levelWaits);
-    EXPECT_EQ(buffered, 0u) << "nothing of the file waits in the level buffer";
+    EXPECT_FALSE(levelHandedOn) << "nothing of the file goes towards the editor";
 }
 
 // "--editor FILE" on a level whose group hides an object that the load takes away (a laser on no

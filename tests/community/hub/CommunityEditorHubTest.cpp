@@ -15,9 +15,11 @@
 #include "engine/scene/sprites/SpriteFrame.h"
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
+#include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
 #include "online/content/CommunityProgress.h"
 #include "platform/RecordingUrlOpener.h"
+#include "play/screens/SceneRouter.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/EditorLevelIndex.h"
@@ -30,6 +32,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -88,8 +91,16 @@ protected:
         EditorLevelIndex::instance().forget();
         for (const char* sheet : {"editor/usercontent.plist"})
             addSheetFrames(sheet);
+        // The level handed to the editor is kept; the scene change itself is made only where a test
+        // follows it.
+        EditorHandOver::makeScene = [this](const EditorOpening& opening) -> engine::Scene* {
+            handed = opening;
+            return followHandOver ? SceneRouter::installed().goToEditor(World::instance(), opening, true)
+                                  : nullptr;
+        };
     }
     void TearDown() override {
+        EditorHandOver::makeScene = nullptr;
         EditorLevelIndex::instance().forget();
         editorTutorialsDocument.clear();
         CommunityTest::TearDown();
@@ -160,7 +171,9 @@ protected:
         const engine::Size size = card->getContentSize();
         return card->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
-    bool levelHandedOver() const { return content->levelData().size() > 0; }
+    bool levelHandedOver() const { return handed.has_value(); }
+    std::optional<EditorOpening> handed;
+    bool followHandOver = false;
 
 private:
     std::vector<char> m_tutorialsText;
@@ -264,8 +277,9 @@ TEST_F(EditorHubTest, ContinuingALevelWhoseFileIsGoneShowsTheFailureAndTheHubSta
     EXPECT_EQ(director()->getNextScene(), nullptr);
 }
 
-// The player's own slot whose file is damaged or gone opens the editor all the same, with what the
-// file holds: the editor's load then fails and offers the slot's backup and restore point. No
+// The player's own slot whose file is damaged opens the editor all the same, as that slot: the editor
+// reads the file, its load then fails and offers the slot's backup and restore point. One whose file
+// is gone before the hub opens leaves the hub without a level to continue: the press does nothing. No
 // popup blames the connection.
 TEST_F(EditorHubTest, ContinuingAnOwnSlotWhoseFileIsDamagedOrGoneOpensTheEditorsRecovery) {
     const struct Row {
@@ -283,16 +297,21 @@ TEST_F(EditorHubTest, ContinuingAnOwnSlotWhoseFileIsDamagedOrGoneOpensTheEditors
             std::filesystem::remove(hubDataPath("editor_save_3.dat"));
         else
             writeSlot(3, damaged);
-        content->setLevelData(ByteBuffer());
+        handed.reset();
         CommunityEditorLayer* hub = openHub();
         ASSERT_NE(hub, nullptr);
         frames(30);
         hub->continuePressed();
         EXPECT_EQ(hub->findChildByTag(CommunityEditorLayer::kLoadFailedTag), nullptr);
+        ASSERT_EQ(levelHandedOver(), !row.gone);
+        if (row.gone) {
+            hub->removeFromParentWithCleanup(true);
+            engine::PoolManager::purge();
+            continue;
+        }
         EXPECT_EQ(content->currentLevel().mappedDeviceLevelId, 3);
-        const ByteBuffer handed = content->levelData();
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(handed.data()), handed.size()),
-                  row.gone ? "" : damaged);
+        EXPECT_EQ(handed->record.mappedDeviceLevelId, 3);
+        EXPECT_FALSE(handed->bytes.has_value()) << "the editor reads the slot's file itself";
         hub->removeFromParentWithCleanup(true);
         engine::PoolManager::purge();
     }
@@ -493,14 +512,16 @@ TEST_F(EditorHubTest, EachTutorialOfTheSampleOpensWholeInTheEditor) {
         EXPECT_EQ(numberOf(level.record.timeOfDay), row.timeOfDay);
         EXPECT_EQ(level.levelFile, std::string("editor/tutorials/") + row.file);
         EXPECT_EQ(level.imageFrame, row.frame);
-        content->setLevelData(ByteBuffer());
+        handed.reset();
         auto* loader = dynamic_cast<CommunityEditorLoadLayer*>(list->getParent());
         ASSERT_NE(loader, nullptr);
         ASSERT_TRUE(loader->openLevel(&level, false, true));
         const std::string bytes =
             packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/editor/tutorials/" + row.file);
         ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(content->levelData().size(), bytes.size());
+        ASSERT_TRUE(levelHandedOver());
+        ASSERT_TRUE(handed->bytes.has_value());
+        EXPECT_EQ(handed->bytes->size(), bytes.size());
         EXPECT_EQ(content->currentLevel().levelName, row.name);
         EXPECT_EQ(content->currentLevel().levelId, -1);
     }
@@ -523,7 +544,7 @@ TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesThe
                         {"held 0.9 s", 1, 54, true, false, "NEWEST"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        content->setLevelData(ByteBuffer());
+        handed.reset();
         prepareFolder();
         useSampleTutorials();
         CommunityEditorLevelListLayer* list = openList(row.kind);
@@ -642,7 +663,7 @@ TEST_F(EditorHubTest, TheLoaderHandsOnlyWholeLevelsToTheEditor) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         writeSlot(1, row.slotBytes);
-        content->setLevelData(ByteBuffer());
+        handed.reset();
         content->currentLevel() = OnlineLevel();
         std::vector<std::string> before;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -762,10 +783,11 @@ TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
         {"L", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyL); }, 2,
          true},
     };
+    followHandOver = true;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         restartDirector();
-        content->setLevelData(ByteBuffer());
+        handed.reset();
         prepareFolder();
         CommunityEditorLayer* hub = openHub();
         ASSERT_NE(hub, nullptr);

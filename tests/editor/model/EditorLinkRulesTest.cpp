@@ -157,7 +157,7 @@ TEST_F(LinkRulesTest, JointsAndLinkersNeverTakeWhatTheirOtherEndHolds) {
     q::GameObject* held = piece(T::Obstacle);
     q::GameObject* free = piece(T::Obstacle);
     auto* joint = placed(new q::JointWeld());
-    auto* linker = placed(new q::LinkerObject(q::Position{next++, 0.0f, 0.0f}));
+    auto* linker = placed(new q::LinkerObject(world.get(), q::Position{next++, 0.0f, 0.0f}));
     struct Case {
         const char* name;
         q::GameObject* owner;
@@ -227,7 +227,7 @@ TEST_F(LinkRulesTest, OtherPropertiesTakeValueSourcesThatCloseNoLoop) {
 }
 
 TEST_F(LinkRulesTest, ADraggedLineFindsItsTargetAndSaysWhenTwoPropertiesFit) {
-    auto* linker = placed(new q::LinkerObject(q::Position{next++, 0.0f, 0.0f}));
+    auto* linker = placed(new q::LinkerObject(world.get(), q::Position{next++, 0.0f, 0.0f}));
     q::GameObject* obstacle = piece(T::Obstacle);
     q::GameObject* event = piece(T::Event);
     q::ObjectGroup selection = groupOf({linker});

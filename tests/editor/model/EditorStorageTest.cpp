@@ -6,6 +6,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "online/content/OnlineContent.h"
+#include "play/screens/SceneRouter.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/ReplaceUserFile.h"
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +76,32 @@ ssize_t writeHalf(int descriptor, const void* bytes, size_t count) {
     }
     return written;
 }
+
+// Counts the changes of screen to the editor; makes no scene.
+class EditorCountingRouter : public SceneRouter {
+public:
+    engine::Scene* go(World*, SceneKind, bool) override { return nullptr; }
+    engine::Scene* goWithSetup(World*, SceneKind, const GameSetup&, bool) override { return nullptr; }
+    engine::Scene* goToList(World*, SceneKind, int32_t, int32_t, const GameSetup&, bool, bool) override {
+        return nullptr;
+    }
+    engine::Scene* goWithIndex(World*, SceneKind, int32_t, const GameSetup&, bool) override {
+        return nullptr;
+    }
+    engine::Scene* goToLevelPacks(World*, int32_t, bool) override { return nullptr; }
+    engine::Scene* goToCredits(World*) override { return nullptr; }
+    engine::Scene* goWithReveal(World*, SceneKind, bool) override { return nullptr; }
+    engine::Scene* goToCurrentLevel() override { return nullptr; }
+    engine::Scene* goToPendingDownloads(SceneKind) override { return nullptr; }
+    engine::Scene* goToCommunity(World*, int32_t, bool, bool) override { return nullptr; }
+    engine::Scene* goToEditor(World*, std::optional<EditorOpening>, bool) override {
+        ++editorOpenings;
+        return nullptr;
+    }
+    SceneKind currentKind() const override { return SceneKind::Game; }
+    std::optional<SceneChange> changeUnderWay() const override { return std::nullopt; }
+    int editorOpenings = 0;
+};
 
 } // namespace
 
@@ -252,12 +280,15 @@ TEST_F(EditorStorageTest, AFailedBackupOrRestorePointCheckGivesFalseAndNoSlot) {
     useIndex("unfinished-load.xml");
     writeData("editor_save_1_rp.dat", TempTree::read(kFixtures + "truncated.dat"));
     writeData("editor_save_1_backup.dat", "garbage");
+    EditorCountingRouter router;
+    SceneRouter::install(&router);
     for (bool (*revert)() : {&loadRestorePoint, &loadSlotBackup}) {
         world->m_level->slotNumber = 1;
         EXPECT_FALSE(revert());
         EXPECT_EQ(world->m_level->slotNumber, -1);
-        EXPECT_FALSE(world->levelInfo()->testPlay);
+        EXPECT_EQ(router.editorOpenings, 0);
     }
+    SceneRouter::install(nullptr);
     world->m_level->slotNumber = 3;
     EXPECT_FALSE(loadSlotBackup()) << "no file";
 }

@@ -71,7 +71,7 @@ TEST_F(PlayCounterFlushTest, EachFlushAddsWholeSecondsAndKeepsTheFraction) {
 }
 
 TEST_F(PlayCounterFlushTest, TheEndOfATestPlayFlushesTheSameWay) {
-    world.levelInfo()->testPlay = true;
+    world.setEditorTestPlay(true);
     play(0.7f, 4.0f, 1);
     world.flushPlayCounters();
     play(0.7f, 0.0f, 0);

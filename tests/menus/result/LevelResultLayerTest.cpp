@@ -100,10 +100,7 @@ protected:
         LevelResultLayer::playCue = [this](int32_t event, float parameter) {
             cues.emplace_back(event, parameter);
         };
-        LevelResultLayer::leave = [this](const ResultDestination& to) {
-            roads.push_back(to);
-            levelWaitedForEditor.push_back(world && world->levelInfo() && world->levelInfo()->testPlay);
-        };
+        LevelResultLayer::leave = [this](const ResultDestination& to) { roads.push_back(to); };
         LevelResultLayer::content = &content;
         makeWorld(0);
     }
@@ -183,8 +180,6 @@ protected:
     int32_t outcomesTaken = 0;
     std::vector<std::pair<int32_t, float>> cues;
     std::vector<ResultDestination> roads;
-    // For each road taken: whether the world's level record said a level waits for the editor.
-    std::vector<bool> levelWaitedForEditor;
 };
 
 } // namespace
@@ -543,12 +538,14 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     level.gameMode = GameMode::Coop;
     content.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>("level"), 5));
     content.pendingShortIds = {"next1"};
-    world->levelInfo()->testPlay = false;
     LevelResultLayer* layer = open();
     layer->openInEditorPressed(layer);
     ASSERT_EQ(roads.size(), 1u);
     EXPECT_EQ(roads[0].kind, SceneKind::Editor);
-    EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the copy";
+    ASSERT_TRUE(roads[0].editorOpening.has_value()) << "the editor would open a new level, not the copy";
+    ASSERT_TRUE(roads[0].editorOpening->bytes.has_value());
+    EXPECT_EQ(roads[0].editorOpening->bytes->size(), 5u);
+    EXPECT_EQ(roads[0].editorOpening->record.levelName, "Somebody's(COPY)");
     const OnlineLevel& copy = content.currentLevel();
     EXPECT_EQ(copy.levelName, "Somebody's(COPY)");
     EXPECT_TRUE(copy.serviceLevelId.empty());
@@ -715,9 +712,8 @@ TEST_F(ResultLayerTest, TheShareScreensNoticeOfNoConnectionGivesTheMenuBackOnOk)
 }
 
 // The player's own published level: the question, then "modify" reopens its slot from the editor's
-// index (its record and its level file) through the editor target, the level waiting for the editor
-// to load it; without the slot's file the
-// screen comes back and nothing opens.
+// index (its record and its level file) through the editor target, the slot handed on for the editor
+// to load; without the slot's file the screen comes back and nothing opens.
 TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
     const std::string fixtures = std::string(QUILLOW_FIXTURES) + "/editor/";
     const std::string index = TempTree::read(fixtures + "editor_levels.xml");
@@ -749,7 +745,11 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
         }
         ASSERT_EQ(roads.size(), 1u);
         EXPECT_EQ(roads[0].kind, SceneKind::Editor);
-        EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the slot's";
+        ASSERT_TRUE(roads[0].editorOpening.has_value())
+            << "the editor would open a new level, not the slot's";
+        EXPECT_FALSE(roads[0].editorOpening->bytes.has_value()) << "the editor reads the slot's file";
+        EXPECT_EQ(roads[0].editorOpening->record.mappedDeviceLevelId, 1);
+        EXPECT_EQ(roads[0].editorOpening->record.localLevelFile, "slot1.dat");
         const OnlineLevel& reopened = content.currentLevel();
         EXPECT_EQ(reopened.levelName, "My canyon");
         EXPECT_EQ(reopened.mappedDeviceLevelId, 1);
@@ -758,9 +758,6 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
         EXPECT_EQ(reopened.testPlayCount, 4);
         EXPECT_TRUE(reopened.published);
         EXPECT_EQ(reopened.localLevelFile, "slot1.dat");
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.levelData().data()),
-                              content.levelData().size()),
-                  level);
     }
 }
 

@@ -92,20 +92,21 @@ TEST(ParticlePathHashTest, MixesEveryByte) {
 TEST(SpawnParticleEffectTest, SpawnsTheEmittersLastFirst) {
     static char text[] = "<folder><trail><a/><b/><c/></trail></folder>";
     particleEffectsDocument.parse<0>(text);
-    std::vector<std::string> order;
-    bool allowed = false;
-    ParticleEffectServices::canSpawnEffect = [&](const XmlNode*) { return allowed; };
-    ParticleEffectServices::spawnEmitter = [&](const XmlNode*, const XmlNode* emitter, float, float) {
-        order.emplace_back(emitter->name());
-    };
-    EXPECT_FALSE(spawnParticleEffect("trail", 1.0f, 2.0f));
-    EXPECT_TRUE(order.empty());
-    allowed = true;
-    EXPECT_FALSE(spawnParticleEffect("none", 1.0f, 2.0f));
-    EXPECT_TRUE(spawnParticleEffect("trail", 1.0f, 2.0f));
-    EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "a"}));
-    ParticleEffectServices::canSpawnEffect = nullptr;
-    ParticleEffectServices::spawnEmitter = nullptr;
+    // A target that lets the effect in when allowed and keeps the names of the emitters it was given.
+    struct Recorder final : EffectSpawnTarget {
+        bool canSpawnEffect(const XmlNode*) override { return allowed; }
+        void spawnEmitter(const XmlNode*, const XmlNode* emitter, float, float) override {
+            order.emplace_back(emitter->name());
+        }
+        bool allowed = false;
+        std::vector<std::string> order;
+    } target;
+    EXPECT_FALSE(spawnParticleEffect(target, "trail", 1.0f, 2.0f));
+    EXPECT_TRUE(target.order.empty());
+    target.allowed = true;
+    EXPECT_FALSE(spawnParticleEffect(target, "none", 1.0f, 2.0f));
+    EXPECT_TRUE(spawnParticleEffect(target, "trail", 1.0f, 2.0f));
+    EXPECT_EQ(target.order, (std::vector<std::string>{"c", "b", "a"}));
     particleEffectsDocument.clear();
 }
 

@@ -47,7 +47,7 @@ struct VacuumWorld {
         curve->pingPong = true;
         for (int32_t v = 0; v < kVacuums; ++v) {
             const float x = static_cast<float>(v) * 4.0f;
-            auto* vacuum = new q::BlowVacuum(q::Position{x, 2.0f, 0.0f});
+            auto* vacuum = new q::BlowVacuum(world.get(), q::Position{x, 2.0f, 0.0f});
             vacuum->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
             world->addObject(vacuum, true, true);
             vacuums.push_back(vacuum);

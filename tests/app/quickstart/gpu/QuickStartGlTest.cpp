@@ -70,7 +70,6 @@ protected:
         levelsDocument.parse<0>(m_levelsText.data());
         OnlineContent::instance().clearOnlineLevels();
         OnlineContent::instance().currentLevel().clear();
-        OnlineContent::instance().setLevelData(ByteBuffer());
 
         world = std::make_unique<World>(nullptr, &renderer, &info); // the World takes the record
         running = engine::Scene::create();
@@ -90,7 +89,10 @@ protected:
             return made("level", static_cast<int32_t>(target));
         };
         // A stored level reaches the editor through the loader's hand-over.
-        EditorHandOver::makeScene = [this] { return made("level", 2); };
+        EditorHandOver::makeScene = [this](const EditorOpening& opening) {
+            handed = opening;
+            return made("level", 2);
+        };
         EditorLevelIndex::instance().forget();
     }
     void TearDown() override {
@@ -164,6 +166,8 @@ protected:
     engine::Scene* running = nullptr;
     int32_t lastLevel = -1;
     std::vector<MadeScene> madeScenes;
+    // The level last handed to the editor.
+    std::optional<EditorOpening> handed;
 
 private:
     std::vector<char> m_levelsText;
@@ -172,7 +176,6 @@ private:
 
 TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
     lastLevel = 22; // pack 2, day, second level
-    info.testPlay = true;
     ASSERT_TRUE(continueLastLevel());
     expectFadeInto("target", 0);
     EXPECT_EQ(info.mode(), GameMode::SinglePlayer);
@@ -181,7 +184,6 @@ TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
     EXPECT_EQ(info.levelIndex(), 1);
     EXPECT_TRUE(info.startFlag());
     EXPECT_FALSE(info.briefFlag());
-    EXPECT_FALSE(info.testPlay);
     ASSERT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_EQ(world->m_activePlayers[0]->index, 0);
     EXPECT_EQ(world->m_activePlayers[0]->avatarId, 3) << "the avatar of pack 2";
@@ -305,20 +307,19 @@ TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {
     useFixtureIndex();
     openEditorQuickSlot();
     expectFadeInto("level", 2);
-    EXPECT_TRUE(info.testPlay);
-    const OnlineContent& content = OnlineContent::instance();
-    EXPECT_EQ(content.currentLevel().levelName, "Late");
-    EXPECT_EQ(content.levelData().size(), sampleLevel().size());
-    EXPECT_EQ(content.levelData().cursor(), 0);
+    EXPECT_EQ(OnlineContent::instance().currentLevel().levelName, "Late");
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->record.levelName, "Late");
+    EXPECT_EQ(handed->record.mappedDeviceLevelId, 7);
+    EXPECT_EQ(handed->record.localLevelFile, "late.dat");
+    EXPECT_FALSE(handed->bytes.has_value()) << "the editor opens its own slot from the slot's file";
 }
 
 TEST_F(QuickStartGlTest, EmptyQuickSlotOpensTheEditorOnANewLevel) {
     useEditorIndex("<editor_levels><l device_level_id=\"0\" file=\"gone.dat\"/></editor_levels>");
-    info.testPlay = true;
     openEditorQuickSlot();
     expectFadeInto("level", 2);
-    EXPECT_FALSE(info.testPlay);
-    EXPECT_EQ(OnlineContent::instance().levelData().size(), 0u);
+    EXPECT_FALSE(handed.has_value());
 }
 
 TEST_F(QuickStartGlTest, LevelsThatCannotBeOpenedLeaveTheSceneAlone) {
@@ -335,11 +336,10 @@ TEST_F(QuickStartGlTest, LevelsThatCannotBeOpenedLeaveTheSceneAlone) {
         SCOPED_TRACE(file);
         OnlineLevel level;
         level.localLevelFile = file;
-        info.testPlay = false;
         openLevelInEditor(&level);
         EXPECT_TRUE(madeScenes.empty());
         expectNoSceneChange();
-        EXPECT_FALSE(info.testPlay);
+        EXPECT_FALSE(handed.has_value());
     }
     openLevelInEditor(nullptr);
     expectNoSceneChange();

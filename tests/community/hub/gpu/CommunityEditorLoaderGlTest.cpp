@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,14 +49,20 @@ public:
         EditorMenuLayer::makeLevelList = [](int32_t kind, int32_t returnTag) -> engine::Node* {
             return CommunityEditorLoadLayer::create(kind, returnTag);
         };
+        EditorHandOver::makeScene = [this](const EditorOpening& opening) -> engine::Scene* {
+            handed = opening;
+            return nullptr;
+        };
         ASSERT_NE(start(true), nullptr);
-        world->levelInfo()->testPlay = false;
         run(2);
     }
     void TearDown() override {
         EditorMenuLayer::makeLevelList = nullptr;
+        EditorHandOver::makeScene = nullptr;
         EditorSceneFixture::TearDown();
     }
+    // The level last handed to the editor.
+    std::optional<EditorOpening> handed;
     EditorMenuLayer* openMenu() {
         controller->setMode(EditorMode::MenuOpen);
         menu = EditorMenuLayer::create(controller);
@@ -76,7 +83,6 @@ public:
         ASSERT_NE(makeScene(true), nullptr);
         director()->replaceScene(scene);
         frame();
-        world->levelInfo()->testPlay = false;
         run(2);
     }
     CommunityEditorLoadLayer* loaderOf(engine::Node* parent) const {
@@ -145,7 +151,7 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
         writeLoaderFile("editor_save_5.dat", "copy");
         EditorLevelIndex::instance().forget();
         reopenWithRecord([](OnlineLevel& record) { record.temporaryCopy = true; });
-        OnlineContent::instance().setLevelData(ByteBuffer());
+        handed.reset();
         world->m_level->slotNumber = 5;
         controller->pushUndoSnapshot();
         controller->pushUndoSnapshot();
@@ -166,12 +172,15 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
         EXPECT_NE(dynamic_cast<engine::ui::PopupLayer*>(
                       list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag)),
                   nullptr);
-        EXPECT_EQ(OnlineContent::instance().levelData().size(), 0u) << "nothing opens before the answer";
+        EXPECT_FALSE(handed.has_value()) << "nothing opens before the answer";
         answerKeepCopy(list, row.button);
         const bool copyThere = std::filesystem::exists(userFilePath("editor_save_5.dat", userFileInData));
         EXPECT_EQ(copyThere, row.copyKept);
         EXPECT_EQ(EditorLevelIndex::instance().findSlot(5) != nullptr, row.copyKept);
-        EXPECT_EQ(OnlineContent::instance().levelData().size(), chosen.size());
+        ASSERT_TRUE(handed.has_value());
+        ASSERT_TRUE(handed->bytes.has_value());
+        EXPECT_EQ(handed->bytes->size(), chosen.size());
+        EXPECT_EQ(handed->record.levelName, "CHOSEN");
         EXPECT_EQ(OnlineContent::instance().currentLevel().levelName, "CHOSEN");
         EXPECT_EQ(OnlineContent::instance().currentLevel().levelId, -1);
         restart();

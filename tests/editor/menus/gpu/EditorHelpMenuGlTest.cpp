@@ -53,7 +53,6 @@ public:
             return;
         }
         ASSERT_NE(start(true), nullptr);
-        world->levelInfo()->testPlay = false;
         host = HelpMenuHost::create();
         scene->addChildWithZ(host, 50);
         platform::UrlOpener::setRecorder([this](const std::string& url) { opened.push_back(url); });

@@ -64,7 +64,6 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_NE(start(true), nullptr);
-        world->levelInfo()->testPlay = false;
         run(2);
     }
     void TearDown() override {
@@ -86,7 +85,6 @@ public:
         ASSERT_NE(makeScene(true), nullptr);
         director()->replaceScene(scene);
         frame();
-        world->levelInfo()->testPlay = false;
         run(2);
     }
     // The menu as the HUD opens it: mode 1, scene child 9; slid in unless asked not to.

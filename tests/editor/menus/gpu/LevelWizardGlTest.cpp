@@ -45,7 +45,6 @@ public:
         if (!start(changeStep == 0 ? false : true)) {
             return nullptr;
         }
-        world->levelInfo()->testPlay = false;
         if (changeStep != 0) {
             EditorWizardLayer::openForChange(changeStep);
         }
@@ -325,7 +324,6 @@ TEST_F(LevelWizardGlTest, AChangeOpenedOverTheMenuTakesTheMenuAway) {
     for (const int32_t step : {200, 300}) {
         SCOPED_TRACE(step);
         ASSERT_NE(start(true), nullptr);
-        world->levelInfo()->testPlay = false;
         frame();
         // A menu at its z of 3, over the wizard's 2.
         scene->addChildWithZAndTag(engine::Layer::create(), 3, EditorScene::kMenuTag);

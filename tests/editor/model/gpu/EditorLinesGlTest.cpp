@@ -33,7 +33,7 @@ TEST_F(EditorLinesGlTest, ALinkersLinksShowAndComeBackWithAnUndo) {
     ASSERT_NE(registry, nullptr);
     auto* first = placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
     auto* second = placed(new q::Obstacle(kStoneSlab, q::Position{18.0f, 1.0f, 0.0f}), 18.0f, 1.0f);
-    auto* linker = placed(new q::LinkerObject(), 16.0f, 3.0f);
+    auto* linker = placed(new q::LinkerObject(world), 16.0f, 3.0f);
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);
     ASSERT_EQ(registry->allLines.size(), 2u);

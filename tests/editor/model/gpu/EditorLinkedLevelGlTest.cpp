@@ -25,10 +25,10 @@ protected:
     void open(const std::string& name) {
         const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + name);
         ASSERT_FALSE(bytes.empty());
-        OnlineContent::instance().setLevelData(
-            ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_NE(makeScene(false), nullptr);
-        world->levelInfo()->testPlay = true;
+        controller->setOpening(
+            EditorOpening{OnlineContent::instance().currentLevel(),
+                          ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())});
         director()->runWithScene(scene);
         controller->loadSlot();
         frame();

@@ -54,6 +54,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 class EditorSceneFixture : public SceneGlTest {
@@ -130,7 +131,6 @@ public:
         resetEditorSettingsDocument();
         // The level index was read from this test's user folder: the next test reads its own.
         EditorLevelIndex::instance().forget();
-        OnlineContent::instance().setLevelData(ByteBuffer());
         OnlineContent::instance().currentLevel().clear();
         frame_rate::setClock(nullptr);
         platform::setClock(nullptr);
@@ -153,19 +153,22 @@ public:
         return level.bytes();
     }
 
-    // The editor scene as the loading scene makes it: with the load-pending flag it opens the level
-    // in the online content's buffer, without it the new-level wizard. Not yet run.
+    // The editor scene as the loading scene makes it: handed the level (with the online content's
+    // current record) it opens it, without one the new-level wizard. Not yet run.
     EditorScene* makeScene(bool loadPending) {
         // (The level's writer is a world of its own, made and gone before the edited one.)
+        std::optional<EditorOpening> opening;
         if (loadPending)
-            OnlineContent::instance().setLevelData(levelBytes());
-        loadTimeOfDayGraphics(TimeOfDay::Dawn);
+            opening = EditorOpening{OnlineContent::instance().currentLevel(), levelBytes()};
+        return makeSceneOn(std::move(opening));
+    }
+    EditorScene* makeSceneOn(std::optional<EditorOpening> opening) {
+        loadTimeOfDayGraphics(timeOfDayFrom(0));
         WorldRenderLayer* layer = WorldRenderLayer::create();
         EXPECT_NE(layer, nullptr);
         auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
         world = owned.get();
-        world->levelInfo()->testPlay = loadPending;
-        engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world) : nullptr;
+        engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world, std::move(opening)) : nullptr;
         scene = dynamic_cast<EditorScene*>(made);
         EXPECT_NE(scene, nullptr);
         if (!scene)
@@ -183,27 +186,33 @@ public:
         frame();
         return scene;
     }
+    EditorScene* startOn(std::optional<EditorOpening> opening) {
+        if (!makeSceneOn(std::move(opening)))
+            return nullptr;
+        director()->runWithScene(scene);
+        frame();
+        return scene;
+    }
     bool has(int32_t tag) const { return scene->findChildByTag(tag) != nullptr; }
     // The editor settings file holding the two flags, read by the controller as at the scene's start.
     void settingsSay(bool advancedProperties, bool tutorialCompleted) {
         saveEditorSettings(advancedProperties, tutorialCompleted);
         controller->loadSettings();
     }
-    // The level read again from the online content as an opening reads it, with the record the
-    // caller fills in (a published level, a copy, the counts its slot kept: the opening's own undo
-    // snapshot adds one to the record's); it keeps its slot and its name.
+    // The level read again as an opening reads it, with the record the caller fills in (a published level, a
+    // copy, the counts its slot kept: the opening's own undo snapshot adds one to the record's); it keeps its
+    // slot and its name.
     void reopenWithRecord(const std::function<void(OnlineLevel&)>& fill) {
         const int32_t slot = world->m_level->slotNumber;
         const std::string name = world->m_level->name();
         // (The edited world writes itself: a writer world of its own would take its place.)
         ByteBuffer bytes;
         ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
-        OnlineContent::instance().setLevelData(bytes);
         OnlineLevel& record = OnlineContent::instance().currentLevel();
         record.clear();
         record.levelName = name;
         fill(record);
-        world->levelInfo()->testPlay = true;
+        controller->setOpening(EditorOpening{record, std::move(bytes)});
         controller->loadSlot();
         world->m_level->slotNumber = slot;
     }

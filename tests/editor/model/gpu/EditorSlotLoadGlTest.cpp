@@ -25,8 +25,8 @@ namespace {
 
 const std::string kIndexFixtures = std::string(QUILLOW_FIXTURES) + "/editor/index/";
 
-// The editor opened on slot 1 of a user folder: its index from a fixture, the level handed over as
-// the loading scene hands it (the level bytes in the online content, the slot's record current).
+// The editor opened on slot 1 of a user folder: its index from a fixture, the slot handed over as the
+// loading scene hands it (the slot's record current and in the opening, the editor reading the file).
 class EditorSlotLoadTest : public EditorSceneFixture {
 protected:
     void SetUp() override {
@@ -56,6 +56,16 @@ protected:
         record.levelId = -1;
         record.levelName = "MY LEVEL";
     }
+    static EditorOpening slotOpening() {
+        return EditorOpening{OnlineContent::instance().currentLevel(), std::nullopt};
+    }
+    EditorScene* startOnSlot() { return startOn(slotOpening()); }
+    // The level that the change of screen under way hands the editor (null when none is under way).
+    const EditorOpening* openingUnderWay() {
+        auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+        auto* loading = fade ? dynamic_cast<LoadingScene*>(fade->getInScene()) : nullptr;
+        return loading && loading->editorOpening() ? &*loading->editorOpening() : nullptr;
+    }
     // The flag of slot 1 as the file on disk has it (null when absent).
     std::string diskFlag() {
         EditorLevelIndex::instance().forget();
@@ -69,8 +79,8 @@ protected:
 // A clean load: the flag goes down and up again, the backup holds the level as loaded.
 TEST_F(EditorSlotLoadTest, ALoadedSlotIsBackedUpAndMarkedFinished) {
     useSlot("two-slots-continue.xml");
-    ASSERT_NE(start(true), nullptr);
-    EXPECT_FALSE(world->levelInfo()->testPlay);
+    ASSERT_NE(startOnSlot(), nullptr);
+    EXPECT_FALSE(controller->openingPending());
     EXPECT_EQ(world->m_level->slotNumber, 1);
     EXPECT_EQ(world->checkpoints().list().size(), 3u);
     EXPECT_FALSE(has(100));
@@ -90,12 +100,12 @@ TEST_F(EditorSlotLoadTest, AnUnfinishedLoadShowsTheRecoveryPopupInstead) {
         ++made;
         return engine::Layer::create();
     };
-    ASSERT_NE(start(true), nullptr);
+    ASSERT_NE(startOnSlot(), nullptr);
     EXPECT_EQ(made, 1);
     ASSERT_TRUE(has(100));
     EXPECT_EQ(scene->findChildByTag(100)->getZOrder(), 100);
     EXPECT_NE(world->checkpoints().list().size(), 3u) << "the level was read";
-    EXPECT_FALSE(world->levelInfo()->testPlay);
+    EXPECT_FALSE(controller->openingPending());
     EXPECT_EQ(diskFlag(), "0");
     EXPECT_FALSE(std::filesystem::exists(data("editor_save_1_backup.dat")));
 }
@@ -108,10 +118,10 @@ TEST_F(EditorSlotLoadTest, ALevelThatDoesNotReadLeavesNoSlotToWriteOver) {
                                    " file=\"editor_save_1.dat\"/></editor_levels>");
     const std::string good = text(levelBytes());
     const std::string truncated = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/truncated.dat");
-    OnlineContent::instance().setLevelData(
-        ByteBuffer(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size()));
     ASSERT_NE(makeScene(false), nullptr);
-    world->levelInfo()->testPlay = true;
+    controller->setOpening(
+        EditorOpening{OnlineContent::instance().currentLevel(),
+                      ByteBuffer(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size())});
     director()->runWithScene(scene);
     controller->loadSlot();
     auto* popup = dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(100));
@@ -133,8 +143,8 @@ TEST_F(EditorSlotLoadTest, ASlotFileCutAtAnyChunkBoundaryIsDamagedAndItsBackupSt
     useSlot("two-slots-continue.xml");
     // (Written by a world of its own, before the editor's.)
     const std::string whole = text(levelBytes());
-    ASSERT_NE(start(true), nullptr);
-    // Nothing at all (a file that cannot be read is handed over so), then every chunk boundary.
+    ASSERT_NE(startOnSlot(), nullptr);
+    // Nothing at all, then every chunk boundary; the editor reads the slot's file itself.
     std::vector<size_t> cuts{0};
     for (size_t at = 27; at + 10 <= whole.size();) {
         cuts.push_back(at);
@@ -153,9 +163,7 @@ TEST_F(EditorSlotLoadTest, ASlotFileCutAtAnyChunkBoundaryIsDamagedAndItsBackupSt
         writeData("editor_save_1.dat", damaged);
         markSlotLoadFinished(1);
         scene->removeChildByTagWithCleanup(100, true);
-        OnlineContent::instance().setLevelData(
-            ByteBuffer(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()));
-        world->levelInfo()->testPlay = true;
+        controller->setOpening(slotOpening());
         controller->loadSlot();
         auto* popup = dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(100));
         ASSERT_NE(popup, nullptr);
@@ -166,8 +174,11 @@ TEST_F(EditorSlotLoadTest, ASlotFileCutAtAnyChunkBoundaryIsDamagedAndItsBackupSt
         EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), damaged);
     }
     findMenuItem(scene->findChildByTag(100), 1)->activate();
-    EXPECT_TRUE(world->levelInfo()->testPlay) << "the editor opens again";
-    EXPECT_EQ(text(OnlineContent::instance().levelData()), backup);
+    const EditorOpening* reopened = openingUnderWay();
+    ASSERT_NE(reopened, nullptr) << "the editor opens again";
+    ASSERT_TRUE(reopened->bytes.has_value());
+    EXPECT_EQ(text(*reopened->bytes), backup);
+    EXPECT_EQ(reopened->record.mappedDeviceLevelId, 1);
     EXPECT_EQ(world->m_level->slotNumber, 1) << "on the same slot";
 }
 
@@ -237,13 +248,15 @@ TEST_F(EditorSlotLoadTest, EveryKindOfSaveKeepsOneElementPerSlot) {
 // community page in a short fade.
 TEST_F(EditorSlotLoadTest, RevertsReopenTheEditorAndLeavingFades) {
     useSlot("two-slots-continue.xml");
-    ASSERT_NE(start(true), nullptr);
+    ASSERT_NE(startOnSlot(), nullptr);
     // The restore point: a level of the sample data as level-make writes it.
     const std::string copy = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat");
     writeData("editor_save_1_rp.dat", copy);
     ASSERT_TRUE(loadRestorePoint());
-    EXPECT_TRUE(world->levelInfo()->testPlay);
-    EXPECT_EQ(text(OnlineContent::instance().levelData()), copy);
+    const EditorOpening* reopened = openingUnderWay();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->bytes.has_value());
+    EXPECT_EQ(text(*reopened->bytes), copy);
     auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);

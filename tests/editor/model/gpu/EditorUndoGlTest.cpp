@@ -50,7 +50,6 @@ public:
         } else {
             ASSERT_NE(start(true), nullptr);
         }
-        world->levelInfo()->testPlay = false;
         baseObjects = world->m_levelObjects.size();
         ASSERT_EQ(controller->undoHistory().size(), 1u);
     }
@@ -219,12 +218,12 @@ TEST_F(EditorUndoGlTest, APushAutosavesTheUncompressedSnapshotUnlessALoadIsPendi
     EXPECT_EQ(slotFile(slot(), ""), bytesOf(controller->undoHistory().back()));
     const std::string saved = slotFile(slot(), "");
 
-    world->levelInfo()->testPlay = true;
+    controller->setOpening(EditorOpening{});
     edit();
     EXPECT_EQ(historySize(), 3u);
     EXPECT_EQ(slotFile(slot(), ""), saved);
     // An undo does not write the data file either.
-    world->levelInfo()->testPlay = false;
+    controller->setOpening(std::nullopt);
     step(1);
     EXPECT_EQ(slotFile(slot(), ""), saved);
 }

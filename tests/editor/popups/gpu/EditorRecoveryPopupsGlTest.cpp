@@ -209,15 +209,22 @@ TEST_F(EditorRecoveryPopupsGlTest, ThePressTestsTheRestorePointAndTheBackupAgain
 }
 
 TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEditorInASecondsFade) {
-    world->levelInfo()->testPlay = false;
-    EditorRecoverLevelLayer* popup = openRecovery();
+    // The popup as the opening of a slot whose last load never finished brings it up.
+    userTree.write("xdg/Quillow/data/editor_levels.xml",
+                   "<editor_levels><level device_level_id=\"5\" last_load_success=\"0\""
+                   " file=\"editor_save_5.dat\"/></editor_levels>");
+    EditorLevelIndex::instance().forget();
+    OnlineLevel record;
+    record.mappedDeviceLevelId = kPopupSlot;
+    controller->setOpening(EditorOpening{record, std::nullopt});
+    controller->loadSlot();
+    auto* popup = dynamic_cast<EditorRecoverLevelLayer*>(scene->findChildByTag(100));
     ASSERT_NE(popup, nullptr);
     writePicture("editor-recover-popup-sliding");
     settle();
     writePicture("editor-recover-popup");
     findMenuItem(popup->root()->findChildByTag(10), 0)->activate();
     EXPECT_EQ(calls, (Calls{"finished 5"}));
-    EXPECT_TRUE(world->levelInfo()->testPlay);
     auto* fade = dynamic_cast<engine::TransitionFade*>(director()->getNextScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
@@ -225,6 +232,9 @@ TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEd
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(loading->targetKind(), SceneKind::Editor);
     EXPECT_EQ(loading->world(), world);
+    ASSERT_TRUE(loading->editorOpening().has_value()) << "the slot the popup asked about opens";
+    EXPECT_EQ(loading->editorOpening()->record.mappedDeviceLevelId, kPopupSlot);
+    EXPECT_FALSE(loading->editorOpening()->bytes.has_value());
 }
 
 TEST_F(EditorRecoveryPopupsGlTest, TheBackKeyLeavesTheEditorWithoutTouchingTheSlotsFlag) {

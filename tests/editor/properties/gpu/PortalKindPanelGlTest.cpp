@@ -158,7 +158,7 @@ TEST_F(PortalKindPanelGlTest, TheKindRowShowsTheChosenNameWithItsArrowsClearOfTh
 // The emitter's area, drawn only in the editor, takes a new height at once.
 TEST_F(PortalKindPanelGlTest, TheEmittersAreaIsRedrawnWithItsNewHeight) {
     const engine::Point level = controller->screenToLevel(engine::Point(320.0f, 180.0f));
-    auto* emitter = new q::ObjectEmitter(q::Position{level.x, level.y, 0.0f});
+    auto* emitter = new q::ObjectEmitter(world, q::Position{level.x, level.y, 0.0f});
     world->addObject(emitter, true, true);
     ASSERT_TRUE(emitter->hasAreaNode());
     q::applyPropertyValue({emitter}, 200, 2.0f);

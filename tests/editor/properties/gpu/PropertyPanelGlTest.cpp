@@ -727,7 +727,6 @@ TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource)
 
 TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
     // The snapshots go to the slot's file.
-    world->levelInfo()->testPlay = false;
     random->minimum = 0.5f;
     PanelTouches touches(clock, 360.0f);
     open();
@@ -774,7 +773,6 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
 
 // A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
 TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
-    world->levelInfo()->testPlay = false;
     auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
     world->addObject(filler, true, true);
     open();
@@ -914,7 +912,6 @@ TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNext
 // The label's text button opens a text field; typing writes the text into the label, the
 // confirmation is the one undo step, and the slot's file holds the text.
 TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
-    world->levelInfo()->testPlay = false;
     auto* label = new q::LabelObject(levelAt(500.0f, 200.0f), 0);
     world->addObject(label, true, true);
     label->setText("SIGN");
@@ -1143,10 +1140,10 @@ protected:
     void open(const std::string& name) {
         const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + name);
         ASSERT_FALSE(bytes.empty());
-        OnlineContent::instance().setLevelData(
-            ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_NE(makeScene(false), nullptr);
-        world->levelInfo()->testPlay = true;
+        controller->setOpening(
+            EditorOpening{OnlineContent::instance().currentLevel(),
+                          ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())});
         director()->runWithScene(scene);
         controller->loadSlot();
         frame();

@@ -111,7 +111,6 @@ public:
         savedCache = theAchievementCache;
         theAchievementCache = &achievements;
         ASSERT_NE(start(true), nullptr);
-        world->levelInfo()->testPlay = false;
         run(2);
         logStart = service->log().size();
     }

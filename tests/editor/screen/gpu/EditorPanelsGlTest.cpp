@@ -141,15 +141,14 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     SCOPED_TRACE(file);
     const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + file);
     ASSERT_FALSE(bytes.empty());
-    OnlineContent::instance().setLevelData(
-        ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    loadTimeOfDayGraphics(TimeOfDay::Dawn);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     ASSERT_NE(layer, nullptr);
     auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     test.world = owned.get();
-    test.world->levelInfo()->testPlay = true;
-    test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(test.world));
+    test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(
+        test.world, EditorOpening{OnlineContent::instance().currentLevel(),
+                                  ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())}));
     ASSERT_NE(test.scene, nullptr);
     test.scene->retain();
     WorldKeeper::giveWorld(test.scene, std::move(owned));

@@ -30,7 +30,6 @@ public:
         }
         installEditingScreen();
         ASSERT_NE(start(), nullptr);
-        world->levelInfo()->testPlay = false;
         run(2);
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
         ASSERT_NE(screen, nullptr);

@@ -594,7 +594,7 @@ TEST_F(GizmoGlTest, ResizeHandlesSitAtTheTurnedCornerAndGrowInTheObjectsFrame) {
     // Turned a quarter: a drag up by half a metre grows the width by a metre.
     auto* area = new q::SignalSystem::TriggerArea();
     place(area, q::Position{30.0f, 4.0f, 0.0f}, static_cast<float>(M_PI / 2));
-    auto* vacuum = new q::BlowVacuum(q::Position{30.0f, 4.0f, 0.0f});
+    auto* vacuum = new q::BlowVacuum(world, q::Position{30.0f, 4.0f, 0.0f});
     place(vacuum, q::Position{30.0f, 4.0f, 0.0f}, static_cast<float>(M_PI / 2));
     vacuum->setAngle(static_cast<float>(M_PI / 2));
     vacuum->blowWidth = 4.0f;

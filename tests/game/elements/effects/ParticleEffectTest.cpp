@@ -97,7 +97,7 @@ protected:
         FakeTextureTest::TearDown();
     }
     q::ParticleEffect* placed(int32_t id, const q::Position& at) {
-        auto* effect = new q::ParticleEffect(q::placedEffectDefinition(id), at, 0.0f, 1.0f, 0);
+        auto* effect = new q::ParticleEffect(world.get(), q::placedEffectDefinition(id), at, 0.0f, 1.0f, 0);
         effect->storePlacementFromBody();
         world->addObject(effect, true, false);
         return effect;
@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(ParticleEffectTest, ASpawnMakesOneObjectPerEmitterLastFirstWithinTheLiveLimit) {
-    ASSERT_TRUE(spawnParticleEffect("triple", 3.0f, 4.0f));
+    ASSERT_TRUE(q::spawnNamedEffect(*world, "triple", 3.0f, 4.0f));
     ASSERT_EQ(world->m_particleEffects.size(), 3u);
     const char* order[] = {"snowfall.plist", "fireflies.plist", "pollen.plist"};
     for (size_t i = 0; i < 3; ++i) {
@@ -120,11 +120,11 @@ TEST_F(ParticleEffectTest, ASpawnMakesOneObjectPerEmitterLastFirstWithinTheLiveL
         EXPECT_FLOAT_EQ(effect->position().x, 3.0f);
     }
     // Three emitters times one: the limit is reached.
-    EXPECT_FALSE(spawnParticleEffect("triple", 3.0f, 4.0f));
+    EXPECT_FALSE(q::spawnNamedEffect(*world, "triple", 3.0f, 4.0f));
     EXPECT_EQ(world->m_particleEffects.size(), 3u);
     // Once one leaves, there is room again.
     world->removeObject(world->m_particleEffects[0], true);
-    EXPECT_TRUE(spawnParticleEffect("triple", 3.0f, 4.0f));
+    EXPECT_TRUE(q::spawnNamedEffect(*world, "triple", 3.0f, 4.0f));
     EXPECT_EQ(world->m_particleEffects.size(), 5u);
 }
 
@@ -232,10 +232,24 @@ TEST_F(ParticleEffectTest, SystemsSharingABatchKeepTheirOwnFrames) {
     shared->release();
 }
 
+// An effect belongs to the world it is made for, not to the world made last: a placed one takes
+// its system from its own world's render layer, and a spawn by name lands in the world it is handed.
+TEST_F(ParticleEffectTest, AnEffectGoesToTheWorldItIsMadeFor) {
+    NullWorldRenderer none;
+    World newer(nullptr, &none, new LevelInfo());
+    const q::ParticleEffect* placedOne = placed(0, q::Position{1.0f, 1.0f, 0.0f});
+    EXPECT_NE(placedOne->particleSystem(), nullptr);
+    const size_t before = world->m_particleEffects.size();
+    ASSERT_TRUE(q::spawnNamedEffect(*world, "triple", 3.0f, 4.0f));
+    EXPECT_EQ(world->m_particleEffects.size(), before + 3);
+    EXPECT_TRUE(newer.m_particleEffects.empty());
+}
+
 TEST_F(ParticleEffectTest, AnEffectWithoutASystemLivesOn) {
     NullWorldRenderer none;
     World bare(nullptr, &none, new LevelInfo());
-    q::ParticleEffect effect(q::placedEffectDefinition(0), q::Position{1.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 0);
+    q::ParticleEffect effect(&bare, q::placedEffectDefinition(0), q::Position{1.0f, 1.0f, 0.0f}, 0.0f, 1.0f,
+                             0);
     EXPECT_EQ(effect.particleSystem(), nullptr);
     effect.enabled = true;
     effect.refreshEmission();
@@ -301,7 +315,7 @@ TEST_F(ParticleEffectTest, RecordsOfEachVersion) {
     };
     for (const Case& c : cases) {
         ByteBuffer bytes(c.bytes.data(), c.bytes.size());
-        q::ParticleEffect effect;
+        q::ParticleEffect effect(world.get());
         effect.setPlacementAll(q::Position{7.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         EXPECT_EQ(effect.readRecord(c.version, bytes, {}, {}), c.result) << c.name;
         if (c.result != 0) {
@@ -314,7 +328,7 @@ TEST_F(ParticleEffectTest, RecordsOfEachVersion) {
         ByteBuffer written;
         EXPECT_EQ(effect.writeRecord(written, {}), 0);
         ByteBuffer again(written);
-        q::ParticleEffect copy;
+        q::ParticleEffect copy(world.get());
         EXPECT_EQ(copy.readRecord(6, again, {}, {}), 0) << c.name;
         EXPECT_EQ(copy.definition, effect.definition) << c.name;
         EXPECT_EQ(copy.emitting, effect.emitting) << c.name;
@@ -327,7 +341,7 @@ TEST_F(ParticleEffectTest, AnUnknownIdWithoutId0IsDamaged) {
         R"(<effects folder="particles"><background><emitter id="2" filename="x.plist"/></background></effects>)");
     const uint8_t record[] = {9, 0, 0, 0, 1, 0xFF, 0xFF};
     ByteBuffer bytes(record, sizeof record);
-    q::ParticleEffect effect;
+    q::ParticleEffect effect(world.get());
     EXPECT_EQ(effect.readRecord(6, bytes, {}, {}), 1);
     EXPECT_EQ(effect.definition, nullptr);
 }

@@ -37,7 +37,7 @@ protected:
 
     // Reads the bytes into a new object of the type; the result and the object.
     template <typename T> std::pair<int32_t, std::unique_ptr<T>> read(int32_t version, ByteBuffer buffer) {
-        auto object = std::make_unique<T>();
+        auto object = std::make_unique<T>(world.get());
         object->setPlacementAll(q::Position{1.0f, 2.0f, 0.0f}, 0.5f, 1.0f, 1.0f);
         const int32_t result = object->readRecord(version, buffer, table, {});
         return {result, std::move(object)};
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ForceRecordsTest, MagnetRecordsOfEveryVersion) {
-    q::Magnet magnet;
+    q::Magnet magnet(world.get());
     magnet.strength = 150.0f;
     magnet.radius = 3.0f;
     magnet.setEnabled(true);
@@ -123,7 +123,7 @@ TEST_F(ForceRecordsTest, MagnetRecordsOfEveryVersion) {
 }
 
 TEST_F(ForceRecordsTest, FanRecordsOfEveryVersion) {
-    q::BlowVacuum fan;
+    q::BlowVacuum fan(world.get());
     fan.blowStrength = -40.0f;
     fan.blowHeight = 6.0f;
     fan.blowWidth = 2.5f;
@@ -172,7 +172,7 @@ TEST_F(ForceRecordsTest, FanRecordsOfEveryVersion) {
 }
 
 TEST_F(ForceRecordsTest, ForceObjectRecordsAndTheirAvatarReferences) {
-    q::ForceObject force;
+    q::ForceObject force(world.get());
     force.forceStrength = 12.0f;
     force.torque = -3.0f;
     force.enabled = true;
@@ -229,7 +229,7 @@ TEST_F(ForceRecordsTest, ForceObjectRecordsAndTheirAvatarReferences) {
 }
 
 TEST_F(ForceRecordsTest, GravityChangerAndTimeScapeRecordsOfEveryVersion) {
-    q::GravityChanger changer;
+    q::GravityChanger changer(world.get());
     for (int i = 0; i < 5; ++i) {
         changer.setBodyParam(i, 0.5f + static_cast<float>(i));
     }
@@ -260,7 +260,7 @@ TEST_F(ForceRecordsTest, GravityChangerAndTimeScapeRecordsOfEveryVersion) {
     EXPECT_FLOAT_EQ(v0->angle(), 1.0f);
     EXPECT_NE(read<q::GravityChanger>(2, written).first, 0);
 
-    q::TimeScape scape;
+    q::TimeScape scape(world.get());
     scape.stopTimeAtStart = true;
     ByteBuffer scapeBytes;
     ASSERT_EQ(scape.writeRecord(scapeBytes, saveMap), 0);
@@ -287,18 +287,18 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     add(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
     add(new q::EndPoint(), 150.0f, 5.0f);
     add(new q::LevelBorderMarker(), 160.0f, 5.0f);
-    q::GravityChanger* changers[2] = {add(new q::GravityChanger(), 20.0f, 3.0f),
-                                      add(new q::GravityChanger(), 30.0f, 3.0f)};
+    q::GravityChanger* changers[2] = {add(new q::GravityChanger(world.get()), 20.0f, 3.0f),
+                                      add(new q::GravityChanger(world.get()), 30.0f, 3.0f)};
     for (int i = 0; i < 2; ++i) {
-        auto* magnet = add(new q::Magnet(), 40.0f + i, 3.0f);
+        auto* magnet = add(new q::Magnet(world.get()), 40.0f + i, 3.0f);
         magnet->strength = 10.0f + i;
         magnet->setLinkedObject(changers[i]);
-        auto* fan = add(new q::BlowVacuum(), 50.0f + i, 3.0f);
+        auto* fan = add(new q::BlowVacuum(world.get()), 50.0f + i, 3.0f);
         fan->blowStrength = 20.0f + i;
-        auto* force = add(new q::ForceObject(), 60.0f + i, 3.0f);
+        auto* force = add(new q::ForceObject(world.get()), 60.0f + i, 3.0f);
         force->forceStrength = 30.0f + i;
         force->setTargetObject(changers[1 - i]);
-        add(new q::TimeScape(), 70.0f + i, 3.0f)->stopTimeAtStart = i == 1;
+        add(new q::TimeScape(world.get()), 70.0f + i, 3.0f)->stopTimeAtStart = i == 1;
     }
     world->m_currentGravityChanger = changers[1];
     ByteBuffer level;

@@ -17,10 +17,10 @@ class ForcesEnablerTest : public ForcesTestWorld {
 protected:
     void SetUp() override {
         ForcesTestWorld::SetUp();
-        magnet = add(new q::Magnet(), 8.0f, 3.0f);
-        fan = add(new q::BlowVacuum(), 10.0f, 3.0f);
-        changer = add(new q::GravityChanger(), 12.0f, 3.0f);
-        force = add(new q::ForceObject(), 14.0f, 3.0f);
+        magnet = add(new q::Magnet(world.get()), 8.0f, 3.0f);
+        fan = add(new q::BlowVacuum(world.get()), 10.0f, 3.0f);
+        changer = add(new q::GravityChanger(world.get()), 12.0f, 3.0f);
+        force = add(new q::ForceObject(world.get()), 14.0f, 3.0f);
         world->m_currentGravityChanger = changer;
         start();
         // Every one on at the start of play (the fixture's data leaves some off).

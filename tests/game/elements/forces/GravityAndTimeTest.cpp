@@ -5,6 +5,7 @@
 #include "tests/game/elements/forces/ForcesTestWorld.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr float kPi = 3.14159265f;
 class GravityAndTimeTest : public ForcesTestWorld {
 protected:
     q::GravityChanger* addChanger(float x, float angle) {
-        return add(new q::GravityChanger(), x, 3.0f, angle);
+        return add(new q::GravityChanger(world.get()), x, 3.0f, angle);
     }
 
     void expectGravity(float x, float y) {
@@ -105,7 +106,7 @@ TEST_F(GravityAndTimeTest, ARemovedChangerIsNeitherCurrentNorInitial) {
 }
 
 TEST_F(GravityAndTimeTest, ATimeScapeThatStopsTimeAtStartDoesSoAtEveryAttemptWithItsOverlayShown) {
-    auto* scape = add(new q::TimeScape(), 9.0f, 3.0f);
+    auto* scape = add(new q::TimeScape(world.get()), 9.0f, 3.0f);
     scape->stopTimeAtStart = true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         start();
@@ -122,7 +123,7 @@ TEST_F(GravityAndTimeTest, ATimeScapeThatStopsTimeAtStartDoesSoAtEveryAttemptWit
 }
 
 TEST_F(GravityAndTimeTest, StoppedTimeMakesTheOverlaysPulseAndRunningTimeFadesThemOut) {
-    auto* scape = add(new q::TimeScape(), 9.0f, 3.0f);
+    auto* scape = add(new q::TimeScape(world.get()), 9.0f, 3.0f);
     scape->stopTimeAtStart = false;
     start();
     ticks(2);
@@ -140,6 +141,26 @@ TEST_F(GravityAndTimeTest, StoppedTimeMakesTheOverlaysPulseAndRunningTimeFadesTh
     EXPECT_EQ(scape->targetDetailOpacity(), 0);
     EXPECT_LT(scape->detailOpacity(), 10);
     EXPECT_NEAR(scape->pulseScale(), 1.0f, 1e-3f);
+}
+
+// A changer and a time scape build their bodies in the world they are made for, not in the world
+// made last.
+TEST_F(GravityAndTimeTest, AMarkerBuildsItsBodyInTheWorldItIsMadeFor) {
+    // The newer world goes first; the markers go with the test's world, which holds them.
+    {
+        NullWorldRenderer none;
+        World newer(nullptr, &none, new LevelInfo(TimeOfDay::Day));
+        const std::pair<const char*, q::GameObject*> cases[] = {
+            {"a gravity changer", new q::GravityChanger(world.get(), q::Position{20.0f, 3.0f, 0.0f})},
+            {"a time scape", new q::TimeScape(world.get(), q::Position{24.0f, 3.0f, 0.0f})},
+        };
+        for (const auto& [name, marker] : cases) {
+            world->addObject(marker, true, false);
+            ASSERT_NE(marker->body(), nullptr) << name;
+            EXPECT_EQ(marker->body()->GetWorld(), world->m_physicsWorld) << name;
+            EXPECT_EQ(marker->world(), world.get()) << name;
+        }
+    }
 }
 
 } // namespace

@@ -21,8 +21,8 @@ protected:
         tools::addCheckpoint(*world, 40.0f);
         tools::addCheckpoint(*world, 80.0f, q::Checkpoint::End);
         world->sortCheckpoints();
-        magnet = add(new q::Magnet(), 12.0f, 3.0f);
-        force = add(new q::ForceObject(), 16.0f, 3.0f);
+        magnet = add(new q::Magnet(world.get()), 12.0f, 3.0f);
+        force = add(new q::ForceObject(world.get()), 16.0f, 3.0f);
         obstacle = add(new Pushed(q::ObjectType::Obstacle, 0.5f, 0.5f, false), 20.0f, 3.0f);
     }
     void TearDown() override {

@@ -62,12 +62,12 @@ protected:
         q::ForceObject* force;
     };
     Riders addRiders(Pushed* leader) {
-        auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
+        auto* magnet = add(new q::Magnet(world.get()), 12.0f, 3.0f);
         magnet->setLinkedObject(leader);
-        auto* fan = add(new q::BlowVacuum(), 12.0f, 3.0f);
+        auto* fan = add(new q::BlowVacuum(world.get()), 12.0f, 3.0f);
         fan->setLinkedObject(leader);
         fan->setEnabled(false);
-        auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+        auto* force = add(new q::ForceObject(world.get()), 12.0f, 3.0f);
         force->enabled = false;
         force->setTargetObject(leader);
         return {magnet, fan, force};
@@ -97,7 +97,7 @@ TEST_F(PushersTest, AMagnetPullsTowardsItsCentreByTheDistanceOfTheObjectsEdge) {
     for (const PushCase& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        auto* magnet = add(new q::Magnet(), 10.0f, 3.0f);
+        auto* magnet = add(new q::Magnet(world.get()), 10.0f, 3.0f);
         magnet->setEnabled(true);
         magnet->radius = 4.0f;
         magnet->strength = 100.0f;
@@ -121,7 +121,7 @@ TEST_F(PushersTest, AMagnetWithoutSizeOrStrengthOfNoNumberPullsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        auto* magnet = add(new q::Magnet(), 10.0f, 3.0f);
+        auto* magnet = add(new q::Magnet(world.get()), 10.0f, 3.0f);
         magnet->setEnabled(true);
         magnet->radius = c.radius;
         magnet->strength = c.strength;
@@ -134,7 +134,7 @@ TEST_F(PushersTest, AMagnetWithoutSizeOrStrengthOfNoNumberPullsNothing) {
 }
 
 TEST_F(PushersTest, TheMagnetsSoundFollowsItsStrengthAndHowNearAvatarsAndOthersAre) {
-    auto* magnet = add(new q::Magnet(), 10.0f, 3.0f);
+    auto* magnet = add(new q::Magnet(world.get()), 10.0f, 3.0f);
     magnet->setEnabled(true);
     magnet->radius = 4.0f;
     // The avatar's edge is 0.15 m from the centre: full nearness; the obstacle only touches the circle.
@@ -165,7 +165,7 @@ TEST_F(PushersTest, AFanPushesAlongItsAxisWeakeningAlongAndAcrossIt) {
     for (const PushCase& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        auto* fan = add(new q::BlowVacuum(), 10.0f, 3.0f);
+        auto* fan = add(new q::BlowVacuum(world.get()), 10.0f, 3.0f);
         fan->setEnabled(true);
         fan->blowWidth = 4.0f;
         fan->blowHeight = 4.0f;
@@ -183,7 +183,7 @@ TEST_F(PushersTest, AFanPushesAlongItsAxisWeakeningAlongAndAcrossIt) {
 TEST_F(PushersTest, AFanWithoutWidthOrLengthPushesNothing) {
     for (const auto& [width, height] : {std::pair{0.0f, 4.0f}, {4.0f, 0.0f}}) {
         fresh();
-        auto* fan = add(new q::BlowVacuum(), 10.0f, 3.0f);
+        auto* fan = add(new q::BlowVacuum(world.get()), 10.0f, 3.0f);
         fan->setEnabled(true);
         fan->blowWidth = width;
         fan->blowHeight = height;
@@ -207,12 +207,12 @@ TEST_F(PushersTest, TheFansEffectTableBlendsTheRowsAroundItsStrength) {
 // A body of several fixtures (a sensor among them) reaches the query once per fixture; the obstacle,
 // whose pushes add, must still take each pusher's push once.
 TEST_F(PushersTest, AnObjectOfSeveralFixturesTakesEachPushOnce) {
-    auto* fan = add(new q::BlowVacuum(), 10.0f, 3.0f);
+    auto* fan = add(new q::BlowVacuum(world.get()), 10.0f, 3.0f);
     fan->setEnabled(true);
     fan->blowWidth = 4.0f;
     fan->blowHeight = 4.0f;
     fan->blowStrength = 100.0f;
-    auto* magnet = add(new q::Magnet(), 12.0f, 5.0f);
+    auto* magnet = add(new q::Magnet(world.get()), 12.0f, 5.0f);
     magnet->setEnabled(true);
     magnet->radius = 4.0f;
     magnet->strength = 100.0f;
@@ -287,7 +287,7 @@ TEST_F(PushersTest, AForceObjectHandsItsTargetAForceOrATorqueByTheTargetsRule) {
         SCOPED_TRACE(c.name);
         fresh();
         Pushed* target = addPushed(c.targetType, false, 10.0f, 3.0f);
-        auto* force = add(new q::ForceObject(), c.x, 3.0f);
+        auto* force = add(new q::ForceObject(world.get()), c.x, 3.0f);
         force->enabled = true;
         force->forceStrength = 10.0f;
         force->torque = 5.0f;
@@ -319,7 +319,7 @@ TEST_F(PushersTest, AFixedDirectionKeepsThePushWhereItWasPlacedWhileTheTargetSpi
     for (const bool fixed : {true, false}) {
         fresh();
         Pushed* target = addPushed(Obstacle, false, 10.0f, 3.0f);
-        auto* force = add(new q::ForceObject(), 10.0f, 3.0f);
+        auto* force = add(new q::ForceObject(world.get()), 10.0f, 3.0f);
         force->enabled = true;
         force->forceStrength = 10.0f;
         force->fixedDirection = fixed;
@@ -339,7 +339,7 @@ TEST_F(PushersTest, AFixedDirectionKeepsThePushWhereItWasPlacedWhileTheTargetSpi
 TEST_F(PushersTest, TheLinearPushFollowsTheTargetsTurnsFromTickToTick) {
     fresh();
     Pushed* target = addPushed(Obstacle, false, 10.0f, 3.0f);
-    auto* force = add(new q::ForceObject(), 10.0f, 3.0f);
+    auto* force = add(new q::ForceObject(world.get()), 10.0f, 3.0f);
     force->enabled = true;
     force->forceStrength = 10.0f;
     force->setTargetObject(target);
@@ -419,7 +419,7 @@ TEST_F(PushersTest, RidersFollowEveryTurnOfTheirLeaderFromTickToTick) {
 
 TEST_F(PushersTest, WhileTimeStandsStillForceObjectsNeitherRideNorPush) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
-    auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+    auto* force = add(new q::ForceObject(world.get()), 12.0f, 3.0f);
     force->enabled = true;
     force->forceStrength = 10.0f;
     force->setTargetObject(leader);
@@ -433,9 +433,9 @@ TEST_F(PushersTest, WhileTimeStandsStillForceObjectsNeitherRideNorPush) {
 
 TEST_F(PushersTest, RemovingALinkedObjectOrTargetLeavesTheRidersWithoutIt) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
-    auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
+    auto* magnet = add(new q::Magnet(world.get()), 12.0f, 3.0f);
     magnet->setLinkedObject(leader);
-    auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+    auto* force = add(new q::ForceObject(world.get()), 12.0f, 3.0f);
     force->setTargetObject(leader);
     world->removeObject(leader, true);
     EXPECT_EQ(magnet->linkedObject(), nullptr);
@@ -450,9 +450,9 @@ TEST_F(PushersTest, RemovingALinkedObjectOrTargetLeavesTheRidersWithoutIt) {
 TEST_F(PushersTest, ADuplicatedRiderFollowsTheCopyOfItsLeader) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
     Pushed* leaderCopy = addPushed(Obstacle, false, 14.0f, 3.0f);
-    auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
+    auto* magnet = add(new q::Magnet(world.get()), 12.0f, 3.0f);
     magnet->setLinkedObject(leader);
-    auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+    auto* force = add(new q::ForceObject(world.get()), 12.0f, 3.0f);
     force->setTargetObject(leader);
     auto* magnetCopy = static_cast<q::Magnet*>(magnet->clone());
     auto* forceCopy = static_cast<q::ForceObject*>(force->clone());

@@ -314,7 +314,7 @@ TEST_F(PortalTest, AnObjectEmitterCopiesPortalsWithoutTouchingTheLevelsPair) {
         q::Portal* a = portal(b2Vec2(0.0f, 0.0f), 0.0f);
         q::Portal* b = portal(b2Vec2(5.0f, 0.0f), 0.0f);
         ASSERT_EQ(a->linkedPortal, b);
-        auto* emitter = new q::ObjectEmitter(q::Position{20.0f, 0.0f, 0.0f});
+        auto* emitter = new q::ObjectEmitter(world.get(), q::Position{20.0f, 0.0f, 0.0f});
         world->addObject(emitter, true, false);
         emitter->setInstanceCount(1);
         emitter->setTemplate(a, false);

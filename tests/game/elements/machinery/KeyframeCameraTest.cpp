@@ -14,7 +14,7 @@ KeyframeCameraPath pathThrough(std::vector<Point> positions) {
     std::vector<std::unique_ptr<q::KeyframeCamera>> cameras;
     std::vector<q::GameObject*> list;
     for (const Point& p : positions) {
-        cameras.push_back(std::make_unique<q::KeyframeCamera>(q::Position{p.x, p.y, 0.0f}));
+        cameras.push_back(std::make_unique<q::KeyframeCamera>(nullptr, q::Position{p.x, p.y, 0.0f}));
         list.push_back(cameras.back().get());
     }
     KeyframeCameraPath path;
@@ -167,7 +167,7 @@ TEST_F(KeyframeCameraTest, RecordsOfVersionZeroCarryThePosition) {
         {"version 2", 2, {}, 1, {3.0f, 4.0f, 0.0f}},
     };
     for (const Case& c : cases) {
-        q::KeyframeCamera camera;
+        q::KeyframeCamera camera(world.get());
         camera.setPlacementAll(q::Position{3.0f, 4.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         ByteBuffer bytes;
         for (float f : c.floats) {
@@ -176,7 +176,7 @@ TEST_F(KeyframeCameraTest, RecordsOfVersionZeroCarryThePosition) {
         EXPECT_EQ(camera.readRecord(c.version, bytes, {}, {}), c.result) << c.name;
         EXPECT_EQ(camera.placementPosition(), c.placed) << c.name;
     }
-    q::KeyframeCamera camera(q::Position{1.0f, 2.0f, 0.0f});
+    q::KeyframeCamera camera(world.get(), q::Position{1.0f, 2.0f, 0.0f});
     ByteBuffer written;
     EXPECT_EQ(camera.writeRecord(written, {}), 0);
     EXPECT_EQ(written.size(), 0u) << "the position travels in the common record";
@@ -184,7 +184,7 @@ TEST_F(KeyframeCameraTest, RecordsOfVersionZeroCarryThePosition) {
 
 TEST_F(KeyframeCameraTest, TheResetBuildsThePathAndTheCameraTakesItsHeight) {
     // The camera starts at x 0 without checkpoints: a keyframe at (7.5, 12) has its key there.
-    auto* camera = add(new q::KeyframeCamera(q::Position{7.5f, 12.0f, 0.0f}));
+    auto* camera = add(new q::KeyframeCamera(world.get(), q::Position{7.5f, 12.0f, 0.0f}));
     world->reset(ResetNewAttempt);
     EXPECT_FLOAT_EQ(world->m_cameraHeight, 7.0f);
     EXPECT_EQ(camera->body(), nullptr) << "no body in play";

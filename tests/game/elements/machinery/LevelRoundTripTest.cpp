@@ -34,16 +34,16 @@ TEST_F(LevelRoundTripTest, TheMachineryComesBackFromItsLevelFileWithoutTheCopies
     templ->friction = 0.6f;
     Block* leader = place(new Block(), 30.0f, 1.0f);
     Block* follower = place(new Block(), 33.0f, 2.0f);
-    auto* emitter = place(new q::ObjectEmitter(), 22.0f, 5.0f);
+    auto* emitter = place(new q::ObjectEmitter(world.get()), 22.0f, 5.0f);
     emitter->setTemplate(templ, true);
     emitter->setInstanceCount(4);
     emitter->intervalBase = 45;
     emitter->areaWidth = 3.0f;
-    auto* linker = place(new q::LinkerObject(), 31.0f, 1.0f);
+    auto* linker = place(new q::LinkerObject(world.get()), 31.0f, 1.0f);
     linker->keepWorldOffset = true;
     linker->setLinkedObject(0, leader);
     linker->setLinkedObject(1, follower);
-    place(new q::KeyframeCamera(), 40.0f, 8.0f);
+    place(new q::KeyframeCamera(world.get()), 40.0f, 8.0f);
     emitter->emit(*world);
     ASSERT_EQ(world->m_obstacles.size(), 4u) << "three blocks and a copy";
 

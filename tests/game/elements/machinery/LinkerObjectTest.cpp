@@ -22,7 +22,7 @@ class LinkerObjectTest : public MachineryTest {
 protected:
     // A linker from first to second with its offsets taken where they stand.
     q::LinkerObject* link(q::GameObject* first, q::GameObject* second, bool active, bool keep) {
-        auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+        auto* linker = add(new q::LinkerObject(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
         linker->active = active;
         linker->keepWorldOffset = keep;
         linker->setLinkedObject(0, first);
@@ -82,7 +82,7 @@ TEST_F(LinkerObjectTest, LinkingTwoObjectsLeavesTheSecondWhereItStands) {
     Block* first = addBlock(0.0f, 0.0f);
     Block* second = addBlock(3.0f, 2.0f);
     second->setNodePosition(second->position());
-    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    auto* linker = add(new q::LinkerObject(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);
     linker->applyLinkToNodes();
@@ -198,7 +198,7 @@ TEST_F(LinkerObjectTest, RecordsOfVersionsOneAndTwo) {
         {"cut short", 2, {1, 0, 0x00, 0x00, 0x01}, 1, true, false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        q::LinkerObject linker;
+        q::LinkerObject linker(world.get());
         ByteBuffer record;
         for (uint8_t value : c.record) {
             record.appendByte(value);
@@ -213,7 +213,7 @@ TEST_F(LinkerObjectTest, RecordsOfVersionsOneAndTwo) {
         EXPECT_EQ(linker.linkedObject(1), c.second) << c.name;
     }
 
-    q::LinkerObject linker;
+    q::LinkerObject linker(world.get());
     linker.keepWorldOffset = true;
     linker.setLinkedObject(0, a);
     linker.setLinkedObject(1, b);
@@ -250,7 +250,7 @@ TEST_F(LinkerObjectTest, AnAvatarEndIsWrittenByItsPlayerAndReattachedOnReading) 
     EXPECT_TRUE(std::equal(written.data(), written.data() + written.size(), expected.data()))
         << "player 0's avatar is -2";
 
-    q::LinkerObject read;
+    q::LinkerObject read(world.get());
     EXPECT_EQ(read.readRecord(2, written, {crate}, {}), 0);
     EXPECT_EQ(read.linkedObject(0), avatar);
     EXPECT_EQ(read.linkedObject(1), crate);
@@ -290,7 +290,7 @@ TEST_F(LinkerObjectTest, ALinkerLedByAPlayersAvatarTakesTheNextAvatarAtEveryResp
 TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {
     Block* first = addBlock(1.0f, 1.0f, 0.5f);
     Block* second = addBlock(4.0f, -1.0f, 0.25f);
-    auto* linker = add(new q::LinkerObject());
+    auto* linker = add(new q::LinkerObject(world.get()));
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);
     LevelFile::afterLoad(*world);
@@ -302,7 +302,7 @@ TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {
 // Whether the linker shows follows setVisible, picture or not: the editor hides a link's line with a
 // hidden end, and a linker whose definitions give it no picture must not hide its links.
 TEST_F(LinkerObjectTest, ShownAsSetWhetherOrNotItHasAPicture) {
-    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    auto* linker = add(new q::LinkerObject(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
     EXPECT_TRUE(linker->isVisible());
     linker->setVisible(false);
     EXPECT_FALSE(linker->isVisible());

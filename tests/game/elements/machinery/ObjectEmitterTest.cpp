@@ -97,7 +97,7 @@ struct OemiRecord {
 class ObjectEmitterTest : public MachineryTest {
 protected:
     q::ObjectEmitter* addEmitter(float x, float y, q::GameObject* templ, int32_t count = 3) {
-        auto* emitter = add(new q::ObjectEmitter(q::Position{x, y, 0.0f}));
+        auto* emitter = add(new q::ObjectEmitter(world.get(), q::Position{x, y, 0.0f}));
         emitter->setInstanceCount(count);
         emitter->setTemplate(templ, true);
         emitter->emitterOn = true;
@@ -167,7 +167,7 @@ TEST_F(ObjectEmitterTest, TheInstanceCountStaysInItsRangeAndShrinkingDeletesSets
         int32_t count;
     } cases[] = {{3, 3}, {0, 1}, {-5, 1}, {60, 60}, {1000000, 60}};
     for (const Case& c : cases) {
-        q::ObjectEmitter emitter;
+        q::ObjectEmitter emitter(world.get());
         emitter.setInstanceCount(c.requested);
         EXPECT_EQ(emitter.instanceCount(), c.count) << c.requested;
     }
@@ -300,8 +300,8 @@ TEST_F(ObjectEmitterTest, CopiesAreRuntimeObjectsAndTheTemplateCanGo) {
 
 TEST_F(ObjectEmitterTest, AnEmitterIsNeverCopied) {
     // A damaged or hostile level may name an emitter, even the emitter itself, as the template.
-    auto* emitter = add(new q::ObjectEmitter(q::Position{5.0f, 5.0f, 0.0f}));
-    auto* other = add(new q::ObjectEmitter(q::Position{8.0f, 5.0f, 0.0f}));
+    auto* emitter = add(new q::ObjectEmitter(world.get(), q::Position{5.0f, 5.0f, 0.0f}));
+    auto* other = add(new q::ObjectEmitter(world.get(), q::Position{8.0f, 5.0f, 0.0f}));
     for (q::GameObject* templ : {static_cast<q::GameObject*>(emitter), static_cast<q::GameObject*>(other)}) {
         OemiRecord record;
         ByteBuffer bytes = record.bytes(6);
@@ -315,7 +315,7 @@ TEST_F(ObjectEmitterTest, AnEmitterIsNeverCopied) {
 TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
     Block* a = addBlock(1.0f, 1.0f);
     Block* b = addBlock(2.0f, 1.0f);
-    auto* other = add(new q::ObjectEmitter(q::Position{}));
+    auto* other = add(new q::ObjectEmitter(world.get(), q::Position{}));
     q::ObjectGroup* group = world->m_groups->createGroup();
     for (q::GameObject* member : {static_cast<q::GameObject*>(a), static_cast<q::GameObject*>(b),
                                   static_cast<q::GameObject*>(other)}) {
@@ -345,7 +345,7 @@ TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
         {"version 2", 2, {}, 1, {}, 0},
     };
     for (const Case& c : cases) {
-        q::ObjectEmitter emitter;
+        q::ObjectEmitter emitter(world.get());
         emitter.setPlacementAll(q::Position{1.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         ByteBuffer bytes = c.record.bytes(c.version);
         EXPECT_EQ(emitter.readRecord(c.version, bytes, objects, {}), c.result) << c.name;
@@ -364,7 +364,7 @@ TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
     }
 
     // The writer gives version 6 byte for byte.
-    q::ObjectEmitter emitter;
+    q::ObjectEmitter emitter(world.get());
     ByteBuffer six = OemiRecord{}.bytes(6);
     ASSERT_EQ(emitter.readRecord(6, six, objects, {}), 0);
     ByteBuffer written;
@@ -450,7 +450,7 @@ TEST_F(ObjectEmitterTest, TheWorldsDuplicationPointsCopiedEmittersAndLinkersAtTh
     Block* outside = addBlock(12.0f, 5.0f);
     q::ObjectEmitter* emitter = addEmitter(5.0f, 5.0f, templ);
     emitter->setLinkedObject(rider);
-    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    auto* linker = add(new q::LinkerObject(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
     linker->setLinkedObject(0, rider);
     linker->setLinkedObject(1, outside);
 

@@ -383,7 +383,7 @@ TEST_F(CheckpointResetTest, PlayersSpawnAtTheirOwnPlaces) {
 TEST_F(CheckpointResetTest, ResumingCostsATryUnlessTheCheckpointGrantsAFreeRespawn) {
     for (bool freeRespawn : {false, true}) {
         makeWorld(0);
-        world->levelInfo()->testPlay = true;
+        world->setEditorTestPlay(true);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         static_cast<q::Checkpoint*>(world->checkpoints().list()[1])->freeRespawn = freeRespawn;
         activePlayers({0});

@@ -145,11 +145,17 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
          {149},
          {156, 157}},
         {"an angular force",
-         [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Angular)); },
+         [] {
+             return std::unique_ptr<q::GameObject>(
+                 new q::ForceObject(nullptr, {}, 0.0f, q::ForceObject::Angular));
+         },
          {395},
          {394, 397, 398}},
         {"a linear force",
-         [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Linear)); },
+         [] {
+             return std::unique_ptr<q::GameObject>(
+                 new q::ForceObject(nullptr, {}, 0.0f, q::ForceObject::Linear));
+         },
          {394, 397, 398},
          {395}},
         {"a pin with motor and limit on",

@@ -588,7 +588,7 @@ TEST_F(WorldFlowTest, CheckpointsReachableInPlay) {
         }
         makeWorld(0, xs);
         save.checkpoints.clear();
-        world->levelInfo()->testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         world->reset(ResetNewAttempt);
         enter(PlayState::Playing);
         for (int i = 0; i < c.checkpoints + 2; ++i) {
@@ -636,7 +636,7 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
         {"the editor's own world", false, true, false, 10, 10, 60000, true, 0, PlayState::Playing, false},
     };
     for (const Case& c : cases) {
-        world->levelInfo()->testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         world->m_editor = c.editor;
         save.tries[levelNumber] = c.tries;
         save.completed.clear();
@@ -861,7 +861,7 @@ TEST_F(WorldFlowTest, Missions) {
     world->replay().setPlaying(true);
     EXPECT_EQ(world->evaluateMissions(), 0) << "neither does a replay";
     world->replay().setPlaying(false);
-    world->levelInfo()->testPlay = true;
+    world->setEditorTestPlay(true);
     save.missions.clear();
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     EXPECT_TRUE(save.missions.empty()) << "test play keeps the save out";

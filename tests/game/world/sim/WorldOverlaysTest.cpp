@@ -99,7 +99,7 @@ TEST_F(WorldOverlaysTest, EditorSessionAndGameplayTable) {
     };
     for (const Case& c : cases) {
         world->m_editor = c.editor;
-        world->levelInfo()->testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         WorldServices::editorMode = nullptr;
         if (c.mode >= 0) {
             WorldServices::editorMode = [mode = c.mode] { return static_cast<EditorMode>(mode); };
@@ -191,7 +191,7 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         DesktopConfig::firstRun = c.firstRun;
         meter.value = 30.0f;
         meter.stats = FrameRateStatistics();
-        world->levelInfo()->testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         world->levelInfo()->setUserLevel(c.community);
         world->m_editor = c.editor;
         world->setState(c.state);

@@ -588,7 +588,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         info.setStartFlag(c.startFlag);
         info.setMode(gameModeFrom(c.mode));
         info.setPackId(c.pack);
-        info.testPlay = c.testPlay;
+        world->setEditorTestPlay(c.testPlay);
         world->m_editor = c.editor;
         world->m_level->levelNumber = c.level;
         world->checkpoints().setIndex(c.checkpoint);

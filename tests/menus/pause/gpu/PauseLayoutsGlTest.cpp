@@ -327,7 +327,7 @@ TEST_F(PauseLayoutsGlTest, EachScreenDraws) {
              w.levelInfo()->setUserLevel(true);
          },
          pauseMenu},
-        {"pause-editor", [](World& w) { w.levelInfo()->testPlay = true; }, pauseMenu},
+        {"pause-editor", [](World& w) { w.setEditorTestPlay(true); }, pauseMenu},
         {"pause-options", [](World&) {},
          [](World& w) -> engine::Node* { return PauseOptionsLayer::create(&w, true); }},
         {"mission-brief", [](World&) {},

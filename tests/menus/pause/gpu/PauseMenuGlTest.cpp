@@ -75,7 +75,7 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
          PauseMenuLayer::Layout::CommunityMultiplayer, 543},
         {"a test play of the editor",
          [](World& w) {
-             w.levelInfo()->testPlay = true;
+             w.setEditorTestPlay(true);
              w.levelInfo()->setUserLevel(true);
              w.levelInfo()->setMode(GameMode::Multiplayer);
          },
@@ -359,7 +359,7 @@ public:
 TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor) {
     start();
     NotingEditor editor;
-    world->levelInfo()->testPlay = true;
+    world->setEditorTestPlay(true);
     scene->removeChildByTagWithCleanup(TagHud, true);
     GameHudLayer* hud = GameHudLayer::create(world, &editor);
     ASSERT_NE(hud, nullptr);

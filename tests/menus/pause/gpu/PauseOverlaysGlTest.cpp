@@ -32,7 +32,7 @@ TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
         {"a level not completed yet", [](World&, CountingSave&) {}, false, true},
         {"a community level", [](World& w, CountingSave&) { w.levelInfo()->setUserLevel(true); }, false,
          true},
-        {"a test play", [](World& w, CountingSave&) { w.levelInfo()->testPlay = true; }, false, true},
+        {"a test play", [](World& w, CountingSave&) { w.setEditorTestPlay(true); }, false, true},
     };
     for (const Case& c : cases) {
         const LevelInfo saved = *world->levelInfo();

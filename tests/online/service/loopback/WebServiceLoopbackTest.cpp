@@ -180,12 +180,11 @@ protected:
         OnlineLevel level;
         level.levelName = name;
         level.authorName = "Author";
-        level.levelData = reinterpret_cast<const unsigned char*>(data.data());
-        level.levelDataLength = static_cast<uint32_t>(data.size());
         level.thumbnail = reinterpret_cast<const unsigned char*>(thumbnail.data());
         level.thumbnailLength = static_cast<uint32_t>(thumbnail.size());
         const size_t before = owner.calls.size();
-        client.publishLevel(&owner, level);
+        client.publishLevel(&owner, level,
+                            {reinterpret_cast<const unsigned char*>(data.data()), data.size()});
         EXPECT_TRUE(run(before + 1));
         return level;
     }
@@ -267,10 +266,11 @@ TEST_F(WebServiceLoopbackTest, WhatEachRequestPutsOnTheWire) {
          "userName=a%20b", "", "", 0},
         {"rename", [&] { client.updateUserName(&owner, "new \"name\""); }, "PUT", "levels.test", "/api/user",
          "", "application/json", R"({"UserID":"","UsernameSuggestion":"new \"name\""})", 0},
-        {"publish of a new level: its short id stays at home", [&] { client.publishLevel(&owner, level); },
-         "POST", "levels.test", "/api/levels", "", "application/json",
+        {"publish of a new level: its short id stays at home",
+         [&] { client.publishLevel(&owner, level, {}); }, "POST", "levels.test", "/api/levels", "",
+         "application/json",
          R"({"UserID":"","LevelName":"Name","GameMode":"1","AuthorName":"Me","Meta":{"a":"1","b":"2"}})", 0},
-        {"publish of an update", [&] { client.publishLevel(&owner, update); }, "POST", "levels.test",
+        {"publish of an update", [&] { client.publishLevel(&owner, update, {}); }, "POST", "levels.test",
          "/api/levels", "", "application/json",
          R"({"ShortID":"S1","IsUpdate":"true","UserID":"","LevelName":"Name","GameMode":"1","AuthorName":"Me",)"
          R"("Meta":{"a":"1","b":"2"}})",
@@ -458,9 +458,8 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         level.levelName = shownName;
         level.authorName = shownName;
         level.meta = {{text, text}, {"k", text}};
-        level.levelData = reinterpret_cast<const unsigned char*>("d");
-        level.levelDataLength = 1;
-        client.publishLevel(&owner, level);
+        const unsigned char file[] = {'d'};
+        client.publishLevel(&owner, level, file);
         ASSERT_TRUE(run(1));
         ASSERT_EQ(owner.last(), "published " + level.serviceLevelId);
         const Json::Value sent = parseJson(recorder->queued[recorder->queued.size() - 4].body);
@@ -536,7 +535,7 @@ TEST_F(WebServiceLoopbackTest, AReplyAfterTheOwnerDetachedEndsTheChain) {
     registerUser();
     OnlineLevel level;
     level.levelName = "Detached";
-    client.publishLevel(&owner, level);
+    client.publishLevel(&owner, level, {});
     client.detachOwner(&owner);
     ASSERT_TRUE(run(0));
     EXPECT_TRUE(owner.calls.empty());

@@ -41,6 +41,8 @@
 
 #include <array>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,6 +350,40 @@ TEST_F(LoadingSceneGlTest, TargetsAndBackdropModeByKind) {
         EXPECT_EQ(runningName(), row.target);
         // The world went on with the screen.
         EXPECT_EQ(World::instance(), world) << row.target;
+        TearDownLoading();
+    }
+}
+
+// The level handed to the editor's target goes on to the editor's maker, once; a change of screen to
+// the editor without one hands on none.
+TEST_F(LoadingSceneGlTest, TheEditorTargetHandsItsOpeningToTheEditor) {
+    std::vector<std::optional<EditorOpening>> handed;
+    SceneMakers::editor = [this, &handed](World*, std::optional<EditorOpening> opening) -> engine::Scene* {
+        handed.push_back(std::move(opening));
+        return makeScene("EditorScene");
+    };
+    const uint8_t bytes[] = {'Q', 'L', 'V', 'L'};
+    OnlineLevel record;
+    record.mappedDeviceLevelId = 4;
+    for (const bool withLevel : {true, false}) {
+        SCOPED_TRACE(withLevel ? "a level" : "none");
+        handed.clear();
+        worldFor(0, 1, 0);
+        std::optional<EditorOpening> opening;
+        if (withLevel)
+            opening = EditorOpening{record, ByteBuffer(bytes, sizeof bytes)};
+        enter(LoadingScene::createForEditor(world, std::move(opening), false));
+        EXPECT_EQ(loading->targetKind(), SceneKind::Editor);
+        ASSERT_NE(untilFade(5), nullptr);
+        finishFade();
+        EXPECT_EQ(runningName(), "EditorScene");
+        ASSERT_EQ(handed.size(), 1u);
+        ASSERT_EQ(handed[0].has_value(), withLevel);
+        if (withLevel) {
+            EXPECT_EQ(handed[0]->record.mappedDeviceLevelId, 4);
+            ASSERT_TRUE(handed[0]->bytes.has_value());
+            EXPECT_EQ(handed[0]->bytes->size(), sizeof bytes);
+        }
         TearDownLoading();
     }
 }
@@ -1020,16 +1056,14 @@ protected:
         level.levelName = "Community " + std::to_string(published.size());
         level.authorName = authorName;
         level.gameMode = gameModeFrom(gameMode);
-        level.levelData = reinterpret_cast<const unsigned char*>(bytes.data());
-        level.levelDataLength = static_cast<uint32_t>(bytes.size());
         const std::string thumbnail = "thumbnail";
         level.thumbnail = reinterpret_cast<const unsigned char*>(thumbnail.data());
         level.thumbnailLength = static_cast<uint32_t>(thumbnail.size());
         const size_t before = owner.calls.size();
-        publisher.publishLevel(&owner, level);
+        publisher.publishLevel(&owner, level,
+                               {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
         EXPECT_TRUE(answered(before + 1));
         EXPECT_EQ(owner.last(), "published " + level.serviceLevelId);
-        level.levelData = nullptr;
         level.thumbnail = nullptr;
         published.push_back(level);
         return level;

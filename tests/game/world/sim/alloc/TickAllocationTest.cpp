@@ -100,7 +100,7 @@ TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
         world.reset(ResetNewAttempt);
         world.setState(PlayState::Playing);
         auto cycle = [&] {
-            ASSERT_TRUE(spawnParticleEffect("burst", 8.0f, 2.0f));
+            ASSERT_TRUE(q::spawnNamedEffect(world, "burst", 8.0f, 2.0f));
             ASSERT_EQ(world.m_particleEffects.size(), 2u);
             world.tick();
             ASSERT_TRUE(world.m_particleEffects.empty());
@@ -117,8 +117,6 @@ TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
         const long expected = q::ParticleEffect::keepsSpareBlocks() ? 0 : 2 * 60;
         EXPECT_EQ(tools::heapAllocations() - before, expected);
     }
-    ParticleEffectServices::spawnEmitter = nullptr;
-    ParticleEffectServices::canSpawnEffect = nullptr;
     ParticleEffectRegistry::destroyInstance();
     particleEffectsDocument.clear();
     engine::FileUtils::purgeFileUtils();

@@ -139,17 +139,23 @@ protected:
     }
     q::Obstacle* crate(float x) { return place(new q::Obstacle(2, q::Position{x, 1.0f, 0.0f}), x, 1.0f); }
     q::ObjectEmitter* emitter(float x) {
-        return place(new q::ObjectEmitter(q::Position{x, 5.0f, 0.0f}), x, 5.0f);
+        return place(new q::ObjectEmitter(world.get(), q::Position{x, 5.0f, 0.0f}), x, 5.0f);
     }
     q::Portal* portal(float x) { return place(new q::Portal(q::Position{x, 3.0f, 0.0f}), x, 3.0f); }
     q::GravityChanger* changer(float x) {
-        return place(new q::GravityChanger(q::Position{x, 8.0f, 0.0f}), x, 8.0f);
+        return place(new q::GravityChanger(world.get(), q::Position{x, 8.0f, 0.0f}), x, 8.0f);
     }
     q::ForceObject* force(float x) {
-        return place(new q::ForceObject(q::Position{x, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), x, 2.0f);
+        return place(
+            new q::ForceObject(world.get(), q::Position{x, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), x,
+            2.0f);
     }
-    q::Magnet* magnet(float x) { return place(new q::Magnet(q::Position{x, 4.0f, 0.0f}), x, 4.0f); }
-    q::BlowVacuum* vacuum(float x) { return place(new q::BlowVacuum(q::Position{x, 6.0f, 0.0f}), x, 6.0f); }
+    q::Magnet* magnet(float x) {
+        return place(new q::Magnet(world.get(), q::Position{x, 4.0f, 0.0f}), x, 4.0f);
+    }
+    q::BlowVacuum* vacuum(float x) {
+        return place(new q::BlowVacuum(world.get(), q::Position{x, 6.0f, 0.0f}), x, 6.0f);
+    }
 
     bool inWorld(const q::GameObject* object) const {
         return std::find(world->m_allObjects.begin(), world->m_allObjects.end(), object) !=
@@ -229,9 +235,9 @@ TEST_F(ForcePropertyRowsTest, EveryValueRowKeepsWhatItStoredThroughASaveAndALoad
     magnet(8.0f);
     vacuum(12.0f);
     force(16.0f);
-    place(new q::LinkerObject(q::Position{20.0f, 2.0f, 0.0f}), 20.0f, 2.0f);
+    place(new q::LinkerObject(world.get(), q::Position{20.0f, 2.0f, 0.0f}), 20.0f, 2.0f);
     portal(24.0f);
-    place(new q::TimeScape(q::Position{28.0f, 2.0f, 0.0f}), 28.0f, 2.0f);
+    place(new q::TimeScape(world.get(), q::Position{28.0f, 2.0f, 0.0f}), 28.0f, 2.0f);
 
     std::vector<float> stored;
     for (const Case& c : cases) {
@@ -280,11 +286,11 @@ TEST_F(ForcePropertyRowsTest, EveryLinkRowHoldsOneObjectWithOneLineAlsoAfterASav
     magnet(8.0f);
     vacuum(12.0f);
     force(16.0f);
-    place(new q::LinkerObject(q::Position{20.0f, 2.0f, 0.0f}), 20.0f, 2.0f);
+    place(new q::LinkerObject(world.get(), q::Position{20.0f, 2.0f, 0.0f}), 20.0f, 2.0f);
     XmlNode* effectDefinition = q::placedEffectDefinition(0);
     ASSERT_NE(effectDefinition, nullptr);
-    place(new q::ParticleEffect(effectDefinition, q::Position{24.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 0), 24.0f,
-          2.0f);
+    place(new q::ParticleEffect(world.get(), effectDefinition, q::Position{24.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 0),
+          24.0f, 2.0f);
     editing(1);
 
     for (const Case& c : cases) {

@@ -167,14 +167,14 @@ public:
             place(new q::Portal(), 14.0f, 3.0f),
             place(new q::Portal(), 18.0f, 3.0f),
             place(new q::Laser(), 20.0f, 3.0f),
-            place(new q::Magnet(), 22.0f, 4.0f),
-            place(new q::BlowVacuum(), 24.0f, 6.0f),
-            place(new q::ForceObject(), 26.0f, 3.0f),
-            place(new q::GravityChanger(), 28.0f, 5.0f),
-            place(new q::TimeScape(), 30.0f, 5.0f),
-            place(new q::ObjectEmitter(), 32.0f, 5.0f),
-            place(new q::KeyframeCamera(), 34.0f, 5.0f),
-            place(new q::LinkerObject(), 36.0f, 5.0f),
+            place(new q::Magnet(world.get()), 22.0f, 4.0f),
+            place(new q::BlowVacuum(world.get()), 24.0f, 6.0f),
+            place(new q::ForceObject(world.get()), 26.0f, 3.0f),
+            place(new q::GravityChanger(world.get()), 28.0f, 5.0f),
+            place(new q::TimeScape(world.get()), 30.0f, 5.0f),
+            place(new q::ObjectEmitter(world.get()), 32.0f, 5.0f),
+            place(new q::KeyframeCamera(world.get()), 34.0f, 5.0f),
+            place(new q::LinkerObject(world.get()), 36.0f, 5.0f),
             place(new TriggerArea(), 38.0f, 3.0f),
             place(new TriggerButton(), 40.0f, 1.0f),
             place(new EventMover(), 42.0f, 3.0f),
@@ -320,7 +320,9 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          [](DamagedRecordsTest& t) { t.place(new EventCamera(), 20.0f, 3.0f)->followOffset = s; }, bytesOf(s),
          bytesOf(-inf)},
         {"emitter-interval-near-int-max",
-         [](DamagedRecordsTest& t) { t.place(new q::ObjectEmitter(), 20.0f, 3.0f)->intervalBase = ticks; },
+         [](DamagedRecordsTest& t) {
+             t.place(new q::ObjectEmitter(t.world.get()), 20.0f, 3.0f)->intervalBase = ticks;
+         },
          bytesOf(ticks), bytesOf(std::numeric_limits<int32_t>::max() - 5)},
     };
     for (const Case& c : cases) {
@@ -671,7 +673,7 @@ TEST_F(DamagedRecordsTest, AnEdgeOfVersion2RefusesAPositionThatIsNone) {
 // taken, so that no kind the merge leaves out (and frees) stays the world's current changer.
 TEST_F(DamagedRecordsTest, ATemplatesCurrentChangerIsAChangerTheWorldHolds) {
     markers();
-    world->m_currentGravityChanger = place(new q::GravityChanger(), 20.0f, 5.0f);
+    world->m_currentGravityChanger = place(new q::GravityChanger(world.get()), 20.0f, 5.0f);
     std::vector<Chunk> chunks = chunksOf(saved());
     int16_t count = 0;
     for (const Chunk& chunk : chunks) {

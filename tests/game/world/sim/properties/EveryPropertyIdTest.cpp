@@ -609,16 +609,16 @@ TEST_F(EveryPropertyIdTest, EveryDefinitionFitsTheKindOfItsProperty) {
 // A fan, a magnet and an object emitter placed new blow, pull and launch: their switches start on
 // and their strengths, lengths, speeds and intervals start above nothing.
 TEST_F(EveryPropertyIdTest, NewFansMagnetsAndEmittersStartFromValuesThatAct) {
-    const q::BlowVacuum fan;
+    const q::BlowVacuum fan(nullptr);
     EXPECT_TRUE(fan.blowing());
     EXPECT_GT(fan.blowStrength, 0.0f);
     EXPECT_GT(fan.blowHeight, 0.0f);
     EXPECT_GT(fan.blowWidth, 0.0f);
-    const q::Magnet magnet;
+    const q::Magnet magnet(nullptr);
     EXPECT_TRUE(magnet.enabled());
     EXPECT_GT(magnet.strength, 0.0f);
     EXPECT_GT(magnet.radius, 0.0f);
-    const q::ObjectEmitter emitter;
+    const q::ObjectEmitter emitter(nullptr);
     EXPECT_TRUE(emitter.emitterOn);
     EXPECT_GT(emitter.launchSpeed, 0.0f);
     EXPECT_GT(emitter.intervalBase, 0);

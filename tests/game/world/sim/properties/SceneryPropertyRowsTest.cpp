@@ -41,6 +41,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -184,7 +185,13 @@ protected:
     template <typename T> T* reread(const T& object, int32_t version) {
         ByteBuffer bytes;
         EXPECT_EQ(object.writeRecord(bytes, {}), 0);
-        auto* copy = keep(new T());
+        // Made for the test's world where its class takes one, as the level reader makes it.
+        T* copy = nullptr;
+        if constexpr (std::is_constructible_v<T, World*>) {
+            copy = keep(new T(world.get()));
+        } else {
+            copy = keep(new T());
+        }
         EXPECT_EQ(copy->readRecord(version, bytes, {}, {}), 0);
         return copy;
     }
@@ -420,8 +427,9 @@ TEST_F(SceneryPropertyRowsTest, TheBackgroundsColourChoiceNamesEachEntryAndStore
 // ---- Single objects ----
 
 TEST_F(SceneryPropertyRowsTest, TheWidthTorqueAndRestartRowsEditTheirOwnClassOnly) {
-    auto* fan = keep(new q::BlowVacuum(q::Position{1.0f, 1.0f, 0.0f}));
-    auto* force = keep(new q::ForceObject(q::Position{2.0f, 1.0f, 0.0f}, 0.0f, q::ForceObject::Angular));
+    auto* fan = keep(new q::BlowVacuum(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
+    auto* force =
+        keep(new q::ForceObject(world.get(), q::Position{2.0f, 1.0f, 0.0f}, 0.0f, q::ForceObject::Angular));
     auto* interval = keep(new q::SignalSystem::TriggerInterval());
     const Members all = {fan, force, interval};
     fan->blowWidth = 1.0f;
@@ -643,8 +651,9 @@ TEST_F(SceneryPropertyRowsTest, HostileNumbersInEveryRowLeaveEveryRecordReadable
     q::LabelObject* text = label();
     q::Eyes* pair = eyes(3);
     q::Background* graphic = background(1);
-    auto* fan = keep(new q::BlowVacuum(q::Position{1.0f, 1.0f, 0.0f}));
-    auto* force = keep(new q::ForceObject(q::Position{2.0f, 1.0f, 0.0f}, 0.0f, q::ForceObject::Angular));
+    auto* fan = keep(new q::BlowVacuum(world.get(), q::Position{1.0f, 1.0f, 0.0f}));
+    auto* force =
+        keep(new q::ForceObject(world.get(), q::Position{2.0f, 1.0f, 0.0f}, 0.0f, q::ForceObject::Angular));
     const Members all = {plain, tint, text, pair, graphic, fan, force};
     const int32_t ids[] = {147, 158, 159, 149, 155, 156, 157, 399, 219, 371, 220, 389, 390, 391, 392,
                            148, 185, 395, 374, 99,  42,  43,  44,  45,  46,  47,  48,  49,  154, 388};
