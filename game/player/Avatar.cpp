@@ -601,8 +601,8 @@ void Avatar::setSteeringInput(float horizontal, float vertical) {
 
 void Avatar::countFallenBehind() {
     if (AvatarServices::statistics &&
-        (!AvatarServices::countsStatistics || AvatarServices::countsStatistics())) {
-        AvatarServices::statistics->countCloneKilled();
+        (!AvatarServices::countsStatistics || AvatarServices::countsStatistics(world()))) {
+        AvatarServices::statistics->countCloneKilled(world());
     }
 }
 

@@ -28,15 +28,15 @@ namespace q {
 
 class Avatar;
 
-// The save's statistics of dead clones, by cause. The save installs one; without it nothing is
-// counted.
+// The save's statistics of dead clones, by cause, counted for the world the clone belonged to
+// (null for an avatar on its own). The save installs one; without it nothing is counted.
 class CloneStatistics {
 public:
     virtual ~CloneStatistics() = default;
-    virtual void countCloneSquashed() = 0;
-    virtual void countCloneSawed() = 0;
-    virtual void countCloneLasered() = 0;
-    virtual void countCloneKilled() = 0;
+    virtual void countCloneSquashed(World* world) = 0;
+    virtual void countCloneSawed(World* world) = 0;
+    virtual void countCloneLasered(World* world) = 0;
+    virtual void countCloneKilled(World* world) = 0;
 };
 
 // How the power-ups reach the avatar that collected one: its player and its counters.
@@ -84,19 +84,20 @@ struct ExitPipe {
     float angle = 0.0f;
 };
 
-// What the avatar needs of the game above it (particle effects, the end point, checkpoints). The
-// simulation installs these; without them the avatar spawns no effects and has no exit.
+// What the avatar needs of the game above it (particle effects, the end point, checkpoints), asked
+// of the world the avatar belongs to (null for one on its own). The simulation installs these;
+// without them the avatar spawns no effects and has no exit.
 struct AvatarServices {
     // Spawns every child of the named effect at the point (metres) with the angle, scale and layer;
     // chooseVariant: the "normal" or "light" variant by the world's effect counts; reversed: the
     // particles alternate their direction; tintBlack: the extra tint is black.
-    static inline std::function<void(const char* effect, bool chooseVariant, float x, float y, float angle,
-                                     float scale, int32_t layer, bool reversed, bool tintBlack)>
+    static inline std::function<void(World* world, const char* effect, bool chooseVariant, float x, float y,
+                                     float angle, float scale, int32_t layer, bool reversed, bool tintBlack)>
         spawnEffect;
     // The end point's body transform; false when the level has none.
-    static inline std::function<bool(ExitPipe&)> exitPipe;
+    static inline std::function<bool(const World* world, ExitPipe&)> exitPipe;
     // x of the level's first and last checkpoints; false without two.
-    static inline std::function<bool(float& first, float& last)> checkpointSpan;
+    static inline std::function<bool(const World* world, float& first, float& last)> checkpointSpan;
     // The spawn point (x, y, angle) of a checkpoint for a player slot.
     static inline std::function<bool(const GameObject* checkpoint, int32_t slot, b2Vec2& position,
                                      float& angle)>
@@ -104,9 +105,9 @@ struct AvatarServices {
     // The save's statistics; null: nothing is counted.
     static inline CloneStatistics* statistics = nullptr;
     // The stack level of the super-ball / sticky pair of a player (the power-up state).
-    static inline std::function<int32_t(const Player&)> ballStack;
-    // True while the running world is a replay or the editor (no statistics then).
-    static inline std::function<bool()> countsStatistics;
+    static inline std::function<int32_t(const World* world, const Player&)> ballStack;
+    // False while the world is a replay or the editor (no statistics then).
+    static inline std::function<bool(const World* world)> countsStatistics;
 
     // What a deadly or sticky obstacle is to the avatar (the obstacle class answers); false for
     // an object that is no obstacle of that kind.
@@ -123,7 +124,7 @@ struct AvatarServices {
     static inline std::function<bool()> hdrRendering;
     // An item the avatar touched (the item class collects it).
     static inline std::function<void(GameObject* item, Avatar& avatar)> collectItem;
-    // The avatar's flight into the exit pipe ended: it is home (the world counts it as arrived).
+    // The avatar's flight into the exit pipe ended: it is home (its world counts it as arrived).
     static inline std::function<void(Avatar& avatar)> arrivedHome;
 
     static void clear();

@@ -13,8 +13,8 @@ namespace q {
 
 namespace {
 
-bool countsStatistics() {
-    return !AvatarServices::countsStatistics || AvatarServices::countsStatistics();
+bool countsStatistics(const World* world) {
+    return !AvatarServices::countsStatistics || AvatarServices::countsStatistics(world);
 }
 
 bool hasSensorFixture(std::span<b2Fixture* const> fixtures) {
@@ -359,7 +359,7 @@ void Avatar::spawnSquashEffect() {
     }
     const b2Vec2 p = m_body->GetPosition();
     const float angle = m_body->GetAngle() + 1.5707964f + std::atan2(smoothedSquish.y, smoothedSquish.x);
-    AvatarServices::spawnEffect("avatar_squash", true, p.x, p.y, angle, size(), m_layer, true, true);
+    AvatarServices::spawnEffect(world(), "avatar_squash", true, p.x, p.y, angle, size(), m_layer, true, true);
 }
 
 void Avatar::squash(float force) {
@@ -368,39 +368,40 @@ void Avatar::squash(float force) {
     // The sound's parameter grows with the force that squashed it.
     const float parameter = std::clamp(force / 3000.0f, 0.0f, 1.0f);
     startAvatarSound(m_body, 74, &parameter, 1.0f);
-    if (AvatarServices::statistics && countsStatistics()) {
-        AvatarServices::statistics->countCloneSquashed();
+    if (AvatarServices::statistics && countsStatistics(world())) {
+        AvatarServices::statistics->countCloneSquashed(world());
     }
 }
 
 void Avatar::kill(int32_t cause) {
     dead = true;
     const b2Vec2 p = m_body ? m_body->GetPosition() : b2Vec2(position().x, position().y);
-    CloneStatistics* stats = countsStatistics() ? AvatarServices::statistics : nullptr;
+    CloneStatistics* stats = countsStatistics(world()) ? AvatarServices::statistics : nullptr;
     if (cause == 2) {
         playSoundEventAt(77, p.x, p.y, 1.0f, 0.0f);
         if (AvatarServices::spawnEffect) {
-            AvatarServices::spawnEffect("lazer_hit", false, p.x, p.y, 0.0f, size(), m_layer, false, false);
+            AvatarServices::spawnEffect(world(), "lazer_hit", false, p.x, p.y, 0.0f, size(), m_layer, false,
+                                        false);
         }
         if (stats) {
-            stats->countCloneLasered();
+            stats->countCloneLasered(world());
         }
     } else if (cause == 1) {
         if (AvatarServices::spawnEffect) {
-            AvatarServices::spawnEffect("avatar_explosion", true, p.x, p.y, 0.0f, size() * 0.25f, m_layer,
-                                        false, true);
+            AvatarServices::spawnEffect(world(), "avatar_explosion", true, p.x, p.y, 0.0f, size() * 0.25f,
+                                        m_layer, false, true);
         }
         const float parameter = 0.5f;
         startAvatarSound(m_body, 90, &parameter, 1.0f);
         if (stats) {
-            stats->countCloneSawed();
+            stats->countCloneSawed(world());
         }
     } else {
         spawnSquashEffect();
         const float parameter = 1.0f;
         startAvatarSound(m_body, 74, &parameter, 1.0f);
         if (stats) {
-            stats->countCloneKilled();
+            stats->countCloneKilled(world());
         }
     }
 }

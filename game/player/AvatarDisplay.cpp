@@ -312,7 +312,7 @@ void Avatar::setEyeMood(int32_t mood, bool force) {
 }
 
 void Avatar::refreshBallState() {
-    effectStack = AvatarServices::ballStack && player ? AvatarServices::ballStack(*player) : 0;
+    effectStack = AvatarServices::ballStack && player ? AvatarServices::ballStack(world(), *player) : 0;
     auto sign = [](int32_t v) { return (v > 0) - (v < 0); };
     if (sign(effectStack) == sign(ballState)) {
         return;

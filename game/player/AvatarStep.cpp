@@ -167,8 +167,8 @@ float Avatar::wingRate(int32_t tick, float scrollSpeed, float s) const {
     if (level == 71 || level == 467 || level == 1530 || level == 1531) {
         float first = 0.0f;
         float last = 0.0f;
-        if (AvatarServices::checkpointSpan && AvatarServices::checkpointSpan(first, last) && last != first &&
-            m_body) {
+        if (AvatarServices::checkpointSpan && AvatarServices::checkpointSpan(w, first, last) &&
+            last != first && m_body) {
             r *= 1.0f + 0.3f * std::fabs((last - m_body->GetPosition().x) / (last - first));
         }
     }
@@ -202,7 +202,7 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     // 4. The mood of the moment.
     const b2Vec2 p = m_body->GetPosition();
     const float cameraX =
-        AvatarFlightControl::screenWallSource ? AvatarFlightControl::screenWallSource() : 0.0f;
+        AvatarFlightControl::screenWallSource ? AvatarFlightControl::screenWallSource(world()) : 0.0f;
     int32_t mood = 0;
     if (cameraX + 1.0f > p.x) {
         mood = 1;
@@ -250,7 +250,7 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     }
 
     // 13. Size.
-    if (motion.updateSpeedFactor(m_body)) {
+    if (motion.updateSpeedFactor(world(), m_body)) {
         const b2Vec2 at = m_body->GetPosition();
         createBody(Position{at.x, at.y, m_placementPosition.z}, m_body->GetAngle());
         if (!m_body) {
@@ -324,8 +324,8 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     const float target = forwardTargetSpeed(t, forwardLimit, scrollSpeed, cameraX);
 
     // 24. The flight forces.
-    const float targetAngle =
-        motion.applyFlightForces(m_body, target, velocityAngle, rollValue, forwardLimit, !welds.empty());
+    const float targetAngle = motion.applyFlightForces(world(), m_body, target, velocityAngle, rollValue,
+                                                       forwardLimit, !welds.empty());
     // 25. The exit pipe.
     if (runExitFlight(targetAngle, t)) {
         return;
@@ -372,7 +372,7 @@ float Avatar::forwardTargetSpeed(int32_t t, float forwardLimit, float scrollSpee
 
 bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
     ExitPipe pipe;
-    if (!AvatarServices::exitPipe || !AvatarServices::exitPipe(pipe)) {
+    if (!AvatarServices::exitPipe || !AvatarServices::exitPipe(world(), pipe)) {
         return false;
     }
     const b2Vec2 direction(std::cos(pipe.angle), std::sin(pipe.angle));

@@ -10,6 +10,7 @@
 #include "engine/core/files/SAXParser.h"
 #include "engine/core/files/ZipUtils.h"
 
+#include <dirent.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -69,24 +71,31 @@ std::string programFolder() {
     return folder;
 }
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+// Whether a name on disk and a wanted name of the same length differ at most in case.
+bool equalIgnoringCase(const char* onDisk, const std::string& wanted) {
+    return std::equal(wanted.begin(), wanted.end(), onDisk, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 // The entries of `folder` called `name`: the exact one first, then those that
 // differ only in case, in byte order.
+// Every name the data asks for and does not have (optional layouts, say) lists the folders on its
+// way, so the listing reads the entries' names in place and compares only those of the name's
+// length: a path object and a string for each entry made this most of the cost of a missed name.
 std::vector<std::string> matchesIgnoringCase(const std::string& folder, const std::string& name) {
     std::vector<std::string> matches;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string entry = it->path().filename().string();
-        if (entry != name && equalIgnoringCase(entry, name))
-            matches.push_back(entry);
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const char* entryName = entry->d_name;
+            if (std::strlen(entryName) == name.size() && name.compare(entryName) != 0 &&
+                equalIgnoringCase(entryName, name))
+                matches.emplace_back(entryName);
+        }
+        closedir(listing);
     }
     std::sort(matches.begin(), matches.end());
+    std::error_code error;
     if (fs::exists(folder + name, error))
         matches.insert(matches.begin(), name);
     return matches;

@@ -140,7 +140,9 @@ void ObstacleEmitterState::releaseLaunched() {
 
 // Construction
 
-Obstacle::Obstacle() : SignalDispatcher(this) {
+Obstacle::Obstacle() : Obstacle(static_cast<World*>(nullptr)) {}
+
+Obstacle::Obstacle(World* world) : GameObject(world), SignalDispatcher(this) {
     creationTick = worldTick();
     spawnTick = gameClock();
     explosivePart.timerStart = spawnTick;
@@ -148,7 +150,9 @@ Obstacle::Obstacle() : SignalDispatcher(this) {
     emitterState.lastEmissionTick = spawnTick;
 }
 
-Obstacle::Obstacle(int32_t id, const Position& position) : Obstacle() {
+Obstacle::Obstacle(int32_t id, const Position& position) : Obstacle(nullptr, id, position) {}
+
+Obstacle::Obstacle(World* world, int32_t id, const Position& position) : Obstacle(world) {
     definition = obstacleDefinition(id);
     initFromDefinition(position);
 }
@@ -212,7 +216,7 @@ GameObject* Obstacle::clone() const {
 }
 
 int32_t Obstacle::gameClock() const {
-    return ComponentServices::gameTime ? ComponentServices::gameTime() : 0;
+    return ComponentServices::gameTime ? ComponentServices::gameTime(world()) : 0;
 }
 
 int32_t Obstacle::definitionId() const {
@@ -240,7 +244,7 @@ void Obstacle::readDefinitionSettings() {
     World* w = currentWorld();
     RandomGenerator fallback;
     RandomGenerator& random = w ? w->m_random : fallback;
-    explosivePart.loadParams(definition);
+    explosivePart.loadParams(world(), definition);
     // Absent keys are 0 here, not the component's construction values.
     explosivePart.force = xmlFloatAttribute(definition, "explosionForce", 0.0f);
     explosivePart.radius = xmlFloatAttribute(definition, "explosionRadius", 0.0f);
@@ -793,13 +797,13 @@ void Obstacle::handleContact(GameObject* other, void* data) {
     }
     const int32_t otherType = other->typeId();
     if (otherType == ObjectType::Base ||
-        (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+        (ComponentServices::timeStopped && ComponentServices::timeStopped(world()))) {
         return;
     }
     if (hasFlag(ObstacleFlag::Sticky) && other != parentEmitter && m_body && !record->points.empty() &&
         (otherType == ObjectType::Obstacle || otherType == ObjectType::Edge ||
          otherType == ObjectType::Avatar || otherType == ObjectType::Item) &&
-        !stickyPart.hasWeldWith(other) && !stickyPart.recentlyStuck(other)) {
+        !stickyPart.hasWeldWith(other) && !stickyPart.recentlyStuck(world(), other)) {
         const b2Vec2 point = record->points.front()->worldManifold.points[0];
         if (b2DistanceSquared(point, m_body->GetPosition()) < 0.04f) {
             stickyPart.stickTo(this, other, false);
@@ -1010,7 +1014,7 @@ void Obstacle::launch(GameObject* target, bool inSight, float distanceSquared) {
     if (!lineOfFire(point, direction)) {
         return;
     }
-    auto* child = new Obstacle(e.emittedObjectId, Position{point.x, point.y, 0.0f});
+    auto* child = new Obstacle(world(), e.emittedObjectId, Position{point.x, point.y, 0.0f});
     child->setDynamic(true);
     const float s = e.scaleWithEmitter ? scale() : 1.0f;
     if (e.scaleWithEmitter) {

@@ -145,6 +145,9 @@ public:
 
     Obstacle();
     Obstacle(int32_t definitionId, const Position& position);
+    // Made for its world, whose clock its timers start from (an emitter's launched obstacles).
+    explicit Obstacle(World* world);
+    Obstacle(World* world, int32_t definitionId, const Position& position);
     Obstacle(const Obstacle& other);
     ~Obstacle() override;
     Obstacle& operator=(const Obstacle&) = delete;

@@ -11,8 +11,8 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr float kPi = 3.1415927f;
 constexpr float kTurn = 6.2831855f;
 
-int32_t currentTick() {
-    return AvatarFlightControl::tickSource ? AvatarFlightControl::tickSource() : 0;
+int32_t currentTick(const World* world) {
+    return AvatarFlightControl::tickSource ? AvatarFlightControl::tickSource(world) : 0;
 }
 
 // One axis of the jitter. Far from the origin a float cannot hold a small offset (at 5 m its step
@@ -28,13 +28,13 @@ float jitteredCoordinate(float coordinate, int32_t sign, float unit) {
 
 } // namespace
 
-float AvatarFlightControl::applyFlightForces(b2Body* body, float d, float targetAngle,
+float AvatarFlightControl::applyFlightForces(const World* world, b2Body* body, float d, float targetAngle,
                                              float targetAngularSpeed, float referenceX, bool noThrust) {
     const b2Vec2 v = body->GetLinearVelocity();
     const float m = body->GetMass();
     const float s = flyStrength;
     const float h = speedFactor;
-    const int32_t tick = currentTick();
+    const int32_t tick = currentTick(world);
 
     // The acceleration that leaves the body at the eased speed after this step's damping. Box2D
     // damps a step's velocity by 1 / (1 + h d); undoing that with 1 / (1 - h d) instead would
@@ -70,7 +70,7 @@ float AvatarFlightControl::applyFlightForces(b2Body* body, float d, float target
         thrust = 0.0f;
     }
 
-    const float wall = screenWallSource ? screenWallSource() : 0.0f;
+    const float wall = screenWallSource ? screenWallSource(world) : 0.0f;
     const float span = referenceX - wall;
     const float u = span != 0.0f ? std::clamp((referenceX - body->GetPosition().x) / span, 0.0f, 1.0f) : 0.0f;
     float e = edgePush < 0.0f ? std::sqrt(1.0f - u) * (edgePush * a + edgePush * 20.0f) : edgePush * 10.0f;
@@ -126,7 +126,7 @@ float AvatarFlightControl::steer(b2Body* body, float t, float w, bool noSteering
     return t;
 }
 
-bool AvatarFlightControl::updateSpeedFactor(b2Body* body) {
+bool AvatarFlightControl::updateSpeedFactor(const World* world, b2Body* body) {
     targetSpeedFactor = baseSpeedFactor;
     const b2Vec2 p = body->GetPosition();
     const bool atRest = body->GetLinearVelocity().LengthSquared() < 0.001f &&
@@ -147,7 +147,7 @@ bool AvatarFlightControl::updateSpeedFactor(b2Body* body) {
     if (targetSpeedFactor == speedFactor) {
         return false;
     }
-    if (!easing && currentTick() < easeStartTick) {
+    if (!easing && currentTick(world) < easeStartTick) {
         return false;
     }
     easing = true;

@@ -6,25 +6,27 @@
 #include <functional>
 
 class RandomGenerator;
+class World;
 
 // How an avatar flies: the forces and the steering torque applied to its body every fixed tick,
 // and the easing of its speed factor with a detector for being stuck. The avatar fills the inputs
 // (fly strength, speed factors, the extra forces of level elements) and calls these operations.
 // Units are Box2D's; a tick is 1/60 s.
 struct AvatarFlightControl {
-    // The world's fixed-step tick and the x of its screen wall (the camera) in metres; installed by
-    // the world (without them: tick 0 and a wall at x 0).
-    static inline std::function<int32_t()> tickSource;
-    static inline std::function<float()> screenWallSource;
+    // The fixed-step tick of the avatar's world and the x of its screen wall (the camera) in metres;
+    // installed by the world (without them, or without a world: tick 0 and a wall at x 0).
+    static inline std::function<int32_t(const World* world)> tickSource;
+    static inline std::function<float(const World* world)> screenWallSource;
 
-    // Applies this tick's force and steering torque; returns the steered target angle.
-    float applyFlightForces(b2Body* body, float targetSpeed, float targetAngle, float targetAngularSpeed,
-                            float referenceX, bool noThrust);
+    // Applies this tick's force and steering torque; returns the steered target angle. The world
+    // is the avatar's (null for one on its own).
+    float applyFlightForces(const World* world, b2Body* body, float targetSpeed, float targetAngle,
+                            float targetAngularSpeed, float referenceX, bool noThrust);
     // Applies the steering torque; returns the target angle moved to within half a turn of the
     // body's angle.
     float steer(b2Body* body, float targetAngle, float targetAngularSpeed, bool noSteering);
     // Once per tick before the forces: true when the speed factor changed.
-    bool updateSpeedFactor(b2Body* body);
+    bool updateSpeedFactor(const World* world, b2Body* body);
     // The settings of another avatar's record, with the running state reset.
     void copySettings(const AvatarFlightControl& other);
 

@@ -14,12 +14,16 @@ namespace q {
 
 namespace {
 
-int32_t gameTime() {
-    return ComponentServices::gameTime ? ComponentServices::gameTime() : 0;
+int32_t gameTime(const World* world) {
+    return ComponentServices::gameTime ? ComponentServices::gameTime(world) : 0;
 }
 
-int32_t worldTick() {
-    return ComponentServices::tick ? ComponentServices::tick() : 0;
+int32_t worldTick(const World* world) {
+    return ComponentServices::tick ? ComponentServices::tick(world) : 0;
+}
+
+const World* worldOf(const GameObject* object) {
+    return object ? object->world() : nullptr;
 }
 
 ComponentOwner* ownerOf(GameObject* object) {
@@ -109,7 +113,7 @@ void LayerSprite::release() {
 
 // Explosive
 
-void ComponentExplosive::loadParams(const XmlNode* definition) {
+void ComponentExplosive::loadParams(const World* world, const XmlNode* definition) {
     force = xmlFloatAttribute(definition, "explosionForce", 2000.0f);
     radius = xmlFloatAttribute(definition, "explosionRadius", 10.0f);
     sensitivity = xmlFloatAttribute(definition, "explosionSensitivity", 0.0f);
@@ -117,12 +121,12 @@ void ComponentExplosive::loadParams(const XmlNode* definition) {
         static_cast<int32_t>(xmlFloatAttribute(definition, "explosionTimerTime", 0.0f) * 60.0f);
     extraA = 0;
     lastBlink = -1000;
-    timerStart = gameTime();
+    timerStart = gameTime(world);
     brightness = previousBrightness = brightnessTarget = 0.0f;
 }
 
 void ComponentExplosive::tick(GameObject* owner) {
-    const int32_t g = gameTime();
+    const int32_t g = gameTime(worldOf(owner));
     if (timer > 0) {
         const int32_t deadline = timerStart + timer;
         if (g >= deadline) {
@@ -169,18 +173,18 @@ void ComponentExplosive::explode(GameObject* owner) {
         return;
     }
     const b2Vec2 centre = body->GetPosition();
-    const float wall = ComponentServices::screenWallX ? ComponentServices::screenWallX() : -FLT_MAX;
+    World* const home = owner->world();
+    const float wall = ComponentServices::screenWallX ? ComponentServices::screenWallX(home) : -FLT_MAX;
     if (wall > centre.x + owner->boundingRadius() + 3.75f) {
         return;
     }
     self->setExploded(true);
-    if (self->definitionId() == 99 && !(ComponentServices::replaying && ComponentServices::replaying()) &&
+    if (self->definitionId() == 99 && !(ComponentServices::replaying && ComponentServices::replaying(home)) &&
         ComponentServices::registerMineExploded) {
-        ComponentServices::registerMineExploded(owner);
+        ComponentServices::registerMineExploded(home, owner);
     }
-    if (ComponentServices::spawnParticleEffect && owner->world()) {
-        ComponentServices::spawnParticleEffect(*owner->world(), "explosion", centre, body->GetAngle(),
-                                               owner->layer());
+    if (ComponentServices::spawnParticleEffect && home) {
+        ComponentServices::spawnParticleEffect(*home, "explosion", centre, body->GetAngle(), owner->layer());
     }
     playSound(owner, 43);
 
@@ -190,7 +194,7 @@ void ComponentExplosive::explode(GameObject* owner) {
     box.upperBound = centre + b2Vec2(radius, radius);
     world->QueryAABB(&collector, box);
     if (ComponentServices::addShake) {
-        ComponentServices::addShake(force / 5.0f);
+        ComponentServices::addShake(home, force / 5.0f);
     }
     if (ComponentServices::fireSignal) {
         ComponentServices::fireSignal(owner);
@@ -221,7 +225,7 @@ void ComponentExplosive::explode(GameObject* owner) {
             other->ApplyForce(vector, impact, true);
         }
         if (explosive && explosive->force > 0.0f && explosive->sensitivity < vector.LengthSquared()) {
-            explosive->startChainTimer(static_cast<int32_t>(d2));
+            explosive->startChainTimer(home, static_cast<int32_t>(d2));
         } else if (object->typeId() == ObjectType::Avatar) {
             if (auto* avatar = dynamic_cast<ComponentAvatar*>(object)) {
                 avatar->applyExplosionHit(vector);
@@ -230,8 +234,8 @@ void ComponentExplosive::explode(GameObject* owner) {
     }
 }
 
-void ComponentExplosive::startChainTimer(int32_t ticks) {
-    const int32_t g = gameTime();
+void ComponentExplosive::startChainTimer(const World* world, int32_t ticks) {
+    const int32_t g = gameTime(world);
     if (timer <= 0 || g + ticks < timerStart + timer) {
         timerStart = g;
         timer = std::max(ticks, 1);
@@ -278,9 +282,9 @@ void ComponentExplosive::updateWarningLight(GameObject* owner, float fraction) {
     }
 }
 
-void ComponentExplosive::reset(GameObject*) {
+void ComponentExplosive::reset(GameObject* owner) {
     lastBlink = -1000;
-    timerStart = gameTime();
+    timerStart = gameTime(worldOf(owner));
     timer = timerLength;
     brightness = previousBrightness = brightnessTarget = 0.0f;
 }
@@ -348,7 +352,7 @@ void ComponentSticky::stickTo(GameObject* owner, GameObject* other, bool quiet) 
     b2Joint* joint = world->CreateJoint(&def);
     const Position p = other->position();
     const float d2 = b2DistanceSquared(b2Vec2(p.x, p.y), a->GetPosition());
-    const int32_t g = gameTime();
+    const int32_t g = gameTime(owner->world());
     if (other->typeId() != ObjectType::Avatar) {
         playSound(owner, 31, 9.0f);
     } else {
@@ -369,13 +373,13 @@ bool ComponentSticky::hasWeldWith(const GameObject* object) const {
     });
 }
 
-bool ComponentSticky::recentlyStuck(const GameObject* object) {
+bool ComponentSticky::recentlyStuck(const World* world, const GameObject* object) {
     auto it = stickNotes.find(object);
     if (it == stickNotes.end()) {
         return false;
     }
     const int32_t window = object && object->typeId() == ObjectType::Avatar ? 20 : 2;
-    if (gameTime() - it->second < window) {
+    if (gameTime(world) - it->second < window) {
         return true;
     }
     stickNotes.erase(it);
@@ -421,7 +425,7 @@ void ComponentSticky::tick(GameObject* owner) {
     if (!world || !body) {
         return;
     }
-    const int32_t g = gameTime();
+    const int32_t g = gameTime(owner->world());
     for (size_t i = 0; i < welds.size();) {
         const Weld& weld = welds[i];
         const bool avatar = weld.object->typeId() == ObjectType::Avatar;
@@ -463,7 +467,7 @@ void ComponentSticky::readRecord(int32_t version, ByteBuffer& buffer) {
 // Breakable
 
 bool ComponentBreakable::handleContact(GameObject* owner, GameObject* other, float) {
-    const bool stopped = ComponentServices::timeStopped && ComponentServices::timeStopped();
+    const bool stopped = ComponentServices::timeStopped && ComponentServices::timeStopped(worldOf(owner));
     b2Body* body = owner ? owner->body() : nullptr;
     if (!enabled || stopped || !body || std::abs(body->GetAngularVelocity()) < minimumSpin ||
         body->GetLinearVelocity().Length() < minimumSpeed) {
@@ -485,7 +489,7 @@ bool ComponentBreakable::handleContact(GameObject* owner, GameObject* other, flo
     if (!pending) {
         return false;
     }
-    const int32_t now = worldTick();
+    const int32_t now = worldTick(worldOf(owner));
     const int32_t ticks = static_cast<int32_t>(delay);
     if (pending->pendingStart < 0) {
         pending->pendingStart = now;
@@ -501,7 +505,7 @@ bool ComponentBreakable::handleContact(GameObject* owner, GameObject* other, flo
 
 void ComponentBreakable::tick(GameObject* owner) {
     // Nothing pending on most ticks: that is known before the owner is looked up.
-    if (pendingDelay < 0 || pendingStart < 0 || pendingStart + pendingDelay >= worldTick()) {
+    if (pendingDelay < 0 || pendingStart < 0 || pendingStart + pendingDelay >= worldTick(worldOf(owner))) {
         return;
     }
     ComponentOwner* self = ownerOf(owner);

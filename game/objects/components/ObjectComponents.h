@@ -49,19 +49,20 @@ public:
     virtual void applyExplosionHit(const b2Vec2& force) = 0;
 };
 
-// The world's services the components use. The world and the game install them; without them the
-// clock stands at 0, the camera is far to the left and everything else does nothing.
+// The world's services the components use, asked of the world the owner belongs to (null for an
+// object on its own). The world and the game install them; without them the clock stands at 0, the
+// camera is far to the left and everything else does nothing.
 struct ComponentServices {
     // Game time: the world's tick minus the ticks of time stop.
-    static inline std::function<int32_t()> gameTime;
+    static inline std::function<int32_t(const World* world)> gameTime;
     // The world's tick.
-    static inline std::function<int32_t()> tick;
-    static inline std::function<bool()> timeStopped;
-    static inline std::function<bool()> replaying;
+    static inline std::function<int32_t(const World* world)> tick;
+    static inline std::function<bool(const World* world)> timeStopped;
+    static inline std::function<bool(const World* world)> replaying;
     // The x of the screen wall (the camera) in metres.
-    static inline std::function<float()> screenWallX;
-    static inline std::function<void(float force)> addShake;
-    static inline std::function<void(const GameObject* mine)> registerMineExploded;
+    static inline std::function<float(const World* world)> screenWallX;
+    static inline std::function<void(World* world, float force)> addShake;
+    static inline std::function<void(World* world, const GameObject* mine)> registerMineExploded;
     // Spawns the named effect into the world (the one of the object it comes from).
     static inline std::function<void(World& world, const std::string& name, const b2Vec2& position,
                                      float angle, int32_t layer)>
@@ -112,7 +113,7 @@ public:
 
     // From the definition element: "explosionForce", "explosionRadius", "explosionSensitivity" and
     // "explosionTimerTime" (seconds).
-    void loadParams(const XmlNode* definition);
+    void loadParams(const World* world, const XmlNode* definition);
     void tick(GameObject* owner) override;
     bool handleContact(GameObject* owner, GameObject* other, float peakImpulsePerSecond) override;
     void writeRecord(ByteBuffer& buffer) const override;
@@ -128,7 +129,7 @@ public:
     // the place and turn of the owner's sprite.
     void updateWarningLight(GameObject* owner, float fraction);
     // A nearby explosion sets this one off n ticks from now, unless it goes off sooner anyway.
-    void startChainTimer(int32_t ticks);
+    void startChainTimer(const World* world, int32_t ticks);
 
     float force = 2000.0f;
     float radius = 10.0f;
@@ -160,7 +161,7 @@ public:
 
     void stickTo(GameObject* owner, GameObject* other, bool quiet);
     bool hasWeldWith(const GameObject* object) const;
-    bool recentlyStuck(const GameObject* object);
+    bool recentlyStuck(const World* world, const GameObject* object);
     void releaseAll(bool adjust);
     void releaseAvatars();
     void tick(GameObject* owner) override;

@@ -93,7 +93,7 @@ void ItemEffects::onItemCollected(Player& collector, int32_t kind, GameObject* t
     });
     if (kind == 10 || kind == 11) {
         if (ItemEffectServices::distributeCloneSpawns) {
-            ItemEffectServices::distributeCloneSpawns(collector, taker,
+            ItemEffectServices::distributeCloneSpawns(m_world, collector, taker,
                                                       itemDefinition<ItemDefs::Clone>(kind).count);
         }
         return;
@@ -113,8 +113,9 @@ void ItemEffects::onItemCollected(Player& collector, int32_t kind, GameObject* t
         forAffectedPlayers(collector, [&](Player& player) { applyItem(player, pair, odd); });
     }
     if ((kind == 2 || kind == 3) && ItemEffectServices::startSpeedEffect) {
-        forAffectedPlayers(collector,
-                           [&](Player& player) { ItemEffectServices::startSpeedEffect(player, kind == 2); });
+        forAffectedPlayers(collector, [&](Player& player) {
+            ItemEffectServices::startSpeedEffect(m_world, player, kind == 2);
+        });
     }
 }
 
@@ -174,10 +175,10 @@ void ItemEffects::resetRecord(Player* player) {
 void ItemEffects::publish(Player* player, bool all) {
     if (!player || all) {
         if (ItemEffectServices::loadKillLineSpeed) {
-            ItemEffectServices::loadKillLineSpeed(killLineFactor);
+            ItemEffectServices::loadKillLineSpeed(m_world, killLineFactor);
         }
         if (ItemEffectServices::setSpeedFactor) {
-            ItemEffectServices::setSpeedFactor(timeFactor);
+            ItemEffectServices::setSpeedFactor(m_world, timeFactor);
         }
     }
     if ((player || all) && ItemEffectServices::applyForm) {

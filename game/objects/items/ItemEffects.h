@@ -29,17 +29,18 @@ struct ItemForm {
     float roll = 0.0f;
 };
 
-// What the effects hand to the rest of the game. The world and the player class install them;
-// without them the values are only kept here.
+// What the effects hand to the rest of the game, for the world the effects belong to (null for
+// effects on their own). The world and the player class install them; without them the values are
+// only kept here.
 struct ItemEffectServices {
     // The avatar's base restitution for a player position (also its avatar definition id).
     static inline std::function<float(int32_t playerIndex)> baseRestitution;
-    static inline std::function<void(float killLineFactor)> loadKillLineSpeed;
-    static inline std::function<void(float timeFactor)> setSpeedFactor;
+    static inline std::function<void(World* world, float killLineFactor)> loadKillLineSpeed;
+    static inline std::function<void(World* world, float timeFactor)> setSpeedFactor;
     static inline std::function<void(Player& player, const ItemForm& form)> applyForm;
-    static inline std::function<void(Player& player, bool faster)> startSpeedEffect;
+    static inline std::function<void(const World* world, Player& player, bool faster)> startSpeedEffect;
     // A clone award of count clones for the avatar that took it (null when the taker is unknown).
-    static inline std::function<void(Player& collector, GameObject* taker, int32_t count)>
+    static inline std::function<void(World* world, Player& collector, GameObject* taker, int32_t count)>
         distributeCloneSpawns;
 
     static void clear();

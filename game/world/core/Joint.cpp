@@ -41,14 +41,15 @@ bool worldHoldsBody(b2World* world, const b2Body* body) {
     return false;
 }
 
-bool searchAvatar(GameObject* object, std::set<const GameObject*>& visited, GameObject*& found) {
+bool searchAvatar(const World* world, GameObject* object, std::set<const GameObject*>& visited,
+                  GameObject*& found) {
     if (!object || !visited.insert(object).second) {
         return false;
     }
-    if (World* world = World::instance()) {
+    if (world) {
         for (Joint* joint : world->m_joints->jointsOf(object)) {
-            if (searchAvatar(joint->objectA(), visited, found) ||
-                searchAvatar(joint->objectB(), visited, found)) {
+            if (searchAvatar(world, joint->objectA(), visited, found) ||
+                searchAvatar(world, joint->objectB(), visited, found)) {
                 return true;
             }
         }
@@ -60,13 +61,12 @@ bool searchAvatar(GameObject* object, std::set<const GameObject*>& visited, Game
     return false;
 }
 
-void collectFrom(GameObject* object, std::set<const GameObject*>& visited,
+void collectFrom(const World* world, GameObject* object, std::set<const GameObject*>& visited,
                  std::vector<GameObject*>& members) {
     if (!object || !visited.insert(object).second) {
         return;
     }
     members.push_back(object);
-    World* world = World::instance();
     if (!world) {
         return;
     }
@@ -75,15 +75,15 @@ void collectFrom(GameObject* object, std::set<const GameObject*>& visited,
             continue;
         }
         members.push_back(joint);
-        collectFrom(joint->objectA(), visited, members);
-        collectFrom(joint->objectB(), visited, members);
+        collectFrom(world, joint->objectA(), visited, members);
+        collectFrom(world, joint->objectB(), visited, members);
     }
 }
 
 } // namespace
 
 Joint::~Joint() {
-    World* world = World::instance();
+    World* world = this->world();
     // A world that lets every object go at once has emptied the registry first; the objects this
     // joint names may be gone already and are not looked at.
     bool attached = false;
@@ -282,15 +282,14 @@ void Joint::copySettingsFrom(const Joint& other) {
     setConnectedObject(1, other.m_objects[1]);
 }
 
-bool Joint::linkingActive() {
-    World* world = World::instance();
+bool Joint::linkingActive(const World* world) {
     // While a level or an object-group file is read, connections are only stored: the links come
     // from the file's own records.
     return world && !(world->m_level && world->m_level->loading) && !LevelFile::sMergingObjects;
 }
 
 void Joint::relinkStructure(bool link) {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world) {
         return;
     }
@@ -313,7 +312,7 @@ void Joint::relinkStructure(bool link) {
 }
 
 void Joint::relinkStructureOf(GameObject* object, bool link) {
-    World* world = World::instance();
+    const World* world = this->world();
     if (!object || !world) {
         return;
     }
@@ -324,8 +323,8 @@ void Joint::relinkStructureOf(GameObject* object, bool link) {
 
 void Joint::setConnectedObject(int32_t side, GameObject* object) {
     GameObject*& slot = m_objects[side == 0 ? 0 : 1];
-    World* world = World::instance();
-    const bool linking = linkingActive();
+    World* world = this->world();
+    const bool linking = linkingActive(world);
     GameObject* previous = slot;
     if (previous) {
         if (linking) {
@@ -350,7 +349,7 @@ void Joint::setConnectedObject(int32_t side, GameObject* object) {
 
 void Joint::storeConnection(int32_t side, GameObject* object) {
     GameObject*& slot = m_objects[side == 0 ? 0 : 1];
-    World* world = World::instance();
+    World* world = this->world();
     if (slot && world) {
         world->m_joints->detachJoint(this, slot);
     }
@@ -401,7 +400,7 @@ GameObject* Joint::findAvatarRoot() const {
     for (GameObject* start : m_objects) {
         std::set<const GameObject*> visited;
         GameObject* found = nullptr;
-        if (searchAvatar(start, visited, found)) {
+        if (searchAvatar(world(), start, visited, found)) {
             return found;
         }
     }
@@ -413,16 +412,15 @@ void Joint::collectStructure(std::vector<GameObject*>& members) const {
     visited.insert(this);
     members.push_back(const_cast<Joint*>(this));
     for (GameObject* object : m_objects) {
-        collectFrom(object, visited, members);
+        collectFrom(world(), object, visited, members);
     }
 }
 
-int16_t Joint::objectId(const GameObject* object, const SaveMap& saveMap) {
+int16_t Joint::objectId(const World* world, const GameObject* object, const SaveMap& saveMap) {
     auto it = saveMap.find(object);
     if (it != saveMap.end()) {
         return static_cast<int16_t>(it->second);
     }
-    World* world = World::instance();
     if (!object || object->typeId() != ObjectType::Avatar || !world) {
         return -1;
     }
@@ -430,13 +428,13 @@ int16_t Joint::objectId(const GameObject* object, const SaveMap& saveMap) {
     return static_cast<int16_t>(slot >= 0 ? -2 - slot : -1);
 }
 
-GameObject* Joint::resolveObjectId(int16_t id, const ObjectTable& objects, bool olderVersion) {
+GameObject* Joint::resolveObjectId(const World* world, int16_t id, const ObjectTable& objects,
+                                   bool olderVersion) {
     if (id >= 0) {
         // An index beyond the objects read names no object.
         return static_cast<size_t>(id) < objects.size() ? objects[static_cast<size_t>(id)] : nullptr;
     }
     const int32_t lowest = olderVersion ? -2 : -5;
-    World* world = World::instance();
     if (id > -2 || id < lowest || !world) {
         return nullptr;
     }
@@ -448,8 +446,8 @@ GameObject* Joint::resolveObjectId(int16_t id, const ObjectTable& objects, bool 
 }
 
 void Joint::writeCommonRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    buffer.appendShort(objectId(m_objects[0], saveMap));
-    buffer.appendShort(objectId(m_objects[1], saveMap));
+    buffer.appendShort(objectId(world(), m_objects[0], saveMap));
+    buffer.appendShort(objectId(world(), m_objects[1], saveMap));
     buffer.appendByte(static_cast<uint8_t>(m_jointCount));
     buffer.appendByte(m_collideConnected ? 1 : 0);
     buffer.appendByte(m_enabled ? 1 : 0);
@@ -467,8 +465,8 @@ void Joint::readCommonRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     }
     const int16_t idA = buffer.readShort();
     const int16_t idB = buffer.readShort();
-    connected[0] = resolveObjectId(idA, objects, older);
-    connected[1] = resolveObjectId(idB, objects, older);
+    connected[0] = resolveObjectId(world(), idA, objects, older);
+    connected[1] = resolveObjectId(world(), idB, objects, older);
     m_jointCount = buffer.readByte();
     m_collideConnected = buffer.readByte() != 0;
     m_enabled = buffer.readByte() != 0;

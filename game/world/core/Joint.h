@@ -90,9 +90,11 @@ protected:
     void copyJointBase(const Joint& other);
     // The common defaults (properties 54, 61, 62 and 102).
     void loadCommonDefaults();
-    // The id of an object in a record, and back.
-    static int16_t objectId(const GameObject* object, const SaveMap& saveMap);
-    static GameObject* resolveObjectId(int16_t id, const ObjectTable& objects, bool olderVersion);
+    // The id of an object in a record, and back; a player's avatar is named by its slot in the
+    // world.
+    static int16_t objectId(const World* world, const GameObject* object, const SaveMap& saveMap);
+    static GameObject* resolveObjectId(const World* world, int16_t id, const ObjectTable& objects,
+                                       bool olderVersion);
     void writeCommonRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
     // Reads the connections and the four bytes; versions 1 and 2 begin with the position. The
     // objects are connected by connectRead once the kind's settings are read too.
@@ -136,7 +138,7 @@ private:
     void dropStale() const;
     void relinkStructureOf(GameObject* object, bool link);
     void relinkStructure(bool link);
-    static bool linkingActive();
+    static bool linkingActive(const World* world);
     std::string m_gfx;
 };
 

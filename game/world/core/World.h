@@ -166,7 +166,7 @@ struct WorldLayer {
 // until the camera reaches them.
 //
 // Exactly one World is current: the constructor makes the new World current and the destructor
-// forgets it, so World::instance() never points at a destroyed World (it is null once the current
+// forgets it, so instance() never points at a destroyed World (it is null once the current
 // World is gone). The scene that shows a level owns its World. Drawing goes through the
 // WorldRenderer given to the constructor (a NullWorldRenderer for headless runs).
 //

@@ -31,9 +31,8 @@ bool canSpawnFullEffect(const World& world, const XmlNode* effect) {
     return world.liveEffectCount(effect) < limit->second;
 }
 
-void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, float angle, float scale,
-                       int32_t layer, bool reversed, bool tintBlack) {
-    World* world = World::instance();
+void spawnAvatarEffect(World* world, const char* name, bool chooseVariant, float x, float y, float angle,
+                       float scale, int32_t layer, bool reversed, bool tintBlack) {
     const XmlNode* root = particleEffectsDocument.first_node();
     const XmlNode* effect = root ? root->first_node(name) : nullptr;
     if (!world || !effect || !world->canSpawnEffect(effect)) {
@@ -63,38 +62,34 @@ void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, f
     }
 }
 
-// The avatars' dead clones go to the running world's save, as co-op losses in a co-op level.
+// The avatars' dead clones go to their world's save, as co-op losses in a co-op level.
 class SaveCloneStatistics : public CloneStatistics {
 public:
-    void countCloneSquashed() override {
-        if (WorldSave* save = saveOf()) {
-            save->countCloneSquashed(coop());
+    void countCloneSquashed(World* world) override {
+        if (WorldSave* save = saveOf(world)) {
+            save->countCloneSquashed(coop(*world));
         }
     }
-    void countCloneSawed() override {
-        if (WorldSave* save = saveOf()) {
-            save->countCloneSawed(coop());
+    void countCloneSawed(World* world) override {
+        if (WorldSave* save = saveOf(world)) {
+            save->countCloneSawed(coop(*world));
         }
     }
-    void countCloneLasered() override {
-        if (WorldSave* save = saveOf()) {
-            save->countCloneLasered(coop());
+    void countCloneLasered(World* world) override {
+        if (WorldSave* save = saveOf(world)) {
+            save->countCloneLasered(coop(*world));
         }
     }
-    void countCloneKilled() override {
-        if (WorldSave* save = saveOf()) {
-            save->countCloneKilled(coop());
+    void countCloneKilled(World* world) override {
+        if (WorldSave* save = saveOf(world)) {
+            save->countCloneKilled(coop(*world));
         }
     }
 
 private:
-    static WorldSave* saveOf() {
-        World* world = World::instance();
-        return world ? world->m_save : nullptr;
-    }
-    static bool coop() {
-        const World* world = World::instance();
-        return world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop;
+    static WorldSave* saveOf(const World* world) { return world ? world->m_save : nullptr; }
+    static bool coop(const World& world) {
+        return world.levelInfo() && world.levelInfo()->mode() == GameMode::Coop;
     }
 };
 
@@ -119,8 +114,7 @@ void installAvatarServices() {
     AvatarServices::statistics = &saveStatistics;
     registerAvatarClass();
     AvatarServices::spawnEffect = spawnAvatarEffect;
-    AvatarServices::exitPipe = [](ExitPipe& pipe) {
-        const World* world = World::instance();
+    AvatarServices::exitPipe = [](const World* world, ExitPipe& pipe) {
         const GameObject* end = world ? world->checkpoints().endPoint() : nullptr;
         if (!end || !end->body()) {
             return false;
@@ -129,8 +123,7 @@ void installAvatarServices() {
         pipe.angle = end->body()->GetAngle();
         return true;
     };
-    AvatarServices::checkpointSpan = [](float& first, float& last) {
-        const World* world = World::instance();
+    AvatarServices::checkpointSpan = [](const World* world, float& first, float& last) {
         if (!world || world->checkpoints().list().size() < 2) {
             return false;
         }
@@ -151,13 +144,12 @@ void installAvatarServices() {
     };
     AvatarServices::arrivedHome = [](Avatar& avatar) {
         // Only a player's avatar counts towards the level's end; a level's own avatar only leaves.
-        World* world = World::instance();
+        World* world = avatar.world();
         if (world && world->playerSlotOf(&avatar) >= 0) {
             world->markAvatarHome(&avatar);
         }
     };
-    AvatarServices::countsStatistics = [] {
-        const World* world = World::instance();
+    AvatarServices::countsStatistics = [](const World* world) {
         return world && !world->replay().playing() && !world->m_editor;
     };
     // The power-ups reach the avatars of the player they were collected for.
@@ -180,8 +172,7 @@ void installAvatarServices() {
             avatar->refreshBallState();
         }
     };
-    ItemEffectServices::distributeCloneSpawns = [](Player&, GameObject* taker, int32_t count) {
-        World* world = World::instance();
+    ItemEffectServices::distributeCloneSpawns = [](World* world, Player&, GameObject* taker, int32_t count) {
         if (!world) {
             return;
         }
@@ -192,8 +183,7 @@ void installAvatarServices() {
             ::distributeCloneSpawns(*world, spawner, count);
         }
     };
-    ItemEffectServices::startSpeedEffect = [](Player& player, bool faster) {
-        const World* world = World::instance();
+    ItemEffectServices::startSpeedEffect = [](const World* world, Player& player, bool faster) {
         const int32_t tick = world ? world->m_tick : 0;
         // Faster: the eyes blink wide at once; slower: they squint for 50 ticks.
         for (GameObject* object : player.avatars) {
@@ -211,8 +201,7 @@ void installAvatarServices() {
             }
         }
     };
-    AvatarServices::ballStack = [](const Player& player) {
-        const World* world = World::instance();
+    AvatarServices::ballStack = [](const World* world, const Player& player) {
         const ItemForm* form = world && world->m_itemEffects ? world->m_itemEffects->form(player) : nullptr;
         if (!form) {
             return 0;
@@ -220,12 +209,8 @@ void installAvatarServices() {
         const auto stack = form->stacks.find(4);
         return stack == form->stacks.end() ? 0 : stack->second;
     };
-    AvatarFlightControl::tickSource = [] {
-        const World* world = World::instance();
-        return world ? world->m_tick : 0;
-    };
-    AvatarFlightControl::screenWallSource = [] {
-        const World* world = World::instance();
+    AvatarFlightControl::tickSource = [](const World* world) { return world ? world->m_tick : 0; };
+    AvatarFlightControl::screenWallSource = [](const World* world) {
         return world && world->m_screenWall ? world->m_screenWall->position().x : 0.0f;
     };
 }

@@ -59,7 +59,7 @@ void installElementWiring() {
         return avatar ? avatar->size() : object.scale();
     };
     SignalSystem::ValueSourceObjectInfo::layerToWorld = [](const GameObject& object, float x, float y) {
-        const World* world = World::instance();
+        const World* world = object.world();
         const WorldRenderer* renderer = world ? world->renderLayer() : nullptr;
         return renderer ? renderer->layerPointToWorld(object.layer(), x, y) : std::pair<float, float>{x, y};
     };
@@ -140,7 +140,7 @@ void installElementWiring() {
     // The laser an emitter obstacle carries: it rides on the obstacle, and the turret's energy
     // switches it.
     ObstacleHooks::findAttachedLaser = [](const Obstacle& obstacle) -> GameObject* {
-        World* world = World::instance();
+        World* world = obstacle.world();
         return world ? findLaserAttachedTo(*world, &obstacle) : nullptr;
     };
     ObstacleHooks::laserEnabled = [](GameObject* laser) {

@@ -533,8 +533,8 @@ void installEventPropertyRows() {
 }
 
 void previewEditedSound(const PropertyMembers& members) {
-    const World* world = World::instance();
-    if (!world || !world->m_editor || members.empty()) {
+    const World* world = members.empty() || !members.front() ? nullptr : members.front()->world();
+    if (!world || !world->m_editor) {
         return;
     }
     if (WorldServices::editorPlays()) {

@@ -64,11 +64,11 @@ void forceRowEmitterTemplate(const GameObject& owner, std::vector<GameObject*>& 
 
 // ---- The obstacle's impact sound ----
 
-// While the level is edited (not test played), the chosen sound at the first selected object, as
-// loud as that object is large. A kind the sounds do not know plays nothing.
+// While the level is edited (not test played), the chosen sound at the first selected object, in
+// that object's world, as loud as that object is large. A kind the sounds do not know plays nothing.
 void forceRowPreviewImpactSound(const PropertyMembers& members, float kind) {
-    World* world = World::instance();
-    if (!world || members.empty() || !members.front() || !isEditing()) {
+    World* world = members.empty() || !members.front() ? nullptr : members.front()->world();
+    if (!world || !isEditing()) {
         return;
     }
     const GameObject& first = *members.front();

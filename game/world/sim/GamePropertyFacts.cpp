@@ -154,8 +154,8 @@ float GamePropertyFacts::value(const GameObject& object, int32_t propertyId) con
     return logicValue(object, propertyId);
 }
 
-GameMode GamePropertyFacts::levelMode() const {
-    const World* world = World::instance();
+GameMode GamePropertyFacts::levelMode(const GameObject& object) const {
+    const World* world = object.world();
     return world && world->levelInfo() ? world->levelInfo()->mode() : GameMode::SinglePlayer;
 }
 

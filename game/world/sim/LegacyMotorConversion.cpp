@@ -41,7 +41,7 @@ template <typename T> T* addMember(World& world, ObjectGroup& group, T* object, 
 } // namespace
 
 void convertLegacyMotor(Obstacle& obstacle) {
-    World* world = World::instance();
+    World* world = obstacle.world();
     if (!world || !world->m_groups) {
         return;
     }
@@ -50,6 +50,8 @@ void convertLegacyMotor(Obstacle& obstacle) {
     group.addObject(&obstacle);
 
     auto* pin = new JointRevolute();
+    // The pin joins the obstacle's world before it connects, so that the world's joints know it.
+    pin->setWorld(world);
     pin->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
     // Its editor handle too, so that the hidden pin's icon keeps a touch from picking it alone.
     pin->placeEditorHandle();

@@ -36,8 +36,9 @@ namespace {
 
 using namespace SignalSystem;
 
-SignalNetwork* logicNetwork() {
-    World* world = World::instance();
+// The signal network of the object's world; none for an object on its own.
+SignalNetwork* logicNetwork(const GameObject& object) {
+    const World* world = object.world();
     return world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
 }
 
@@ -147,7 +148,7 @@ void setEnabledSwitch(GameObject& object, float on) {
 
 // The dispatcher the network lists for the object; none for an object it does not list.
 SignalDispatcher* indexedDispatcher(const GameObject& object) {
-    SignalNetwork* network = logicNetwork();
+    SignalNetwork* network = logicNetwork(object);
     if (!network) {
         return nullptr;
     }
@@ -178,7 +179,7 @@ void setKeepsActive(GameObject& object, float on) {
     }
     dispatcher->alwaysActive = on != 0.0f;
     if (dispatcher->alwaysActive && dispatcher->owner) {
-        if (SignalNetwork* network = logicNetwork()) {
+        if (SignalNetwork* network = logicNetwork(object)) {
             network->ensureActive(dispatcher->owner);
         }
     }
@@ -241,8 +242,8 @@ void setToggleStart(GameObject& object, float value) {
 
 // The receiver the network lists for the object: none for an object without a signal input.
 SignalReceiver* listedReceiver(const GameObject* object) {
-    SignalNetwork* network = logicNetwork();
-    if (!network || !object) {
+    SignalNetwork* network = object ? logicNetwork(*object) : nullptr;
+    if (!network) {
         return nullptr;
     }
     auto found = network->receiverOf.find(object);

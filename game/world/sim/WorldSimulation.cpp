@@ -105,49 +105,37 @@ uint64_t nowNs(platform::Clock* clock) {
     return clock ? clock->nowNanoseconds() : platform::nowNanoseconds();
 }
 
-// What the obstacles' components and the power-up effects ask of the current world.
+// What the obstacles' components and the power-up effects ask of the world they belong to.
 void installWorldHooks() {
     ElementLists::setTimeStopped = [](World& world, bool on) { world.setTimeStopped(on); };
-    q::ComponentServices::tick = [] {
-        const World* world = World::instance();
-        return world ? world->m_tick : 0;
-    };
-    q::ComponentServices::gameTime = [] {
-        const World* world = World::instance();
+    q::ComponentServices::tick = [](const World* world) { return world ? world->m_tick : 0; };
+    q::ComponentServices::gameTime = [](const World* world) {
         return world ? world->m_tick - world->m_stoppedTicks : 0;
     };
-    q::ComponentServices::timeStopped = [] {
-        const World* world = World::instance();
-        return world && world->m_timeStopped;
-    };
-    q::ComponentServices::replaying = [] {
-        const World* world = World::instance();
-        return world && world->replay().playing();
-    };
-    q::ComponentServices::screenWallX = [] {
-        const World* world = World::instance();
+    q::ComponentServices::timeStopped = [](const World* world) { return world && world->m_timeStopped; };
+    q::ComponentServices::replaying = [](const World* world) { return world && world->replay().playing(); };
+    q::ComponentServices::screenWallX = [](const World* world) {
         // Without a camera everything counts as ahead of it.
         return world && world->m_screenWall ? world->m_screenWall->position().x : -FLT_MAX;
     };
-    q::ComponentServices::addShake = [](float amount) {
-        if (World* world = World::instance()) {
+    q::ComponentServices::addShake = [](World* world, float amount) {
+        if (world) {
             world->addShake(amount);
         }
     };
     // A sea mine that went off (outside a replay) counts for the missions and in the save's
     // statistics, as the clones' deaths do.
-    q::ComponentServices::registerMineExploded = [](const q::GameObject* mine) {
-        if (World* world = World::instance()) {
+    q::ComponentServices::registerMineExploded = [](World* world, const q::GameObject* mine) {
+        if (world) {
             world->registerMineExploded(mine);
         }
     };
-    q::ItemEffectServices::loadKillLineSpeed = [](float factor) {
-        if (World* world = World::instance()) {
+    q::ItemEffectServices::loadKillLineSpeed = [](World* world, float factor) {
+        if (world) {
             world->loadKillLineSpeed(factor);
         }
     };
-    q::ItemEffectServices::setSpeedFactor = [](float factor) {
-        World* world = World::instance();
+    q::ItemEffectServices::setSpeedFactor = [](World* world, float factor) {
         if (world && isFiniteFloat(factor)) {
             world->m_speedFactor = factor;
         }

@@ -260,7 +260,7 @@ TEST_F(AvatarWorldTest, DeathsCountByCauseOutsideReplaysOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
         statistics.counts.clear();
-        q::AvatarServices::countsStatistics = [&c] { return c.counted; };
+        q::AvatarServices::countsStatistics = [&c](const World*) { return c.counted; };
         q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
         if (c.cause < 0) {
             avatar->squash(2000.0f);

@@ -109,7 +109,7 @@ TEST_F(AvatarWorldTest, WingBeatRateTable) {
         {"big", 0.0f, 0.0f, 4.0f, 10000, 10000, 1, base * 2.0f / 3.0f},
         {"halfway between the checkpoints of level 71", 0.0f, 0.0f, 1.0f, 10000, 10000, 71, base * 1.15f},
     };
-    q::AvatarServices::checkpointSpan = [](float& first, float& last) {
+    q::AvatarServices::checkpointSpan = [](const World*, float& first, float& last) {
         first = 0.0f;
         last = 100.0f;
         return true;
@@ -156,7 +156,7 @@ TEST_F(AvatarWorldTest, SpeedPowerUpAddsUpToFiveMetresPerSecondFadingOverNinetyT
 
 TEST_F(AvatarWorldTest, ExitFlightFromRestEndsAtTheMouthAlongThePipe) {
     // The pipe at (20, 5) facing +x: its mouth is 2 m before it, at (18, 5).
-    q::AvatarServices::exitPipe = [](q::ExitPipe& pipe) {
+    q::AvatarServices::exitPipe = [](const World*, q::ExitPipe& pipe) {
         pipe.position = b2Vec2(20.0f, 5.0f);
         pipe.angle = 0.0f;
         return true;
@@ -197,7 +197,7 @@ TEST_F(AvatarWorldTest, ExitFlightFromRestEndsAtTheMouthAlongThePipe) {
 }
 
 TEST_F(AvatarWorldTest, AFastAvatarKeepsItsSpeedIntoATiltedPipe) {
-    q::AvatarServices::exitPipe = [](q::ExitPipe& pipe) {
+    q::AvatarServices::exitPipe = [](const World*, q::ExitPipe& pipe) {
         pipe.position = b2Vec2(20.0f, 5.0f);
         pipe.angle = 0.5f;
         return true;

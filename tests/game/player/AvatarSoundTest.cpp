@@ -142,7 +142,7 @@ TEST_F(AvatarSoundTest, EveryWeldSoundsAsItIsMade) {
 }
 
 TEST_F(AvatarSoundTest, TheExitLoopSoundsFromTheEntryUntilTheFlightEnds) {
-    q::AvatarServices::exitPipe = [](q::ExitPipe& pipe) {
+    q::AvatarServices::exitPipe = [](const World*, q::ExitPipe& pipe) {
         pipe.position = b2Vec2(20.0f, 5.0f);
         pipe.angle = 0.0f;
         return true;
@@ -170,7 +170,7 @@ TEST_F(AvatarSoundTest, TheExitLoopSoundsFromTheEntryUntilTheFlightEnds) {
 }
 
 TEST_F(AvatarSoundTest, AResetOrTheEndOfTheAvatarSilencesTheLoopAtOnce) {
-    q::AvatarServices::exitPipe = [](q::ExitPipe& pipe) {
+    q::AvatarServices::exitPipe = [](const World*, q::ExitPipe& pipe) {
         pipe.position = b2Vec2(20.0f, 5.0f);
         pipe.angle = 0.0f;
         return true;

@@ -18,10 +18,10 @@ namespace avatartest {
 // Records every count the avatar makes, by name.
 class RecordingStatistics : public q::CloneStatistics {
 public:
-    void countCloneSquashed() override { counts.push_back("squashed"); }
-    void countCloneSawed() override { counts.push_back("sawed"); }
-    void countCloneLasered() override { counts.push_back("lasered"); }
-    void countCloneKilled() override { counts.push_back("killed"); }
+    void countCloneSquashed(World*) override { counts.push_back("squashed"); }
+    void countCloneSawed(World*) override { counts.push_back("sawed"); }
+    void countCloneLasered(World*) override { counts.push_back("lasered"); }
+    void countCloneKilled(World*) override { counts.push_back("killed"); }
     std::vector<std::string> counts;
 };
 
@@ -36,8 +36,8 @@ protected:
         q::Avatar::forgetSettings();
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         q::AvatarServices::statistics = &statistics;
-        AvatarFlightControl::tickSource = [this] { return world ? world->m_tick : 0; };
-        AvatarFlightControl::screenWallSource = [this] { return cameraX; };
+        AvatarFlightControl::tickSource = [this](const World*) { return world ? world->m_tick : 0; };
+        AvatarFlightControl::screenWallSource = [this](const World*) { return cameraX; };
     }
     void TearDown() override {
         world.reset();

@@ -18,7 +18,9 @@ protected:
             [](World& world, Player& player) -> q::GameObject* { return new q::Avatar(&world, &player); });
         world->setStepClock(&clock);
         World::resetRunCounters();
-        AvatarFlightControl::screenWallSource = [this] { return world->m_screenWall->position().x; };
+        AvatarFlightControl::screenWallSource = [this](const World*) {
+            return world->m_screenWall->position().x;
+        };
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         world->reset(ResetNewAttempt);
         world->setState(PlayState::Playing);
@@ -258,7 +260,7 @@ TEST_F(AvatarRulesTest, ASpeedPowerUpMakesTheEyesBlinkWideAndASlowOneSquint) {
         q::Avatar* a = avatar();
         ASSERT_NE(a, nullptr);
         const int32_t interval = a->blinkInterval;
-        q::ItemEffectServices::startSpeedEffect(*world->m_activePlayers.at(0), c.faster);
+        q::ItemEffectServices::startSpeedEffect(world.get(), *world->m_activePlayers.at(0), c.faster);
         EXPECT_FLOAT_EQ(a->eyeOpenTarget, c.eyeOpenTarget);
         EXPECT_EQ(a->blinkTick, 40);
         EXPECT_EQ(a->squintTicks, c.squintTicks);
@@ -275,7 +277,7 @@ TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
     q::AvatarServices::statistics = &statistics;
     // A pipe whose mouth is 2 m ahead of where the avatars fly.
     const float mouthX = world->m_screenWall->position().x + 6.0f;
-    q::AvatarServices::exitPipe = [mouthX](q::ExitPipe& pipe) {
+    q::AvatarServices::exitPipe = [mouthX](const World*, q::ExitPipe& pipe) {
         pipe.position = b2Vec2(mouthX + 2.0f, 5.0f);
         pipe.angle = 0.0f;
         return true;

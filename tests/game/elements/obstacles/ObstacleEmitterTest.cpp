@@ -49,6 +49,19 @@ TEST_F(ObstacleEmitterTest, WithoutAimOrLimitsAnEmitterLaunchesEveryTickWithNoAv
     EXPECT_EQ(emitter->emitterState.reloadStartTick, -1);
 }
 
+// A launched obstacle belongs to its emitter's world from the start: its clock starts at the launch,
+// so it keeps clear of its emitter for its first second.
+TEST_F(ObstacleEmitterTest, ALaunchedObstacleStartsItsClockAtTheLaunchInItsEmittersWorld) {
+    now = 100;
+    q::Obstacle* emitter = make(13, 0.0f, 0.0f);
+    const std::vector<int32_t> launches = runEmitter(emitter, 3);
+    ASSERT_EQ(launched.size(), launches.size());
+    for (size_t i = 0; i < launches.size(); ++i) {
+        EXPECT_EQ(launched[i]->world(), world.get());
+        EXPECT_EQ(launched[i]->spawnTick, launches[i]);
+    }
+}
+
 TEST_F(ObstacleEmitterTest, AnAimingEmitterLaunchesOnlyAtANearAvatarInItsSight) {
     struct Case {
         b2Vec2 avatar;

@@ -137,8 +137,9 @@ protected:
         world->m_random.seed(7);
         q::ComponentServices::clear();
         q::ObstacleHooks::clear();
-        q::ComponentServices::gameTime = [this] { return now; };
-        q::ComponentServices::tick = [this] { return now; };
+        // The clock runs for the fixture's world only: an obstacle that does not know it reads 0.
+        q::ComponentServices::gameTime = [this](const World* w) { return w == world.get() ? now : 0; };
+        q::ComponentServices::tick = [this](const World* w) { return w == world.get() ? now : 0; };
         q::ObstacleHooks::playSound = [this](q::GameObject*, int32_t index, float semitones, int32_t, float) {
             sounds.push_back(Sound{index, semitones});
             return true;
@@ -164,7 +165,7 @@ protected:
     }
 
     q::Obstacle* make(int32_t id, float x, float y) {
-        owned.emplace_back(new q::Obstacle(id, q::Position{x, y, 0.0f}));
+        owned.emplace_back(new q::Obstacle(world.get(), id, q::Position{x, y, 0.0f}));
         return owned.back().get();
     }
     // Starts running as in play: unfrozen (a dynamic definition gets a dynamic body).

@@ -48,12 +48,12 @@ TEST_F(FlightTest, SpeedFactorEasesByTenthsAndSnapsNearTheTarget) {
     control.restPosition = b2Vec2(5.0f, 5.0f); // not at rest
     control.speedFactor = 1.0f;
     control.baseSpeedFactor = 2.0f;
-    EXPECT_TRUE(control.updateSpeedFactor(body));
+    EXPECT_TRUE(control.updateSpeedFactor(nullptr, body));
     EXPECT_FLOAT_EQ(control.speedFactor, 1.1f);
     EXPECT_TRUE(control.easing);
     int steps = 1;
     while (control.easing && steps < 1000) {
-        control.updateSpeedFactor(body);
+        control.updateSpeedFactor(nullptr, body);
         ++steps;
         if (control.easing) {
             EXPECT_GE(std::abs(control.speedFactor - 2.0f), 0.0001f);
@@ -61,19 +61,19 @@ TEST_F(FlightTest, SpeedFactorEasesByTenthsAndSnapsNearTheTarget) {
     }
     EXPECT_EQ(control.speedFactor, 2.0f);
     EXPECT_LT(steps, 100);
-    EXPECT_FALSE(control.updateSpeedFactor(body));
+    EXPECT_FALSE(control.updateSpeedFactor(nullptr, body));
 }
 
 TEST_F(FlightTest, EasingWaitsForItsStartTick) {
     int32_t tick = 5;
-    AvatarFlightControl::tickSource = [&] { return tick; };
+    AvatarFlightControl::tickSource = [&](const World*) { return tick; };
     AvatarFlightControl control;
     control.restPosition = b2Vec2(5.0f, 5.0f);
     control.baseSpeedFactor = 0.5f;
     control.easeStartTick = 10;
-    EXPECT_FALSE(control.updateSpeedFactor(body));
+    EXPECT_FALSE(control.updateSpeedFactor(nullptr, body));
     tick = 10;
-    EXPECT_TRUE(control.updateSpeedFactor(body));
+    EXPECT_TRUE(control.updateSpeedFactor(nullptr, body));
     AvatarFlightControl::tickSource = nullptr;
 }
 
@@ -89,7 +89,7 @@ TEST_F(FlightTest, ForwardAccelerationIsNeverNegative) {
         AvatarFlightControl control;
         control.active = true;
         control.flyStrength = 1.0f;
-        control.applyFlightForces(body, c.target, 0.0f, 0.0f, 0.0f, true);
+        control.applyFlightForces(nullptr, body, c.target, 0.0f, 0.0f, 0.0f, true);
         world.Step(1.0f / 60.0f, 8, 3);
         world.ClearForces();
         if (c.pushes) {
@@ -120,7 +120,7 @@ TEST_F(FlightTest, DampedBodyEasesToItsTargetSpeedAndHoldsIt) {
         control.active = true;
         control.flyStrength = 1.0f;
         for (int i = 0; i < c.steps; ++i) {
-            control.applyFlightForces(body, c.target, 0.0f, 0.0f, 0.0f, true);
+            control.applyFlightForces(nullptr, body, c.target, 0.0f, 0.0f, 0.0f, true);
             world.Step(1.0f / 60.0f, 8, 3);
             world.ClearForces();
         }

@@ -80,8 +80,8 @@ class ComponentTest : public testing::Test {
 protected:
     void SetUp() override {
         q::ObjectHost::setCurrent(&host);
-        q::ComponentServices::gameTime = [this] { return now; };
-        q::ComponentServices::tick = [this] { return now; };
+        q::ComponentServices::gameTime = [this](const World*) { return now; };
+        q::ComponentServices::tick = [this](const World*) { return now; };
     }
     void TearDown() override {
         q::ComponentServices::clear();
@@ -124,14 +124,14 @@ TEST_F(ComponentTest, ExplosionSkipsPlainAndStaticObjectsAndNothingHappensBehind
     Obstacle wall(host.world, 3.0f, 0.0f, b2_staticBody);
     Avatar avatar(host.world, 4.0f, 0.0f);
 
-    q::ComponentServices::screenWallX = [] { return 3.76f; };
+    q::ComponentServices::screenWallX = [](const World*) { return 3.76f; };
     bomb.explosiveComponent.explode(&bomb);
     EXPECT_FALSE(bomb.exploded());
     EXPECT_TRUE(avatar.hits.empty());
 
-    q::ComponentServices::screenWallX = [] { return 3.74f; };
+    q::ComponentServices::screenWallX = [](const World*) { return 3.74f; };
     float shake = 0.0f;
-    q::ComponentServices::addShake = [&](float force) { shake = force; };
+    q::ComponentServices::addShake = [&](World*, float force) { shake = force; };
     bomb.explosiveComponent.explode(&bomb);
     EXPECT_TRUE(bomb.exploded());
     EXPECT_FLOAT_EQ(shake, 400.0f);
@@ -165,11 +165,11 @@ TEST_F(ComponentTest, NearbyExplosiveGoesOffNineTicksLaterAtThreeMetres) {
 
 TEST_F(ComponentTest, ChainTimerOnlyBringsTheExplosionNearer) {
     q::ComponentExplosive explosive;
-    explosive.startChainTimer(20);
+    explosive.startChainTimer(nullptr, 20);
     EXPECT_EQ(explosive.timer, 20);
-    explosive.startChainTimer(30);
+    explosive.startChainTimer(nullptr, 30);
     EXPECT_EQ(explosive.timer, 20);
-    explosive.startChainTimer(0);
+    explosive.startChainTimer(nullptr, 0);
     EXPECT_EQ(explosive.timer, 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ComponentTest, TimedExplosiveBlinksFasterNearItsDeadline) {
     document.parse<0>(text);
     now = 0;
     Obstacle bomb(host.world, 0.0f, 0.0f, b2_staticBody);
-    bomb.explosiveComponent.loadParams(document.first_node());
+    bomb.explosiveComponent.loadParams(nullptr, document.first_node());
     EXPECT_EQ(bomb.explosiveComponent.timer, 150);
     EXPECT_EQ(bomb.explosiveComponent.timerLength, 150);
 
@@ -259,12 +259,12 @@ TEST_F(ComponentTest, RecentlyStuckLastsTwoTicksOrTwentyForAnAvatar) {
         SCOPED_TRACE(elapsed);
         const int32_t saved = now;
         now += elapsed;
-        EXPECT_EQ(glue.sticky.recentlyStuck(&box), boxStuck);
-        EXPECT_EQ(glue.sticky.recentlyStuck(&avatar), avatarStuck);
+        EXPECT_EQ(glue.sticky.recentlyStuck(nullptr, &box), boxStuck);
+        EXPECT_EQ(glue.sticky.recentlyStuck(nullptr, &avatar), avatarStuck);
         now = saved;
     }
     glue.sticky.releaseAll(false);
-    EXPECT_FALSE(glue.sticky.recentlyStuck(&box));
+    EXPECT_FALSE(glue.sticky.recentlyStuck(nullptr, &box));
 }
 
 TEST_F(ComponentTest, DelayedBreakIsScheduledAndMovedNearer) {
@@ -302,7 +302,7 @@ TEST_F(ComponentTest, ImmediateBreakNeedsSpinAndSpeedAndNoTimeStop) {
     EXPECT_FALSE(crusher.breakableComponent.handleContact(&crusher, &target, 0.0f));
     crusher.body()->SetLinearVelocity(b2Vec2(2.0f, 0.0f));
     bool stopped = true;
-    q::ComponentServices::timeStopped = [&] { return stopped; };
+    q::ComponentServices::timeStopped = [&](const World*) { return stopped; };
     EXPECT_FALSE(crusher.breakableComponent.handleContact(&crusher, &target, 0.0f));
     stopped = false;
     EXPECT_TRUE(crusher.breakableComponent.handleContact(&crusher, &target, 0.0f));

@@ -158,7 +158,7 @@ TEST_F(ItemEffectsTest, OpposingItemsCancel) {
     EXPECT_EQ(effects.stackCount(player, 1), 1);
 
     float killLine = 0.0f;
-    q::ItemEffectServices::loadKillLineSpeed = [&](float factor) { killLine = factor; };
+    q::ItemEffectServices::loadKillLineSpeed = [&](World*, float factor) { killLine = factor; };
     effects.onItemCollected(player, 3);
     effects.onItemCollected(player, 3);
     EXPECT_FLOAT_EQ(killLine, 0.625f);

@@ -172,6 +172,7 @@ TEST_F(JointEditorHandleTest, TheHandleLeavesTheAnchorBodyAlone) {
     tools::StandInBody block(q::ObjectType::Obstacle, 0.5f);
     block.createBody(q::Position{1.0f, 0.0f, 0.0f}, 0.0f);
     q::JointWeld weld;
+    weld.setWorld(world.get());
     weld.setPlacementAll(q::Position{2.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     weld.createBody(q::Position{2.0f, 0.0f, 0.0f}, 0.0f);
     weld.setConnectedObject(0, &block);

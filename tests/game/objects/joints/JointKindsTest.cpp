@@ -68,6 +68,7 @@ protected:
     }
     template <typename T> T* joint(float x, float y) {
         auto* j = new T();
+        j->setWorld(world.get());
         j->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         joints.emplace_back(j);
         return j;
@@ -325,6 +326,7 @@ TEST_F(JointTest, OlderRecordsCarryThePositionAndThePrismaticAngleFromVersionTwo
         buffer.appendFloat(0.75f);
         limits(buffer);
         q::JointPrismatic joint;
+        joint.setWorld(world.get());
         // While a level is read, connections are only stored; the level's reset makes the joints.
         world->m_level->loading = true;
         ASSERT_EQ(joint.readRecord(2, buffer, table, {}), 0);
@@ -464,6 +466,7 @@ TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
         }
         ByteBuffer again(bytes.data(), bytes.size());
         q::JointWeld copy;
+        copy.setWorld(world.get());
         copy.readRecord(3, again, {}, {});
         EXPECT_EQ(copy.objectB(), active == 3 ? &avatar : nullptr);
     }

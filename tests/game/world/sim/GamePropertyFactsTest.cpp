@@ -331,6 +331,7 @@ TEST_F(GamePropertyFactsTest, TheLevelModeDecidesTheCheckpointsCoopSetting) {
         bool offered;
     } cases[] = {{0, false}, {1, false}, {2, true}};
     q::Checkpoint checkpoint;
+    checkpoint.setWorld(world.get());
     for (const Case& c : cases) {
         world->levelInfo()->setMode(gameModeFrom(c.mode));
         EXPECT_EQ(offered(checkpoint).count(407) == 1, c.offered) << c.mode;

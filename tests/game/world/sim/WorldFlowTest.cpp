@@ -714,7 +714,7 @@ TEST_F(WorldFlowTest, AnExplodedMineIsRecordedAndCountsInTheSave) {
         save.minesExploded = 0;
         achievements.reports.clear();
         TestItem* mine = addItem(0);
-        q::ComponentServices::registerMineExploded(mine);
+        q::ComponentServices::registerMineExploded(world.get(), mine);
         EXPECT_EQ(world->m_attemptSets[World::MinesExploded], (std::vector<const q::GameObject*>{mine}));
         EXPECT_EQ(save.minesExploded, c.counted);
         ASSERT_EQ(achievements.reports.size(), c.earned ? 1u : 0u);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -648,6 +649,8 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
     }
 }
 
+// The components reach the world they are given, even while another world is current (a scratch
+// world the editor reads a level into); without a world the clock stands and the camera is far left.
 TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     world->reset(ResetNewAttempt);
     world->setState(PlayState::Playing);
@@ -656,11 +659,15 @@ TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     }
     ASSERT_TRUE(q::ComponentServices::tick && q::ComponentServices::screenWallX &&
                 q::ComponentServices::addShake);
-    EXPECT_EQ(q::ComponentServices::tick(), 30);
-    EXPECT_EQ(q::ComponentServices::screenWallX(), world->m_screenWall->position().x);
+    World scratch(nullptr, &renderer, new LevelInfo());
+    EXPECT_EQ(q::ComponentServices::tick(world.get()), 30);
+    EXPECT_EQ(q::ComponentServices::screenWallX(world.get()), world->m_screenWall->position().x);
     world->m_shake = 0.0f;
-    q::ComponentServices::addShake(2.0f);
+    q::ComponentServices::addShake(world.get(), 2.0f);
     EXPECT_EQ(std::fabs(world->m_shake), 2.0f);
+    EXPECT_EQ(q::ComponentServices::tick(nullptr), 0);
+    EXPECT_EQ(q::ComponentServices::screenWallX(nullptr), -FLT_MAX);
+    q::ComponentServices::addShake(nullptr, 2.0f);
 }
 
 // Records what each object is told, in order.
