@@ -93,7 +93,7 @@ void resumeSound() {
         return;
     soundSuspended = false;
     GameData::instance()->initSound();
-    if (suspendedAmbienceTime != -1)
+    if (suspendedAmbienceTime != TimeOfDay::None)
         playAmbience(suspendedAmbienceTime, suspendedAmbienceVariant);
 }
 
@@ -279,7 +279,7 @@ bool AppDelegate::onLaunchFinished() {
         StartupStepTimer timer("splash: start-up sheets");
         loadGlobalSpritesheets();
     };
-    SplashServices::loadTimeOfDayGraphics = [](int32_t timeOfDay) {
+    SplashServices::loadTimeOfDayGraphics = [](TimeOfDay timeOfDay) {
         StartupStepTimer timer("splash: time-of-day sheets");
         loadTimeOfDayGraphics(timeOfDay);
     };
@@ -346,7 +346,7 @@ void AppDelegate::onPause() {
         suspendedAmbienceTime = ambience.timeOfDay;
         suspendedAmbienceVariant = ambience.withLayer;
     } else {
-        suspendedAmbienceTime = -1;
+        suspendedAmbienceTime = TimeOfDay::None;
     }
     resetAmbience();
     data->shutdownSound();

@@ -199,7 +199,7 @@ World* sharedWorld(std::unique_ptr<World>& made) {
         if (!layer) {
             return nullptr;
         }
-        made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        made = std::make_unique<World>(nullptr, layer, new LevelInfo());
         world = made.get();
     }
     // The program's save records what is played in it: completions, best times, tries.
@@ -221,25 +221,25 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     GameSetup setup;
     const int32_t multiplayerPack = packInListOf("mp_levels", levelNumber);
     const int32_t coopPack = multiplayerPack < 0 ? packInListOf("coop_levels", levelNumber) : -1;
-    info.userLevel = false;
-    info.rerun = false;
+    info.setUserLevel(false);
+    info.setRerun(false);
     if (multiplayerPack >= 0 || coopPack >= 0) {
         // Two players on the first two keyboard groups, as the lobby would set them up, with the
         // first two avatars of the sample data.
         const int32_t avatars[4] = {0, 2, -1, -1};
         const int32_t none[4] = {-1, -1, -1, -1};
         world->setupPlayers(avatars, none, none);
-        info.mode = multiplayerPack >= 0 ? 1 : 2;
-        info.packId = multiplayerPack >= 0 ? multiplayerPack : coopPack;
+        info.setMode(multiplayerPack >= 0 ? GameMode::Multiplayer : GameMode::Coop);
+        info.setPackId(multiplayerPack >= 0 ? multiplayerPack : coopPack);
         inputPlayerMap = {0, 1, -1, -1};
         setup.coop = coopPack >= 0;
         if (multiplayerPack >= 0) {
             world->setMatch({levelNumber}, 1);
         }
     } else {
-        info.mode = 0;
-        info.packId = packIdOfLevel(levelNumber);
-        world->setupSinglePlayer(info.packId);
+        info.setMode(GameMode::SinglePlayer);
+        info.setPackId(packIdOfLevel(levelNumber));
+        world->setupSinglePlayer(info.packId());
     }
     // The loading scene finds a level by its place in the lists: a level in none of them has no
     // file to play, and the menu follows.
@@ -247,9 +247,9 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     if (!listed) {
         engine::engineLog("Level %d is in no level list.", levelNumber);
     }
-    info.timeOfDay = timeOfDayOfLevel(levelNumber);
-    info.levelIndex = levelIndexInGroup(levelNumber);
-    setup.packId = info.packId;
+    info.setTimeOfDay(timeOfDayOfLevel(levelNumber));
+    info.setLevelIndex(levelIndexInGroup(levelNumber));
+    setup.packId = info.packId();
     engine::Scene* loading = listed
                                  ? SceneRouter::installed().goWithSetup(world, SceneKind::Game, setup, true)
                                  : SceneRouter::installed().go(world, SceneKind::MainMenu, true);
@@ -385,7 +385,7 @@ void installLevelRoads() {
     installEditorGroups();
     installFrontScreens();
     installCommunityScreens();
-    SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
+    SplashServices::makeMainMenu = [](TimeOfDay timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
             return menu;
         }

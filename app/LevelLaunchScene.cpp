@@ -81,7 +81,7 @@ void LevelLaunchScene::update(float) {
     if (SplashServices::loadCommonGraphics)
         SplashServices::loadCommonGraphics();
     if (SplashServices::loadTimeOfDayGraphics)
-        SplashServices::loadTimeOfDayGraphics(m_editor ? 0 : timeOfDayOfLevel(m_levelNumber));
+        SplashServices::loadTimeOfDayGraphics(m_editor ? TimeOfDay::Dawn : timeOfDayOfLevel(m_levelNumber));
     engine::Scene* next = m_editor ? createEditorLaunchScene(m_editorLevel, m_editorLevelName)
                                    : createLevelScene(m_levelNumber);
     // The loading scene shows the layer already on screen in place of its own, which would come with

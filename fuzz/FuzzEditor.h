@@ -120,7 +120,7 @@ inline void frames(int count) {
 // and the end point.
 inline ByteBuffer plainLevel() {
     NullWorldRenderer renderer;
-    World writer(nullptr, &renderer, new LevelInfo(0));
+    World writer(nullptr, &renderer, new LevelInfo());
     auto add = [&](q::GameObject* object, float x, float y) {
         object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         writer.addObject(object, true, true);
@@ -150,9 +150,9 @@ inline EditorScene* open(ByteBuffer level, int32_t slot, World*& world) {
     record.mappedDeviceLevelId = slot;
     record.levelId = -1;
     record.levelName = "MY LEVEL";
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world = owned.get();
     auto* scene = dynamic_cast<EditorScene*>(
         SceneMakers::editor ? SceneMakers::editor(world, EditorOpening{record, std::move(level)}) : nullptr);
@@ -184,7 +184,7 @@ inline bool levelLoads(const ByteBuffer& bytes) {
     bool loads = false;
     {
         NullWorldRenderer renderer;
-        World scratch(nullptr, &renderer, new LevelInfo(0));
+        World scratch(nullptr, &renderer, new LevelInfo());
         ByteBuffer copy(bytes.data(), bytes.size());
         loads = scratch.m_level->load(copy, false) == 0;
     }

@@ -21,7 +21,7 @@ struct FuzzOwner : EditorLevelEditOwner, EditorLevelListOwner, EditorLevelLoadOw
     void onSaveFailed(const std::string&) override {}
     void onLevelsReceived(std::vector<EditorServerLevel> levels) override {
         for (const EditorServerLevel& level : levels)
-            if (level.gameMode < 0 || level.gameMode > 2)
+            if (!isKnown(level.gameMode))
                 __builtin_trap();
         for (int32_t kind = -1; kind <= 6; ++kind) {
             const std::vector<size_t> shown = editorserver::shownLevels(levels, 1, kind, kind % 2 == 0);

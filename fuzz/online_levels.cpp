@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content.removeOutdatedOnlineLevelFiles();
     if (content.onlineLevelCount() < 0)
         __builtin_trap();
-    for (int32_t mode : {0, 1, 2})
+    for (GameMode mode : {GameMode::SinglePlayer, GameMode::Multiplayer, GameMode::Coop})
         content.hasOnlineLevels(mode);
     for (int32_t id : ids) {
-        for (int32_t mode : {0, 1, 2}) {
+        for (GameMode mode : {GameMode::SinglePlayer, GameMode::Multiplayer, GameMode::Coop}) {
             std::vector<std::unique_ptr<OnlineLevel>> levels;
             content.onlineLevelsOfPack(levels, id, mode);
             for (const std::unique_ptr<OnlineLevel>& level : levels)
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap();
         }
         OnlineLevel level;
-        if (content.fillOnlineMpLevel(level, id) && (level.levelId != id || level.gameMode != 1))
+        if (content.fillOnlineMpLevel(level, id) &&
+            (level.levelId != id || level.gameMode != GameMode::Multiplayer))
             __builtin_trap();
         for (int32_t pack : ids) {
             for (bool coop : {false, true}) {
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     __builtin_trap();
             }
             content.applyOnlineLevelMissions(nullptr, id, pack);
-            content.applyOnlineLevelName(nullptr, 0, id, pack);
+            content.applyOnlineLevelName(nullptr, GameMode::SinglePlayer, id, pack);
         }
     }
     return 0;

@@ -56,7 +56,7 @@ std::string textAttribute(const XmlNode* node, const char* name) {
 // The first online level with the id in the pack's first time of day that the game may download.
 bool findOnlineLevel(int32_t packId, int32_t levelId, OnlineLevel& found) {
     std::vector<std::unique_ptr<OnlineLevel>> levels;
-    OnlineContent::instance().onlineLevelsOfPack(levels, packId, 0);
+    OnlineContent::instance().onlineLevelsOfPack(levels, packId, GameMode::SinglePlayer);
     for (const std::unique_ptr<OnlineLevel>& level : levels)
         if (level->levelId == levelId) {
             found = *level;
@@ -70,8 +70,8 @@ std::unique_ptr<OnlineLevel> editorEntryLevel(const XmlNode* entry) {
     auto level = std::make_unique<OnlineLevel>();
     level->levelId = xmlIntAttribute(entry, "level_id", -1);
     level->mappedDeviceLevelId = xmlIntAttribute(entry, "mapped_device_level_id", -1);
-    level->timeOfDay = xmlIntAttribute(entry, "time_of_day", 0);
-    level->gameMode = xmlIntAttribute(entry, "game_mode", 0);
+    level->timeOfDay = timeOfDayFrom(xmlIntAttribute(entry, "time_of_day", 0));
+    level->gameMode = gameModeFrom(xmlIntAttribute(entry, "game_mode", 0));
     level->levelName = xmlTextAttributeOr(entry, "level_name", "NONAME");
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string stamp = textAttribute(entry, "time_stamp");
@@ -110,11 +110,11 @@ bool continueLastLevel(World* world, bool showBrief) {
     const int32_t packId = packIdOfLevel(levelId);
     world->setupSinglePlayer(packId);
     LevelInfo& info = *world->levelInfo();
-    info.packId = packId;
-    info.timeOfDay = timeOfDayOfLevel(levelId);
-    info.levelIndex = levelIndexInGroup(levelId);
-    info.briefFlag = showBrief;
-    info.startFlag = true;
+    info.setPackId(packId);
+    info.setTimeOfDay(timeOfDayOfLevel(levelId));
+    info.setLevelIndex(levelIndexInGroup(levelId));
+    info.setBriefFlag(showBrief);
+    info.setStartFlag(true);
 
     engine::Scene* next = nullptr;
     if (packId < kFirstOnlinePack) {

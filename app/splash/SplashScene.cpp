@@ -37,7 +37,7 @@ engine::Node* centred(engine::Node* item) {
 
 } // namespace
 
-int32_t currentSplashTimeOfDay() {
+TimeOfDay currentSplashTimeOfDay() {
     const StartSave& save = startSave();
     SplashProgress progress;
     progress.lastPack = save.lastPack();
@@ -234,7 +234,7 @@ void SplashLayer::goToNextScene() {
             engine::TransitionFade::createWithColor(1.0f, nextScene, engine::Color3B{0, 0, 0}));
         const bool intro = SplashServices::isIntro ? SplashServices::isIntro(nextScene)
                                                    : standInName(nextScene) == "MenuScene";
-        playAmbience(intro ? 3 : timeOfDay, true);
+        playAmbience(intro ? TimeOfDay::Night : timeOfDay, true);
         nextScene->release();
         nextScene = nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/node/Scene.h"
 
@@ -38,7 +39,7 @@ public:
     void showNextSplash();
     void goToNextScene();
 
-    int32_t timeOfDay = 0;
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
     std::vector<engine::Node*> images; // the items in showing order; retained until shown
     bool ready = false;
     engine::Scene* nextScene = nullptr; // retained
@@ -55,11 +56,11 @@ private:
 // game provide. Without an installed one the splash skips that step; without the scene makers it
 // goes on to a StandInScene of the screen's name.
 struct SplashServices {
-    static inline std::function<engine::Scene*(int32_t timeOfDay)> makeMainMenu;
+    static inline std::function<engine::Scene*(TimeOfDay timeOfDay)> makeMainMenu;
     static inline std::function<engine::Scene*()> makeIntro;
     static inline std::function<bool(const engine::Scene* scene)> isIntro;
     static inline std::function<void()> loadCommonGraphics;
-    static inline std::function<void(int32_t timeOfDay)> loadTimeOfDayGraphics;
+    static inline std::function<void(TimeOfDay timeOfDay)> loadTimeOfDayGraphics;
     static inline std::function<void()> preloadLayouts;
     static inline std::function<void()> registerPropertyHandlers;
     static inline std::function<void()> signIn;
@@ -71,7 +72,7 @@ struct SplashServices {
 void preloadGameAssets();
 
 // The splash's time of day from the start's save and the level database.
-int32_t currentSplashTimeOfDay();
+TimeOfDay currentSplashTimeOfDay();
 
 // For tests: the process flags back to their start (first frame to come, time of day not applied).
 void resetSplashFlags();

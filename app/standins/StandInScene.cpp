@@ -82,7 +82,7 @@ private:
 
 } // namespace
 
-StandInScene* StandInScene::create(const std::string& name, int32_t timeOfDay) {
+StandInScene* StandInScene::create(const std::string& name, TimeOfDay timeOfDay) {
     return engine::initAndAutorelease(new StandInScene,
                                       [&](StandInScene* s) { return s->initWithName(name, timeOfDay, -1); });
 }
@@ -90,7 +90,7 @@ StandInScene* StandInScene::create(const std::string& name, int32_t timeOfDay) {
 StandInScene* StandInScene::createForCommunity(World* world, int32_t page) {
     return engine::initAndAutorelease(new StandInScene, [&](StandInScene* s) {
         s->m_world = world;
-        return s->initWithName("CommunityScene", -1, page);
+        return s->initWithName("CommunityScene", TimeOfDay::None, page);
     });
 }
 
@@ -104,7 +104,7 @@ void StandInScene::addHint(const std::string& text, float below) {
     }
 }
 
-bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay, int32_t page) {
+bool StandInScene::initWithName(const std::string& name, TimeOfDay timeOfDay, int32_t page) {
     if (!Scene::init())
         return false;
     m_name = name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/scene/node/Scene.h"
 
 #include <cstdint>
@@ -23,26 +24,26 @@ class StandInScene : public engine::Scene {
 public:
     static constexpr int32_t kEditorPage = 3;
 
-    static StandInScene* create(const std::string& name, int32_t timeOfDay = -1);
+    static StandInScene* create(const std::string& name, TimeOfDay timeOfDay = TimeOfDay::None);
     // The community's stand-in opens the editor in the world given.
     static StandInScene* createForCommunity(World* world, int32_t page);
 
     static inline std::function<void()> playFirstLevel;
 
     const std::string& name() const { return m_name; }
-    int32_t timeOfDay() const { return m_timeOfDay; }
+    TimeOfDay timeOfDay() const { return m_timeOfDay; }
     // The community page asked for; -1 for the other stand-ins.
     int32_t page() const { return m_page; }
 
     void onEnter() override;
 
 private:
-    bool initWithName(const std::string& name, int32_t timeOfDay, int32_t page);
+    bool initWithName(const std::string& name, TimeOfDay timeOfDay, int32_t page);
     void addHint(const std::string& text, float below);
 
     std::string m_name;
     World* m_world = nullptr;
-    int32_t m_timeOfDay = -1;
+    TimeOfDay m_timeOfDay = TimeOfDay::None;
     int32_t m_page = -1;
 };
 

@@ -72,7 +72,7 @@ std::vector<OnlineLevel> levelPageLevels() {
         level.shortId = std::string("S") + (id + 2);
         level.levelName = "Level number " + std::to_string(i);
         level.authorName = "Author " + std::to_string(i % 17);
-        level.gameMode = 0;
+        level.gameMode = GameMode::SinglePlayer;
         level.funFactor = static_cast<float>(i % 11) / 10.0f;
         level.difficultyFactor = static_cast<float>(i % 7) / 6.0f;
         level.timestampText = "2026-11-02 10:20:30";

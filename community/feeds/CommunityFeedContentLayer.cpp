@@ -596,14 +596,14 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
     }
     World* const world = this->world();
     if (world && world->levelInfo()) {
-        world->levelInfo()->keepLoadedLevel = true;
+        world->levelInfo()->setKeepLoadedLevel(true);
     }
     GameSetup setup;
     if (bits & 8) {
-        content.currentLevel().gameMode = 2;
+        content.currentLevel().gameMode = GameMode::Coop;
         setup.coop = true;
     } else {
-        content.currentLevel().gameMode = 1;
+        content.currentLevel().gameMode = GameMode::Multiplayer;
         setup.values = {kOnlineLevelMarker};
         if (world) {
             world->setMatch(setup.values, static_cast<int32_t>(content.pendingShortIds.size()));

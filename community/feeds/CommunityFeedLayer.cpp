@@ -348,7 +348,7 @@ void CommunityFeedLayer::update(float dt) {
     if (!m_feedsRequested) {
         m_feedsRequested = true;
         if (!m_leaving) {
-            communityClient().requestFeeds(this, m_feedMode);
+            communityClient().requestFeeds(this, gameModeFrom(m_feedMode));
         }
         m_listShown = false;
     }
@@ -483,8 +483,8 @@ void CommunityFeedLayer::onFeedsReceived(const std::vector<OnlineFeed>& received
     std::vector<OnlineFeed> feeds(received.begin(), received.end());
     const CommunityProgress& progress = communityContent().communityProgress();
     std::vector<std::string> recent;
-    progress.recentLevelShortIds(m_feedMode, recent);
-    communityfeed::filterFeeds(feeds, !recent.empty(), progress.hasLikedLevels(m_feedMode));
+    progress.recentLevelShortIds(gameModeFrom(m_feedMode), recent);
+    communityfeed::filterFeeds(feeds, !recent.empty(), progress.hasLikedLevels(gameModeFrom(m_feedMode)));
     layoutCards(feeds);
     if (!m_leaderboardsPending) {
         m_scrollTargetX = 0.0f;

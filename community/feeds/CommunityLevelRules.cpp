@@ -45,7 +45,7 @@ CardMarks cardMarks(const CommunityProgress& progress, const OnlineLevel& level)
     if (!marks.played) {
         return marks;
     }
-    if (level.gameMode != 1) {
+    if (level.gameMode != GameMode::Multiplayer) {
         marks.panelShown = true;
         const bool completed = progress.isCommunityLevelCompleted(id);
         marks.cloneText = std::to_string(completed ? progress.communityLevelClones(id) : 0);
@@ -87,11 +87,11 @@ float stripWidth(int32_t levelCount, float safeLeft, float windowWidth) {
     return std::max(windowWidth, lastX + 100.0f + 25.0f + 2.0f * safeLeft);
 }
 
-int32_t modeOfFilterBits(int32_t filterBits) {
+GameMode modeOfFilterBits(int32_t filterBits) {
     if (filterBits & 4) {
-        return 0;
+        return GameMode::SinglePlayer;
     }
-    return (filterBits & 8) ? 2 : 1;
+    return (filterBits & 8) ? GameMode::Coop : GameMode::Multiplayer;
 }
 
 PageRequest firstPageRequest(const OnlineFeed& feed, const CommunityProgress& progress) {
@@ -100,7 +100,7 @@ PageRequest firstPageRequest(const OnlineFeed& feed, const CommunityProgress& pr
         request.lastPage = true;
         return request;
     }
-    const int32_t mode = modeOfFilterBits(feed.filterBits);
+    const GameMode mode = modeOfFilterBits(feed.filterBits);
     request.send = true;
     if (feed.flags & kLastPlayedFlag) {
         progress.recentLevelShortIds(mode, request.levelIds);
@@ -174,13 +174,13 @@ bool isSearchableKeyword(const std::string& text) {
     return count >= kShortestKeyword && count <= kLongestKeyword;
 }
 
-std::vector<OnlineLevel>* SearchHits::listOfMode(int32_t mode) {
+std::vector<OnlineLevel>* SearchHits::listOfMode(GameMode mode) {
     switch (mode) {
-    case 0:
+    case GameMode::SinglePlayer:
         return &lists[0];
-    case 2:
+    case GameMode::Coop:
         return &lists[1];
-    case 1:
+    case GameMode::Multiplayer:
         return &lists[2];
     default:
         return nullptr;
@@ -216,9 +216,9 @@ SearchHits& searchHits() {
     return hits;
 }
 
-int32_t modeOfCard(int32_t card) {
-    constexpr int32_t modes[3] = {0, 2, 1};
-    return card >= 0 && card < 3 ? modes[card] : -1;
+GameMode modeOfCard(int32_t card) {
+    constexpr GameMode modes[3] = {GameMode::SinglePlayer, GameMode::Coop, GameMode::Multiplayer};
+    return card >= 0 && card < 3 ? modes[card] : gameModeFrom(-1);
 }
 
 int32_t filterBitOfCard(int32_t card) {

@@ -52,7 +52,7 @@ float stripWidth(int32_t levelCount, float safeLeft, float windowWidth);
 
 // The game mode a feed's filter bits name: 4 single player (0), 8 co-op (2), otherwise
 // multiplayer (1).
-int32_t modeOfFilterBits(int32_t filterBits);
+GameMode modeOfFilterBits(int32_t filterBits);
 
 constexpr int32_t kLastPlayedFlag = 0x20;
 constexpr int32_t kFavouritesFlag = 0x40;
@@ -94,7 +94,7 @@ struct SearchHits {
     std::array<std::vector<OnlineLevel>, 3> lists;
 
     // The list of a game mode (0 single player, 2 co-op, 1 multiplayer); null for any other.
-    std::vector<OnlineLevel>* listOfMode(int32_t mode);
+    std::vector<OnlineLevel>* listOfMode(GameMode mode);
     // Replaces the lists with the hits, each by its game mode; hits of other modes are dropped.
     void fill(const std::vector<OnlineLevel>& hits);
     void clear();
@@ -102,8 +102,9 @@ struct SearchHits {
     int32_t firstCardWithHits() const;
 };
 SearchHits& searchHits();
-// The game mode of a result card (0 single player, 1 co-op, 2 multiplayer) and its filter bit.
-int32_t modeOfCard(int32_t card);
+// The game mode of a result card (0 single player, 1 co-op, 2 multiplayer; the number -1 past them)
+// and its filter bit.
+GameMode modeOfCard(int32_t card);
 int32_t filterBitOfCard(int32_t card);
 // The pictures of a result card's three slots: entries of the cards' decoration list, each drawn
 // from one generator among the entries other than the one of the slot before it.

@@ -107,8 +107,8 @@ std::unique_ptr<OnlineLevel> editorWorkingLevelRecord() {
     auto level = std::make_unique<OnlineLevel>();
     level->levelId = xmlIntAttribute(entry, "level_id", -1);
     level->mappedDeviceLevelId = xmlIntAttribute(entry, "mapped_device_level_id", -1);
-    level->timeOfDay = xmlIntAttribute(entry, "time_of_day", 0);
-    level->gameMode = xmlIntAttribute(entry, "game_mode", 0);
+    level->timeOfDay = timeOfDayFrom(xmlIntAttribute(entry, "time_of_day", 0));
+    level->gameMode = gameModeFrom(xmlIntAttribute(entry, "game_mode", 0));
     level->levelName = xmlTextAttributeOr(entry, "level_name", "NONAME");
     level->timeStamp = editorLevelTimeStamp(hubAttribute(entry, "time_stamp"), 0);
     level->backgroundLayerChangeCount = xmlIntAttribute(entry, "background_layer_change_count", 0);

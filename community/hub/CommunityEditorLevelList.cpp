@@ -102,13 +102,13 @@ void listFitLabelWidth(engine::Node* label, float limit) {
     }
 }
 
-const char* listTimeOfDayKey(int32_t timeOfDay) {
+const char* listTimeOfDayKey(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return "DAWN";
-    case 1:
+    case TimeOfDay::Day:
         return "NOON";
-    case 2:
+    case TimeOfDay::Dusk:
         return "DUSK";
     default:
         return "NIGHT";
@@ -164,13 +164,13 @@ std::string tutorialThumbnailFrame(const std::string& file) {
     return "editor/level-thumb-" + std::to_string(std::stoi(file.substr(8, 4))) + ".png";
 }
 
-std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t gameMode) {
+std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(GameMode gameMode) {
     std::vector<std::unique_ptr<EditorListLevel>> out;
     const XmlNode* levels = EditorLevelIndex::instance().levels();
     for (const XmlNode* entry = levels ? levels->first_node() : nullptr; entry;
          entry = entry->next_sibling()) {
         const int32_t slot = EditorLevelIndex::slotNumber(entry);
-        if (slot <= 0 || xmlIntAttribute(entry, "game_mode", 0) != gameMode) {
+        if (slot <= 0 || gameModeFrom(xmlIntAttribute(entry, "game_mode", 0)) != gameMode) {
             continue;
         }
         auto level = std::make_unique<EditorListLevel>();
@@ -182,7 +182,7 @@ std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t game
         OnlineLevel& record = level->record;
         record.levelId = -1;
         record.packId = 0;
-        record.timeOfDay = xmlIntAttribute(entry, "time_of_day", 0);
+        record.timeOfDay = timeOfDayFrom(xmlIntAttribute(entry, "time_of_day", 0));
         record.gameMode = gameMode;
         record.levelName = xmlTextAttributeOr(entry, "level_name", "NONAME");
         record.timeStamp = editorLevelTimeStamp(listAttribute(entry, "time_stamp"), 0);
@@ -218,8 +218,8 @@ std::vector<std::unique_ptr<EditorListLevel>> readTutorialLevels() {
         level->levelFile = "editor/tutorials/" + file;
         level->imageFrame = tutorialThumbnailFrame(file);
         level->record.levelId = -1;
-        level->record.timeOfDay = xmlIntAttribute(entry, "time_of_day", 0);
-        level->record.gameMode = 0;
+        level->record.timeOfDay = timeOfDayFrom(xmlIntAttribute(entry, "time_of_day", 0));
+        level->record.gameMode = GameMode::SinglePlayer;
         level->record.levelName = xmlTextAttributeOr(entry, "level_name", "NONAME");
         level->record.timeStamp = now;
         out.push_back(std::move(level));
@@ -313,7 +313,7 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level, bool deferPictur
             subtitle->setText(editorLevelDateText(record.timeStamp));
         } else if (level->tutorial) {
             subtitle->setText(localizedText("EDITOR_TUTORIAL"));
-        } else if (record.gameMode == 1) {
+        } else if (record.gameMode == GameMode::Multiplayer) {
             subtitle->setVisible(false);
         } else {
             const std::string pack = listPackNameOf(record.packId);
@@ -363,7 +363,8 @@ void EditorLevelMonitor::updateThumbnail(bool deferPicture) {
     if (m_level->builtIn) {
         char name[64];
         std::snprintf(name, sizeof name,
-                      record.gameMode == 1 ? "menus/mp-level-thumb-%d.png" : "menus/level-thumb-%d.png",
+                      record.gameMode == GameMode::Multiplayer ? "menus/mp-level-thumb-%d.png"
+                                                               : "menus/level-thumb-%d.png",
                       thumbnailForLevel(record.levelId));
         if (engine::SpriteFrameCache::instance()->findFrame(name)) {
             sprite = engine::Sprite::createWithFrameName(name);
@@ -678,7 +679,7 @@ void CommunityEditorLevelListLayer::loadListIfNeeded() {
     }
     std::vector<std::unique_ptr<EditorListLevel>> levels;
     if (m_kind == 1) {
-        levels = readSavedEditorLevels(m_currentTab);
+        levels = readSavedEditorLevels(gameModeFrom(m_currentTab));
     } else if (m_kind == 2) {
         levels = readOfficialLevels(m_currentTab);
     } else {
@@ -943,13 +944,13 @@ void CommunityEditorLevelListLayer::selectLevel(int32_t index) {
     if (m_kind == 2 && level.locked) {
         std::string message;
         switch (level.record.gameMode) {
-        case 0:
+        case GameMode::SinglePlayer:
             message = localizedText("COMPLETE_LEVEL_IN_SP");
             break;
-        case 1:
+        case GameMode::Multiplayer:
             message = localizedText("COMPLETE_LEVEL_IN_MP");
             break;
-        case 2:
+        case GameMode::Coop:
             message = localizedText("COMPLETE_LEVEL_IN_COOP");
             break;
         default:

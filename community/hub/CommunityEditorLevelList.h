@@ -3,6 +3,7 @@
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "online/service/OnlineLevel.h"
+#include "services/levels/GameMode.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 #include "ui/scroll/ScrollViewDelegate.h"
@@ -49,7 +50,7 @@ int64_t editorLevelTimeStamp(const std::string& text, int64_t fallback);
 std::string tutorialThumbnailFrame(const std::string& file);
 // The own levels of a game mode from the editor index, in index order: slots above 0 whose level
 // file opens; files and pictures named from the slot number.
-std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t gameMode);
+std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(GameMode gameMode);
 // The tutorials of "editor_tutorials.xml"; a "file" that is not a plain name is skipped.
 std::vector<std::unique_ptr<EditorListLevel>> readTutorialLevels();
 // The game's own levels of a tab (0 single player, 1 multiplayer, 2 co-op).

@@ -36,13 +36,13 @@ int32_t CommunityScene::pageTag(int32_t page) {
     return page >= 1 && page <= 5 ? kPageTags[page - 1] : -1;
 }
 
-int32_t CommunityScene::backdropLevel(int32_t timeOfDay) {
+int32_t CommunityScene::backdropLevel(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return 143;
-    case 1:
+    case TimeOfDay::Day:
         return 169;
-    case 2:
+    case TimeOfDay::Dusk:
         return 173;
     default:
         return 177;
@@ -82,7 +82,8 @@ bool CommunityScene::initWith(World* world, int32_t page, int32_t errorKind) {
         m_pendingPage = 0;
     }
     if (m_world) {
-        m_world->loadLevel(backdropLevel(m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0));
+        m_world->loadLevel(
+            backdropLevel(m_world->levelInfo() ? m_world->levelInfo()->timeOfDay() : TimeOfDay::Dawn));
     }
     scheduleUpdate();
     return true;

@@ -44,7 +44,7 @@ public:
     // The tag of a page's layer; -1 for any other number.
     static int32_t pageTag(int32_t page);
     // The backdrop level of a time of day: 143 dawn, 169 day, 173 dusk, 177 otherwise.
-    static int32_t backdropLevel(int32_t timeOfDay);
+    static int32_t backdropLevel(TimeOfDay timeOfDay);
 
     // The scene runs the world given behind its pages; without one the pages show on black.
     static CommunityScene* create(World* world, int32_t page, int32_t errorKind);

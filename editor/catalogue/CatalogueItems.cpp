@@ -123,7 +123,7 @@ void appendList(std::vector<CatalogueItem>& items, const Node* list, int32_t kin
 }
 
 void appendGroups(std::vector<CatalogueItem>& items, const EditorFavorites* favourites, int32_t layer,
-                  int32_t timeOfDay) {
+                  TimeOfDay timeOfDay) {
     if (!favourites) {
         return;
     }
@@ -136,7 +136,7 @@ void appendGroups(std::vector<CatalogueItem>& items, const EditorFavorites* favo
         const bool user = d.userGroupId >= 0 || d.category == ObjectGroupDefinition::kUserCategory;
         const bool onLayer =
             layer >= 0 && layer < 31 && d.layerMask >= 0 && ((d.layerMask >> layer) & 1) != 0;
-        const bool fitsTime = d.timeOfDayRequirement < 0 || d.timeOfDayRequirement == timeOfDay;
+        const bool fitsTime = d.timeOfDayRequirement < 0 || d.timeOfDayRequirement == numberOf(timeOfDay);
         if (!user && !(onLayer && fitsTime)) {
             continue;
         }
@@ -151,12 +151,12 @@ void appendGroups(std::vector<CatalogueItem>& items, const EditorFavorites* favo
 }
 
 // The theme of the time of day is the one at that position, as the level's own scenery takes it.
-const Node* themeLayer(const Node* themes, int32_t timeOfDay, int32_t layer, std::string& themeFolder) {
+const Node* themeLayer(const Node* themes, TimeOfDay timeOfDay, int32_t layer, std::string& themeFolder) {
     const Node* theme = themes ? themes->first_node() : nullptr;
-    for (int32_t k = 0; theme && k < timeOfDay; ++k) {
+    for (int32_t k = 0; theme && k < numberOf(timeOfDay); ++k) {
         theme = theme->next_sibling();
     }
-    if (!theme || timeOfDay < 0) {
+    if (!theme || numberOf(timeOfDay) < 0) {
         return nullptr;
     }
     themeFolder = text(theme, "folder");
@@ -189,7 +189,7 @@ CatalogueSources gameCatalogueSources() {
 }
 
 std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, int32_t layer,
-                                               int32_t timeOfDay, bool poorDevice,
+                                               TimeOfDay timeOfDay, bool poorDevice,
                                                const EditorFavorites* favourites) {
     std::vector<CatalogueItem> items;
     appendGroups(items, favourites, layer, timeOfDay);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+
 // The object catalogue's list for the active editor layer: which objects, power-ups, markers,
 // background graphics, particle effects and saved groups the player may place there, each with its
 // icon, help key, kind, index and category. A plain function of the definition documents, the
@@ -57,7 +59,7 @@ CatalogueSources gameCatalogueSources();
 
 // The ordered list for editor layer `layer` (0 the gameplay layer).
 std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, int32_t layer,
-                                               int32_t timeOfDay, bool poorDevice,
+                                               TimeOfDay timeOfDay, bool poorDevice,
                                                const EditorFavorites* favourites);
 
 // The text that names an entry: its help key's text; where the texts lack the key, the text of its

@@ -107,10 +107,10 @@ void setNodeOpacity(engine::Node* node, uint8_t opacity) {
     }
 }
 
-int32_t levelTimeOfDay(EditorController* editor) {
+TimeOfDay levelTimeOfDay(EditorController* editor) {
     return editor && editor->editedWorld() && editor->editedWorld()->levelInfo()
-               ? editor->editedWorld()->levelInfo()->timeOfDay
-               : 0;
+               ? editor->editedWorld()->levelInfo()->timeOfDay()
+               : TimeOfDay::Dawn;
 }
 
 } // namespace
@@ -271,7 +271,8 @@ engine::Node* ObjectSelectorCategoryMenu::entryImage(const CatalogueItem& entry,
             if (group->layerMask >= 0 && (group->layerMask & (1 << layer)) == 0) {
                 *enabled = false;
             }
-            if (group->timeOfDayRequirement >= 0 && group->timeOfDayRequirement != levelTimeOfDay(editor)) {
+            if (group->timeOfDayRequirement >= 0 &&
+                group->timeOfDayRequirement != numberOf(levelTimeOfDay(editor))) {
                 *enabled = false;
             }
         }

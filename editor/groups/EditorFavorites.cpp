@@ -620,14 +620,14 @@ int32_t saveUserGroup(EditorController* controller, const std::string& baseName)
     const q::ObjectGroup& selection = controller->selection();
     const std::vector<q::GameObject*> objects = objectsToSave(*world, selection);
     int32_t layerMask = 0;
-    int32_t timeOfDay = -1;
+    TimeOfDay timeOfDay = TimeOfDay::None;
     for (q::GameObject* member : selection.members()) {
         const int32_t layer = member->layer();
         if (layer >= 0 && layer < 31) {
             layerMask |= 1 << layer;
         }
-        if (timeOfDay < 0 && member->typeId() == q::ObjectType::Background) {
-            timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+        if (timeOfDay == TimeOfDay::None && member->typeId() == q::ObjectType::Background) {
+            timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
         }
     }
     const q::Position centre = selection.centre(false);
@@ -660,7 +660,7 @@ int32_t saveUserGroup(EditorController* controller, const std::string& baseName)
             index.setAttribute(element, "id", std::to_string(id));
             index.setAttribute(element, "file", dataName);
             index.setAttribute(element, "image", imageName);
-            index.setAttribute(element, "tod_req", std::to_string(timeOfDay));
+            index.setAttribute(element, "tod_req", std::to_string(numberOf(timeOfDay)));
             index.setAttribute(element, "layer_mask", std::to_string(layerMask));
             groupsElement->append_node(element);
             index.write();

@@ -88,13 +88,13 @@ EditorMenuLayer* EditorMenuLayer::create(EditorController* controller) {
 
 EditorMenuLayer::~EditorMenuLayer() = default;
 
-engine::Color3B EditorMenuLayer::dimColorFor(int32_t timeOfDay) {
+engine::Color3B EditorMenuLayer::dimColorFor(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return engine::Color3B{240, 218, 113};
-    case 1:
+    case TimeOfDay::Day:
         return engine::Color3B{175, 215, 91};
-    case 2:
+    case TimeOfDay::Dusk:
         return engine::Color3B{255, 121, 112};
     default:
         return engine::Color3B{159, 192, 251};
@@ -123,7 +123,8 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     setKeypadEnabled(true);
 
     // 2. The dim in the colour of the level's time of day.
-    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay =
+        world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     const engine::Color3B colour = dimColorFor(timeOfDay);
     m_dim = engine::LayerColor::createWithSize(engine::Color4B{colour.r, colour.g, colour.b, 0}, window.width,
                                                window.height);
@@ -593,15 +594,15 @@ void EditorMenuLayer::startNewLevel() {
     world->setupPlayers(avatars, avatars, avatars);
     LevelInfo* info = world->levelInfo();
     if (info) {
-        info->mode = 0;
-        info->avatarLook = 0;
+        info->setMode(GameMode::SinglePlayer);
+        info->setAvatarLook(0);
     }
     world->setupPlayersInOrder(1);
 
     world->clearObjects(true);
     world->createPhysicsWorld();
     if (level)
-        level->loadTheme(info ? info->timeOfDay : 0);
+        level->loadTheme(info ? info->timeOfDay() : TimeOfDay::Dawn);
     world->rebuildLayers();
     if (level)
         level->generateEdges();
@@ -622,8 +623,8 @@ void EditorMenuLayer::startNewLevel() {
     }
     controller->resetLevelStatistics();
     if (info) {
-        info->levelIndex = 100;
-        info->packId = 1;
+        info->setLevelIndex(100);
+        info->setPackId(1);
     }
     // The online working record follows: the new name, no slot, no files.
     OnlineLevel& record = OnlineContent::instance().currentLevel();

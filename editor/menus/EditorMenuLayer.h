@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/popups/EditorSubMenuHost.h"
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "services/levels/GameMode.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 #include "ui/screens/MenuPadNavigator.h"
@@ -159,8 +161,8 @@ public:
     void onTimeOfDayWarningClosed(engine::Object* sender, uint32_t event);
     void onBackgroundWarningClosed(engine::Object* sender, uint32_t event);
     // The game-mode picker's index for a level mode, and back (single player, co-op, versus).
-    static int32_t pickerIndexOfMode(int32_t mode);
-    static int32_t modeOfPickerIndex(int32_t index);
+    static int32_t pickerIndexOfMode(GameMode mode);
+    static GameMode modeOfPickerIndex(int32_t index);
 
     // The pending actions' runs.
     void openLevelList();
@@ -211,7 +213,7 @@ public:
     bool dragFlag() const { return m_dragFlag; }
     float keyboardOffset() const { return m_keyboardOffset; }
     // The dim colour of a time of day (outside 0..3: the night's).
-    static engine::Color3B dimColorFor(int32_t timeOfDay);
+    static engine::Color3B dimColorFor(TimeOfDay timeOfDay);
     // The restore-point card's text.
     static std::string restorePointText(bool exists, int32_t hours);
 

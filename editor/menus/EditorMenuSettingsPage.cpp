@@ -94,12 +94,12 @@ int32_t chosenIndexOf(engine::ui::ControlIndicatorPicker* picker, engine::Object
 
 } // namespace
 
-int32_t EditorMenuLayer::pickerIndexOfMode(int32_t mode) {
-    return mode == 2 ? 1 : mode == 1 ? 2 : 0;
+int32_t EditorMenuLayer::pickerIndexOfMode(GameMode mode) {
+    return mode == GameMode::Coop ? 1 : mode == GameMode::Multiplayer ? 2 : 0;
 }
 
-int32_t EditorMenuLayer::modeOfPickerIndex(int32_t index) {
-    return index == 1 ? 2 : index == 2 ? 1 : 0;
+GameMode EditorMenuLayer::modeOfPickerIndex(int32_t index) {
+    return index == 1 ? GameMode::Coop : index == 2 ? GameMode::Multiplayer : GameMode::SinglePlayer;
 }
 
 void EditorMenuLayer::buildLevelSettingsPage() {
@@ -183,7 +183,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
                     settingsPickerItem("COOP", this, chosen), settingsPickerItem("VERSUS", this, chosen)});
         if (picker) {
             picker->setTag(kGameModePickerTag);
-            picker->setSelectedIndex(pickerIndexOfMode(info ? info->mode : 0), false);
+            picker->setSelectedIndex(pickerIndexOfMode(info ? info->mode() : GameMode::SinglePlayer), false);
         }
         addWidget(picker, Point(0.5f, 1.0f));
     }
@@ -201,7 +201,7 @@ void EditorMenuLayer::buildLevelSettingsPage() {
                                    settingsPickerItem("EDITOR_CLONE_SHAPE_CUBE", this, chosen)});
         if (picker) {
             picker->setTag(kCloneShapePickerTag);
-            picker->setSelectedIndex(info && info->avatarLook != 0 ? 1 : 0, false);
+            picker->setSelectedIndex(info && info->avatarLook() != 0 ? 1 : 0, false);
         }
         addWidget(picker, Point(0.5f, 1.0f));
     }
@@ -260,13 +260,14 @@ void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
     m_controller->setPickMode(0);
     world->setupPlayersInOrder(index == 0 ? 1 : m_controller->multiplayerPlayerCount());
     world->setMatch({-1}, 1);
-    const int32_t mode = modeOfPickerIndex(index);
+    const GameMode mode = modeOfPickerIndex(index);
     if (world->levelInfo())
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(mode);
     for (q::GameObject* object : world->checkpoints().list())
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object))
-            checkpoint->setMultiplayerStarts(mode != 0);
-    inputPlayerMap = mode == 0 ? std::array<int32_t, 4>{-1, -1, -1, -1} : std::array<int32_t, 4>{-1, 1, 2, 3};
+            checkpoint->setMultiplayerStarts(mode != GameMode::SinglePlayer);
+    inputPlayerMap = mode == GameMode::SinglePlayer ? std::array<int32_t, 4>{-1, -1, -1, -1}
+                                                    : std::array<int32_t, 4>{-1, 1, 2, 3};
     world->detachAvatarLinks();
     world->reset(EditorController::kResetRebuild);
     m_controller->picking().applyActiveLayer();
@@ -286,7 +287,7 @@ void EditorMenuLayer::onCloneShapeChosen(engine::Object* item) {
         return;
     m_controller->setPickMode(0);
     if (world->levelInfo())
-        world->levelInfo()->avatarLook = chosenIndexOf(picker, item);
+        world->levelInfo()->setAvatarLook(chosenIndexOf(picker, item));
     world->reset(EditorController::kResetRebuild);
     m_controller->picking().applyActiveLayer();
     m_controller->pushUndoSnapshot();

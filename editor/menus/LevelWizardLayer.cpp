@@ -48,15 +48,15 @@ XmlNode* wizardTemplateList(const char* name) {
 }
 
 // The text keys of the templates: the backgrounds of one time of day (an entry without one counts
-// as dawn), or every foreground when `timeOfDay` is negative.
-std::vector<std::string> wizardTemplateKeys(const char* list, int32_t timeOfDay) {
+// as dawn), or every foreground when `timeOfDay` is None.
+std::vector<std::string> wizardTemplateKeys(const char* list, TimeOfDay timeOfDay) {
     std::vector<std::string> keys;
     XmlNode* node = wizardTemplateList(list);
     for (XmlNode* entry = node ? node->first_node() : nullptr; entry; entry = entry->next_sibling()) {
         if (entry->type() != rapidxml::node_element) {
             continue;
         }
-        if (timeOfDay >= 0 && xmlIntAttribute(entry, "timeofday", 0) != timeOfDay) {
+        if (numberOf(timeOfDay) >= 0 && timeOfDayFrom(xmlIntAttribute(entry, "timeofday", 0)) != timeOfDay) {
             continue;
         }
         const char* name = xmlTextAttribute(entry, "name");
@@ -137,9 +137,9 @@ void LevelWizardLayer::update(float dt) {
     release();
 }
 
-int32_t LevelWizardLayer::levelTimeOfDay() const {
+TimeOfDay LevelWizardLayer::levelTimeOfDay() const {
     World* world = m_controller ? m_controller->editedWorld() : nullptr;
-    return world && world->levelInfo() ? world->levelInfo()->timeOfDay : -1;
+    return world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::None;
 }
 
 Node* LevelWizardLayer::page() const {
@@ -328,7 +328,8 @@ void LevelWizardLayer::buildPage() {
                        static_cast<engine::MenuSelector>(&LevelWizardLayer::onGameModeChosen), pickerWidth);
         if (m_picker) {
             m_picker->setPosition(contentAt);
-            m_picker->setSelectedIndex(editorGameModeIndex(info ? info->mode : 0), false);
+            m_picker->setSelectedIndex(editorGameModeIndex(info ? info->mode() : GameMode::SinglePlayer),
+                                       false);
             newPage->addChild(m_picker);
         }
         if (m_controller && world) {
@@ -338,7 +339,7 @@ void LevelWizardLayer::buildPage() {
             }
             if (m_foregroundIndex < 0) {
                 m_controller->setActiveLayer(0);
-                const bool single = info && info->mode == 0;
+                const bool single = info && info->mode() == GameMode::SinglePlayer;
                 if (single) {
                     setGameMode(1);
                 }
@@ -377,7 +378,7 @@ void LevelWizardLayer::buildPage() {
             m_timeOfDayMenu->setAnchorPoint(Point(0.5f, 1.0f));
             m_timeOfDayMenu->setContentSize(items[0]->getContentSize());
             m_timeOfDayMenu->arrangeHorizontally(5.0f);
-            m_timeOfDayMenu->selectItemAtIndex(levelTimeOfDay());
+            m_timeOfDayMenu->selectItemAtIndex(numberOf(levelTimeOfDay()));
             m_timeOfDayMenu->setPosition(contentAt);
             newPage->addChild(m_timeOfDayMenu);
         }
@@ -390,11 +391,11 @@ void LevelWizardLayer::buildPage() {
         if (m_backgroundIndex < 0) {
             m_backgroundIndex = 0;
             if (m_controller) {
-                m_controller->showTimeOfDayChanger(-1, 1, -1);
+                m_controller->showTimeOfDayChanger(TimeOfDay::None, 1, -1);
             }
         }
-        std::vector<std::string> keys =
-            wizardTemplateKeys("backgrounds", levelTimeOfDay() < 0 ? 0 : levelTimeOfDay());
+        std::vector<std::string> keys = wizardTemplateKeys(
+            "backgrounds", numberOf(levelTimeOfDay()) < 0 ? TimeOfDay::Dawn : levelTimeOfDay());
         keys.emplace_back("EDITOR_NONE");
         m_backgroundCount = static_cast<int32_t>(keys.size());
         m_picker =
@@ -408,7 +409,7 @@ void LevelWizardLayer::buildPage() {
         break;
     }
     case 400: {
-        std::vector<std::string> keys = wizardTemplateKeys("foregrounds", -1);
+        std::vector<std::string> keys = wizardTemplateKeys("foregrounds", TimeOfDay::None);
         m_foregroundCount = static_cast<int32_t>(keys.size());
         m_picker =
             makePicker(keys, static_cast<engine::MenuSelector>(&LevelWizardLayer::onForegroundTemplateChosen),
@@ -428,7 +429,7 @@ void LevelWizardLayer::buildPage() {
 
 // ---- Choices ----
 
-void LevelWizardLayer::addChanger(int32_t timeOfDay, int32_t background, int32_t foreground) {
+void LevelWizardLayer::addChanger(TimeOfDay timeOfDay, int32_t background, int32_t foreground) {
     if (!m_controller || !m_controller->scene()) {
         return;
     }
@@ -471,7 +472,7 @@ void LevelWizardLayer::onTimeOfDayChosen(engine::Object*) {
     if (!m_timeOfDayMenu) {
         return;
     }
-    const int32_t chosen = m_timeOfDayMenu->selectedIndex();
+    const TimeOfDay chosen = timeOfDayFrom(m_timeOfDayMenu->selectedIndex());
     if (chosen != levelTimeOfDay()) {
         addChanger(chosen, 1, -1);
     }
@@ -507,8 +508,8 @@ void LevelWizardLayer::applyBackgroundChoice(int32_t index) {
     }
     const bool none = index == m_backgroundCount - 1 && m_backgroundIndex != index;
     const int32_t number = none ? 0 : index + 1;
-    if (levelTimeOfDay() != -1) {
-        addChanger(-1, number, -1);
+    if (levelTimeOfDay() != TimeOfDay::None) {
+        addChanger(TimeOfDay::None, number, -1);
     }
     m_backgroundIndex = index;
 }
@@ -525,8 +526,8 @@ void LevelWizardLayer::onForegroundTemplateChosen(engine::Object* sender) {
 }
 
 void LevelWizardLayer::applyForegroundChoice(int32_t index) {
-    if (levelTimeOfDay() != -1) {
-        addChanger(-1, -1, index + 1);
+    if (levelTimeOfDay() != TimeOfDay::None) {
+        addChanger(TimeOfDay::None, -1, index + 1);
     }
     m_foregroundIndex = index;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+#include "services/levels/GameMode.h"
+
 #include "editor/model/EditorStandIns.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
@@ -92,9 +95,9 @@ private:
     engine::Node* hitNavigationButton(engine::Touch* touch) const;
     engine::ui::ControlIndicatorPicker* makePicker(const std::vector<std::string>& keys,
                                                    engine::MenuSelector handler, float width);
-    void addChanger(int32_t timeOfDay, int32_t background, int32_t foreground);
+    void addChanger(TimeOfDay timeOfDay, int32_t background, int32_t foreground);
     void finish();
-    int32_t levelTimeOfDay() const;
+    TimeOfDay levelTimeOfDay() const;
 
     EditorController* m_controller = nullptr;
     engine::Node* m_root = nullptr;

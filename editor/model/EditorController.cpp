@@ -59,7 +59,7 @@ public:
     void syncRenderCamera(float, float) override {}
     engine::Image* captureLevelPicture() override { return nullptr; }
     void reloadStaleShaders() override {}
-    void showTimeOfDayChanger(int32_t, int32_t, int32_t) override {}
+    void showTimeOfDayChanger(TimeOfDay, int32_t, int32_t) override {}
     void reopenEditor(EditorOpening, float) override {}
     void leaveEditor(float) override {}
 };
@@ -133,9 +133,9 @@ EditorController::EditorController(EditorSceneHost* host, World* world)
 
     // A new level until one is loaded.
     if (LevelInfo* info = world->levelInfo()) {
-        info->mode = 0;
-        info->levelIndex = 100;
-        info->packId = 0;
+        info->setMode(GameMode::SinglePlayer);
+        info->setLevelIndex(100);
+        info->setPackId(0);
     }
     if (m_level) {
         m_level->onlineLevelId = -1;
@@ -226,7 +226,7 @@ void EditorController::installWorldHooks() {
 
 void EditorController::startUp() {
     World& world = *m_world;
-    const int32_t timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     world.clearObjects(true);
     world.createPhysicsWorld();
     if (m_level) {
@@ -497,7 +497,7 @@ void EditorController::enterPlay(bool publish) {
     setCheckpointsShown(false);
     m_picking->clearTouchState();
     applyWorldMask(m_picking->playVisibilityMask());
-    const int32_t timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world.levelInfo() ? world.levelInfo()->timeOfDay() : TimeOfDay::Dawn;
 
     if (!publish) {
         setHudMode(m_hudMode);
@@ -636,7 +636,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad, std::span<c
     m_picking->updateLayerFading();
     stopAmbience(false);
     q::updateAllLaserBeams(world);
-    if (world.levelInfo() && world.levelInfo()->mode == 1) {
+    if (world.levelInfo() && world.levelInfo()->mode() == GameMode::Multiplayer) {
         world.setMatch({-1}, 1);
     }
     if (afterLoad) {
@@ -773,7 +773,8 @@ void EditorController::setCheckpointsShown(bool shown) {
 
 void EditorController::aimCameraAtStart() {
     const World& world = *m_world;
-    const float margin = world.levelInfo() && world.levelInfo()->mode != 0 ? 2.5f : 5.5f;
+    const float margin =
+        world.levelInfo() && world.levelInfo()->mode() != GameMode::SinglePlayer ? 2.5f : 5.5f;
     float x = 0.0f;
     if (!world.checkpoints().list().empty()) {
         if (const auto* first = dynamic_cast<const q::Checkpoint*>(world.checkpoints().list().front())) {

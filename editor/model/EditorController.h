@@ -292,10 +292,10 @@ public:
     void applyBackgroundTemplate(int32_t number);
     void applyForegroundTemplate(int32_t number);
     // The template entry of that number, or null (foregrounds ignore the time of day).
-    static XmlNode* findTemplate(bool background, int32_t timeOfDay, int32_t number);
+    static XmlNode* findTemplate(bool background, TimeOfDay timeOfDay, int32_t number);
     static constexpr int32_t kTimeOfDayChangerZ = 6000;
     // -1 keeps the time of day or a layer's content.
-    void showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate, int32_t foregroundTemplate);
+    void showTimeOfDayChanger(TimeOfDay timeOfDay, int32_t backgroundTemplate, int32_t foregroundTemplate);
     // The object groups (the favourites), kept by the groups library above the core through these
     // hooks, which installEditorGroups sets; while unset the editor keeps no favourites and each
     // operation does nothing (saving answers 0, deleting false).

@@ -161,8 +161,9 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         break;
     }
     case T::Background: {
-        const int32_t timeOfDay = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
-        if (XmlNode* definition = data->findBackground(timeOfDay, kind)) {
+        const TimeOfDay timeOfDay =
+            m_world->levelInfo() ? m_world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
+        if (XmlNode* definition = data->findBackground(numberOf(timeOfDay), kind)) {
             made = new q::Background(definition, spawn, 0.0f);
         }
         break;

@@ -200,7 +200,8 @@ void EditorController::jumpToCheckpoint(int32_t index) {
     }
     q::GameObject* checkpoint = checkpoints[static_cast<size_t>(index)];
     m_world->activateCheckpoint(checkpoint, true);
-    const float offset = m_world->levelInfo() && m_world->levelInfo()->mode != 0 ? 2.5f : 5.5f;
+    const float offset =
+        m_world->levelInfo() && m_world->levelInfo()->mode() != GameMode::SinglePlayer ? 2.5f : 5.5f;
     float left = jumpStartX(checkpoint) - offset;
     // Nothing of the dark beyond the level's left border shows at the view's edge.
     if (const q::GameObject* border = m_world->checkpoints().borderLeft()) {

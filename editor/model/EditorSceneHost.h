@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "play/screens/EditorOpening.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
     virtual void reloadStaleShaders() = 0;
     // Hides a change of the time of day, the background and/or the foreground behind a fade (-1
     // keeps one as it is).
-    virtual void showTimeOfDayChanger(int32_t timeOfDay, int32_t background, int32_t foreground) = 0;
+    virtual void showTimeOfDayChanger(TimeOfDay timeOfDay, int32_t background, int32_t foreground) = 0;
 
     // Opens the editor again on the level handed on, after a fade of so many seconds.
     virtual void reopenEditor(EditorOpening opening, float fadeSeconds) = 0;

@@ -149,16 +149,16 @@ void EditorController::loadSlot() {
         m_level->setName(record.levelName);
         m_level->shortId = record.shortId;
         m_level->autoThumbnails = record.autoThumbnails;
-        info->levelIndex = record.count;
-        info->packId = record.packId;
-        world.setupPlayersInOrder(info->mode == 0 ? 1 : 4);
+        info->setLevelIndex(record.count);
+        info->setPackId(record.packId);
+        world.setupPlayersInOrder(info->mode() == GameMode::SinglePlayer ? 1 : 4);
         // A cleared record counts -1 test plays: none were counted.
         m_testPlays = std::max(0, record.testPlayCount);
         m_backgroundEdits = std::max(0, record.backgroundLayerChangeCount);
         m_snapshotsPushed = std::max(0, record.undoCount);
         // The input slots drive players 1 to 3 of a multiplayer level; a single player's level takes
         // its player from the editor's own start.
-        m_host->mapInputSlots(info->mode == 1 || info->mode == 2);
+        m_host->mapInputSlots(info->mode() == GameMode::Multiplayer || info->mode() == GameMode::Coop);
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
         // A level file from outside the slots comes without a picture: it takes the one a new level's
@@ -261,8 +261,8 @@ void writeLevelElement(EditorController& controller, XmlNode* element, int32_t s
     index.setAttribute(element, "level_id", intText(level.onlineLevelId));
     index.setAttribute(element, "mapped_device_level_id", intText(level.slotNumber));
     index.setAttribute(element, "device_level_id", intText(slot));
-    index.setAttribute(element, "time_of_day", intText(info ? info->timeOfDay : 0));
-    index.setAttribute(element, "game_mode", intText(info ? info->mode : 0));
+    index.setAttribute(element, "time_of_day", intText(numberOf(info ? info->timeOfDay() : TimeOfDay::Dawn)));
+    index.setAttribute(element, "game_mode", intText(numberOf(info ? info->mode() : GameMode::SinglePlayer)));
     index.setAttribute(element, "level_name", name);
     index.setAttribute(element, "time_stamp", now);
     index.setAttribute(element, "create_undo_count", intText(controller.undoSnapshotsPushed()));

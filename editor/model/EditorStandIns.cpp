@@ -188,10 +188,10 @@ void EditorWizardLayer::finish() {
     retain();
     autorelease();
     if (LevelInfo* info = controller->editedWorld()->levelInfo()) {
-        info->timeOfDay = 0;
+        info->setTimeOfDay(TimeOfDay::Dawn);
     }
     if (controller->level()) {
-        controller->level()->newLevel(0);
+        controller->level()->newLevel(TimeOfDay::Dawn);
     }
     controller->levelReplaced(true, false);
     controller->setMode(EditorMode::Editing);

@@ -309,7 +309,7 @@ void importDownloadedLevel(const OnlineLevel& record, const ByteBuffer& bytes) {
     index.setAttribute(element, "level_id", "-1");
     index.setAttribute(element, "mapped_device_level_id", std::to_string(slot));
     index.setAttribute(element, "device_level_id", std::to_string(slot));
-    index.setAttribute(element, "game_mode", std::to_string(record.gameMode));
+    index.setAttribute(element, "game_mode", std::to_string(numberOf(record.gameMode)));
     index.setAttribute(element, "level_name", record.levelName.empty() ? "NONAME" : record.levelName);
     index.setAttribute(element, "time_stamp", formatDateTime(static_cast<int64_t>(std::time(nullptr))));
     index.setAttribute(element, "auto_thumbnails", "1");
@@ -365,13 +365,13 @@ void installEditorLevelReader() {
         EditorLevelIndex::LevelSummary summary;
         {
             NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
+            World scratch(nullptr, &renderer, new LevelInfo());
             ByteBuffer buffer(bytes.data(), bytes.size());
             if (scratch.m_level->load(buffer, false) == 0) {
                 summary.read = true;
                 summary.name = scratch.m_level->name();
-                summary.mode = scratch.levelInfo() ? scratch.levelInfo()->mode : 0;
-                summary.timeOfDay = scratch.levelInfo() ? scratch.levelInfo()->timeOfDay : 0;
+                summary.mode = scratch.levelInfo() ? scratch.levelInfo()->mode() : GameMode::SinglePlayer;
+                summary.timeOfDay = scratch.levelInfo() ? scratch.levelInfo()->timeOfDay() : TimeOfDay::Dawn;
             }
         }
         if (current) {
@@ -397,7 +397,7 @@ bool levelReadsWhole(const uint8_t* bytes, size_t length) {
     int32_t result = 1;
     {
         NullWorldRenderer renderer;
-        World scratch(nullptr, &renderer, new LevelInfo(0));
+        World scratch(nullptr, &renderer, new LevelInfo());
         ByteBuffer buffer(bytes, length);
         result = scratch.m_level->load(buffer, true);
         if (result == 0) {

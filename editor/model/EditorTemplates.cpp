@@ -57,7 +57,7 @@ std::optional<ByteBuffer> readTemplate(const XmlNode* entry) {
 
 } // namespace
 
-XmlNode* EditorController::findTemplate(bool background, int32_t timeOfDay, int32_t number) {
+XmlNode* EditorController::findTemplate(bool background, TimeOfDay timeOfDay, int32_t number) {
     XmlNode* list = templateList(background ? "backgrounds" : "foregrounds");
     if (!list || number < 1) {
         return nullptr;
@@ -67,7 +67,7 @@ XmlNode* EditorController::findTemplate(bool background, int32_t timeOfDay, int3
         if (entry->type() != rapidxml::node_element) {
             continue;
         }
-        if (background && xmlIntAttribute(entry, "timeofday", 0) != timeOfDay) {
+        if (background && timeOfDayFrom(xmlIntAttribute(entry, "timeofday", 0)) != timeOfDay) {
             continue;
         }
         if (++place == number) {
@@ -78,7 +78,7 @@ XmlNode* EditorController::findTemplate(bool background, int32_t timeOfDay, int3
 }
 
 void EditorController::applyBackgroundTemplate(int32_t number) {
-    const int32_t timeOfDay = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     std::optional<ByteBuffer> bytes = readTemplate(findTemplate(true, timeOfDay, number));
     if (!bytes) {
         return;
@@ -102,7 +102,7 @@ void EditorController::applyBackgroundTemplate(int32_t number) {
 }
 
 void EditorController::applyForegroundTemplate(int32_t number) {
-    std::optional<ByteBuffer> bytes = readTemplate(findTemplate(false, 0, number));
+    std::optional<ByteBuffer> bytes = readTemplate(findTemplate(false, TimeOfDay::Dawn, number));
     if (!bytes) {
         return;
     }
@@ -120,9 +120,9 @@ void EditorController::applyForegroundTemplate(int32_t number) {
     resetWorld(kResetRebuild);
 }
 
-void EditorController::showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate,
+void EditorController::showTimeOfDayChanger(TimeOfDay timeOfDay, int32_t backgroundTemplate,
                                             int32_t foregroundTemplate) {
-    const int32_t current = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay current = m_world->levelInfo() ? m_world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     if (!m_scene || timeOfDay == current) {
         return;
     }

@@ -93,8 +93,8 @@ bool EditorController::loadHistorySnapshot(int32_t position) {
     const std::vector<uint8_t>& snapshot = m_undoHistory[m_undoHistory.size() - 1 - position];
     ByteBuffer bytes(snapshot.data(), snapshot.size());
     LevelInfo* info = m_world->levelInfo();
-    const int32_t levelIndex = info ? info->levelIndex : 100;
-    const int32_t packId = info ? info->packId : 0;
+    const int32_t levelIndex = info ? info->levelIndex() : 100;
+    const int32_t packId = info ? info->packId() : 0;
 
     // The old objects go with the load: nothing may keep pointing at them.
     m_picking->setPickMode(0);
@@ -108,10 +108,11 @@ bool EditorController::loadHistorySnapshot(int32_t position) {
         return false;
     }
 
-    m_world->setupPlayersInOrder(info && info->mode != 0 ? m_multiplayerPlayerCount : 1);
+    m_world->setupPlayersInOrder(info && info->mode() != GameMode::SinglePlayer ? m_multiplayerPlayerCount
+                                                                                : 1);
     if (info) {
-        info->levelIndex = levelIndex;
-        info->packId = packId;
+        info->setLevelIndex(levelIndex);
+        info->setPackId(packId);
     }
     resetWorld(kResetRebuild);
     for (q::GameObject* object : m_world->m_linkers.all) {

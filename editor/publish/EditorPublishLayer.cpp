@@ -206,13 +206,14 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
 
     // 5. The dim in the colour of the level's time of day.
     World* world = controller->editedWorld();
-    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay =
+        world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     engine::Color4B colour{159, 192, 251, 76};
-    if (timeOfDay == 0)
+    if (timeOfDay == TimeOfDay::Dawn)
         colour = engine::Color4B{240, 218, 113, 76};
-    else if (timeOfDay == 1)
+    else if (timeOfDay == TimeOfDay::Day)
         colour = engine::Color4B{175, 215, 91, 76};
-    else if (timeOfDay == 2)
+    else if (timeOfDay == TimeOfDay::Dusk)
         colour = engine::Color4B{255, 121, 112, 76};
     if ((m_dim = engine::LayerColor::createWithSize(colour, window.width, window.height))) {
         m_dim->setAnchorPoint(Point(0.0f, 0.0f));
@@ -925,9 +926,9 @@ void EditorPublishLayer::uploadLevel(const ByteBuffer& levelFile) {
     copy.levelName = m_levelName;
     copy.levelId = level->onlineLevelId;
     copy.mappedDeviceLevelId = level->slotNumber;
-    copy.gameMode = info ? info->mode : 0;
-    copy.timeOfDay = info ? info->timeOfDay : 0;
-    copy.packId = info ? info->packId : 0;
+    copy.gameMode = info ? info->mode() : GameMode::SinglePlayer;
+    copy.timeOfDay = info ? info->timeOfDay() : TimeOfDay::Dawn;
+    copy.packId = info ? info->packId() : 0;
     copy.shortId = level->shortId;
     copy.authorName = m_nickname;
     copy.isUpdate = m_isUpdate;

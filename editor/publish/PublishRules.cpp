@@ -92,7 +92,7 @@ std::map<std::string, std::string> levelStatistics(const World& world, const Edi
     meta["emitter"] = text(world.m_objectEmitters.all.size());
     meta["lasers"] = text(world.m_lasers.all.size());
     meta["labels"] = text(world.m_labels.size());
-    meta["cubeAvatar"] = std::to_string(world.levelInfo() ? world.levelInfo()->avatarLook : 0);
+    meta["cubeAvatar"] = std::to_string(world.levelInfo() ? world.levelInfo()->avatarLook() : 0);
     meta["speedItems"] = std::to_string(speed);
     meta["rollerItems"] = std::to_string(rollers);
     meta["bouncyItems"] = std::to_string(bouncy);
@@ -102,10 +102,10 @@ std::map<std::string, std::string> levelStatistics(const World& world, const Edi
     return meta;
 }
 
-const char* publishedPictureName(int32_t gameMode) {
-    if (gameMode == 0)
+const char* publishedPictureName(GameMode gameMode) {
+    if (gameMode == GameMode::SinglePlayer)
         return "mySP_0.jpg";
-    if (gameMode == 2)
+    if (gameMode == GameMode::Coop)
         return "myCOOP_0.jpg";
     return "myMP_0.jpg";
 }

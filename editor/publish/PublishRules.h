@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/levels/GameMode.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -41,6 +43,6 @@ std::map<std::string, std::string> levelStatistics(const World& world, const Edi
 
 // The cache folder's name of a published level's large picture by game mode: "mySP_0.jpg" for
 // single player (0), "myCOOP_0.jpg" for co-op (2), "myMP_0.jpg" for any other.
-const char* publishedPictureName(int32_t gameMode);
+const char* publishedPictureName(GameMode gameMode);
 
 } // namespace publish_rules

@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <string>
 
-int32_t listedLayerCount(const XmlNode* backgroundRoot, int32_t timeOfDay, int32_t performanceClass) {
-    if (!backgroundRoot || timeOfDay < 0) {
+int32_t listedLayerCount(const XmlNode* backgroundRoot, TimeOfDay timeOfDay, int32_t performanceClass) {
+    if (!backgroundRoot || numberOf(timeOfDay) < 0) {
         return 0;
     }
     const XmlNode* theme = firstChildElement(backgroundRoot);
-    for (int32_t i = 0; theme && i < timeOfDay; ++i) {
+    for (int32_t i = 0; theme && i < numberOf(timeOfDay); ++i) {
         theme = nextSiblingElement(theme);
     }
     const XmlNode* layers = theme ? firstChildElement(theme, "layers") : nullptr;
@@ -31,7 +31,7 @@ int32_t listedLayerCount(const XmlNode* backgroundRoot, int32_t timeOfDay, int32
         ++count;
     }
     if (performanceClass < 2) {
-        count -= timeOfDay == 1 ? 2 : 1;
+        count -= timeOfDay == TimeOfDay::Day ? 2 : 1;
     }
     return std::max(count, 0);
 }
@@ -46,7 +46,8 @@ bool EditorLayersMenuLayer::initWith(EditorController* controller) {
         return false;
     }
     const World* world = controller->editedWorld();
-    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay =
+        world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     const int32_t rows = listedLayerCount(rootElement(&backgroundDocument), timeOfDay,
                                           DeviceProfile::instance().performanceClass);
     if (!initPanel(controller, rows, 0.0f)) {

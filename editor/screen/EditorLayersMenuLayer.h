@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+
 // The layers panel: one row per drawing layer of the level's time-of-day theme, with a numbered
 // toggle that makes the row's layer the one being edited (one is on at a time) and an eye toggle
 // that shows or hides the layer. It changes nothing itself: both toggles ask the controller.
@@ -14,7 +16,7 @@
 // The rows the panel lists for the theme of the time of day among the children of
 // "background.xml"'s root: all the layers of its first "layers" element on a high-class device,
 // one fewer below that, and two fewer at day. None for a missing theme.
-int32_t listedLayerCount(const XmlNode* backgroundRoot, int32_t timeOfDay, int32_t performanceClass);
+int32_t listedLayerCount(const XmlNode* backgroundRoot, TimeOfDay timeOfDay, int32_t performanceClass);
 
 class EditorLayersMenuLayer : public EditorListPanel {
 public:

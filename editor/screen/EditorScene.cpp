@@ -186,7 +186,7 @@ void EditorScene::reloadStaleShaders() {
     }
 }
 
-void EditorScene::showTimeOfDayChanger(int32_t timeOfDay, int32_t background, int32_t foreground) {
+void EditorScene::showTimeOfDayChanger(TimeOfDay timeOfDay, int32_t background, int32_t foreground) {
     if (auto* changer =
             TimeOfDayChangerLayer::create(m_controller.get(), timeOfDay, background, foreground)) {
         addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);

@@ -40,7 +40,7 @@ public:
     bool showResultLayer(bool fromLevelEnd) override;
     void setResultOpacity(int32_t opacity) override;
     void goToMainMenu() override {}
-    void goToLevelList(SceneKind, int32_t, int32_t, const GameSetup&) override {}
+    void goToLevelList(SceneKind, int32_t, TimeOfDay, const GameSetup&) override {}
     void goToLoadingTarget(SceneKind, const GameSetup&) override {}
     bool loadRoundLevel(int32_t) override { return false; }
     bool onlineLevelFileExists(int32_t) const override { return false; }
@@ -55,7 +55,7 @@ public:
     void syncRenderCamera(float x, float y) override;
     engine::Image* captureLevelPicture() override;
     void reloadStaleShaders() override;
-    void showTimeOfDayChanger(int32_t timeOfDay, int32_t background, int32_t foreground) override;
+    void showTimeOfDayChanger(TimeOfDay timeOfDay, int32_t background, int32_t foreground) override;
     void reopenEditor(EditorOpening opening, float fadeSeconds) override;
     void leaveEditor(float fadeSeconds) override;
 

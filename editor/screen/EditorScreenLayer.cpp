@@ -1161,8 +1161,8 @@ void EditorScreenLayer::rebuildObjectCatalogue() {
     }
     const LevelInfo* info = m_controller->editedWorld() ? m_controller->editedWorld()->levelInfo() : nullptr;
     m_catalogue->setItems(buildCatalogueItems(gameCatalogueSources(), m_controller->activeLayer(),
-                                              info ? info->timeOfDay : 0, isPoorPerformanceDevice(),
-                                              editorFavorites()));
+                                              info ? info->timeOfDay() : TimeOfDay::Dawn,
+                                              isPoorPerformanceDevice(), editorFavorites()));
 }
 
 void EditorScreenLayer::stepSlides() {

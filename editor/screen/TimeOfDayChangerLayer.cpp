@@ -18,12 +18,12 @@
 
 #include <algorithm>
 
-int32_t editorGameModeForIndex(int32_t index) {
-    return index == 1 ? 2 : index == 2 ? 1 : 0;
+GameMode editorGameModeForIndex(int32_t index) {
+    return index == 1 ? GameMode::Coop : index == 2 ? GameMode::Multiplayer : GameMode::SinglePlayer;
 }
 
-int32_t editorGameModeIndex(int32_t mode) {
-    return mode == 2 ? 1 : mode == 1 ? 2 : 0;
+int32_t editorGameModeIndex(GameMode mode) {
+    return mode == GameMode::Coop ? 1 : mode == GameMode::Multiplayer ? 2 : 0;
 }
 
 void setEditorGameModeIndex(EditorController& controller, int32_t index) {
@@ -34,17 +34,18 @@ void setEditorGameModeIndex(EditorController& controller, int32_t index) {
     controller.setPickMode(0);
     world->setupPlayersInOrder(index == 0 ? 1 : controller.multiplayerPlayerCount());
     world->replay().setPlaying(false);
-    const int32_t mode = editorGameModeForIndex(index);
+    const GameMode mode = editorGameModeForIndex(index);
     if (world->levelInfo()) {
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(mode);
     }
     for (q::GameObject* object : world->checkpoints().list()) {
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object)) {
-            checkpoint->setMultiplayerStarts(mode != 0);
+            checkpoint->setMultiplayerStarts(mode != GameMode::SinglePlayer);
         }
     }
-    inputPlayerMap = (mode == 1 || mode == 2) ? std::array<int32_t, 4>{-1, 1, 2, 3}
-                                              : std::array<int32_t, 4>{-1, -1, -1, -1};
+    inputPlayerMap = (mode == GameMode::Multiplayer || mode == GameMode::Coop)
+                         ? std::array<int32_t, 4>{-1, 1, 2, 3}
+                         : std::array<int32_t, 4>{-1, -1, -1, -1};
     world->m_runLogicInEditor = true;
     world->detachAvatarLinks();
     controller.picking().applyActiveLayer();
@@ -55,14 +56,14 @@ void setEditorGameModeIndex(EditorController& controller, int32_t index) {
     }
 }
 
-TimeOfDayChangerLayer* TimeOfDayChangerLayer::create(EditorController* controller, int32_t timeOfDay,
+TimeOfDayChangerLayer* TimeOfDayChangerLayer::create(EditorController* controller, TimeOfDay timeOfDay,
                                                      int32_t background, int32_t foreground) {
     return engine::initAndAutorelease(new TimeOfDayChangerLayer, [&](TimeOfDayChangerLayer* layer) {
         return layer->initWithTargets(controller, timeOfDay, background, foreground);
     });
 }
 
-bool TimeOfDayChangerLayer::initWithTargets(EditorController* controller, int32_t timeOfDay,
+bool TimeOfDayChangerLayer::initWithTargets(EditorController* controller, TimeOfDay timeOfDay,
                                             int32_t background, int32_t foreground) {
     if (!Layer::init()) {
         return false;
@@ -135,13 +136,13 @@ void TimeOfDayChangerLayer::apply() {
     LevelInfo* info = world->levelInfo();
     const auto mask = [&] { return static_cast<int32_t>(m_controller->visibilityMask()); };
     bool changed = false;
-    if (m_timeOfDay >= 0 && info && m_timeOfDay != info->timeOfDay) {
+    if (numberOf(m_timeOfDay) >= 0 && info && m_timeOfDay != info->timeOfDay()) {
         loadTimeOfDayGraphics(m_timeOfDay);
         // The new ambience set is loaded now, and stays silent.
         playAmbience(m_timeOfDay, false);
         stopAmbience(true);
         m_controller->setPickMode(0);
-        info->timeOfDay = m_timeOfDay;
+        info->setTimeOfDay(m_timeOfDay);
         if (world->m_level) {
             world->m_level->loadTheme(m_timeOfDay);
         }
@@ -175,7 +176,7 @@ void TimeOfDayChangerLayer::apply() {
         m_controller->setActiveLayer(0);
         // The templates hold the starts of several players: a single player's level takes them as
         // co-op and drops them again afterwards.
-        const bool single = info && info->mode == 0;
+        const bool single = info && info->mode() == GameMode::SinglePlayer;
         if (single) {
             setEditorGameModeIndex(*m_controller, 1);
         }

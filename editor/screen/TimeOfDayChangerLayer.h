@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+#include "services/levels/GameMode.h"
+
 #include "engine/scene/node/Layer.h"
 
 #include <cstdint>
@@ -27,8 +30,8 @@ public:
     static constexpr float kLongestStep = 0.05f;
     static constexpr uint8_t kDarkest = 200;
 
-    static TimeOfDayChangerLayer* create(EditorController* controller, int32_t timeOfDay, int32_t background,
-                                         int32_t foreground);
+    static TimeOfDayChangerLayer* create(EditorController* controller, TimeOfDay timeOfDay,
+                                         int32_t background, int32_t foreground);
 
     void onEnter() override;
     void onExit() override;
@@ -42,12 +45,12 @@ public:
     uint8_t fadeOpacity() const;
 
 private:
-    bool initWithTargets(EditorController* controller, int32_t timeOfDay, int32_t background,
+    bool initWithTargets(EditorController* controller, TimeOfDay timeOfDay, int32_t background,
                          int32_t foreground);
 
     EditorController* m_controller = nullptr;
     engine::LayerColor* m_fade = nullptr;
-    int32_t m_timeOfDay = -1;
+    TimeOfDay m_timeOfDay = TimeOfDay::None;
     int32_t m_background = -1;
     int32_t m_foreground = -1;
     float m_elapsed = 0.0f;
@@ -58,6 +61,6 @@ private:
 // checkpoints' starts, the input slots and the avatars' links follow; run logic goes on. No world
 // reset and no undo snapshot.
 void setEditorGameModeIndex(EditorController& controller, int32_t index);
-// The level record's mode for a picker index, and back (0 → 0, 1 → 2, 2 → 1).
-int32_t editorGameModeForIndex(int32_t index);
-int32_t editorGameModeIndex(int32_t mode);
+// The level record's mode for a picker index (0 single player, 1 co-op, 2 versus), and back.
+GameMode editorGameModeForIndex(int32_t index);
+int32_t editorGameModeIndex(GameMode mode);

@@ -215,7 +215,7 @@ uint8_t EventGameLogic::execute() {
         }
         world->logicSwitches().endByLogic();
         const LevelInfo* info = world->levelInfo();
-        const bool briefPending = info && info->briefFlag && !info->briefDismissed;
+        const bool briefPending = info && info->briefPending();
         if (!briefPending && EventWorldActions::setState) {
             EventWorldActions::setState(*world, PlayState::EndFade);
         }
@@ -241,7 +241,7 @@ uint8_t EventGameLogic::execute() {
         break;
     }
     case 9:
-        playAmbience(world->levelInfo() ? world->levelInfo()->timeOfDay : 0, false);
+        playAmbience(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn, false);
         break;
     case 10:
     case 11:

@@ -298,7 +298,7 @@ void TriggerInput::update() {
     }
     bool down = false;
     size_t heldIndex = 0;
-    if (world->levelInfo() && world->levelInfo()->mode != 0) {
+    if (world->levelInfo() && world->levelInfo()->mode() != GameMode::SinglePlayer) {
         // The record reader keeps player within 0 to 3; a value set otherwise counts as no input.
         if (player < 0 || player > 3) {
             return;

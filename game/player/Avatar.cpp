@@ -310,7 +310,7 @@ void Avatar::applyFrozenMaterial() {
 void Avatar::resetState(bool keepEditorSettings) {
     // The level's avatar form, from its settings: 1 is the cube, anything else the normal form.
     const World* w = world();
-    form = w && w->levelInfo() && w->levelInfo()->avatarLook == 1 ? 1 : 0;
+    form = w && w->levelInfo() && w->levelInfo()->avatarLook() == 1 ? 1 : 0;
     const float gravity = motion.baseThrust;
     const float upForce = motion.thrustPerStrength;
     motion = AvatarFlightControl();

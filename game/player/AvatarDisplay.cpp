@@ -59,7 +59,7 @@ engine::Color3B avatarColour(const char* key) {
 // A level the players share (multiplayer or co-op): each player's avatars wear its colour.
 bool sharedLevel(const World* w) {
     const LevelInfo* info = w ? w->levelInfo() : nullptr;
-    return info && (info->mode == 1 || info->mode == 2);
+    return info && (info->mode() == GameMode::Multiplayer || info->mode() == GameMode::Coop);
 }
 
 float displayWrapToPi(float a) {
@@ -193,8 +193,9 @@ void Avatar::buildEyes() {
             static const char* const times[] = {"dawn", "day", "dusk", "night"};
             const World* w = world();
             const LevelInfo* info = w ? w->levelInfo() : nullptr;
-            background = sharedLevel(w) ? avatarColour(kPlayerColours[std::clamp(player->index, 0, 3)])
-                                        : avatarColour(times[std::clamp(info ? info->timeOfDay : 0, 0, 3)]);
+            background = sharedLevel(w)
+                             ? avatarColour(kPlayerColours[std::clamp(player->index, 0, 3)])
+                             : avatarColour(times[std::clamp(info ? numberOf(info->timeOfDay()) : 0, 0, 3)]);
             if (background.b == 0) {
                 background.b = 1;
             }

@@ -432,7 +432,7 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         m_body->SetLinearVelocity(b2Vec2_zero);
         m_body->SetAngularVelocity(0.0f);
         World* w = world();
-        if (w && w->levelInfo() && w->levelInfo()->mode == 1) {
+        if (w && w->levelInfo() && w->levelInfo()->mode() == GameMode::Multiplayer) {
             w->recordAvatarFinish(tick);
         }
         playSoundEvent(55);

@@ -63,7 +63,7 @@ WorldRenderLayer* MenuSlide::backdropLayer(engine::Node* node) {
     return scene ? dynamic_cast<WorldRenderLayer*>(scene->findChildByTag(kRenderLayerTag)) : nullptr;
 }
 
-void MenuSlide::applyTintPreset(WorldRenderLayer* layer, int32_t timeOfDay) {
+void MenuSlide::applyTintPreset(WorldRenderLayer* layer, TimeOfDay timeOfDay) {
     if (layer)
-        layer->setLightTintPreset(timeOfDay);
+        layer->setLightTintPreset(numberOf(timeOfDay));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/core/math/Point.h"
 
 #include <cstddef>
@@ -54,7 +55,7 @@ public:
     // The world's render layer of the scene holding the node (its child with tag 8), or null.
     static WorldRenderLayer* backdropLayer(engine::Node* node);
     // Sets the backdrop's tint preset (the time of day of its world) when the layer is there.
-    static void applyTintPreset(WorldRenderLayer* layer, int32_t timeOfDay);
+    static void applyTintPreset(WorldRenderLayer* layer, TimeOfDay timeOfDay);
 
 private:
     struct Path {

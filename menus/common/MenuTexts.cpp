@@ -28,8 +28,8 @@ std::string ratingText(float rating) {
 std::string missionText(const LevelInfo& info, int32_t slot) {
     if (slot < 0 || slot > 2)
         return {};
-    const int32_t type = info.settings[static_cast<size_t>(slot)];
-    const int32_t value = info.settings[static_cast<size_t>(slot + 3)];
+    const int32_t type = info.missions()[static_cast<size_t>(slot)];
+    const int32_t value = info.missions()[static_cast<size_t>(slot + 3)];
     for (const XmlNode* mission = firstChildElement(rootElement(&missionsDocument), "mission"); mission;
          mission = nextSiblingElement(mission, "mission")) {
         if (xmlIntAttribute(mission, "id", -1) != type)

@@ -60,13 +60,13 @@ CommunityNewsLayer::~CommunityNewsLayer() {
     clearItems();
 }
 
-engine::Color4B CommunityNewsLayer::tintFor(int32_t timeOfDay) {
+engine::Color4B CommunityNewsLayer::tintFor(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return {240, 218, 113, 255};
-    case 1:
+    case TimeOfDay::Day:
         return {175, 215, 91, 255};
-    case 2:
+    case TimeOfDay::Dusk:
         return {255, 121, 112, 255};
     default:
         return {159, 192, 251, 255};
@@ -100,7 +100,8 @@ bool CommunityNewsLayer::initWith(int32_t feed) {
         addAnimatedNode(m_root, 0.0f, 800.0f);
     }
     World* world = World::instance();
-    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 3;
+    const TimeOfDay timeOfDay =
+        world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Night;
     if ((m_veil = engine::LayerColor::createWithSize(tintFor(timeOfDay), window.width, window.height))) {
         m_veil->setAnchorPoint(engine::Point(0.0f, 0.0f));
         m_veil->setOpacity(0);

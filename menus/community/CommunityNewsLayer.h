@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/textures/Color4B.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -44,7 +45,7 @@ public:
     ~CommunityNewsLayer() override;
 
     // The veil's colour by the time of day (0 dawn, 1 day, 2 dusk, any other the night's).
-    static engine::Color4B tintFor(int32_t timeOfDay);
+    static engine::Color4B tintFor(TimeOfDay timeOfDay);
 
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {

@@ -159,7 +159,7 @@ void ContinueOrMainMenuPopup::onEnter() {
     auto* scene = dynamic_cast<MainMenuScene*>(getParent());
     if (WorldRenderLayer* layer = sceneRenderLayer(this);
         layer && scene && scene->world() && scene->world()->levelInfo()) {
-        layer->setLightTintPreset(scene->world()->levelInfo()->timeOfDay);
+        layer->setLightTintPreset(numberOf(scene->world()->levelInfo()->timeOfDay()));
     }
 }
 

@@ -107,18 +107,18 @@ void MainMenuLayer::leaveFor(int32_t action) {
 }
 
 void MainMenuLayer::spPressed(engine::Object*) {
-    startModeRoad(0);
+    startModeRoad(GameMode::SinglePlayer);
 }
 
 void MainMenuLayer::coopPressed(engine::Object*) {
-    startModeRoad(2);
+    startModeRoad(GameMode::Coop);
 }
 
 void MainMenuLayer::mpPressed(engine::Object*) {
-    startModeRoad(1);
+    startModeRoad(GameMode::Multiplayer);
 }
 
-void MainMenuLayer::startModeRoad(int32_t mode) {
+void MainMenuLayer::startModeRoad(GameMode mode) {
     if (sceneChangePending()) {
         return;
     }
@@ -127,11 +127,11 @@ void MainMenuLayer::startModeRoad(int32_t mode) {
     clearItems();
     const SaveManager& save = SaveManager::instance();
     engine::Scene* next = nullptr;
-    if (mode == 0) {
+    if (mode == GameMode::SinglePlayer) {
         next = SceneRouter::installed().goToLevelPacks(backdrop, save.packToShow(false, true), false);
     } else {
         GameSetup setup;
-        setup.coop = mode == 2;
+        setup.coop = mode == GameMode::Coop;
         setup.packId = save.packToShow(setup.coop, false);
         next = SceneRouter::installed().goWithSetup(backdrop, SceneKind::Lobby, setup, false);
     }
@@ -217,7 +217,7 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
             engine::Color3B{0, 0, 0}));
         return;
     }
-    session.gameMode = 1;
+    session.gameMode = GameMode::Multiplayer;
     GameSetup setup;
     setup.packId = session.packId;
     World* backdrop = world();

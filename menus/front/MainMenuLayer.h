@@ -223,7 +223,7 @@ private:
     void carryOutPendingAction();
     void followHoveredMode();
     // The scene change of the mode buttons, through the loading scene in a 0.2 s fade.
-    void startModeRoad(int32_t mode);
+    void startModeRoad(GameMode mode);
     void openLevelWorld();
     void pressFeaturedTile(int32_t tile);
     void startFeaturedLevel(int32_t action);

@@ -28,7 +28,7 @@ constexpr int32_t kLateLevelCount = 80;
 
 } // namespace
 
-MainMenuScene* MainMenuScene::create(int32_t timeOfDay) {
+MainMenuScene* MainMenuScene::create(TimeOfDay timeOfDay) {
     return engine::initAndAutorelease(new MainMenuScene,
                                       [&](MainMenuScene* s) { return s->initWithTimeOfDay(timeOfDay); });
 }
@@ -38,18 +38,18 @@ MainMenuScene* MainMenuScene::createWithWorld(World* world, int32_t optionsTag, 
         new MainMenuScene, [&](MainMenuScene* s) { return s->initWithWorld(world, optionsTag, errorKind); });
 }
 
-int32_t MainMenuScene::backdropLevel(int32_t timeOfDay, bool atStart) {
+int32_t MainMenuScene::backdropLevel(TimeOfDay timeOfDay, bool atStart) {
     const SaveManager& save = SaveManager::instance();
     const bool late = save.totalCompletedLevels(false) >= kLateLevelCount;
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         if (save.lastPack() == 3 || late || (atStart && save.isPackNew(3, false))) {
             return 1808;
         }
         return 106;
-    case 1:
+    case TimeOfDay::Day:
         return 108;
-    case 2:
+    case TimeOfDay::Dusk:
         return 109;
     default:
         if (save.lastPack() == 2 || late) {
@@ -59,7 +59,7 @@ int32_t MainMenuScene::backdropLevel(int32_t timeOfDay, bool atStart) {
     }
 }
 
-bool MainMenuScene::initWithTimeOfDay(int32_t timeOfDay) {
+bool MainMenuScene::initWithTimeOfDay(TimeOfDay timeOfDay) {
     if (!Scene::init()) {
         return false;
     }
@@ -105,8 +105,8 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
     world->m_scene = this;
     world->m_editor = false;
     if (world->levelInfo()) {
-        world->levelInfo()->userLevel = false;
-        world->levelInfo()->keepLoadedLevel = false;
+        world->levelInfo()->setUserLevel(false);
+        world->levelInfo()->setKeepLoadedLevel(false);
     }
     // A world that comes from another screen brings its render layer along.
     if (m_renderLayer->getParent()) {
@@ -132,7 +132,7 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
         }
     }
     m_renderLayer->setFadeAlpha(255);
-    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     m_backdropLevel = backdropLevel(timeOfDay, false);
     world->loadLevel(m_backdropLevel);
     playAmbience(timeOfDay, true);

@@ -26,7 +26,7 @@ public:
     static constexpr int32_t kPopupTag = 500;
 
     // The first main menu of a run, for the time of day (0 dawn .. 3 night), in a world of its own.
-    static MainMenuScene* create(int32_t timeOfDay);
+    static MainMenuScene* create(TimeOfDay timeOfDay);
     // The menu over a world that comes from the screen left (the loading scene gives it the world
     // after the scene is made). An options tag other than -1 shows the options hub with that tag in
     // place of the menu; an error kind other than -1 shows the server-error popup.
@@ -34,9 +34,9 @@ public:
 
     // The backdrop level for the time of day and the save's progress. Only the first menu of a run
     // (atStart) also turns to the dawn's late backdrop for a newly opened third pack.
-    static int32_t backdropLevel(int32_t timeOfDay, bool atStart);
+    static int32_t backdropLevel(TimeOfDay timeOfDay, bool atStart);
 
-    bool initWithTimeOfDay(int32_t timeOfDay);
+    bool initWithTimeOfDay(TimeOfDay timeOfDay);
     bool initWithWorld(World* world, int32_t optionsTag, int32_t errorKind);
 
     void update(float dt) override;

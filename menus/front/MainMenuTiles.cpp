@@ -149,7 +149,7 @@ void MainMenuLayer::requestFeaturedLevels() {
     // The list of an earlier run is read with the rest of the content; the loader then fetches a
     // fresh one (it does nothing while it runs or once it has a connection).
     online->load();
-    if (online->hasOnlineLevels(0) || online->hasOnlineLevels(1)) {
+    if (online->hasOnlineLevels(GameMode::SinglePlayer) || online->hasOnlineLevels(GameMode::Multiplayer)) {
         buildFeaturedTiles();
         if ((online->loader().flags() & OnlineLoader::levelListSettled) == 0) {
             online->loader().start();
@@ -163,7 +163,9 @@ void MainMenuLayer::buildFeaturedTiles() {
     OnlineContent* online = onlineContent();
     for (int32_t tile = 0; tile < 2; ++tile) {
         m_featuredRecords[tile] = OnlineLevel();
-        m_featuredFound[tile] = online && online->featuredLevel(m_featuredRecords[tile], tile);
+        m_featuredFound[tile] = online && online->featuredLevel(m_featuredRecords[tile],
+                                                                tile == kFeaturedSp ? GameMode::SinglePlayer
+                                                                                    : GameMode::Multiplayer);
     }
     if (engine::Node* title = tileChild(m_featuredPanel, {10, 10})) {
         title->setVisible(m_featuredFound[kFeaturedSp] || m_featuredFound[kFeaturedMp]);

@@ -12,7 +12,8 @@
 int32_t reachedMultiplayerStage(int32_t packId, bool coop) {
     const SaveManager& save = SaveManager::instance();
     for (int32_t stage = 2; stage >= 0; --stage) {
-        if (save.isStageCompleted(packId, stage, coop) && levelCountInGroup(packId, stage + 1, coop) > 0) {
+        if (save.isStageCompleted(packId, stage, coop) &&
+            levelCountInGroup(packId, timeOfDayFrom(stage + 1), coop) > 0) {
             return stage + 1;
         }
     }
@@ -32,9 +33,9 @@ MultiplayerLevelEntries buildMultiplayerLevelEntries(bool coop, const std::vecto
             entry->level.levelName =
                 localizedText(std::string("LEVEL_") + xmlTextAttributeOr(level, "id", ""));
             entry->level.packId = packId;
-            entry->level.gameMode = 1;
+            entry->level.gameMode = GameMode::Multiplayer;
             entry->level.official = true;
-            entry->timeOfDay = group;
+            entry->timeOfDay = timeOfDayFrom(group);
             entry->locked = group > reached;
             if (entry->level.packId >= 0 && entry->level.levelId >= 0 && !entry->level.levelName.empty()) {
                 entries.push_back(std::move(entry));
@@ -42,11 +43,12 @@ MultiplayerLevelEntries buildMultiplayerLevelEntries(bool coop, const std::vecto
         }
     }
     std::vector<std::unique_ptr<OnlineLevel>> downloaded;
-    OnlineContent::instance().onlineLevelsOfPack(downloaded, OnlineContent::firstOnlinePack, 1);
+    OnlineContent::instance().onlineLevelsOfPack(downloaded, OnlineContent::firstOnlinePack,
+                                                 GameMode::Multiplayer);
     for (auto& level : downloaded) {
         auto entry = std::make_unique<MultiplayerLevelEntry>();
         entry->level = *level;
-        entry->level.gameMode = 1;
+        entry->level.gameMode = GameMode::Multiplayer;
         entry->level.official = false;
         entries.push_back(std::move(entry));
     }

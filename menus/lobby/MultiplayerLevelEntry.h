@@ -11,7 +11,7 @@
 // group is still locked, and whether it is in the playlist.
 struct MultiplayerLevelEntry {
     OnlineLevel level;
-    int32_t timeOfDay = 0;
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
     bool locked = false;
     bool selected = false;
 

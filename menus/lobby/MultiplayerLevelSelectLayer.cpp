@@ -283,8 +283,10 @@ void MultiplayerLevelSelectLayer::setSelected(int32_t levelId, bool selected) {
 }
 
 void MultiplayerLevelSelectLayer::showLockPopup(const MultiplayerLevelEntry& entry) {
-    const int32_t timeOfDay = timeOfDayOfLevel(entry.level.levelId);
-    const char* message = timeOfDay == 1 ? "ACH_00" : timeOfDay == 2 ? "ACH_01" : "ACH_02";
+    const TimeOfDay timeOfDay = timeOfDayOfLevel(entry.level.levelId);
+    const char* message = timeOfDay == TimeOfDay::Day    ? "ACH_00"
+                          : timeOfDay == TimeOfDay::Dusk ? "ACH_01"
+                                                         : "ACH_02";
     if (engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
             localizedText("LEVEL_LOCKED"), localizedText(message), nullptr, nullptr, true)) {
         popup->setPosition(engine::Point(0.0f, 0.0f));
@@ -369,8 +371,8 @@ void MultiplayerLevelSelectLayer::startMatch() {
         return;
     }
     LevelInfo& info = *target->levelInfo();
-    info.mode = 1;
-    info.userLevel = false;
+    info.setMode(GameMode::Multiplayer);
+    info.setUserLevel(false);
     target->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
     giveMatchToWorld(*target, m_setup.values, m_setup.playerCount);
     clearItems();

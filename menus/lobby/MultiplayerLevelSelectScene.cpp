@@ -14,13 +14,13 @@ MultiplayerLevelSelectScene* MultiplayerLevelSelectScene::create(World* world, c
         [&](MultiplayerLevelSelectScene* scene) { return scene->initWith(world, setup); });
 }
 
-int32_t MultiplayerLevelSelectScene::backdropLevel(int32_t timeOfDay) {
+int32_t MultiplayerLevelSelectScene::backdropLevel(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return 168;
-    case 1:
+    case TimeOfDay::Day:
         return 171;
-    case 2:
+    case TimeOfDay::Dusk:
         return 176;
     default:
         return 179;
@@ -44,7 +44,7 @@ bool MultiplayerLevelSelectScene::initWith(World* world, const GameSetup& setup)
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     world->loadLevel(backdropLevel(timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);
     SaveManager::instance().clearNewMultiplayerLevels();

@@ -23,7 +23,7 @@ public:
 
     // Null when the world is missing or there is no level to choose.
     static MultiplayerLevelSelectScene* create(World* world, const GameSetup& setup);
-    static int32_t backdropLevel(int32_t timeOfDay);
+    static int32_t backdropLevel(TimeOfDay timeOfDay);
 
     void update(float dt) override;
 

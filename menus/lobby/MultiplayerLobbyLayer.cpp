@@ -317,11 +317,12 @@ void MultiplayerLobbyLayer::startMatch() {
     inputPlayerMap = deviceFrameMap;
     World* backdrop = world();
     const LevelInfo* info = backdrop ? backdrop->levelInfo() : nullptr;
-    if ((info && info->keepLoadedLevel) || m_setup.packId >= 4) {
+    if ((info && info->keepLoadedLevel()) || m_setup.packId >= 4) {
         // A level chosen for several players on the community or online screens.
         const OnlineLevel& level = LevelStartContent::installed().sessionLevel();
-        if (backdrop && backdrop->levelInfo() && (level.gameMode == 1 || level.gameMode == 2)) {
-            backdrop->levelInfo()->mode = level.gameMode;
+        if (backdrop && backdrop->levelInfo() &&
+            (level.gameMode == GameMode::Multiplayer || level.gameMode == GameMode::Coop)) {
+            backdrop->levelInfo()->setMode(level.gameMode);
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
@@ -344,7 +345,7 @@ void MultiplayerLobbyLayer::goPressed(engine::Object*) {
 
 void MultiplayerLobbyLayer::backPressed(engine::Object*) {
     World* backdrop = world();
-    if (backdrop && backdrop->levelInfo() && backdrop->levelInfo()->keepLoadedLevel) {
+    if (backdrop && backdrop->levelInfo() && backdrop->levelInfo()->keepLoadedLevel()) {
         replaceScene(SceneRouter::installed().goToCommunity(backdrop, 2, false, true), 0.2f, false);
         return;
     }

@@ -15,13 +15,13 @@ MultiplayerLobbyScene* MultiplayerLobbyScene::create(World* world, const GameSet
     });
 }
 
-int32_t MultiplayerLobbyScene::backdropLevel(int32_t timeOfDay) {
+int32_t MultiplayerLobbyScene::backdropLevel(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return 167;
-    case 1:
+    case TimeOfDay::Day:
         return 172;
-    case 2:
+    case TimeOfDay::Dusk:
         return 175;
     default:
         return 180;
@@ -43,7 +43,7 @@ bool MultiplayerLobbyScene::initWith(World* world, const GameSetup& setup) {
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     // A backdrop that cannot be read leaves the world empty behind the lobby.
     world->loadLevel(backdropLevel(timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);

@@ -23,7 +23,7 @@ public:
     static MultiplayerLobbyScene* create(World* world, const GameSetup& setup);
 
     // The backdrop level of a time of day.
-    static int32_t backdropLevel(int32_t timeOfDay);
+    static int32_t backdropLevel(TimeOfDay timeOfDay);
 
     void onEnter() override;
     void onExit() override;

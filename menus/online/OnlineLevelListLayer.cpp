@@ -219,7 +219,7 @@ void OnlineLevelListLayer::buildList() {
 
 void OnlineLevelListLayer::fillLevels() {
     m_levels.clear();
-    content().onlineLevelsOfPack(m_levels, m_packId, m_setup.coop ? 2 : 0);
+    content().onlineLevelsOfPack(m_levels, m_packId, m_setup.coop ? GameMode::Coop : GameMode::SinglePlayer);
 }
 
 void OnlineLevelListLayer::buildLoadingIndicator() {
@@ -245,7 +245,7 @@ void OnlineLevelListLayer::setLevels() {
             placeholder->comingSoon = true;
             placeholder->levelId = -1;
             placeholder->packId = m_packId;
-            placeholder->timeOfDay = i;
+            placeholder->timeOfDay = timeOfDayFrom(i);
             placeholder->displayOpacity = kPlaceholderOpacities[i];
             m_levels.push_back(std::move(placeholder));
         }
@@ -765,14 +765,14 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     client();
     target->setupSinglePlayer(m_packId);
     LevelInfo& info = *target->levelInfo();
-    info.timeOfDay = record.timeOfDay;
-    info.packId = m_packId;
-    info.levelIndex = 0;
-    info.rerun = SaveManager::instance().isLevelCompleted(record.levelId);
-    info.rerunOff = false;
-    info.userLevel = false;
+    info.setTimeOfDay(record.timeOfDay);
+    info.setPackId(m_packId);
+    info.setLevelIndex(0);
+    info.setRerun(SaveManager::instance().isLevelCompleted(record.levelId));
+    info.setRerunOff(false);
+    info.setUserLevel(false);
     if (m_setup.coop) {
-        info.mode = 2;
+        info.setMode(GameMode::Coop);
         target->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
     }
     locked = true;

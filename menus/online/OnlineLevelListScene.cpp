@@ -15,7 +15,7 @@ OnlineLevelListScene* OnlineLevelListScene::create(World* world, int32_t packId,
     });
 }
 
-int32_t OnlineLevelListScene::backdropLevel(int32_t timeOfDay) {
+int32_t OnlineLevelListScene::backdropLevel(TimeOfDay timeOfDay) {
     // The level packs' backdrop, at the same time of day.
     return LevelPackScene::backdropLevel(timeOfDay);
 }
@@ -29,7 +29,7 @@ bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetu
     m_world = world;
     SaveManager::instance().clearPackNew(packId, setup.coop);
     if (world->levelInfo()) {
-        world->levelInfo()->userLevel = false;
+        world->levelInfo()->setUserLevel(false);
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
@@ -38,7 +38,7 @@ bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetu
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    world->loadLevel(backdropLevel(world->levelInfo() ? world->levelInfo()->timeOfDay : 0));
+    world->loadLevel(backdropLevel(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn));
     scheduleUpdate();
     return true;
 }

@@ -21,7 +21,7 @@ public:
 
     static OnlineLevelListScene* create(World* world, int32_t packId, const GameSetup& setup);
 
-    static int32_t backdropLevel(int32_t timeOfDay);
+    static int32_t backdropLevel(TimeOfDay timeOfDay);
 
     void update(float dt) override;
 

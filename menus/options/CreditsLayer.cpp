@@ -96,7 +96,7 @@ bool CreditsLayer::init(World* world, bool finale) {
 
     const LevelInfo* info = world ? world->levelInfo() : nullptr;
     if (finale) {
-        const int32_t pack = info ? info->packId : 0;
+        const int32_t pack = info ? info->packId() : 0;
         const char* key = pack == 0   ? "YOU_SURVIVED_DAY_I"
                           : pack == 1 ? "YOU_SURVIVED_DAY_II"
                           : pack == 2 ? "YOU_SURVIVED_DOOMSDAY"
@@ -105,7 +105,7 @@ bool CreditsLayer::init(World* world, bool finale) {
             creditsLabel(localizedText(key), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
         title->setPosition(engine::Point(0.0f, safeAreaHeight() * 0.5f - 20.0f));
         addChildWithZAndTag(title, 0, 1);
-        const bool coop = info && info->mode == 2;
+        const bool coop = info && info->mode() == GameMode::Coop;
         const SaveManager& save = SaveManager::instance();
         // Four numbers into the translated text; each "%d" in turn, never used as a format.
         std::string stats = localizedText("CREDITS_STATS");
@@ -238,7 +238,7 @@ void CreditsLayer::leave() {
     engine::Scene* next = nullptr;
     if (m_finale) {
         GameSetup setup;
-        const bool coop = world && world->levelInfo() && world->levelInfo()->mode == 2;
+        const bool coop = world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop;
         setup.coop = coop;
         if (world) {
             for (const Player& player : world->m_players) {

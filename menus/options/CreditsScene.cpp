@@ -22,7 +22,7 @@ bool CreditsScene::init(World* world, bool finale) {
     if (world) {
         world->m_editor = false;
     }
-    playAmbience(finale ? 3 : 0, true);
+    playAmbience(finale ? TimeOfDay::Night : TimeOfDay::Dawn, true);
     engine::Layer* holder = engine::Layer::create();
     addChildWithZAndTag(holder, 0, kHolderTag);
     CreditsLayer* layer = CreditsLayer::create(world, finale);

@@ -39,7 +39,7 @@ bool OptionScreen::onTouchBegan(engine::Touch* touch, void*) {
 void OptionScreen::onEnter() {
     Layer::onEnter();
     if (m_world && m_world->levelInfo()) {
-        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), m_world->levelInfo()->timeOfDay);
+        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), m_world->levelInfo()->timeOfDay());
     }
 }
 

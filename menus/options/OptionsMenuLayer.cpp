@@ -268,7 +268,7 @@ void OptionsMenuLayer::carryOut() {
         next = MenuLayers::achievementsTable ? MenuLayers::achievementsTable(world, true) : nullptr;
         tag = 35;
         if (world && world->levelInfo()) {
-            MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay);
+            MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->levelInfo()->timeOfDay());
         }
         break;
     case Language:

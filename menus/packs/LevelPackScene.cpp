@@ -13,13 +13,13 @@ LevelPackScene* LevelPackScene::create(World* world, int32_t packId, const GameS
         new LevelPackScene(), [&](LevelPackScene* scene) { return scene->initWith(world, packId, setup); });
 }
 
-int32_t LevelPackScene::backdropLevel(int32_t timeOfDay) {
+int32_t LevelPackScene::backdropLevel(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return 143;
-    case 1:
+    case TimeOfDay::Day:
         return 169;
-    case 2:
+    case TimeOfDay::Dusk:
         return 173;
     default:
         return 177;
@@ -38,7 +38,7 @@ bool LevelPackScene::initWith(World* world, int32_t packId, const GameSetup& set
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     // A backdrop that cannot be read leaves the world empty behind the menu.
     world->loadLevel(backdropLevel(timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);

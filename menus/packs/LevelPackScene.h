@@ -23,7 +23,7 @@ public:
     static LevelPackScene* create(World* world, int32_t packId, const GameSetup& setup);
 
     // The backdrop level of a time of day.
-    static int32_t backdropLevel(int32_t timeOfDay);
+    static int32_t backdropLevel(TimeOfDay timeOfDay);
 
     void update(float dt) override;
 

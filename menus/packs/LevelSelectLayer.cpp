@@ -59,13 +59,13 @@ float selectExtraDesignHeight() {
     return std::max(0.0f, selectWindowSize().height - 640.0f);
 }
 
-const char* timeOfDayKey(int32_t timeOfDay) {
+const char* timeOfDayKey(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return "DAWN";
-    case 1:
+    case TimeOfDay::Day:
         return "NOON";
-    case 2:
+    case TimeOfDay::Dusk:
         return "DUSK";
     default:
         return "NIGHT";
@@ -112,14 +112,14 @@ LevelSelectLayer::~LevelSelectLayer() {
     }
 }
 
-int32_t LevelSelectLayer::timeOfDayOfGroup(int32_t group) const {
+TimeOfDay LevelSelectLayer::timeOfDayOfGroup(int32_t group) const {
     if (group < 0 || group >= groupCount()) {
-        return 0;
+        return TimeOfDay::Dawn;
     }
     return m_groupTimes[static_cast<size_t>(group)];
 }
 
-int32_t LevelSelectLayer::groupOfTimeOfDay(int32_t timeOfDay) const {
+int32_t LevelSelectLayer::groupOfTimeOfDay(TimeOfDay timeOfDay) const {
     const auto found = std::find(m_groupTimes.begin(), m_groupTimes.end(), timeOfDay);
     return found == m_groupTimes.end() ? -1 : static_cast<int32_t>(found - m_groupTimes.begin());
 }
@@ -220,14 +220,14 @@ int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
     const SaveManager& save = SaveManager::instance();
     // Times of day, as the save and the callers count them. A pack not completed opens on its last
     // group whose first card is open: the first group, or one whose group before it is completed.
-    int32_t timeOfDay = 0;
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
     if (save.completedLevelsInPack(m_packId, coop) == levelCountInPack(m_packId, coop)) {
-        timeOfDay = save.lastLevelIndex();
+        timeOfDay = timeOfDayFrom(save.lastLevelIndex());
     } else {
-        timeOfDay = save.unlockedStages(m_packId, coop);
+        timeOfDay = timeOfDayFrom(save.unlockedStages(m_packId, coop));
     }
     if (requestedGroup >= 0) {
-        timeOfDay = requestedGroup;
+        timeOfDay = timeOfDayFrom(requestedGroup);
     } else if (levelCountInGroup(m_packId, timeOfDay, coop) < 1) {
         timeOfDay = lastTimeOfDayOfPack(m_packId, coop);
     }
@@ -250,7 +250,7 @@ void LevelSelectLayer::buildGroups() {
         group->setContentSize(engine::Size(kGroupWidth, 640.0f));
         group->retain();
         m_groups.push_back(group);
-        m_groupTimes.push_back(timeOfDay);
+        m_groupTimes.push_back(timeOfDayFrom(timeOfDay));
         m_container->addChildWithZAndTag(group, 0, k);
         m_cards.resize(m_groups.size() * kSlotsPerGroup, nullptr);
 
@@ -284,7 +284,7 @@ void LevelSelectLayer::buildGroups() {
     }
 }
 
-bool LevelSelectLayer::isTimeOfDayOpen(int32_t timeOfDay) const {
+bool LevelSelectLayer::isTimeOfDayOpen(TimeOfDay timeOfDay) const {
     const int32_t group = groupOfTimeOfDay(timeOfDay);
     if (group < 0) {
         return false;
@@ -292,8 +292,8 @@ bool LevelSelectLayer::isTimeOfDayOpen(int32_t timeOfDay) const {
     // The cards' rule: the first group is open, a later one once the group before it (the last time
     // of day before it that holds levels) is completed; and a group one of whose levels is completed.
     const SaveManager& save = SaveManager::instance();
-    return group == 0 || save.followsCompletedStage(m_packId, timeOfDay, m_setup.coop) ||
-           save.isStageStarted(m_packId, timeOfDay, m_setup.coop);
+    return group == 0 || save.followsCompletedStage(m_packId, numberOf(timeOfDay), m_setup.coop) ||
+           save.isStageStarted(m_packId, numberOf(timeOfDay), m_setup.coop);
 }
 
 void LevelSelectLayer::buildThumbnails() {
@@ -304,8 +304,9 @@ void LevelSelectLayer::buildThumbnails() {
     float spacing = 0.0f;
     float x0 = 0.0f;
     for (int32_t g = 0; g < 4; ++g) {
-        const bool hasLevels = g == 0 || groupOfTimeOfDay(g) >= 0;
-        LevelPackThumbnail* thumbnail = LevelPackThumbnail::create(g, !isTimeOfDayOpen(g), hasLevels);
+        const bool hasLevels = g == 0 || groupOfTimeOfDay(timeOfDayFrom(g)) >= 0;
+        LevelPackThumbnail* thumbnail =
+            LevelPackThumbnail::create(g, !isTimeOfDayOpen(timeOfDayFrom(g)), hasLevels);
         if (!thumbnail) {
             continue;
         }
@@ -315,7 +316,7 @@ void LevelSelectLayer::buildThumbnails() {
         }
         thumbnail->setPosition(
             engine::Point(x0 + static_cast<float>(g) * spacing, window.height * 0.5f - 265.6f));
-        thumbnail->setScale(g == timeOfDayOfGroup(m_currentGroup) ? 1.0f : 0.7f);
+        thumbnail->setScale(g == numberOf(timeOfDayOfGroup(m_currentGroup)) ? 1.0f : 0.7f);
         addChild(thumbnail);
         addAnimatedNode(thumbnail, 0.0f, -700.0f);
         m_thumbnails[static_cast<size_t>(g)] = thumbnail;
@@ -413,8 +414,8 @@ void LevelSelectLayer::updateGroupPage(int32_t group) {
     }
     const int32_t g = std::clamp(group, 0, groupCount() - 1);
     m_currentGroup = g;
-    const int32_t timeOfDay = timeOfDayOfGroup(g);
-    m_setup.extraValue = timeOfDay;
+    const TimeOfDay timeOfDay = timeOfDayOfGroup(g);
+    m_setup.extraValue = numberOf(timeOfDay);
     if (m_title) {
         if (engine::Node* label = m_title->findChildByTag(LevelListTitleTags::kTitle)) {
             const std::string pack = localizedText(packTitleKey(m_packId));
@@ -428,10 +429,10 @@ void LevelSelectLayer::updateGroupPage(int32_t group) {
     }
     if (engine::Node* monitor = findChildByTag(kMonitorTag)) {
         if (engine::Node* value = monitor->findChildByTag(TotalClonesMonitorTags::kCount)) {
-            engine::ui::replaceLabelWithBMFont(
-                value,
-                std::to_string(SaveManager::instance().clonesSavedInStage(m_packId, timeOfDay, m_setup.coop)),
-                0.0f);
+            engine::ui::replaceLabelWithBMFont(value,
+                                               std::to_string(SaveManager::instance().clonesSavedInStage(
+                                                   m_packId, numberOf(timeOfDay), m_setup.coop)),
+                                               0.0f);
         }
     }
     engine::Node* node = m_groups[static_cast<size_t>(g)];
@@ -476,7 +477,7 @@ void LevelSelectLayer::update(float dt) {
         monitor->setScale(monitor->getScale() + (target - monitor->getScale()) * 0.2f);
     }
     if (hasThumbnails()) {
-        const int32_t currentTime = timeOfDayOfGroup(m_currentGroup);
+        const int32_t currentTime = numberOf(timeOfDayOfGroup(m_currentGroup));
         const auto slots = static_cast<int32_t>(m_cards.size());
         for (int32_t t = 0; t < 4; ++t) {
             LevelPackThumbnail* thumbnail = m_thumbnails[static_cast<size_t>(t)];
@@ -537,7 +538,7 @@ void LevelSelectLayer::settleGroups() {
     if (o > 0.0f) {
         next = m_currentGroup - 1;
     } else if (m_currentGroup + 1 < groupCount()) {
-        const int32_t time = timeOfDayOfGroup(m_currentGroup + 1);
+        const int32_t time = numberOf(timeOfDayOfGroup(m_currentGroup + 1));
         LevelPackThumbnail* thumbnail = time < 4 ? m_thumbnails[static_cast<size_t>(time)] : nullptr;
         if (thumbnail && !thumbnail->locked()) {
             next = m_currentGroup + 1;
@@ -568,20 +569,20 @@ void LevelSelectLayer::tryStartLevel(int32_t slot) {
     target->setupSinglePlayer(m_packId);
     LevelInfo& info = *target->levelInfo();
     // The card's own group and place, also for a card of a neighbouring group still in view.
-    info.timeOfDay = timeOfDayOfGroup(slot / kSlotsPerGroup);
-    info.packId = m_packId;
-    info.levelIndex = slot % kSlotsPerGroup;
-    info.rerun = monitor->state() != LevelSelectMonitor::kOpen &&
-                 SaveManager::instance().isLevelCompletedWithoutSkipping(monitor->levelId());
-    info.rerunOff = false;
-    info.userLevel = false;
+    info.setTimeOfDay(timeOfDayOfGroup(slot / kSlotsPerGroup));
+    info.setPackId(m_packId);
+    info.setLevelIndex(slot % kSlotsPerGroup);
+    info.setRerun(monitor->state() != LevelSelectMonitor::kOpen &&
+                  SaveManager::instance().isLevelCompletedWithoutSkipping(monitor->levelId()));
+    info.setRerunOff(false);
+    info.setUserLevel(false);
     GameSetup setup = m_setup;
     if (auto* scene = dynamic_cast<LevelSelectScene*>(getParent())) {
         setup = scene->setup();
     }
     setup.packId = m_packId;
     if (setup.coop) {
-        info.mode = 2;
+        info.setMode(GameMode::Coop);
         target->setupPlayers(setup.avatarIds, setup.inputDevices, setup.secondDeviceValues);
     }
     locked = true;
@@ -688,7 +689,7 @@ void LevelSelectLayer::onTouchEnded(engine::Touch* touch, void*) {
             tryStartLevel(pressed);
         } else if (LevelPackThumbnail* thumbnail = m_thumbnails[static_cast<size_t>(pressed - slots)];
                    thumbnail && !thumbnail->locked()) {
-            const int32_t group = groupOfTimeOfDay(pressed - slots);
+            const int32_t group = groupOfTimeOfDay(timeOfDayFrom(pressed - slots));
             if (group >= 0) {
                 updateGroupPage(group);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "menus/social/SocialMenuOpener.h"
@@ -97,11 +98,11 @@ public:
     int32_t currentGroup() const { return m_currentGroup; }
     int32_t groupCount() const { return static_cast<int32_t>(m_groups.size()); }
     // The time of day (0 dawn to 3 night) of a group.
-    int32_t timeOfDayOfGroup(int32_t group) const;
+    TimeOfDay timeOfDayOfGroup(int32_t group) const;
     // The group of a time of day; -1 when that time of day holds no levels.
-    int32_t groupOfTimeOfDay(int32_t timeOfDay) const;
+    int32_t groupOfTimeOfDay(TimeOfDay timeOfDay) const;
     // Whether the time of day's thumbnail is open (false for one without levels).
-    bool isTimeOfDayOpen(int32_t timeOfDay) const;
+    bool isTimeOfDayOpen(TimeOfDay timeOfDay) const;
     // Every slot, null where a group has fewer than ten levels.
     const std::vector<LevelSelectMonitor*>& cards() const { return m_cards; }
     LevelSelectMonitor* card(int32_t slot) const;
@@ -143,7 +144,7 @@ private:
     bool m_wheel = false;
     // One retained node per group that holds levels, and that group's time of day.
     std::vector<engine::Node*> m_groups;
-    std::vector<int32_t> m_groupTimes;
+    std::vector<TimeOfDay> m_groupTimes;
     engine::Point m_pressStart;
     // The sheets loaded for this pack, removed again when the layer goes.
     std::vector<std::string> m_sheets;

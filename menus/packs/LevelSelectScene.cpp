@@ -15,10 +15,10 @@ LevelSelectScene* LevelSelectScene::create(World* world, int32_t packId, int32_t
     });
 }
 
-int32_t LevelSelectScene::backdropLevel(int32_t packId, int32_t timeOfDay) {
+int32_t LevelSelectScene::backdropLevel(int32_t packId, TimeOfDay timeOfDay) {
     static constexpr int32_t extra[4] = {483, 485, 484, 486};
     static constexpr int32_t story[4] = {142, 170, 174, 178};
-    const int32_t index = timeOfDay >= 0 && timeOfDay < 4 ? timeOfDay : 3;
+    const int32_t index = isKnown(timeOfDay) ? numberOf(timeOfDay) : 3;
     return packId == 2 || packId == 3 ? extra[index] : story[index];
 }
 
@@ -28,7 +28,7 @@ bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, con
     }
     m_world = world;
     if (world->levelInfo()) {
-        world->levelInfo()->userLevel = false;
+        world->levelInfo()->setUserLevel(false);
     }
     m_renderLayer = adoptBackdropWorld(this, world);
     SaveManager::instance().clearLastLevel();
@@ -37,7 +37,7 @@ bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, con
         return false;
     }
     addChildWithZAndTag(layer, 1, kLayerTag);
-    const int32_t timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay = world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     world->loadLevel(backdropLevel(packId, timeOfDay));
     m_renderLayer->setFadeAlpha(kBackdropFade);
     m_setup = setup;

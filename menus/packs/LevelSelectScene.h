@@ -23,7 +23,7 @@ public:
     // A group of -1 lets the screen choose the group it opens on.
     static LevelSelectScene* create(World* world, int32_t packId, int32_t group, const GameSetup& setup);
 
-    static int32_t backdropLevel(int32_t packId, int32_t timeOfDay);
+    static int32_t backdropLevel(int32_t packId, TimeOfDay timeOfDay);
 
     void update(float dt) override;
 

@@ -130,7 +130,8 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     m_fullTintShown = false;
     m_animationTime = 0.0f;
     if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
-        layer->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
+        layer->setLightTintPreset(
+            numberOf(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn));
     }
     if (world->playState().state() == PlayState::Intro) {
         playMenuOpenSound();
@@ -172,8 +173,8 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
     }
     const int32_t level = world.levelId();
     GameSetup setup;
-    setup.packId = world.levelInfo() ? world.levelInfo()->packId : packIdOfLevel(level);
-    setup.coop = world.levelInfo() && world.levelInfo()->mode == 2;
+    setup.packId = world.levelInfo() ? world.levelInfo()->packId() : packIdOfLevel(level);
+    setup.coop = world.levelInfo() && world.levelInfo()->mode() == GameMode::Coop;
     setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
@@ -183,7 +184,7 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
     if (setup.packId < 4) {
         world.m_screens->goToLevelList(SceneKind::LevelSelect, setup.packId, timeOfDayOfLevel(level), setup);
     } else {
-        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, 0, setup);
+        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, TimeOfDay::Dawn, setup);
     }
 }
 
@@ -358,7 +359,7 @@ void MissionBriefLayer::onMenuAnimationFinished(int direction) {
             engine::Director::instance()->getTouchDispatcher()->removeDelegate(this);
             m_touchRegistered = false;
         }
-        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
         Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(m_world, this, coop) : nullptr;
         if (!social) {
             startMenuAnimation(0.0f, kIn);

@@ -252,7 +252,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
         return;
     }
     const LevelInfo* info = world.levelInfo();
-    if (info && info->mode == 1) {
+    if (info && info->mode() == GameMode::Multiplayer) {
         // The end-of-match confirmation, EXIT focused; back counts as cancel.
         if (!showEndOfMatchConfirmation(
                 this, TagPopup, this,
@@ -271,14 +271,14 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
         return;
     }
     const int32_t level = world.levelId();
-    const int32_t pack = info ? info->packId : packIdOfLevel(level);
+    const int32_t pack = info ? info->packId() : packIdOfLevel(level);
     if (pack < 4) {
         world.exitToLevelSelect();
         return;
     }
     GameSetup setup;
     setup.packId = pack;
-    setup.coop = info && info->mode == 2;
+    setup.coop = info && info->mode() == GameMode::Coop;
     setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
@@ -286,7 +286,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
         }
     }
     if (world.m_screens) {
-        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, 0, setup);
+        world.m_screens->goToLevelList(SceneKind::OnlineLevelList, setup.packId, TimeOfDay::Dawn, setup);
     }
 }
 

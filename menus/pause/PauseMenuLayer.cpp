@@ -79,7 +79,7 @@ void hide(Node* node) {
 
 PauseMenuLayer::Layout PauseMenuLayer::chooseLayout(const World& world) {
     const LevelInfo* info = world.levelInfo();
-    const bool multiplayer = info && info->mode == 1;
+    const bool multiplayer = info && info->mode() == GameMode::Multiplayer;
     if (world.isEditorSession()) {
         return Layout::Editor;
     }
@@ -191,7 +191,8 @@ bool PauseMenuLayer::initWithWorld(World* world) {
     m_fullTintShown = false;
     m_animationTime = 0.0f;
     if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
-        layer->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
+        layer->setLightTintPreset(
+            numberOf(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn));
     }
     startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
@@ -711,12 +712,12 @@ void PauseMenuLayer::buildTips() {
         return;
     }
     SaveManager& save = PauseMenuTexts::save(*m_world);
-    const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+    const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
     PauseTips::PackCounts counts{};
     for (int32_t pack = 0; pack < 4; ++pack) {
         counts[static_cast<size_t>(pack)] = save.completedRunInPack(pack, coop);
     }
-    m_tips->choose(m_world->levelInfo() ? m_world->levelInfo()->tipId : 0, counts);
+    m_tips->choose(m_world->levelInfo() ? m_world->levelInfo()->tipId() : 0, counts);
     loadTipPicture();
     addTipArrows();
 }
@@ -848,7 +849,7 @@ void PauseMenuLayer::showWithFullTint() {
 
 void PauseMenuLayer::activateSkipCheckpointButton() {
     const LevelInfo* info = m_world->levelInfo();
-    if (info && (info->mode == 1 || (info->rerun && !info->rerunOff))) {
+    if (info && (info->mode() == GameMode::Multiplayer || (info->rerun() && !info->rerunOff()))) {
         return;
     }
     Node* root = findChildByTag(TagLayout);
@@ -1051,7 +1052,7 @@ void PauseMenuLayer::onMenuAnimationFinished(int direction) {
     }
     if (direction == kOut && m_openSocialWhenClosed) {
         m_openSocialWhenClosed = false;
-        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+        const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
         Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(m_world, this, coop) : nullptr;
         if (!social) {
             // No social menu to show: the menu comes back.

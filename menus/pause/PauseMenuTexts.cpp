@@ -63,8 +63,8 @@ void PauseMenuTexts::showLevelTitle(engine::Node* root, int32_t tag, World& worl
         return;
     }
     const int32_t level = world.levelId();
-    const bool online = OnlineContent::instance().isOnlineLevel(level, world.levelInfo()->mode);
-    if (world.levelInfo()->packId < 4 && !online && !world.levelInfo()->userLevel) {
+    const bool online = OnlineContent::instance().isOnlineLevel(level, world.levelInfo()->mode());
+    if (world.levelInfo()->packId() < 4 && !online && !world.levelInfo()->userLevel()) {
         setLabel(root, tag, localizedText("LEVEL_" + std::to_string(level)), 300.0f);
         return;
     }
@@ -166,5 +166,5 @@ bool PauseMenuTexts::hasCommunityLevel() {
 }
 
 bool PauseMenuTexts::isCommunityLevel(const World& world) {
-    return world.levelInfo() && world.levelInfo()->userLevel;
+    return world.levelInfo() && world.levelInfo()->userLevel();
 }

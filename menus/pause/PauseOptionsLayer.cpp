@@ -108,12 +108,12 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
     const bool testPlay = world->isEditorSession();
     Node* caption = root->findChildByTag(PauseOptionsTags::kStoryMenuCaption);
     Node* explanation = root->findChildByTag(PauseOptionsTags::kStoryMenuExplanation);
-    if (info && info->rerun && !community && !testPlay) {
+    if (info && info->rerun() && !community && !testPlay) {
         if (caption) {
             caption->setPosition(Point(caption->getPosition().x, caption->getPosition().y - 40.0f));
         }
-        m_storyMenuToggle = makeToggle(info->rerunOff, static_cast<engine::ui::LayoutControlSelector>(
-                                                           &PauseOptionsLayer::onShowStoryMenuChanged));
+        m_storyMenuToggle = makeToggle(info->rerunOff(), static_cast<engine::ui::LayoutControlSelector>(
+                                                             &PauseOptionsLayer::onShowStoryMenuChanged));
         if (m_storyMenuToggle) {
             const Point at = caption ? caption->getPosition() : Point(0.0f, 0.0f);
             m_storyMenuToggle->setPosition(Point(at.x, at.y - 40.0f));
@@ -219,7 +219,7 @@ void PauseOptionsLayer::onVolumeChanged(engine::Object*, uint32_t) {
 
 void PauseOptionsLayer::onShowStoryMenuChanged(engine::Object*, uint32_t) {
     if (m_world->levelInfo() && m_storyMenuToggle) {
-        m_world->levelInfo()->rerunOff = m_storyMenuToggle->isOn;
+        m_world->levelInfo()->setRerunOff(m_storyMenuToggle->isOn);
     }
 }
 
@@ -324,7 +324,7 @@ void PauseOptionsLayer::onPadItemActivated(int tag, int) {
     if (tag == 1 && m_storyMenuToggle) {
         m_storyMenuToggle->setOn(!m_storyMenuToggle->isOn);
         if (m_world->levelInfo()) {
-            m_world->levelInfo()->rerunOff = m_storyMenuToggle->isOn;
+            m_world->levelInfo()->setRerunOff(m_storyMenuToggle->isOn);
         }
     } else if (tag == 2 && m_skipCheckpointToggle) {
         m_skipCheckpointToggle->setOn(!m_skipCheckpointToggle->isOn);

@@ -226,11 +226,11 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
 
 LevelResultLayer::LayoutKind LevelResultLayer::layoutKindOf(const World& world) {
     const LevelInfo* info = world.levelInfo();
-    const bool multiplayer = info && info->mode == 1;
+    const bool multiplayer = info && info->mode() == GameMode::Multiplayer;
     if (world.m_editor) {
         return EditorLayout;
     }
-    if (info && info->userLevel) {
+    if (info && info->userLevel()) {
         return multiplayer ? CommunityMultiplayerLayout : CommunityLayout;
     }
     return multiplayer ? MultiplayerLayout : StoryLayout;
@@ -281,7 +281,7 @@ bool LevelResultLayer::init(World* world, bool levelEnded) {
     m_pendingAction = 0;
     setKeypadEnabled(true);
     m_kind = layoutKindOf(*world);
-    const bool multiplayer = world->levelInfo() && world->levelInfo()->mode == 1;
+    const bool multiplayer = world->levelInfo() && world->levelInfo()->mode() == GameMode::Multiplayer;
     m_levelEndStamp = levelEnded ? engine::getMilliseconds() + (multiplayer ? 200.0 : 0.0) : 0.0;
 
     m_root = loadLayoutFile(layoutFileOf(m_kind), this);
@@ -317,7 +317,8 @@ bool LevelResultLayer::init(World* world, bool levelEnded) {
     m_openTime = m_pageTime = m_closeStarted = 0.0f;
     m_closing = false;
     if (auto* render = dynamic_cast<WorldRenderLayer*>(world->renderLayer())) {
-        render->setLightTintPreset(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
+        render->setLightTintPreset(
+            numberOf(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn));
     }
     startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
@@ -465,7 +466,7 @@ void LevelResultLayer::buildStory() {
     shrinkTo(findPath({ResultStoryTags::kClonesCaption}), 160.0f);
     fillBestTime(readLevelRecord(level).bestTicks);
     const LevelInfo* info = m_world->levelInfo();
-    setHeading(info && info->packId < 4 && level <= 999999);
+    setHeading(info && info->packId() < 4 && level <= 999999);
 }
 
 void LevelResultLayer::readRunResults() {
@@ -1026,7 +1027,7 @@ void LevelResultLayer::onMenuAnimationFinished(int direction) {
             m_touchRegistered = false;
         }
         if (MenuLayers::socialMenu) {
-            const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+            const bool coop = m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
             // The social menu over this screen, which slides it back in when it closes.
             if (engine::Layer* social = MenuLayers::socialMenu(m_world, this, coop)) {
                 addChildWithZAndTag(social, 0, kPopupTag);
@@ -1241,7 +1242,7 @@ void LevelResultLayer::go(const ResultDestination& destination) {
 
 GameSetup LevelResultLayer::setupOfPlayers() const {
     GameSetup setup;
-    setup.coop = m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+    setup.coop = m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
     for (const Player* player : m_world->m_activePlayers) {
         if (player && player->index >= 0 && player->index < 4) {
             setup.avatarIds[player->index] = player->avatarId;
@@ -1284,7 +1285,7 @@ void LevelResultLayer::leaveThroughWorld(uint32_t resetFlags) {
 }
 
 void LevelResultLayer::restart(Object*) {
-    if (m_world->levelInfo() && m_world->levelInfo()->mode == 1) {
+    if (m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Multiplayer) {
         startEndFade(ResetNewAttempt);
         return;
     }
@@ -1387,7 +1388,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     } else {
         clearItems();
         to.kind = SceneKind::LevelSelect;
-        to.secondIndex = timeOfDayOfLevel(level);
+        to.secondIndex = numberOf(timeOfDayOfLevel(level));
     }
     go(to);
 }

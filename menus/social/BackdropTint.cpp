@@ -10,8 +10,8 @@ WorldRenderLayer* BackdropTint::layerOf(World* world) {
 }
 
 void BackdropTint::setPreset(World* world) {
-    MenuSlide::applyTintPreset(layerOf(world),
-                               world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
+    MenuSlide::applyTintPreset(layerOf(world), world && world->levelInfo() ? world->levelInfo()->timeOfDay()
+                                                                           : TimeOfDay::Dawn);
 }
 
 void BackdropTint::setStrength(World* world, float strength) {

@@ -110,7 +110,7 @@ engine::MenuItem* firstItemOf(engine::Node* menu) {
 }
 
 bool worldPlaysUserLevel(World* world) {
-    return world && world->levelInfo() && (world->levelInfo()->userLevel || world->editorTestPlay());
+    return world && world->levelInfo() && (world->levelInfo()->userLevel() || world->editorTestPlay());
 }
 
 void setLabelText(engine::Node* label, const std::string& text) {

@@ -90,8 +90,8 @@ void writeProgressRecord(engine::ByteWriter& writer, uint32_t key, const Communi
 }
 
 // The recent list of a game mode: single player, co-op, multiplayer.
-size_t recentListIndex(int32_t gameMode) {
-    return gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0;
+size_t recentListIndex(GameMode gameMode) {
+    return gameMode == GameMode::Coop ? 1 : gameMode == GameMode::Multiplayer ? 2 : 0;
 }
 
 uint64_t shortIdKey(const std::array<char, CommunityLevelRecord::shortIdLength>& shortId) {
@@ -198,9 +198,9 @@ bool CommunityProgress::isPublishedShortId(std::string_view shortId) const {
     });
 }
 
-bool CommunityProgress::hasLikedLevels(int32_t gameMode) const {
+bool CommunityProgress::hasLikedLevels(GameMode gameMode) const {
     return std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
-        return entry.second.gameMode == gameMode && entry.second.funRating >= 1.0f;
+        return gameModeFrom(entry.second.gameMode) == gameMode && entry.second.funRating >= 1.0f;
     });
 }
 
@@ -216,14 +216,14 @@ int32_t CommunityProgress::playedCommunityLevelCount() {
     return m_playedCount;
 }
 
-void CommunityProgress::recentLevelShortIds(int32_t gameMode, std::vector<std::string>& out) const {
+void CommunityProgress::recentLevelShortIds(GameMode gameMode, std::vector<std::string>& out) const {
     const std::vector<RecentLevelEntry>& list = recentLevels(gameMode);
     const size_t count = std::min(list.size(), recentLevelsShown);
     for (size_t i = 0; i < count; ++i)
         out.push_back(storedShortId(list[i].shortId));
 }
 
-void CommunityProgress::likedLevelShortIds(int32_t gameMode, std::vector<std::string>& out, int32_t maximum,
+void CommunityProgress::likedLevelShortIds(GameMode gameMode, std::vector<std::string>& out, int32_t maximum,
                                            std::string_view startId) const {
     auto from = m_records.begin();
     if (!startId.empty()) {
@@ -233,7 +233,7 @@ void CommunityProgress::likedLevelShortIds(int32_t gameMode, std::vector<std::st
     }
     int32_t added = 0;
     for (auto it = from; it != m_records.end() && added < maximum; ++it) {
-        if (it->second.gameMode == gameMode && it->second.funRating >= 1.0f) {
+        if (gameModeFrom(it->second.gameMode) == gameMode && it->second.funRating >= 1.0f) {
             out.push_back(storedShortId(it->second.shortId));
             ++added;
         }
@@ -282,7 +282,7 @@ void CommunityProgress::markLevelPublished(std::string_view levelId, std::string
 }
 
 void CommunityProgress::recordCommunityLevelPlayed(std::string_view levelId, std::string_view shortId,
-                                                   std::string_view timestamp, int32_t gameMode) {
+                                                   std::string_view timestamp, GameMode gameMode) {
     if (timestamp.size() < CommunityLevelRecord::timestampLength ||
         shortId.size() < CommunityLevelRecord::shortIdLength)
         return;
@@ -291,7 +291,7 @@ void CommunityProgress::recordCommunityLevelPlayed(std::string_view levelId, std
     stored.flags |= CommunityLevelRecord::playedFlag;
     copyFixedText(stored.timestamp, timestamp);
     copyFixedText(stored.shortId, shortId);
-    stored.gameMode = static_cast<int8_t>(gameMode & 0xFF);
+    stored.gameMode = static_cast<int8_t>(numberOf(gameMode) & 0xFF);
     stored.lastPlayed = clock ? clock() : 0;
     addToRecentList(stored);
     if (!playedBefore && m_playedCountValid && m_playedCount >= 0)
@@ -356,8 +356,8 @@ CommunityReadResult CommunityProgress::readCommunityProgress(std::span<const uns
         const auto found = m_records.find(key);
         if (found == m_records.end() || !merge) {
             m_records[key] = incoming;
-            if (incoming.gameMode >= 0 && incoming.gameMode <= 2)
-                arrived[recentListIndex(incoming.gameMode)].push_back(
+            if (isKnown(gameModeFrom(incoming.gameMode)))
+                arrived[recentListIndex(gameModeFrom(incoming.gameMode))].push_back(
                     {incoming.lastPlayed, incoming.shortId});
             return;
         }
@@ -446,18 +446,18 @@ bool CommunityProgress::saveCommunityProgress(bool force) {
     return true;
 }
 
-const std::vector<RecentLevelEntry>& CommunityProgress::recentLevels(int32_t gameMode) const {
+const std::vector<RecentLevelEntry>& CommunityProgress::recentLevels(GameMode gameMode) const {
     return m_recent[recentListIndex(gameMode)];
 }
 
-std::vector<RecentLevelEntry>& CommunityProgress::recentList(int32_t gameMode) {
+std::vector<RecentLevelEntry>& CommunityProgress::recentList(GameMode gameMode) {
     return m_recent[recentListIndex(gameMode)];
 }
 
 void CommunityProgress::addToRecentList(const CommunityLevelRecord& record) {
-    if (record.gameMode < 0 || record.gameMode > 2)
+    if (!isKnown(gameModeFrom(record.gameMode)))
         return;
-    std::vector<RecentLevelEntry>& list = recentList(record.gameMode);
+    std::vector<RecentLevelEntry>& list = recentList(gameModeFrom(record.gameMode));
     const auto found = std::find_if(list.begin(), list.end(), [&](const RecentLevelEntry& entry) {
         return entry.shortId == record.shortId;
     });

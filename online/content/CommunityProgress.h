@@ -3,6 +3,7 @@
 #include "online/content/CommunityLevelRecord.h"
 #include "online/content/CommunityReadResult.h"
 #include "online/content/RecentLevelEntry.h"
+#include "services/levels/GameMode.h"
 
 #include <array>
 #include <cstdint>
@@ -58,18 +59,18 @@ public:
     // Some published level has exactly this short id.
     bool isPublishedShortId(std::string_view shortId) const;
     // Some level of the game mode rated fun at 1 or more.
-    bool hasLikedLevels(int32_t gameMode) const;
+    bool hasLikedLevels(GameMode gameMode) const;
     // The clones of all completed levels.
     int32_t totalCommunityClones();
     // How many levels were played.
     int32_t playedCommunityLevelCount();
     // Appends the first recentLevelsShown short ids of the mode's recent list, newest first (mode 1
     // multiplayer, 2 co-op, any other single player).
-    void recentLevelShortIds(int32_t gameMode, std::vector<std::string>& out) const;
+    void recentLevelShortIds(GameMode gameMode, std::vector<std::string>& out) const;
     // Appends, in key order, the short ids of the levels of the game mode rated fun at 1 or more,
     // until out received maximum of them. An empty start id begins with the first record; another
     // begins with that level's own record, and lists nothing when the level has none.
-    void likedLevelShortIds(int32_t gameMode, std::vector<std::string>& out, int32_t maximum,
+    void likedLevelShortIds(GameMode gameMode, std::vector<std::string>& out, int32_t maximum,
                             std::string_view startId) const;
 
     // Updates.
@@ -84,7 +85,7 @@ public:
     // 5. Stores them with the mode and the time now, and moves the level to the front of its mode's
     // recent list.
     void recordCommunityLevelPlayed(std::string_view levelId, std::string_view shortId,
-                                    std::string_view timestamp, int32_t gameMode);
+                                    std::string_view timestamp, GameMode gameMode);
 
     // The last-seen id of news feed 0 to 3 (-1 until one was seen); another feed reads -1. Setting
     // does not mark dirty.
@@ -117,7 +118,7 @@ public:
     // The record of the level, a fresh one when it has none.
     CommunityLevelRecord record(std::string_view levelId) const;
     // The recent list of the mode (1 multiplayer, 2 co-op, any other single player).
-    const std::vector<RecentLevelEntry>& recentLevels(int32_t gameMode) const;
+    const std::vector<RecentLevelEntry>& recentLevels(GameMode gameMode) const;
 
     // Whether the level that was just completed was completed on its first try without checkpoint
     // skipping (the running world's question); none answers false.
@@ -129,7 +130,7 @@ public:
     std::function<void()> uploadSave;
 
 private:
-    std::vector<RecentLevelEntry>& recentList(int32_t gameMode);
+    std::vector<RecentLevelEntry>& recentList(GameMode gameMode);
     // Moves the record's entry to its place in the list of its mode (none for a mode outside 0 to 2).
     void addToRecentList(const CommunityLevelRecord& record);
     void recountTotals();

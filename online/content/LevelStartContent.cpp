@@ -20,13 +20,13 @@ public:
     float chosenDifficulty() const override { return -1.0f; }
     float communityLevelRating(const std::string&, bool) const override { return -1.0f; }
     void setCommunityLevelRating(const std::string&, float, float) override {}
-    void recordCommunityLevelPlayed(const OnlineLevel&, int32_t) override {}
+    void recordCommunityLevelPlayed(const OnlineLevel&, GameMode) override {}
     int32_t playedCommunityLevelCount() const override { return 0; }
     void saveCommunityProgress(bool) override {}
     void resetFrameRateStatistics() override {}
-    bool isOnlineLevel(int32_t, int32_t) const override { return false; }
+    bool isOnlineLevel(int32_t, GameMode) const override { return false; }
     bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(World&, int32_t, int32_t, const OnlineLevel&) override {}
+    void applyOnlineLevelName(World&, GameMode, int32_t, const OnlineLevel&) override {}
     bool applyOnlineLevelMissions(World&, int32_t, const OnlineLevel&) override { return true; }
 
 private:

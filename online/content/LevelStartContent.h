@@ -55,18 +55,17 @@ public:
     // The community progress: the rating given before (-1 when never rated), the plays.
     virtual float communityLevelRating(const std::string& levelId, bool difficulty) const = 0;
     virtual void setCommunityLevelRating(const std::string& levelId, float fun, float difficulty) = 0;
-    virtual void recordCommunityLevelPlayed(const OnlineLevel& level, int32_t mode) = 0;
+    virtual void recordCommunityLevelPlayed(const OnlineLevel& level, GameMode mode) = 0;
     virtual int32_t playedCommunityLevelCount() const = 0;
     virtual void saveCommunityProgress(bool force) = 0;
     // Back to (10000, -10000, 0, 0): minimum, maximum, running mean, samples.
     virtual void resetFrameRateStatistics() = 0;
 
     // The online multiplayer levels of the online level list.
-    virtual bool isOnlineLevel(int32_t levelId, int32_t mode) const = 0;
+    virtual bool isOnlineLevel(int32_t levelId, GameMode mode) const = 0;
     virtual bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const = 0;
     // The world takes the online level's name, and in single player its missions (false when they
     // cannot be read).
-    virtual void applyOnlineLevelName(World& world, int32_t mode, int32_t levelId,
-                                      const OnlineLevel& level) = 0;
+    virtual void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId, const OnlineLevel& level) = 0;
     virtual bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) = 0;
 };

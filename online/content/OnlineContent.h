@@ -5,6 +5,7 @@
 #include "online/content/CommunitySearchConfig.h"
 #include "online/content/OnlineSession.h"
 #include "online/service/OnlineLevel.h"
+#include "services/levels/GameMode.h"
 #include "services/social/SocialServices.h"
 #include "services/util/XmlAttributes.h"
 
@@ -105,18 +106,18 @@ public:
     // Levels of every time of day of every pack of the three lists.
     int32_t onlineLevelCount() const;
     // Mode 0 single player, 2 co-op, any other multiplayer: the list exists and holds a pack.
-    bool hasOnlineLevels(int32_t mode) const;
+    bool hasOnlineLevels(GameMode mode) const;
     // Appends the usable levels of the pack's "dawn" (records owned by the caller, each with the game
     // mode of the list).
     void onlineLevelsOfPack(std::vector<std::unique_ptr<OnlineLevel>>& out, int32_t packId,
-                            int32_t mode) const;
-    bool isOnlineLevel(int32_t levelId, int32_t mode) const;
+                            GameMode mode) const;
+    bool isOnlineLevel(int32_t levelId, GameMode mode) const;
     // Fills the record of the multiplayer list's level with that id; false when none is found or the
     // record is not usable.
     bool fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const;
     // The featured level of single player (mode 0) or multiplayer (any other mode): the last level of
     // pack 4's "dawn" in that mode's list; false when there is none or it is not usable.
-    bool featuredLevel(OnlineLevel& out, int32_t mode) const;
+    bool featuredLevel(OnlineLevel& out, GameMode mode) const;
     // The first level after the current one in the pack's "dawn" that is not completed, searching on
     // from the start up to the current one.
     bool nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const;
@@ -124,7 +125,7 @@ public:
     bool nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const;
     // The level's name into the world's level container (none without a world); false when the
     // level is not listed.
-    bool applyOnlineLevelName(World* world, int32_t mode, int32_t levelId, int32_t packId) const;
+    bool applyOnlineLevelName(World* world, GameMode mode, int32_t levelId, int32_t packId) const;
     // The level's three missions into the world's level info, when all six values are there.
     bool applyOnlineLevelMissions(World* world, int32_t levelId, int32_t packId) const;
     // Marks the online packs that hold unplayed levels as new.
@@ -197,11 +198,11 @@ private:
     // A number as "%i" writes one that is not negative; false for anything else.
     static bool parseFileNumber(std::string_view text, int32_t& out);
 
-    const XmlNode* findPack(int32_t mode, int32_t packId) const;
+    const XmlNode* findPack(GameMode mode, int32_t packId) const;
     // The record of a listed level, carrying the game mode of the list it was found in.
-    bool fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId, int32_t gameMode) const;
+    bool fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId, GameMode gameMode) const;
     bool isCompletedInSave(int32_t levelId) const;
-    void officialLevels(const char* list, int32_t gameMode,
+    void officialLevels(const char* list, GameMode gameMode,
                         std::vector<std::unique_ptr<OnlineLevel>>& out) const;
     const XmlNode* newsRoot(int feed) const;
     // The matching items in document order.

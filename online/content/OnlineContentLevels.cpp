@@ -24,16 +24,16 @@
 
 namespace {
 
-// The game mode of the records of a mode's list: 0 single player, 2 co-op, 1 multiplayer.
-int32_t listMode(int32_t mode) {
-    return mode == 0 || mode == 2 ? mode : 1;
+// The game mode of the records of a mode's list: single player and co-op their own, any other multiplayer.
+GameMode listMode(GameMode mode) {
+    return mode == GameMode::SinglePlayer || mode == GameMode::Coop ? mode : GameMode::Multiplayer;
 }
 
-const char* listName(int32_t mode) {
+const char* listName(GameMode mode) {
     switch (mode) {
-    case 0:
+    case GameMode::SinglePlayer:
         return "sp_levels";
-    case 2:
+    case GameMode::Coop:
         return "coop_levels";
     default:
         return "mp_levels";
@@ -51,15 +51,15 @@ template <typename Visit> void eachGroup(const XmlNode* pack, Visit visit) {
         visit(group);
 }
 
-int32_t timeOfDayIndex(const XmlNode* group) {
+TimeOfDay timeOfDayIndex(const XmlNode* group) {
     const std::string name(group->name(), group->name_size());
     if (name == "dawn")
-        return 0;
+        return TimeOfDay::Dawn;
     if (name == "day")
-        return 1;
+        return TimeOfDay::Day;
     if (name == "dusk")
-        return 2;
-    return 3;
+        return TimeOfDay::Dusk;
+    return TimeOfDay::Night;
 }
 
 } // namespace
@@ -161,11 +161,11 @@ int32_t OnlineContent::onlineLevelCount() const {
     return count;
 }
 
-bool OnlineContent::hasOnlineLevels(int32_t mode) const {
+bool OnlineContent::hasOnlineLevels(GameMode mode) const {
     return firstChildElement(firstChildElement(onlineLevelsRoot(), listName(mode))) != nullptr;
 }
 
-const XmlNode* OnlineContent::findPack(int32_t mode, int32_t packId) const {
+const XmlNode* OnlineContent::findPack(GameMode mode, int32_t packId) const {
     const XmlNode* pack = firstChildElement(firstChildElement(onlineLevelsRoot(), listName(mode)));
     while (pack && xmlIntAttribute(pack, "id", 0) != packId)
         pack = nextSiblingElement(pack);
@@ -181,7 +181,7 @@ bool OnlineContent::isUsableOnlineLevel(const OnlineLevel& level) {
 }
 
 bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId,
-                                    int32_t gameMode) const {
+                                    GameMode gameMode) const {
     out.packId = packId;
     out.gameMode = gameMode;
     out.thumbnailUrl = levelTextAttribute(level, "thumb_url");
@@ -197,7 +197,7 @@ bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int3
 }
 
 void OnlineContent::onlineLevelsOfPack(std::vector<std::unique_ptr<OnlineLevel>>& out, int32_t packId,
-                                       int32_t mode) const {
+                                       GameMode mode) const {
     const XmlNode* dawn = firstChildElement(findPack(mode, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         auto record = std::make_unique<OnlineLevel>();
@@ -206,7 +206,7 @@ void OnlineContent::onlineLevelsOfPack(std::vector<std::unique_ptr<OnlineLevel>>
     }
 }
 
-bool OnlineContent::isOnlineLevel(int32_t levelId, int32_t mode) const {
+bool OnlineContent::isOnlineLevel(int32_t levelId, GameMode mode) const {
     if (levelId <= lastOfflineLevelId)
         return false;
     for (const XmlNode* pack = firstChildElement(firstChildElement(onlineLevelsRoot(), listName(mode))); pack;
@@ -232,14 +232,17 @@ bool OnlineContent::fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const {
         for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
             if (xmlIntAttribute(level, "id", -1) != levelId)
                 continue;
-            return fillFromElement(out, level, xmlIntAttribute(pack, "id", 0), 1);
+            return fillFromElement(out, level, xmlIntAttribute(pack, "id", 0), GameMode::Multiplayer);
         }
     }
     return false;
 }
 
-bool OnlineContent::featuredLevel(OnlineLevel& out, int32_t mode) const {
-    const XmlNode* dawn = firstChildElement(findPack(mode == 0 ? 0 : 1, firstOnlinePack), "dawn");
+bool OnlineContent::featuredLevel(OnlineLevel& out, GameMode mode) const {
+    const XmlNode* dawn = firstChildElement(
+        findPack(mode == GameMode::SinglePlayer ? GameMode::SinglePlayer : GameMode::Multiplayer,
+                 firstOnlinePack),
+        "dawn");
     const XmlNode* last = nullptr;
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level))
         last = level;
@@ -256,7 +259,8 @@ bool OnlineContent::isCompletedInSave(int32_t levelId) const {
 
 bool OnlineContent::nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId,
                                                bool coop) const {
-    const XmlNode* dawn = firstChildElement(findPack(coop ? 2 : 0, packId), "dawn");
+    const XmlNode* dawn =
+        firstChildElement(findPack(coop ? GameMode::Coop : GameMode::SinglePlayer, packId), "dawn");
     const XmlNode* current = firstChildElement(dawn);
     while (current && xmlIntAttribute(current, "id", -1) != levelId)
         current = nextSiblingElement(current);
@@ -277,11 +281,12 @@ bool OnlineContent::nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out
         if (candidate(level))
             taken = level;
     }
-    return taken && fillFromElement(out, taken, packId, coop ? 2 : 0);
+    return taken && fillFromElement(out, taken, packId, coop ? GameMode::Coop : GameMode::SinglePlayer);
 }
 
 bool OnlineContent::nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const {
-    const XmlNode* dawn = firstChildElement(findPack(coop ? 2 : 0, packId), "dawn");
+    const XmlNode* dawn =
+        firstChildElement(findPack(coop ? GameMode::Coop : GameMode::SinglePlayer, packId), "dawn");
     const XmlNode* current = firstChildElement(dawn);
     while (current && xmlIntAttribute(current, "id", -1) != levelId)
         current = nextSiblingElement(current);
@@ -290,12 +295,12 @@ bool OnlineContent::nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t p
     for (const XmlNode* level = nextSiblingElement(current); level; level = nextSiblingElement(level)) {
         const int32_t id = xmlIntAttribute(level, "id", -1);
         if (id >= 0 && id > levelId)
-            return fillFromElement(out, level, packId, coop ? 2 : 0);
+            return fillFromElement(out, level, packId, coop ? GameMode::Coop : GameMode::SinglePlayer);
     }
     return false;
 }
 
-bool OnlineContent::applyOnlineLevelName(World* world, int32_t mode, int32_t levelId, int32_t packId) const {
+bool OnlineContent::applyOnlineLevelName(World* world, GameMode mode, int32_t levelId, int32_t packId) const {
     const XmlNode* dawn = firstChildElement(findPack(mode, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         if (xmlIntAttribute(level, "id", -1) != levelId)
@@ -308,7 +313,7 @@ bool OnlineContent::applyOnlineLevelName(World* world, int32_t mode, int32_t lev
 }
 
 bool OnlineContent::applyOnlineLevelMissions(World* world, int32_t levelId, int32_t packId) const {
-    const XmlNode* dawn = firstChildElement(findPack(0, packId), "dawn");
+    const XmlNode* dawn = firstChildElement(findPack(GameMode::SinglePlayer, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         if (xmlIntAttribute(level, "id", -1) != levelId)
             continue;
@@ -320,7 +325,7 @@ bool OnlineContent::applyOnlineLevelMissions(World* world, int32_t levelId, int3
         if (std::any_of(settings.begin(), settings.end(), [](int32_t value) { return value < 0; }))
             return false;
         if (world && world->levelInfo())
-            world->levelInfo()->settings = settings;
+            world->levelInfo()->setMissions(settings);
         return true;
     }
     return false;
@@ -344,7 +349,7 @@ void OnlineContent::markNewOnlinePacks() {
     markList("coop_levels", true);
 }
 
-void OnlineContent::officialLevels(const char* list, int32_t gameMode,
+void OnlineContent::officialLevels(const char* list, GameMode gameMode,
                                    std::vector<std::unique_ptr<OnlineLevel>>& out) const {
     GameData::instance();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -354,7 +359,7 @@ void OnlineContent::officialLevels(const char* list, int32_t gameMode,
          pack = nextSiblingElement(pack)) {
         const int32_t packId = xmlIntAttribute(pack, "id", 0);
         eachGroup(pack, [&](const XmlNode* group) {
-            const int32_t timeOfDay = timeOfDayIndex(group);
+            const TimeOfDay timeOfDay = timeOfDayIndex(group);
             for (const XmlNode* level = firstChildElement(group); level; level = nextSiblingElement(level)) {
                 const int32_t levelId = xmlIntAttribute(level, "id", 0);
                 const char* idText = xmlTextAttribute(level, "id");
@@ -363,8 +368,9 @@ void OnlineContent::officialLevels(const char* list, int32_t gameMode,
                                                             std::move(name), now, 0, 0, 0);
                 record->official = true;
                 record->localLevelFile = formatString("levels/level%d.dat", levelId);
-                if (gameMode == 1)
-                    record->unfinished = firstStages < timeOfDay && secondStages < timeOfDay;
+                if (gameMode == GameMode::Multiplayer)
+                    record->unfinished =
+                        firstStages < numberOf(timeOfDay) && secondStages < numberOf(timeOfDay);
                 else
                     record->unfinished = !isCompletedInSave(levelId);
                 out.push_back(std::move(record));
@@ -374,13 +380,13 @@ void OnlineContent::officialLevels(const char* list, int32_t gameMode,
 }
 
 void OnlineContent::officialSpLevels(std::vector<std::unique_ptr<OnlineLevel>>& out) const {
-    officialLevels("sp_levels", 0, out);
+    officialLevels("sp_levels", GameMode::SinglePlayer, out);
 }
 
 void OnlineContent::officialCoopLevels(std::vector<std::unique_ptr<OnlineLevel>>& out) const {
-    officialLevels("coop_levels", 2, out);
+    officialLevels("coop_levels", GameMode::Coop, out);
 }
 
 void OnlineContent::officialMpLevels(std::vector<std::unique_ptr<OnlineLevel>>& out) const {
-    officialLevels("mp_levels", 1, out);
+    officialLevels("mp_levels", GameMode::Multiplayer, out);
 }

@@ -63,7 +63,7 @@ void OnlineLevelStartContent::setCommunityLevelRating(const std::string& levelId
     store().communityProgress().setCommunityLevelRating(levelId, fun, difficulty);
 }
 
-void OnlineLevelStartContent::recordCommunityLevelPlayed(const OnlineLevel& level, int32_t mode) {
+void OnlineLevelStartContent::recordCommunityLevelPlayed(const OnlineLevel& level, GameMode mode) {
     store().communityProgress().recordCommunityLevelPlayed(level.serviceLevelId, level.shortId,
                                                            level.timestampText, mode);
 }
@@ -80,7 +80,7 @@ void OnlineLevelStartContent::resetFrameRateStatistics() {
     store().frameRateStatistics = FrameRateStatistics();
 }
 
-bool OnlineLevelStartContent::isOnlineLevel(int32_t levelId, int32_t mode) const {
+bool OnlineLevelStartContent::isOnlineLevel(int32_t levelId, GameMode mode) const {
     return store().isOnlineLevel(levelId, mode);
 }
 
@@ -88,7 +88,7 @@ bool OnlineLevelStartContent::fillOnlineMpLevel(int32_t levelId, OnlineLevel& le
     return store().fillOnlineMpLevel(level, levelId);
 }
 
-void OnlineLevelStartContent::applyOnlineLevelName(World& world, int32_t mode, int32_t levelId,
+void OnlineLevelStartContent::applyOnlineLevelName(World& world, GameMode mode, int32_t levelId,
                                                    const OnlineLevel& level) {
     store().applyOnlineLevelName(&world, mode, levelId, level.packId);
 }

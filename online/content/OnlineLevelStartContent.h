@@ -22,12 +22,12 @@ public:
     float chosenDifficulty() const override;
     float communityLevelRating(const std::string& levelId, bool difficulty) const override;
     void setCommunityLevelRating(const std::string& levelId, float fun, float difficulty) override;
-    void recordCommunityLevelPlayed(const OnlineLevel& level, int32_t mode) override;
+    void recordCommunityLevelPlayed(const OnlineLevel& level, GameMode mode) override;
     int32_t playedCommunityLevelCount() const override;
     void saveCommunityProgress(bool force) override;
     void resetFrameRateStatistics() override;
-    bool isOnlineLevel(int32_t levelId, int32_t mode) const override;
+    bool isOnlineLevel(int32_t levelId, GameMode mode) const override;
     bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const override;
-    void applyOnlineLevelName(World& world, int32_t mode, int32_t levelId, const OnlineLevel& level) override;
+    void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId, const OnlineLevel& level) override;
     bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) override;
 };

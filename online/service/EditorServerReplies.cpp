@@ -60,8 +60,8 @@ std::optional<int64_t> dateTime(const std::string& text) {
     return static_cast<int64_t>(std::mktime(&parts));
 }
 
-int32_t gameMode(int32_t gameType) {
-    return gameType == 0 || gameType == 1 ? gameType : 2;
+GameMode gameMode(int32_t gameType) {
+    return gameType == 0 || gameType == 1 ? gameModeFrom(gameType) : GameMode::Coop;
 }
 
 std::string upperName(const std::string& name) {
@@ -79,9 +79,11 @@ std::optional<EditorServerLevel> level(const Json::Value& object) {
         return std::nullopt;
     }
     EditorServerLevel out;
+    int32_t timeOfDay = 0;
+    int32_t gameType = 0;
     const std::pair<const char*, int32_t*> numbers[] = {
-        {"levelId", &out.levelId},       {"levelPack", &out.levelPack},   {"timeOfDay", &out.timeOfDay},
-        {"gameType", &out.gameMode},     {"levelOrder", &out.levelOrder}, {"testerId", &out.testerId},
+        {"levelId", &out.levelId},       {"levelPack", &out.levelPack},   {"timeOfDay", &timeOfDay},
+        {"gameType", &gameType},         {"levelOrder", &out.levelOrder}, {"testerId", &out.testerId},
         {"platformId", &out.platformId},
     };
     for (const auto& [key, value] : numbers) {
@@ -95,7 +97,8 @@ std::optional<EditorServerLevel> level(const Json::Value& object) {
         }
         *value = *number;
     }
-    out.gameMode = gameMode(out.gameMode);
+    out.timeOfDay = timeOfDayFrom(timeOfDay);
+    out.gameMode = gameMode(gameType);
     const Json::Value& name = object["name"];
     if (!name.isNull()) {
         if (!name.isString()) {
@@ -203,9 +206,9 @@ std::vector<size_t> shownLevels(const std::vector<EditorServerLevel>& all, int32
         const EditorServerLevel& one = all[i];
         switch (sortKind) {
         case 0:
-            return one.timeOfDay;
+            return numberOf(one.timeOfDay);
         case 1:
-            return one.gameMode;
+            return numberOf(one.gameMode);
         case 2:
             return one.name.empty() ? 0 : static_cast<signed char>(one.name[0]);
         case 3:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "online/http/NetworkDataListener.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/levels/GameMode.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +24,8 @@ class Value;
 struct EditorServerLevel {
     int32_t levelId = 0;
     int32_t levelPack = 0;
-    int32_t timeOfDay = 0;
-    int32_t gameMode = 0;
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
+    GameMode gameMode = GameMode::SinglePlayer;
     std::string name;
     int64_t timeStamp = 0;
     int32_t levelOrder = 0;
@@ -38,8 +40,8 @@ std::optional<int32_t> decimal(const std::string& text);
 // "YYYY-MM-DD HH:MM:SS" by fixed positions, as local standard time, in seconds since 1970; none
 // for a shorter text or a field that is not a number.
 std::optional<int64_t> dateTime(const std::string& text);
-// 0 and 1 stay, any other game type is 2.
-int32_t gameMode(int32_t gameType);
+// The game mode of a game type: 0 and 1 single player and multiplayer, any other co-op.
+GameMode gameMode(int32_t gameType);
 // Letters a-z turned into A-Z, every other byte unchanged.
 std::string upperName(const std::string& name);
 // One level object; none when a field is missing, not a string, or does not convert ("name" may be

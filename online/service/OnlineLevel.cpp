@@ -4,9 +4,10 @@
 
 #include <utility>
 
-OnlineLevel::OnlineLevel(int32_t levelId, int32_t packId, int32_t timeOfDay, int32_t gameMode, int32_t count,
-                         std::string levelName, int64_t timeStamp, int32_t backgroundLayerChangeCount,
-                         int32_t mappedDeviceLevelId, int32_t testPlayCount)
+OnlineLevel::OnlineLevel(int32_t levelId, int32_t packId, TimeOfDay timeOfDay, GameMode gameMode,
+                         int32_t count, std::string levelName, int64_t timeStamp,
+                         int32_t backgroundLayerChangeCount, int32_t mappedDeviceLevelId,
+                         int32_t testPlayCount)
     : levelId(levelId), packId(packId), timeOfDay(timeOfDay), gameMode(gameMode), count(count),
       levelName(std::move(levelName)), timeStamp(timeStamp),
       backgroundLayerChangeCount(backgroundLayerChangeCount), mappedDeviceLevelId(mappedDeviceLevelId),
@@ -28,7 +29,7 @@ void OnlineLevel::readJson(const Json::Value& root) {
     const std::string none = "N/A";
     serviceLevelId = memberText(root, "LevelID", "");
     levelName = memberText(root, "LevelName", none);
-    gameMode = memberInt(root, "GameMode", -1);
+    gameMode = gameModeFrom(memberInt(root, "GameMode", -1));
     shortId = memberText(root, "ShortID", none);
     timestampText = memberText(root, "Timestamp", none);
     authorName = memberText(root, "AuthorName", none);

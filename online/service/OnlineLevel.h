@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+#include "services/levels/GameMode.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,7 +17,7 @@ class Value;
 // record over. Copying copies every member (the byte members as pointers).
 struct OnlineLevel {
     OnlineLevel() = default;
-    OnlineLevel(int32_t levelId, int32_t packId, int32_t timeOfDay, int32_t gameMode, int32_t count,
+    OnlineLevel(int32_t levelId, int32_t packId, TimeOfDay timeOfDay, GameMode gameMode, int32_t count,
                 std::string levelName, int64_t timeStamp, int32_t backgroundLayerChangeCount,
                 int32_t mappedDeviceLevelId, int32_t testPlayCount);
 
@@ -29,8 +32,8 @@ struct OnlineLevel {
     int32_t levelId = 0;
     std::string serviceLevelId; // "LevelID" of the level service
     int32_t packId = 0;
-    int32_t timeOfDay = 0;
-    int32_t gameMode = 0; // 0 single player, 1 multiplayer, 2 co-op
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
+    GameMode gameMode = GameMode::SinglePlayer;
     int32_t count = 100;
     std::string levelName;
     int64_t timeStamp = 0; // seconds since the epoch

@@ -252,9 +252,9 @@ void WebServiceClient::checkConnection(ServerCallbackListener* owner) {
     sendRequest(createListener(owner), kindProbe, false, withScheme(m_probeHost + "/", true));
 }
 
-void WebServiceClient::requestFeeds(ServerCallbackListener* owner, int32_t gameMode) {
+void WebServiceClient::requestFeeds(ServerCallbackListener* owner, GameMode gameMode) {
     std::string query;
-    appendQueryParameter(query, "gameMode", std::to_string(gameMode));
+    appendQueryParameter(query, "gameMode", std::to_string(numberOf(gameMode)));
     HttpRequest* request =
         sendRequest(createListener(owner), kindFeeds, false, withScheme(m_feeds, true) + query);
     request->cacheLifetime = 3600;
@@ -337,7 +337,7 @@ void WebServiceClient::publishLevel(ServerCallbackListener* owner, OnlineLevel& 
     if (level.isUpdate)
         body.text("ShortID", level.shortId).raw("IsUpdate", "\"true\"");
     body.text("UserID", m_identity->userId).text("LevelName", level.levelName);
-    body.raw("GameMode", numberText(level.gameMode)).text("AuthorName", level.authorName);
+    body.raw("GameMode", numberText(numberOf(level.gameMode))).text("AuthorName", level.authorName);
     BodyWriter meta;
     for (const auto& [key, value] : level.meta)
         meta.text(key.c_str(), value);

@@ -162,7 +162,7 @@ public:
 
     // The request operations; each answers its owner through one ServerCallbackListener call.
     void checkConnection(ServerCallbackListener* owner);
-    void requestFeeds(ServerCallbackListener* owner, int32_t gameMode);
+    void requestFeeds(ServerCallbackListener* owner, GameMode gameMode);
     void requestFeedContent(ServerCallbackListener* owner, OnlineFeed& feed, int32_t amount,
                             const std::vector<std::string>* fbFriends,
                             const std::vector<std::string>* levelIds,

@@ -22,5 +22,5 @@ void installWorldRenderServices(FrameRateStatistics& statistics) {
     static std::unique_ptr<CounterFrameRateMeter> meter;
     meter = std::make_unique<CounterFrameRateMeter>(statistics);
     WorldServices::frameRateMeter = meter.get();
-    WorldServices::loadTimeOfDayGraphics = [](int32_t timeOfDay) { loadTimeOfDayGraphics(timeOfDay); };
+    WorldServices::loadTimeOfDayGraphics = [](TimeOfDay timeOfDay) { loadTimeOfDayGraphics(timeOfDay); };
 }

@@ -153,7 +153,7 @@ void loadAvatarSpritesheets(int32_t extraSheets) {
     }
 }
 
-void loadTimeOfDayGraphics(int32_t timeOfDay) {
+void loadTimeOfDayGraphics(TimeOfDay timeOfDay) {
     if (!g_worldRenderState || timeOfDay == g_worldRenderState->timeOfDay)
         return;
     WorldRenderState& state = *g_worldRenderState;
@@ -180,9 +180,9 @@ void loadTimeOfDayGraphics(int32_t timeOfDay) {
     state.layerSheetCounts[0] = 1;
 
     const XmlNode* node = firstChildElement(rootElement(&backgroundDocument));
-    for (int32_t index = 0; node && index < timeOfDay; ++index)
+    for (int32_t index = 0; node && index < numberOf(timeOfDay); ++index)
         node = nextSiblingElement(node);
-    if (!node || timeOfDay < 0)
+    if (!node || numberOf(timeOfDay) < 0)
         return; // a damaged definition file: no sheets for this time of day
     const XmlNode* mapping = firstChildElement(node, "poor_device_mapping");
     const std::string mappedName = text(mapping, "name");
@@ -197,7 +197,7 @@ void loadTimeOfDayGraphics(int32_t timeOfDay) {
             continue;
         const int32_t layerId = xmlIntAttribute(layer, "id", 0);
         for (const XmlNode* sheet = firstChildElement(list); sheet; sheet = nextSiblingElement(sheet)) {
-            if (poor && (layerId == 9 || (layerId == 8 && timeOfDay == 1)))
+            if (poor && (layerId == 9 || (layerId == 8 && timeOfDay == TimeOfDay::Day)))
                 continue;
             const std::string ownFolder = text(sheet, "folder");
             const bool unloadWithSet = ownFolder.empty();

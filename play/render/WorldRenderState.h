@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "play/render/RenderContainers.h"
 #include "services/util/XmlAttributes.h"
 
@@ -72,7 +73,7 @@ public:
     world_render::Map<int32_t, world_render::Map<engine::Texture2D*, SheetRecord>> layerSheets{&pool};
     world_render::Map<int32_t, int32_t> layerSheetCounts{&pool};
     std::vector<engine::Texture2D*> avatarTextures;
-    int32_t timeOfDay = -1;
+    TimeOfDay timeOfDay = TimeOfDay::None;
     int32_t effectMode = 0; // 0 none, 1 light tint, 2 death
     int32_t tintPreset = 0;
     // The camera as last followed (a copy: the record it came from may go before the layer does).
@@ -117,7 +118,7 @@ void loadGlobalSpritesheets();
 // The chosen avatar's sheets, once per render state; extraSheets != 0 adds the fourth and fifth.
 void loadAvatarSpritesheets(int32_t extraSheets);
 // Switches the time-of-day sheet set; nothing when timeOfDay is the loaded one.
-void loadTimeOfDayGraphics(int32_t timeOfDay);
+void loadTimeOfDayGraphics(TimeOfDay timeOfDay);
 // Builds or rebuilds the four game programs.
 void loadGameShaders();
 // Destroys the render state (its sheets' records), if any.

@@ -111,7 +111,7 @@ const XmlNode* LoadingLayer::tipList(SceneKind targetKind, const LevelInfo* info
     if (targetKind == SceneKind::Editor) {
         return firstChildElement(root, "editor_hints");
     }
-    const bool rerun = info && info->rerun;
+    const bool rerun = info && info->rerun();
     return firstChildElement(firstChildElement(root, "hints"), rerun ? "rerun" : "flow");
 }
 
@@ -126,10 +126,10 @@ bool LoadingLayer::isFilteredOut(const XmlNode* tip, const LevelInfo* info) {
     if (intAttribute(tip, "headphones", value) && value == 1) {
         return true;
     }
-    if (info && info->packId == 2 && intAttribute(tip, "levelpackNot", value) && value == 2) {
+    if (info && info->packId() == 2 && intAttribute(tip, "levelpackNot", value) && value == 2) {
         return true;
     }
-    if (info && info->mode == 2 && intAttribute(tip, "coop", value) && value == 0) {
+    if (info && info->mode() == GameMode::Coop && intAttribute(tip, "coop", value) && value == 0) {
         return true;
     }
     if (intAttribute(tip, "editor", value) && value == 1) {

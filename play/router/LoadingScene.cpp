@@ -104,28 +104,29 @@ void pausePlaySound() {
     data->updateSound();
 }
 
-const char* timeOfDayGroup(int32_t timeOfDay) {
+const char* timeOfDayGroup(TimeOfDay timeOfDay) {
     static const char* const names[] = {"dawn", "day", "dusk", "night"};
-    return timeOfDay >= 0 && timeOfDay < 4 ? names[timeOfDay] : "night";
+    return isKnown(timeOfDay) ? names[numberOf(timeOfDay)] : "night";
 }
 
 // The id of the level the record points at in the story lists; the record's time of day and index
 // move to the group and position that are played.
 int32_t storyLevelId(LevelInfo& info, bool coop) {
     const XmlNode* pack = firstChildElement(levelModeList(coop ? "coop_levels" : "sp_levels"), "pack");
-    while (pack && xmlIntAttribute(pack, "id", -1) != info.packId) {
+    while (pack && xmlIntAttribute(pack, "id", -1) != info.packId()) {
         pack = nextSiblingElement(pack, "pack");
     }
     if (!pack) {
         return 0;
     }
-    const XmlNode* group = firstChildElement(pack, timeOfDayGroup(info.timeOfDay));
+    const XmlNode* group = firstChildElement(pack, timeOfDayGroup(info.timeOfDay()));
     if (!firstChildElement(group)) {
         group = nullptr;
-        for (int32_t time = 0; time < 4 && !group; ++time) {
+        for (TimeOfDay time : {TimeOfDay::Dawn, TimeOfDay::Day, TimeOfDay::Dusk, TimeOfDay::Night}) {
             const XmlNode* candidate = firstChildElement(pack, timeOfDayGroup(time));
             if (firstChildElement(candidate)) {
                 group = candidate;
+                break;
             }
         }
     }
@@ -136,11 +137,11 @@ int32_t storyLevelId(LevelInfo& info, bool coop) {
     for (const XmlNode* level = firstChildElement(group); level; level = nextSiblingElement(level)) {
         ++count;
     }
-    if (info.levelIndex < 0 || info.levelIndex >= count) {
-        info.levelIndex = 0;
+    if (info.levelIndex() < 0 || info.levelIndex() >= count) {
+        info.setLevelIndex(0);
     }
     const XmlNode* level = firstChildElement(group);
-    for (int32_t i = 0; i < info.levelIndex; ++i) {
+    for (int32_t i = 0; i < info.levelIndex(); ++i) {
         level = nextSiblingElement(level);
     }
     return xmlIntAttribute(level, "id", 0);
@@ -250,7 +251,7 @@ LoadingScene* LoadingScene::createForMainMenu(SceneKind returnTarget) {
             if (!layer) {
                 return false;
             }
-            s->m_ownedWorld = std::make_unique<World>(s, layer, new LevelInfo(0));
+            s->m_ownedWorld = std::make_unique<World>(s, layer, new LevelInfo());
             s->m_heldRenderLayer = layer;
             layer->retain();
             world = s->m_ownedWorld.get();
@@ -446,7 +447,7 @@ void LoadingScene::replaceWithTarget() {
     m_replaced = true;
     m_replaceTime = engine::getMilliseconds();
     if (m_world && m_world->playsLevel() && m_targetKind != SceneKind::Credits && m_world->levelInfo()) {
-        playAmbience(m_world->levelInfo()->timeOfDay, m_world->m_ambienceVariant != 0);
+        playAmbience(m_world->levelInfo()->timeOfDay(), m_world->m_ambienceVariant != 0);
     }
     m_targetScene = nullptr;
     target->release();
@@ -558,7 +559,7 @@ void LoadingScene::startLevel() {
     }
     // A level of the session played again (a restart, a later round, the lobby's start) comes from
     // the bytes the session kept.
-    if (info->userLevel) {
+    if (info->userLevel()) {
         playUserLevel(LevelStartContent::installed().sessionLevelData());
     } else if (m_index >= 4) {
         playOnlinePackLevel(LevelStartContent::installed().sessionLevelData());
@@ -570,12 +571,12 @@ void LoadingScene::startLevel() {
 void LoadingScene::playStoryLevel() {
     World& world = *m_world;
     LevelInfo& info = *world.levelInfo();
-    const bool multiplayer = info.mode == 1;
+    const bool multiplayer = info.mode() == GameMode::Multiplayer;
     int32_t levelId = 0;
     if (multiplayer) {
         levelId = world.match().levels().empty() ? 0 : world.match().levels().front();
         LevelStartContent& online = LevelStartContent::installed();
-        if (online.isOnlineLevel(levelId, 1)) {
+        if (online.isOnlineLevel(levelId, GameMode::Multiplayer)) {
             online.sessionLevel().clear();
             if (online.fillOnlineMpLevel(levelId, online.sessionLevel()) && fetchOnlineLevelFile()) {
                 return;
@@ -594,7 +595,7 @@ void LoadingScene::playStoryLevel() {
     pausePlaySound();
     menuBackdropMode = 0;
     save.markLevelPlayed(levelId);
-    loadTimeOfDayGraphics(info.timeOfDay);
+    loadTimeOfDayGraphics(info.timeOfDay());
     GameScene* scene = GameScene::create(m_world);
     if (!scene) {
         leaveToMenu();
@@ -615,13 +616,13 @@ void LoadingScene::playStoryLevel() {
     }
     world.m_level->levelNumber = levelId;
     world.m_level->setName(localizedText("LEVEL_" + std::to_string(levelId)));
-    info.packId = packIdOfLevel(levelId);
-    save.setLastPack(info.packId);
-    save.setLastLevelIndex(timeOfDayOfLevel(levelId));
+    info.setPackId(packIdOfLevel(levelId));
+    save.setLastPack(info.packId());
+    save.setLastLevelIndex(numberOf(timeOfDayOfLevel(levelId)));
     save.setLastLevel(levelId);
     world.reset(kNewLevelEntry);
     world.applyVisibilityMask(world.m_visibilityMask);
-    if (info.rerun || multiplayer || !resumeAtCheckpoint(world, levelId)) {
+    if (info.rerun() || multiplayer || !resumeAtCheckpoint(world, levelId)) {
         showStartScreen(world);
     }
     finishLevelStart(scene, multiplayer);
@@ -636,7 +637,7 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
     World& world = *m_world;
     LevelInfo& info = *world.levelInfo();
     setTarget(scene);
-    if (info.rerun && !info.rerunOff && !multiplayer) {
+    if (info.rerun() && !info.rerunOff() && !multiplayer) {
         world.showMissionBrief(true);
     }
     if (m_slowReveal && !world.playState().paused()) {
@@ -649,7 +650,7 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
 void LoadingScene::playUserLevel(const ByteBuffer& levelBytes) {
     LevelStartContent& online = LevelStartContent::installed();
     LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
-    if (!info || !info->userLevel || levelBytes.size() == 0 || online.sessionLevel().packId >= 4) {
+    if (!info || !info->userLevel() || levelBytes.size() == 0 || online.sessionLevel().packId >= 4) {
         leaveToMenu();
         return;
     }
@@ -662,7 +663,7 @@ void LoadingScene::playUserLevel(const ByteBuffer& levelBytes) {
         return;
     }
     world.m_ambienceVariant = 0;
-    loadTimeOfDayGraphics(info->timeOfDay);
+    loadTimeOfDayGraphics(info->timeOfDay());
     ByteBuffer bytes = levelBytes;
     if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
@@ -672,10 +673,10 @@ void LoadingScene::playUserLevel(const ByteBuffer& levelBytes) {
     }
     world.m_level->levelNumber = -1;
     const OnlineLevel played = online.sessionLevel();
-    online.recordCommunityLevelPlayed(played, info->mode);
+    online.recordCommunityLevelPlayed(played, info->mode());
     online.saveCommunityProgress(false);
     online.resetFrameRateStatistics();
-    const bool laterRound = info->mode == 1 && world.roundIndex() != 0;
+    const bool laterRound = info->mode() == GameMode::Multiplayer && world.roundIndex() != 0;
     world.reset(laterRound ? kNextRoundEntry : kNewLevelEntry);
     world.applyVisibilityMask(world.m_visibilityMask);
     showStartScreen(world);
@@ -698,7 +699,7 @@ void LoadingScene::playOnlinePackLevel(const ByteBuffer& bytes) {
     menuBackdropMode = 0;
     const OnlineLevel level = online.sessionLevel();
     save.markLevelPlayed(level.levelId);
-    loadTimeOfDayGraphics(info.timeOfDay);
+    loadTimeOfDayGraphics(info.timeOfDay());
     GameScene* scene = GameScene::create(m_world);
     if (!scene) {
         leaveToMenu();
@@ -709,7 +710,7 @@ void LoadingScene::playOnlinePackLevel(const ByteBuffer& bytes) {
         leaveToMenu();
         return;
     }
-    const bool multiplayer = info.mode == 1;
+    const bool multiplayer = info.mode() == GameMode::Multiplayer;
     if (multiplayer) {
         world.reset(world.roundIndex() != 0 ? kNextRoundEntry : kNewLevelEntry);
         world.applyVisibilityMask(world.m_visibilityMask);
@@ -717,7 +718,7 @@ void LoadingScene::playOnlinePackLevel(const ByteBuffer& bytes) {
     } else {
         world.reset(kNewLevelEntry);
         world.applyVisibilityMask(world.m_visibilityMask);
-        if (info.rerun || !resumeAtCheckpoint(world, level.levelId)) {
+        if (info.rerun() || !resumeAtCheckpoint(world, level.levelId)) {
             showStartScreen(world);
         }
     }
@@ -756,7 +757,7 @@ bool LoadingScene::sendOwedRating() {
     LevelStartContent& online = LevelStartContent::installed();
     LevelInfo* info = m_world ? m_world->levelInfo() : nullptr;
     OnlineLevel& level = online.sessionLevel();
-    if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() ||
+    if (!info || !info->userLevel() || m_world->m_editor || !online.ratingChosen() ||
         level.serviceLevelId.empty()) {
         return false;
     }
@@ -784,8 +785,8 @@ std::optional<ByteBuffer> LoadingScene::takeLevelBytes(const OnlineLevel& level)
 void LoadingScene::startOnlineLevel(const OnlineLevel& level, const ByteBuffer& bytes, bool community) {
     LevelStartContent& online = LevelStartContent::installed();
     LevelInfo& info = *m_world->levelInfo();
-    info.userLevel = community;
-    info.timeOfDay = level.timeOfDay;
+    info.setUserLevel(community);
+    info.setTimeOfDay(level.timeOfDay);
     if (&online.sessionLevel() != &level) {
         online.sessionLevel() = level;
     }
@@ -798,22 +799,22 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, const ByteBuffer& 
             playOnlinePackLevel(bytes);
         }
     };
-    if (level.gameMode == 0) {
+    if (level.gameMode == GameMode::SinglePlayer) {
         m_world->setupSinglePlayer(level.packId);
         play();
         return;
     }
-    if (level.gameMode != 1 && level.gameMode != 2) {
+    if (level.gameMode != GameMode::Multiplayer && level.gameMode != GameMode::Coop) {
         leaveToMenu();
         return;
     }
-    if (info.mode == level.gameMode) {
+    if (info.mode() == level.gameMode) {
         play();
         return;
     }
     // The players join in the lobby first.
     GameSetup setup;
-    if (level.gameMode == 1) {
+    if (level.gameMode == GameMode::Multiplayer) {
         setup.playerCount = community ? static_cast<int32_t>(online.pendingShortIds().size()) + 1 : 1;
         setup.packId = community ? -1 : level.packId;
         setup.values = {community ? kDownloadedRoundMarker : level.levelId};
@@ -829,7 +830,7 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, const ByteBuffer& 
     }
     m_setup = setup;
     // The lobby then starts this level, and its back leads to the community.
-    info.keepLoadedLevel = community;
+    info.setKeepLoadedLevel(community);
     menuBackdropMode = 1;
     setTarget(SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(m_world, m_setup) : nullptr);
 }
@@ -875,8 +876,8 @@ void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
         SceneMakers::importDownloadedLevel) {
         SceneMakers::importDownloadedLevel(level, level.levelData, level.levelDataLength);
     }
-    m_world->levelInfo()->rerun = true;
-    m_world->levelInfo()->rerunOff = false;
+    m_world->levelInfo()->setRerun(true);
+    m_world->levelInfo()->setRerunOff(false);
     startOnlineLevel(level, *bytes, true);
 }
 

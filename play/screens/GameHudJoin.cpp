@@ -183,7 +183,7 @@ void GameHudLayer::buildJoinScreen() {
     }
     // A co-op attempt that does not keep the join screen (one resumed at a checkpoint) starts with
     // everyone joined.
-    if (levelMode() == 2 && !world.keepsJoinScreen()) {
+    if (levelMode() == GameMode::Coop && !world.keepsJoinScreen()) {
         for (auto& [player, entry] : m_joinPanels) {
             if (entry.node) {
                 removeJoinPanel(entry);
@@ -301,7 +301,7 @@ void GameHudLayer::markPlayerJoined(Player* player) {
     if (m_joinedPlayers.size() < m_world->m_activePlayers.size()) {
         return;
     }
-    if (levelMode() == 2) {
+    if (levelMode() == GameMode::Coop) {
         m_world->playState().endCountdown();
     } else {
         m_world->startCountdown();
@@ -329,7 +329,7 @@ void GameHudLayer::joinByInputPlayer(int32_t inputPlayer) {
 
 void GameHudLayer::pulseJoinTexts(float dt) {
     const PlayState state = m_world->playState().state();
-    if (levelMode() == 0 ||
+    if (levelMode() == GameMode::SinglePlayer ||
         (state != PlayState::Intro && state != PlayState::Ready && state != PlayState::RoundFade) ||
         sceneHasAnyOf({4, 17, 23, 18}) || m_editor || m_joinPanels.empty()) {
         return;

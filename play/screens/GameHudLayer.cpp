@@ -98,8 +98,8 @@ GameHudLayer::~GameHudLayer() {
     m_touchStarts.clear();
 }
 
-int32_t GameHudLayer::levelMode() const {
-    return m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
+GameMode GameHudLayer::levelMode() const {
+    return m_world->levelInfo() ? m_world->levelInfo()->mode() : GameMode::SinglePlayer;
 }
 
 bool GameHudLayer::sceneHasAnyOf(std::initializer_list<int32_t> tags) const {
@@ -137,7 +137,7 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     setKeypadEnabled(true);
     const engine::Size window = engine::engineWindowSize();
     const float top = window.height;
-    const bool single = !world->levelInfo() || world->levelInfo()->mode == 0;
+    const bool single = !world->levelInfo() || world->levelInfo()->mode() == GameMode::SinglePlayer;
 
     // The countdown label, added by the first number.
     m_countdownLabel = engine::LabelBMFont::create("1", localizedFontFile());
@@ -308,7 +308,7 @@ void GameHudLayer::onWorldReset(bool resumes) {
     if (m_countdownLabel->getParent()) {
         m_countdownLabel->removeFromParentWithCleanup(false);
     }
-    if (levelMode() != 0) {
+    if (levelMode() != GameMode::SinglePlayer) {
         buildJoinScreen();
     }
 }
@@ -363,8 +363,8 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         return;
     }
     if (m_overlayPhase == 1 && opacity == 255 && m_overlay->isDone()) {
-        const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
-        if (mode == 1 || !isCreditsLevel(m_world->levelId())) {
+        const GameMode mode = m_world->levelInfo() ? m_world->levelInfo()->mode() : GameMode::SinglePlayer;
+        if (mode == GameMode::Multiplayer || !isCreditsLevel(m_world->levelId())) {
             m_world->setState(PlayState::NextLevel);
             return;
         }

@@ -4,6 +4,7 @@
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/textures/Color3B.h"
 #include "game/world/core/WorldServices.h"
+#include "services/levels/GameMode.h"
 #include "ui/screens/MenuPadNavigator.h"
 
 #include <array>
@@ -228,7 +229,7 @@ public:
 private:
     bool initWithWorld(World* world, EditorHud* editor);
     EditorMode editorMode() const;
-    int32_t levelMode() const;
+    GameMode levelMode() const;
     void runHintTimeouts();
     void animateCountdown(float dt);
     void fadeLevelEndOverlay(float dt);

@@ -255,7 +255,7 @@ void GameHudLayer::toggleReplayPlayback() {
         setSoundPaused(true);
     } else if (state == PlayState::Ready) {
         // A multiplayer or co-op replay waits for no countdown.
-        if (levelMode() != 0) {
+        if (levelMode() != GameMode::SinglePlayer) {
             world.playState().endCountdown();
             world.resetAvatarMoods();
         }
@@ -501,8 +501,8 @@ void GameHudLayer::updateReplayControls(float dt) {
                          state == PlayState::ModalPopup;
     const bool standsStill =
         (world.playState().paused() && !world.skipInProgress()) || state == PlayState::Done || !playing;
-    const bool waiting =
-        levelMode() != 1 || world.playState().countdown() >= 3.0f || world.playState().paused();
+    const bool waiting = levelMode() != GameMode::Multiplayer || world.playState().countdown() >= 3.0f ||
+                         world.playState().paused();
     if (m_showRequest || (standsStill && waiting)) {
         m_controlsHideTime = now + kControlsShownMs;
     }

@@ -50,7 +50,7 @@ bool GameInputLayer::initWithWorld(World* world) {
         setContentSize(engine::Size(window.width, window.height - extraDesignHeight));
     }
     setKeypadEnabled(true);
-    if (!world->levelInfo() || world->levelInfo()->mode == 0) {
+    if (!world->levelInfo() || world->levelInfo()->mode() == GameMode::SinglePlayer) {
         inputPlayerMap.fill(0);
     }
     return true;
@@ -65,7 +65,8 @@ void GameInputLayer::resetInput() {
 }
 
 bool GameInputLayer::multiplayerOrCoop() const {
-    return m_world->levelInfo() && (m_world->levelInfo()->mode == 1 || m_world->levelInfo()->mode == 2);
+    return m_world->levelInfo() && (m_world->levelInfo()->mode() == GameMode::Multiplayer ||
+                                    m_world->levelInfo()->mode() == GameMode::Coop);
 }
 
 int32_t GameInputLayer::columnFor(int player) const {
@@ -145,8 +146,9 @@ void GameInputLayer::onButtonDown(int player, int button) {
     }
     onPlayerActivity();
     inputs.input(kFlyButton, column) = 1.0f;
-    const int32_t mode = m_world->levelInfo() ? m_world->levelInfo()->mode : 0;
-    if ((mode == 1 || (mode == 2 && m_world->playState().countdown() > 0.0f)) &&
+    const GameMode mode = m_world->levelInfo() ? m_world->levelInfo()->mode() : GameMode::SinglePlayer;
+    if ((mode == GameMode::Multiplayer ||
+         (mode == GameMode::Coop && m_world->playState().countdown() > 0.0f)) &&
         !m_world->replay().playing() && !m_world->hasBlockingMenu() &&
         (state == PlayState::Intro || state == PlayState::Ready)) {
         setMood(column, 4, 1.0f);
@@ -243,9 +245,9 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
 void GameInputLayer::restart() {
     World& world = *m_world;
     const PlayState state = world.playState().state();
-    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
+    const GameMode mode = world.levelInfo() ? world.levelInfo()->mode() : GameMode::SinglePlayer;
     if (world.replay().playing() || state == PlayState::Done || state == PlayState::Finished ||
-        state == PlayState::NextLevel || mode == 1 || world.skipInProgress()) {
+        state == PlayState::NextLevel || mode == GameMode::Multiplayer || world.skipInProgress()) {
         return;
     }
     const int32_t level = world.levelId();
@@ -283,16 +285,17 @@ void GameInputLayer::requestPause() {
 
 void GameInputLayer::onPlayerActivity() {
     World& world = *m_world;
-    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
+    const GameMode mode = world.levelInfo() ? world.levelInfo()->mode() : GameMode::SinglePlayer;
     const bool resultShown = world.m_scene && world.m_scene->findChildByTag(TagResultLayer);
-    if (!(mode == 1 && !world.m_editor)) {
+    if (!(mode == GameMode::Multiplayer && !world.m_editor)) {
         if (world.playState().state() == PlayState::Ready && world.playState().countdown() <= 0.0f &&
             !world.hasBlockingMenu() && !resultShown && !world.replay().playing()) {
             world.setState(PlayState::Playing);
         }
     }
     // Outside a replay the start screens' wait ends only when every player has joined (the HUD).
-    if (world.replay().playing() && (mode == 1 || (mode == 2 && world.checkpoints().index() == 0))) {
+    if (world.replay().playing() &&
+        (mode == GameMode::Multiplayer || (mode == GameMode::Coop && world.checkpoints().index() == 0))) {
         if (world.playState().state() == PlayState::Ready && !world.hasBlockingMenu() &&
             world.playState().countdown() >= 3.0f && !resultShown) {
             world.playState().endCountdown();

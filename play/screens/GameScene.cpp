@@ -152,8 +152,8 @@ void GameScene::applyBindings() {
     if (hasRestartKey) {
         engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
     }
-    const int32_t mode = world.levelInfo() ? world.levelInfo()->mode : 0;
-    if ((mode == 1 || mode == 2) && !world.m_activePlayers.empty()) {
+    const GameMode mode = world.levelInfo() ? world.levelInfo()->mode() : GameMode::SinglePlayer;
+    if ((mode == GameMode::Multiplayer || mode == GameMode::Coop) && !world.m_activePlayers.empty()) {
         // A key has one binding: these replace the ones for player 0.
         const int32_t first = world.m_activePlayers.front()->index;
         engine::bindInputKey(kEscapeKey, first, engine::InputEvent::kController, 5);
@@ -256,8 +256,9 @@ void GameScene::goToMainMenu() {
     leaveFor(GameSceneServices::mainMenuScene(m_world));
 }
 
-void GameScene::goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {
-    leaveFor(SceneRouter::installed().goToList(m_world, target, packId, timeOfDay, setup, true, false));
+void GameScene::goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay, const GameSetup& setup) {
+    leaveFor(
+        SceneRouter::installed().goToList(m_world, target, packId, numberOf(timeOfDay), setup, true, false));
 }
 
 void GameScene::goToLoadingTarget(SceneKind target, const GameSetup& setup) {

@@ -95,7 +95,8 @@ public:
     bool showResultLayer(bool fromLevelEnd) override;
     void setResultOpacity(int32_t opacity) override;
     void goToMainMenu() override;
-    void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override;
+    void goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay,
+                       const GameSetup& setup) override;
     void goToLoadingTarget(SceneKind target, const GameSetup& setup) override;
     bool loadRoundLevel(int32_t levelId) override;
     bool onlineLevelFileExists(int32_t levelId) const override;

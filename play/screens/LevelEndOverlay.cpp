@@ -64,7 +64,7 @@ std::vector<RingPack> ringPacks(const LevelMapFocus& focus) {
             last = pack;
         if (last)
             order.push_back(RingPack{xmlIntAttribute(last, "id", 0)});
-    } else if (focus.mode == 0) {
+    } else if (focus.mode == GameMode::SinglePlayer) {
         order.push_back(RingPack{kOnlinePack});
     }
     return order;
@@ -168,8 +168,8 @@ bool LevelEndOverlay::initWithWorld(World* world, bool showMap) {
 void LevelEndOverlay::buildMap(World* world, const engine::Size& view) {
     LevelMapFocus focus;
     focus.levelId = world ? world->levelId() : 0;
-    focus.mode = world && world->levelInfo() ? world->levelInfo()->mode : 0;
-    focus.coop = focus.mode == 2;
+    focus.mode = world && world->levelInfo() ? world->levelInfo()->mode() : GameMode::SinglePlayer;
+    focus.coop = focus.mode == GameMode::Coop;
     focus.packId = packIdOfLevel(focus.levelId);
     focus.position = levelIndexInPack(focus.levelId, focus.coop);
     m_levelPosition = focus.position;
@@ -298,12 +298,13 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     next.levelDataLength = 0;
     m_localBytes.clear();
     LevelInfo& info = *m_world->levelInfo();
-    info.userLevel = false;
-    info.timeOfDay = next.timeOfDay;
-    if (next.gameMode == 0) {
+    info.setUserLevel(false);
+    info.setTimeOfDay(next.timeOfDay);
+    if (next.gameMode == GameMode::SinglePlayer) {
         m_world->setupSinglePlayer(next.packId);
         startNextLevel(bytes);
-    } else if ((next.gameMode == 1 || next.gameMode == 2) && info.mode == next.gameMode) {
+    } else if ((next.gameMode == GameMode::Multiplayer || next.gameMode == GameMode::Coop) &&
+               info.mode() == next.gameMode) {
         startNextLevel(bytes);
     } else {
         goToLevelList();
@@ -334,7 +335,7 @@ void LevelEndOverlay::startNextLevel(const ByteBuffer& bytes) {
         goToLevelList();
         return;
     }
-    const bool laterRound = info.mode == 1 && world.roundIndex() != 0;
+    const bool laterRound = info.mode() == GameMode::Multiplayer && world.roundIndex() != 0;
     world.reset(ResetLevelEntry | ResetNewAttempt | (laterRound ? uint32_t{ResetNextRound} : 0u));
     world.applyVisibilityMask(world.m_visibilityMask);
     world.setState(PlayState::StartScreen);
@@ -346,7 +347,7 @@ void LevelEndOverlay::goToLevelList() {
     const OnlineLevel& level = LevelStartContent::installed().sessionLevel();
     GameSetup setup;
     setup.packId = level.packId;
-    setup.coop = m_world && m_world->levelInfo() && m_world->levelInfo()->mode == 2;
+    setup.coop = m_world && m_world->levelInfo() && m_world->levelInfo()->mode() == GameMode::Coop;
     setup.levelIndex = levelIndexInPack(level.levelId, setup.coop);
     if (m_world) {
         for (const Player* player : m_world->m_activePlayers)

@@ -3,6 +3,7 @@
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "online/service/ServerCallbackListener.h"
+#include "services/levels/GameMode.h"
 
 #include <cstdint>
 #include <string>
@@ -43,7 +44,7 @@ struct LevelMapFocus {
     // Position inside its pack.
     int32_t position = -1;
     bool coop = false;
-    int32_t mode = 0;
+    GameMode mode = GameMode::SinglePlayer;
 };
 
 // The rings of the progress map for the finished level in a view of the size given, read from the

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kNight = 3;
 constexpr float kFadeSeconds = 3.0f;
 constexpr float kLongestFrame = 5.0f / 60.0f;
 
@@ -43,7 +42,7 @@ bool MenuScene::init() {
         return false;
     addChildWithZAndTag(m_renderLayer, 0, kRenderLayerTag);
     // The scene owns the world through its keeper until the loading scene takes it on.
-    auto world = std::make_unique<World>(this, m_renderLayer, new LevelInfo(kNight));
+    auto world = std::make_unique<World>(this, m_renderLayer, new LevelInfo(TimeOfDay::Night));
     m_world = world.get();
     WorldKeeper* keeper = WorldKeeper::create(std::move(world));
     if (!keeper)
@@ -120,14 +119,14 @@ void MenuScene::prepareWorldForPlay() {
     const int32_t none[4] = {-1, -1, -1, -1};
     m_world->setupPlayers(avatars, none, none);
     LevelInfo& info = *m_world->levelInfo();
-    info.mode = 0;
-    info.timeOfDay = 0;
-    info.packId = 0;
-    info.levelIndex = 0;
-    info.rerun = false;
-    info.rerunOff = true;
-    info.userLevel = false;
-    info.keepLoadedLevel = false;
+    info.setMode(GameMode::SinglePlayer);
+    info.setTimeOfDay(TimeOfDay::Dawn);
+    info.setPackId(0);
+    info.setLevelIndex(0);
+    info.setRerun(false);
+    info.setRerunOff(true);
+    info.setUserLevel(false);
+    info.setKeepLoadedLevel(false);
     SaveManager& save = SaveManager::instance();
     save.setIntroShown();
     save.setLastPack(0);

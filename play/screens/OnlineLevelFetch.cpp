@@ -85,7 +85,7 @@ bool OnlineLevelFetch::isValidLevel(const unsigned char* bytes, uint32_t length)
     int32_t result = 1;
     {
         NullWorldRenderer renderer;
-        World scratch(nullptr, &renderer, new LevelInfo(0));
+        World scratch(nullptr, &renderer, new LevelInfo());
         ByteBuffer buffer(bytes, length);
         result = scratch.m_level->load(buffer, true);
         if (result == 0) {

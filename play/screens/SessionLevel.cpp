@@ -19,11 +19,11 @@ bool loadSessionLevel(World& world, LevelStartContent& online, SaveManager& save
         return false;
     }
     world.m_level->levelNumber = level.levelId;
-    info.packId = packIdOfLevel(level.levelId);
-    save.setLastPack(info.packId);
-    save.setLastLevelIndex(level.timeOfDay);
+    info.setPackId(packIdOfLevel(level.levelId));
+    save.setLastPack(info.packId());
+    save.setLastLevelIndex(numberOf(level.timeOfDay));
     save.setLastLevel(level.levelId);
-    info.rerun = save.isLevelCompleted(level.levelId);
-    online.applyOnlineLevelName(world, info.mode, level.levelId, level);
-    return info.mode != 0 || online.applyOnlineLevelMissions(world, level.levelId, level);
+    info.setRerun(save.isLevelCompleted(level.levelId));
+    online.applyOnlineLevelName(world, info.mode(), level.levelId, level);
+    return info.mode() != GameMode::SinglePlayer || online.applyOnlineLevelMissions(world, level.levelId, level);
 }

@@ -303,7 +303,7 @@ public:
     // StartSave.
     bool introSeen() const override { return introShown(); }
     int32_t language() const override { return m_data.global.language; }
-    int32_t lastTimeOfDay() const override { return lastLevelIndex(); }
+    TimeOfDay lastTimeOfDay() const override { return timeOfDayFrom(lastLevelIndex()); }
     bool isPackNew(int32_t packId) const override { return isPackNew(packId, false); }
     int32_t completedLevelsInPack(int32_t packId) const override {
         return completedLevelsInPack(packId, false);
@@ -315,7 +315,9 @@ public:
     int32_t levelTries(int32_t levelId) const override { return levelRestart(levelId); }
     void setLevelTries(int32_t levelId, int32_t tries) override { setLevelRestart(levelId, tries); }
     // Mode 0 single player, 2 co-op.
-    int32_t totalCompletedLevels(int32_t mode) const override { return totalCompletedLevels(mode == 2); }
+    int32_t totalCompletedLevels(GameMode mode) const override {
+        return totalCompletedLevels(mode == GameMode::Coop);
+    }
     void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) override;
     void recordClonesSaved(int32_t levelId, int32_t clones) override { recordLevelClones(levelId, clones); }
     void recordMissions(int32_t levelId, int32_t missionBits) override {

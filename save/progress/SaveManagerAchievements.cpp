@@ -213,7 +213,9 @@ void SaveManager::recordLevelMissions(int32_t levelId, int32_t missionMask) {
 void SaveManager::recountAchievements() {
     // The clear shares of the story stages and packs.
     auto stage = [this](const char* id, int32_t packId, int32_t index) {
-        report(id, percent(completedLevelsInStage(packId, index), levelCountInGroup(packId, index, false)),
+        report(id,
+               percent(completedLevelsInStage(packId, index),
+                       levelCountInGroup(packId, timeOfDayFrom(index), false)),
                false);
     };
     auto pack = [this](const char* id, int32_t packId, bool coop) {

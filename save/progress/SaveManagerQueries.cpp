@@ -92,12 +92,12 @@ bool SaveManager::isStageCompleted(int32_t packId, int32_t stage, bool coop) con
         completed += isLevelCompleted(id) ? 1 : 0;
         return true;
     });
-    return completed > 0 && completed == levelCountInGroup(packId, stage, coop);
+    return completed > 0 && completed == levelCountInGroup(packId, timeOfDayFrom(stage), coop);
 }
 
 bool SaveManager::followsCompletedStage(int32_t packId, int32_t stage, bool coop) const {
     for (int32_t before = stage - 1; before >= 0; --before)
-        if (levelCountInGroup(packId, before, coop) > 0)
+        if (levelCountInGroup(packId, timeOfDayFrom(before), coop) > 0)
             return isStageCompleted(packId, before, coop);
     return false;
 }
@@ -113,7 +113,8 @@ bool SaveManager::isPackCompleted(int32_t packId, bool coop) const {
         return false;
     int32_t stage = 0;
     for (const XmlNode* element = firstStage(pack); element; element = nextSiblingElement(element), ++stage)
-        if (levelCountInGroup(packId, stage, coop) > 0 && !isStageCompleted(packId, stage, coop))
+        if (levelCountInGroup(packId, timeOfDayFrom(stage), coop) > 0 &&
+            !isStageCompleted(packId, stage, coop))
             return false;
     return true;
 }

@@ -70,7 +70,7 @@ void SaveManager::completeLevel(int32_t levelId, const FinishedAttempt* attempt)
     m_dirty = true;
 
     const int32_t packId = packIdOfLevel(levelId);
-    const int32_t stage = timeOfDayOfLevel(levelId);
+    const int32_t stage = numberOf(timeOfDayOfLevel(levelId));
     const bool coop = isCoopLevel(levelId);
     const bool notify = attempt != nullptr;
     auto packShare = [&] {
@@ -98,7 +98,8 @@ void SaveManager::completeLevel(int32_t levelId, const FinishedAttempt* attempt)
         // the other day's same stage had already done so (it has ten levels completed).
         const auto& ids = packId == 0 ? day1Stages : day2Stages;
         if (clear(ids[static_cast<size_t>(stage)],
-                  share(completedLevelsInStage(packId, stage), levelCountInGroup(packId, stage, false))) &&
+                  share(completedLevelsInStage(packId, stage),
+                        levelCountInGroup(packId, timeOfDayFrom(stage), false))) &&
             completedLevelsInStage(1 - packId, stage) < 10)
             openMultiplayerStage(stage + 1);
     } else if (packId == 0 && stage == 3) {
@@ -162,7 +163,8 @@ int32_t SaveManager::unlockedStages(int32_t packId, bool coop) const {
     if (packId == 4)
         return 0;
     for (int32_t stage = 3; stage >= 1; --stage)
-        if (levelCountInGroup(packId, stage, coop) > 0 && followsCompletedStage(packId, stage, coop))
+        if (levelCountInGroup(packId, timeOfDayFrom(stage), coop) > 0 &&
+            followsCompletedStage(packId, stage, coop))
             return stage;
     return 0;
 }

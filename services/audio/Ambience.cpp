@@ -15,13 +15,13 @@ constexpr const char* kTimestopGroup = "QuillowSoundEvents/Backgrounds/timestop"
 
 AmbienceState s_state;
 
-const char* groupOf(int32_t timeOfDay) {
+const char* groupOf(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return "QuillowSoundEvents/Backgrounds/dawn";
-    case 1:
+    case TimeOfDay::Day:
         return "QuillowSoundEvents/Backgrounds/day";
-    case 2:
+    case TimeOfDay::Dusk:
         return "QuillowSoundEvents/Backgrounds/evening";
     default:
         return "QuillowSoundEvents/Backgrounds/night";
@@ -45,7 +45,7 @@ void startInto(GameData& data, int32_t eventId, EventHandle* handle) {
 
 } // namespace
 
-void playAmbience(int32_t timeOfDay, bool withLayer) {
+void playAmbience(TimeOfDay timeOfDay, bool withLayer) {
     GameData* data = GameData::instance();
     if (!data->eventProject) {
         return;
@@ -61,26 +61,26 @@ void playAmbience(int32_t timeOfDay, bool withLayer) {
     }
     s_state.playing = false;
     if (timeOfDay != s_state.timeOfDay) {
-        if (s_state.timeOfDay != -1) {
+        if (s_state.timeOfDay != TimeOfDay::None) {
             s_state.base = s_state.common = s_state.layer = {};
             data->freeGroupData(group(*data, groupOf(s_state.timeOfDay), false));
         }
         data->loadGroupData(group(*data, groupOf(timeOfDay), true));
-    } else if (timeOfDay == -1) {
+    } else if (timeOfDay == TimeOfDay::None) {
         data->loadGroupData(group(*data, groupOf(timeOfDay), true));
     }
     s_state.timeOfDay = timeOfDay;
     s_state.withLayer = withLayer;
     s_state.playing = true;
 
-    bool known = timeOfDay >= 0 && timeOfDay <= 3;
+    const bool known = isKnown(timeOfDay);
     if (known) {
-        startInto(*data, 3 * timeOfDay + (isPoorPerformanceDevice() ? 2 : 1), &s_state.base);
+        startInto(*data, 3 * numberOf(timeOfDay) + (isPoorPerformanceDevice() ? 2 : 1), &s_state.base);
     }
     startInto(*data, kCommonEvent, &s_state.common);
     if (withLayer) {
         if (known) {
-            startInto(*data, 3 * timeOfDay + 3, &s_state.layer);
+            startInto(*data, 3 * numberOf(timeOfDay) + 3, &s_state.layer);
         }
     } else if (s_state.layer) {
         system.stop(s_state.layer, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "platform/AudioEvents.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 // without an event project.
 
 struct AmbienceState {
-    int32_t timeOfDay = -1;
+    TimeOfDay timeOfDay = TimeOfDay::None;
     bool withLayer = false;
     bool playing = false;
     platform::EventHandle base;
@@ -22,7 +23,7 @@ struct AmbienceState {
 
 // Switches to the time of day's ambience; the same ambience again while it plays does nothing.
 // Outside 0..3 the night group is loaded and only the common loop plays.
-void playAmbience(int32_t timeOfDay, bool withLayer);
+void playAmbience(TimeOfDay timeOfDay, bool withLayer);
 // Stops the loops; the group stays loaded, so the next playAmbience starts them again.
 void stopAmbience(bool immediate);
 void startTimestopAmbience();

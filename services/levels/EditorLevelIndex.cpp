@@ -356,9 +356,9 @@ void EditorLevelIndex::rebuildFromSlotFiles(const std::string& damagedText) {
         setAttribute(element, "mapped_device_level_id", std::to_string(slot));
         setAttribute(element, "device_level_id", std::to_string(slot));
         setAttribute(element, "time_of_day",
-                     summary.read ? std::to_string(summary.timeOfDay) : kept("time_of_day", "0"));
+                     summary.read ? std::to_string(numberOf(summary.timeOfDay)) : kept("time_of_day", "0"));
         setAttribute(element, "game_mode",
-                     summary.read ? std::to_string(summary.mode) : kept("game_mode", "0"));
+                     summary.read ? std::to_string(numberOf(summary.mode)) : kept("game_mode", "0"));
         setAttribute(element, "level_name", name);
         setAttribute(element, "time_stamp", kept("time_stamp", stamp));
         for (const char* counter :
@@ -563,9 +563,9 @@ EditorLevelSlot readEditorLevelSlot(const XmlNode* level) {
     slot.deviceLevelId = xmlIntAttribute(level, "device_level_id", 0);
     slot.mappedDeviceLevelId = xmlIntAttribute(level, "mapped_device_level_id", -1);
     slot.shortId = textOf(level, "short_id");
-    slot.gameMode = xmlIntAttribute(level, "game_mode", 0);
+    slot.gameMode = gameModeFrom(xmlIntAttribute(level, "game_mode", 0));
     slot.levelId = xmlIntAttribute(level, "level_id", -1);
-    slot.timeOfDay = xmlIntAttribute(level, "time_of_day", 0);
+    slot.timeOfDay = timeOfDayFrom(xmlIntAttribute(level, "time_of_day", 0));
     slot.levelName = xmlTextAttributeOr(level, "level_name", "NONAME");
     slot.timeStamp = textOf(level, "time_stamp");
     slot.backgroundLayerChangeCount = xmlIntAttribute(level, "background_layer_change_count", 0);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+#include "services/levels/GameMode.h"
+
 // The level editor's index "editor_levels.xml" in the user folder's "data/": one parsed XML
 // document held for the whole process, with up to two top-level elements side by side,
 // "editor_levels" (one "level" element per slot, plus the continue element) and "user_groups" (the
@@ -31,8 +34,8 @@ public:
     struct LevelSummary {
         bool read = false;
         std::string name;
-        int32_t mode = 0;
-        int32_t timeOfDay = 0;
+        GameMode mode = GameMode::SinglePlayer;
+        TimeOfDay timeOfDay = TimeOfDay::Dawn;
     };
     // Reads a slot's level bytes (nothing read when they do not load). Installed by the floors that
     // read levels; without it a rebuilt slot is named "NONAME" and keeps its mode and time of day
@@ -124,9 +127,9 @@ struct EditorLevelSlot {
     int32_t deviceLevelId = 0;
     int32_t mappedDeviceLevelId = -1;
     std::string shortId;
-    int32_t gameMode = 0;
+    GameMode gameMode = GameMode::SinglePlayer;
     int32_t levelId = -1;
-    int32_t timeOfDay = 0;
+    TimeOfDay timeOfDay = TimeOfDay::Dawn;
     std::string levelName;
     // As the editor writes it (formatDateTime); empty when absent.
     std::string timeStamp;

@@ -200,20 +200,20 @@ int32_t levelCardSlot(int32_t levelId, bool coop) {
     return -1;
 }
 
-int32_t lastTimeOfDayOfPack(int32_t packId, bool coop) {
+TimeOfDay lastTimeOfDayOfPack(int32_t packId, bool coop) {
     const XmlNode* pack = packWithId(mainModeList(modeListName(coop)), packId);
     int32_t count = 0;
     for (XmlNode* timeOfDay = firstTimeOfDay(pack); timeOfDay && firstChildElement(timeOfDay);
          timeOfDay = nextSiblingElement(timeOfDay))
         ++count;
-    return count > 1 ? count - 1 : 0;
+    return timeOfDayFrom(count > 1 ? count - 1 : 0);
 }
 
-int32_t levelCountInGroup(int32_t packId, int32_t timeOfDay, bool coop) {
-    if (timeOfDay < 0)
+int32_t levelCountInGroup(int32_t packId, TimeOfDay timeOfDay, bool coop) {
+    if (numberOf(timeOfDay) < 0)
         return 0;
     XmlNode* group = firstTimeOfDay(findPack(packId, coop));
-    for (int32_t step = 0; group && step < timeOfDay; ++step)
+    for (int32_t step = 0; group && step < numberOf(timeOfDay); ++step)
         group = nextSiblingElement(group);
     return group ? levelCountOfTimeOfDay(group) : 0;
 }
@@ -234,9 +234,9 @@ int32_t levelIndexInGroup(int32_t levelId) {
     return found ? found->indexInGroup : 0;
 }
 
-int32_t timeOfDayOfLevel(int32_t levelId) {
+TimeOfDay timeOfDayOfLevel(int32_t levelId) {
     auto found = findAnywhere(levelId);
-    return found ? found->timeOfDay : 0;
+    return found ? timeOfDayFrom(found->timeOfDay) : TimeOfDay::Dawn;
 }
 
 std::string levelName(int32_t levelId) {

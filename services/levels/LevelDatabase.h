@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
@@ -51,16 +52,16 @@ constexpr int32_t kLevelCardsPerGroup = 10;
 int32_t levelCardSlot(int32_t levelId, bool coop);
 // The index of the last time of day in the pack's leading run of times of day that hold levels; 0
 // when there is none (main list only).
-int32_t lastTimeOfDayOfPack(int32_t packId, bool coop);
+TimeOfDay lastTimeOfDayOfPack(int32_t packId, bool coop);
 // Levels of that time of day of that pack; 0 when either does not exist.
-int32_t levelCountInGroup(int32_t packId, int32_t timeOfDay, bool coop);
+int32_t levelCountInGroup(int32_t packId, TimeOfDay timeOfDay, bool coop);
 // The "id" of the pack holding the level: "sp_levels", "coop_levels", then the first pack only of
 // the online "sp_levels" and of the online "mp_levels".
 int32_t packIdOfLevel(int32_t levelId);
 // The level's position in its time of day, and that time of day's index: "sp_levels",
 // "coop_levels", "mp_levels", then the online "sp_levels" and "mp_levels".
 int32_t levelIndexInGroup(int32_t levelId);
-int32_t timeOfDayOfLevel(int32_t levelId);
+TimeOfDay timeOfDayOfLevel(int32_t levelId);
 // The display name, searched as levelIndexInGroup searches: for a level of the main list the
 // localised text of "LEVEL_" followed by its "id" exactly as written (LEVEL_007), for an online
 // level its "name".

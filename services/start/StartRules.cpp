@@ -56,14 +56,14 @@ int32_t languageFromSavedIndex(int32_t saved) {
     return saved >= 0 && saved < 12 ? saved : 0;
 }
 
-int32_t splashTimeOfDay(const SplashProgress& progress) {
+TimeOfDay splashTimeOfDay(const SplashProgress& progress) {
     if (progress.lastPack == 2)
-        return 3;
+        return TimeOfDay::Night;
     if (progress.lastPack == 3)
-        return 0;
+        return TimeOfDay::Dawn;
     if (progress.packThreeNew)
-        return 0;
+        return TimeOfDay::Dawn;
     if (progress.completedInLastPack == progress.levelsInLastPack)
         return progress.lastTimeOfDay;
-    return progress.unlockedStagesInLastPack;
+    return timeOfDayFrom(progress.unlockedStagesInLastPack);
 }

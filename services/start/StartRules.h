@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+
 #include <cstdint>
 
 // The rules by which the program chooses its window, its asset resolution and its design size at
@@ -50,7 +52,7 @@ struct SplashProgress {
     bool packThreeNew = false;
     int32_t completedInLastPack = 0;
     int32_t levelsInLastPack = 0;
-    int32_t lastTimeOfDay = 0;
+    TimeOfDay lastTimeOfDay = TimeOfDay::Dawn;
     int32_t unlockedStagesInLastPack = 0;
 };
-int32_t splashTimeOfDay(const SplashProgress& progress);
+TimeOfDay splashTimeOfDay(const SplashProgress& progress);

@@ -10,7 +10,7 @@ int32_t resolutionKind = 0;
 float screenAspect = 0.0f;
 float extraDesignHeight = 0.0f;
 bool soundSuspended = false;
-int32_t suspendedAmbienceTime = -1;
+TimeOfDay suspendedAmbienceTime = TimeOfDay::None;
 bool suspendedAmbienceVariant = false;
 double startupEntryTime = 0.0;
 bool startupEndsAfterFirstFrame = false;
@@ -58,7 +58,7 @@ void resetStartState() {
     screenAspect = 0.0f;
     extraDesignHeight = 0.0f;
     soundSuspended = false;
-    suspendedAmbienceTime = -1;
+    suspendedAmbienceTime = TimeOfDay::None;
     suspendedAmbienceVariant = false;
     installedSave = nullptr;
     startupEntryTime = 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,9 +21,9 @@ extern float screenAspect;
 // Design points above 640 on frames narrower than 16:9; 0 otherwise.
 extern float extraDesignHeight;
 // The sound was released by a pause and has to be made again on resuming, with the ambience that
-// was playing (time of day 0..3, or -1 for none, and its variant).
+// was playing (its time of day, None for none, and its variant).
 extern bool soundSuspended;
-extern int32_t suspendedAmbienceTime;
+extern TimeOfDay suspendedAmbienceTime;
 extern bool suspendedAmbienceVariant;
 
 // What the start reads of the player's save. The save manager installs its own; until one is
@@ -33,7 +35,7 @@ public:
     // The saved language index; 255 when none was chosen.
     virtual int32_t language() const { return 255; }
     virtual int32_t lastPack() const { return 0; }
-    virtual int32_t lastTimeOfDay() const { return 0; }
+    virtual TimeOfDay lastTimeOfDay() const { return TimeOfDay::Dawn; }
     virtual bool isPackNew(int32_t /*pack*/) const { return false; }
     virtual int32_t completedLevelsInPack(int32_t /*pack*/) const { return 0; }
     virtual int32_t unlockedStages(int32_t /*pack*/) const { return 0; }

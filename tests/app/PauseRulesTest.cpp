@@ -41,7 +41,7 @@ TEST(PauseRulesTest, OverlaysAndStatesThatKeepTheLevelRunning) {
         engine::Scene* scene = engine::Scene::create();
         scene->retain();
         {
-            World world(scene, &renderer, new LevelInfo(0));
+            World world(scene, &renderer, new LevelInfo());
             if (c.childTag >= 0) {
                 engine::Node* overlay = engine::Node::create();
                 overlay->setTag(c.childTag);

@@ -42,6 +42,19 @@ CASES = [
     ("the setter taking an integer", "game/world/core/World.h", "void setState(int32_t state);", True),
     ("the flow's assignment taking an integer", "game/world/core/PlayState.h",
      "void assignState(int state) { m_state = state; }", True),
+    # Game modes and times of day as numbers.
+    ("the level's mode tested", "play/screens/Hud.cpp", "if (world.levelInfo()->mode() == 1) {", True),
+    ("the level's mode through a reference", "game/world/sim/End.cpp", "const bool coop = info.mode() != 2;", True),
+    ("the mode number first", "menus/pause/Pause.cpp", "if (0 == info->mode()) {", True),
+    ("a record's game mode", "community/hub/List.cpp", "} else if (record.gameMode == 1) {", True),
+    ("a game mode held in a local", "online/content/Levels.cpp", "if (gameMode >= 0 && ok) {", True),
+    ("the facts' level mode", "game/objects/applicable/Rules.cpp", "if (facts.levelMode() == 2) {", True),
+    ("the level's time of day tested", "game/world/sim/Stop.cpp",
+     "const bool night = info && info->timeOfDay() == 3;", True),
+    ("a time of day held in a local", "editor/screen/Layers.cpp", "count -= timeOfDay == 1 ? 2 : 1;", True),
+    ("a time of day below nothing", "editor/groups/Groups.cpp", "if (timeOfDay < 0 && background) {", True),
+    ("a number cast to a game mode", "menus/front/Tiles.cpp", "show(static_cast<GameMode>(tile));", True),
+    ("a number cast to a time of day", "play/render/Sheets.cpp", "load(static_cast<TimeOfDay>(i + 1));", True),
     # Kinds taken as plain integers.
     ("a play state parameter", "play/screens/Hud.h", "void enter(int32_t playState);", True),
     ("a pad button parameter", "menus/front/Menu.h", "bool pressed(int player, int padButton) const;", True),
@@ -49,6 +62,10 @@ CASES = [
      "static Scene* create(const GameSetup& setup, const int32_t sceneKind);", True),
     ("an editor mode parameter, after others", "editor/model/Controller.h",
      "void enter(bool saved, uint32_t editorMode = 0);", True),
+    ("a game mode parameter", "online/content/Progress.h", "bool hasLikedLevels(int32_t gameMode) const;", True),
+    ("a time of day parameter", "services/audio/Ambience.h", "void playAmbience(int timeOfDay, bool withLayer);", True),
+    ("a time of day parameter by reference", "game/world/core/World.h",
+     "bool findNext(int32_t& levelId, int32_t& timeOfDay) const;", True),
     # What stays.
     ("a named state", "play/screens/Hud.cpp", "if (world.playState().state() == PlayState::Done) {", False),
     ("a named state entered", "menus/result/Result.cpp", "m_world->setState(PlayState::EndFade);", False),
@@ -61,6 +78,16 @@ CASES = [
     ("a number in a block comment", "game/world/sim/Flow.cpp", "/* setState(3); */ int a = 0;", False),
     ("a number in a string", "app/Delegate.cpp", "log(\"m_play.m_state == 2\");", False),
     ("a countdown compared", "play/screens/Hud.cpp", "if (world.playState().countdown() >= 3.0f) {", False),
+    ("a named game mode", "play/screens/Hud.cpp", "if (info->mode() == GameMode::Coop) {", False),
+    ("a named time of day", "game/world/sim/Stop.cpp", "if (info->timeOfDay() >= TimeOfDay::Dusk) {", False),
+    ("a time of day's number for an index", "play/router/Loading.cpp",
+     "return isKnown(timeOfDay) ? names[numberOf(timeOfDay)] : \"night\";", False),
+    ("a force's mode named", "game/world/sim/Facts.cpp", "return force && force->mode() == ForceObject::Angular;", False),
+    ("another mode's number", "editor/tools/Picking.cpp", "if (pickMode() == 1 && m_selection) {", False),
+    ("a group's time of day requirement", "editor/catalogue/Items.cpp",
+     "const bool fits = d.timeOfDayRequirement < 0 || fits;", False),
+    ("the one conversion", "services/levels/GameMode.h", "return static_cast<GameMode>(number);", False),
+    ("typed parameters", "online/content/Progress.h", "bool liked(GameMode gameMode, TimeOfDay timeOfDay) const;", False),
 ]
 
 

@@ -30,8 +30,8 @@ struct CheckpointLevel {
 
     ByteBuffer bytes() const {
         NullWorldRenderer renderer;
-        World writer(nullptr, &renderer, new LevelInfo(0));
-        writer.levelInfo()->mode = mode;
+        World writer(nullptr, &renderer, new LevelInfo());
+        writer.levelInfo()->setMode(gameModeFrom(mode));
         auto add = [&](q::GameObject* object, float x, float y) {
             object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
             writer.addObject(object, true, true);

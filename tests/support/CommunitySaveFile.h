@@ -11,7 +11,7 @@
 inline std::string communitySaveWithLikedLevel(const std::string& levelId, const std::string& shortId,
                                                const std::string& timestamp, int32_t gameMode) {
     CommunityProgress progress;
-    progress.recordCommunityLevelPlayed(levelId, shortId, timestamp, gameMode);
+    progress.recordCommunityLevelPlayed(levelId, shortId, timestamp, gameModeFrom(gameMode));
     progress.setCommunityLevelRating(levelId, 1.0f, 0.5f);
     const std::vector<unsigned char> bytes = progress.writeCommunityProgress();
     return std::string(bytes.begin(), bytes.end());

@@ -77,13 +77,13 @@ void MenuSceneGlTest::TearDown() {
 }
 
 World* MenuSceneGlTest::makeWorld(int32_t timeOfDay) {
-    loadTimeOfDayGraphics(timeOfDay);
+    loadTimeOfDayGraphics(timeOfDayFrom(timeOfDay));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     if (!layer) {
         ADD_FAILURE() << "no render layer for the time of day " << timeOfDay;
         return nullptr;
     }
-    made = std::make_unique<World>(nullptr, layer, new LevelInfo(timeOfDay));
+    made = std::make_unique<World>(nullptr, layer, new LevelInfo(timeOfDayFrom(timeOfDay)));
     return made.get();
 }
 

@@ -18,7 +18,7 @@
 class SavedLevel {
 public:
     explicit SavedLevel(const std::filesystem::path& file)
-        : m_world(std::make_unique<World>(nullptr, &m_renderer, new LevelInfo(0))) {
+        : m_world(std::make_unique<World>(nullptr, &m_renderer, new LevelInfo())) {
         const std::string bytes = readFileText(file.string());
         ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         m_read = !bytes.empty() && m_world->m_level->load(buffer, false) == 0;

@@ -42,7 +42,7 @@ protected:
 
     // A world of the level on the renderer, into `world`.
     void makeWorld(int32_t levelId) {
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(levelId));
+        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(timeOfDayFrom(levelId)));
     }
 
     engine::Scene* scene = nullptr;

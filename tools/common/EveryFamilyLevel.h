@@ -65,7 +65,7 @@ inline bool loadEveryFamilyData(const std::string& resources, std::string& error
 // attempt runs on.
 struct EveryFamilyWorld {
     EveryFamilyWorld(Families families, int copies) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&still);
         world->m_random.seed(1);
         addCheckpoints(*world, {5.5f, 2000.0f});

@@ -108,7 +108,7 @@ bool save(const World& world, const std::filesystem::path& file, bool compress) 
 
 bool writeBasic(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("BASIC");
     addFrame(world, {20.0f});
@@ -141,7 +141,7 @@ bool writeBasic(const std::filesystem::path& folder, bool compress) {
 // A level of 5,000 objects, the size the editor must keep up with, in columns of six.
 bool writeBig(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("BIG");
     tools::placeCrateLevel(world, 5000, 6);
@@ -150,7 +150,7 @@ bool writeBig(const std::filesystem::path& folder, bool compress) {
 
 bool writeGameLogic(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("GAME LOGIC");
     addFrame(world, {});
@@ -187,7 +187,7 @@ q::Item* itemAbove(World& world, const q::GameObject* below, float x, float gap)
 
 bool writeTransform(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("TRANSFORM");
     addFrame(world, {20.0f});
@@ -216,7 +216,7 @@ bool scenery(World& world, int32_t timeOfDay, int32_t graphic, float x, float y)
 bool writeBackgroundTemplate(const std::filesystem::path& folder, int32_t timeOfDay, const char* name,
                              bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(timeOfDay));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(timeOfDay)));
     world.m_random.seed(1);
     world.m_level->setName(name);
     addFrame(world, {});
@@ -237,7 +237,7 @@ bool writeBackgroundTemplate(const std::filesystem::path& folder, int32_t timeOf
 bool writeHillsTemplate(const std::filesystem::path& folder, int32_t timeOfDay, const char* name,
                         bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(timeOfDay));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(timeOfDay)));
     world.m_random.seed(2);
     world.m_level->setName(name);
     addFrame(world, {});
@@ -257,7 +257,7 @@ bool writeHillsTemplate(const std::filesystem::path& folder, int32_t timeOfDay, 
 // The second foreground template: a stair of slabs between the frame.
 bool writeStepsTemplate(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("STEPS");
     addFrame(world, {});
@@ -272,7 +272,7 @@ bool writeStepsTemplate(const std::filesystem::path& folder, bool compress) {
 // and a hill behind it that the merge leaves out.
 bool writeForegroundTemplate(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("COURSE");
     addFrame(world, {20.0f});
@@ -290,7 +290,7 @@ bool writeForegroundTemplate(const std::filesystem::path& folder, bool compress)
 // check of the first chunk passes it, a whole read does not.
 bool writeCutTemplate(const std::filesystem::path& folder) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     addFrame(world, {});
     obstacle(world, kPineCrate, 20.0f, 0.5f);
@@ -313,7 +313,7 @@ bool writeCheckpointLevels(const std::filesystem::path& folder, bool compress) {
     auto write = [&](const char* name, float firstBorder, float secondBorder,
                      std::initializer_list<float> xs) {
         NullWorldRenderer renderer;
-        World world(nullptr, &renderer, new LevelInfo(kDawn));
+        World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
         world.m_random.seed(1);
         placed(world, new q::LevelBorderMarker(), firstBorder, 5.0f);
         const float* x = xs.begin();
@@ -353,7 +353,7 @@ bool saveGroup(const World& world, const std::filesystem::path& file) {
 // Two stone slabs with a crate between them and a game-logic event above.
 bool writeLogicGroup(const std::filesystem::path& folder) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     obstacle(world, kStoneSlab, -2.0f, 0.0f);
     obstacle(world, kPineCrate, 0.0f, 0.5f);
@@ -367,7 +367,7 @@ bool writeLogicGroup(const std::filesystem::path& folder) {
 bool writeDuskTreesGroup(const std::filesystem::path& folder) {
     constexpr int32_t kDusk = 2;
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDusk));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDusk)));
     world.m_random.seed(1);
     return scenery(world, kDusk, kTreeGraphic, -3.0f, 0.0f) &&
            scenery(world, kDusk, kTreeGraphic, 3.0f, 0.0f) && saveGroup(world, folder / "dusk_trees.dat");
@@ -378,7 +378,7 @@ bool writeDuskTreesGroup(const std::filesystem::path& folder) {
 bool writeLinked(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kDrivenProperty = 100;
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("LINKED");
     addFrame(world, {});
@@ -405,7 +405,7 @@ bool writeProperties(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kSwitchProperty = 7;
     constexpr int32_t kEnablerMode = 50;
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("PROPERTIES");
     addFrame(world, {});
@@ -432,7 +432,7 @@ bool writeProperties(const std::filesystem::path& folder, bool compress) {
 // makes, in a row above the ground.
 bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("EVERY CLASS");
     addFrame(world, {});
@@ -501,7 +501,7 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
 // angle source measuring between two crates.
 bool writeEvents(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("EVENTS");
     addFrame(world, {});
@@ -541,7 +541,7 @@ bool writeEvents(const std::filesystem::path& folder, bool compress) {
 bool writeForces(const std::filesystem::path& folder, bool compress) {
     constexpr float kHalfTurn = 3.14159265f;
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("FORCES");
     addFrame(world, {});
@@ -602,7 +602,7 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
 // tree; an object emitter; a shooting obstacle of each kind and a humming saw; an avatar.
 bool writeMachines(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("MACHINES");
     addFrame(world, {});
@@ -659,7 +659,7 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
 bool writeLogic(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kOpacity = 1;
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("LOGIC");
     addFrame(world, {});
@@ -689,7 +689,7 @@ bool writeLogic(const std::filesystem::path& folder, bool compress) {
 // of eyes of the first entry.
 bool writeScenery(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("SCENERY");
     addFrame(world, {});
@@ -720,7 +720,7 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
 // point, on the ground, a laser post and a laser turret, both lasers off.
 bool writePublish(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
     world.m_random.seed(1);
     world.m_level->setName("PUBLISHED RUN");
     addFrame(world, {});

@@ -50,5 +50,5 @@ std::array<int32_t, 6> missionsOfLevel(int32_t number) {
                     level.values[0], level.values[1], level.values[2]};
         }
     }
-    return LevelInfo().settings;
+    return LevelInfo::kDefaultMissions;
 }

@@ -41,10 +41,10 @@ template <typename T> T* place(World& world, T* object, float x, float y) {
 
 bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    auto* info = new LevelInfo(level.timeOfDay);
+    auto* info = new LevelInfo(timeOfDayFrom(level.timeOfDay));
     // The checkpoints made while the mode is set get their starts; the level's settings keep it.
-    info->mode = level.mode;
-    info->settings = missionsOfLevel(level.number);
+    info->setMode(gameModeFrom(level.mode));
+    info->setMissions(missionsOfLevel(level.number));
     World world(nullptr, &renderer, info);
     world.m_random.seed(1);
     world.m_level->setName(level.name);

@@ -431,7 +431,7 @@ void addMenuBackdrop(World& world) {
     for (float x = 20.0f; x < 300.0f; x += 24.0f) {
         hangItem(world, 10, x, 7.0f);
     }
-    addScenery(world, world.levelInfo()->timeOfDay, 300.0f);
+    addScenery(world, numberOf(world.levelInfo()->timeOfDay()), 300.0f);
 }
 
 // A world loaded behind a menu starts its camera 5.5 m left of the start's spawn point and scrolls
@@ -519,12 +519,12 @@ bool saveLevelFile(const World& world, const std::filesystem::path& folder, int3
 // Builds the level in a world of its own and writes it as the file.
 bool writeLevelAs(const SampleLevel& level, const std::filesystem::path& path, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
+    World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(level.timeOfDay)));
     // The world seeds its generator from the clock; the objects that draw from it when placed
     // (obstacles) must draw the same numbers in every build.
     world.m_random.seed(1);
     world.m_level->setName(level.name);
-    world.levelInfo()->settings = missionsOfLevel(level.number);
+    world.levelInfo()->setMissions(missionsOfLevel(level.number));
     const float last = level.checkpoints.back();
     const float left = level.checkpoints.front() - level.leadIn;
     place(world, new q::LevelBorderMarker(), left, 5.0f);
@@ -573,7 +573,7 @@ constexpr int32_t kFrameLevel = 901;
 
 bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(1));
+    World world(nullptr, &renderer, new LevelInfo(TimeOfDay::Day));
     world.m_random.seed(1);
     world.createPhysicsWorld();
     world.m_level->setName("FRAME SAMPLE");

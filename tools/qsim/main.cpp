@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         }
         // The level is over because the avatars got home (a multiplayer round also ends when all
         // but one player are out: there an avatar must have arrived).
-        const bool multiplayer = world.levelInfo() && world.levelInfo()->mode == 1;
+        const bool multiplayer = world.levelInfo() && world.levelInfo()->mode() == GameMode::Multiplayer;
         if (stateBefore != PlayState::Done && world.playState().state() == PlayState::Done &&
             (!multiplayer || !world.avatarFinishTicks().empty())) {
             std::printf("home %6ld\n", ran);

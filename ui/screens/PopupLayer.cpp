@@ -61,13 +61,13 @@ PopupLayer* PopupLayer::createLoading() {
 
 PopupLayer::~PopupLayer() = default;
 
-Color3B PopupLayer::dimColorFor(int timeOfDay) {
+Color3B PopupLayer::dimColorFor(TimeOfDay timeOfDay) {
     switch (timeOfDay) {
-    case 0:
+    case TimeOfDay::Dawn:
         return Color3B{240, 218, 113};
-    case 1:
+    case TimeOfDay::Day:
         return Color3B{175, 215, 91};
-    case 2:
+    case TimeOfDay::Dusk:
         return Color3B{255, 121, 112};
     default:
         return Color3B{159, 192, 251};
@@ -89,7 +89,7 @@ Node* PopupLayer::loadAndPlace(const std::string& name) {
 
 void PopupLayer::addDimLayer() {
     // The running level's time of day; without a level the night's colour.
-    const int timeOfDay = engineHooks().timeOfDay ? engineHooks().timeOfDay() : -1;
+    const TimeOfDay timeOfDay = engineHooks().timeOfDay ? engineHooks().timeOfDay() : TimeOfDay::None;
     const Color3B colour = dimColorFor(timeOfDay);
     const Size window = engineWindowSize();
     m_dim =

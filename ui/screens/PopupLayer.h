@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/textures/Color3B.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -79,7 +80,7 @@ public:
 
     // The dimming colour of a time of day (0 dawn, 1 day, 2 dusk; anything else, including no
     // running level, the night's).
-    static Color3B dimColorFor(int timeOfDay);
+    static Color3B dimColorFor(TimeOfDay timeOfDay);
 
 protected:
     using TouchButtonHandler = void (PopupLayer::*)(Object* sender);

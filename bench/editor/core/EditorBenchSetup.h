@@ -110,9 +110,9 @@ inline bool everyBodyFound(benchmark::State& state, uint64_t missingBefore) {
 // The editor scene opened on `level` as the program opens a level for editing, retained and running
 // after one frame; `world` is its world. Null when the editor does not open.
 inline EditorScene* openEditorOn(ByteBuffer level, World*& world) {
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world = owned.get();
     EditorOpening opening{OnlineContent::instance().currentLevel(), std::move(level)};
     auto* scene = dynamic_cast<EditorScene*>(
@@ -152,7 +152,7 @@ template <typename T> T* placed(World& world, T* object, float x, float y) {
 // slabs in columns of `rows`.
 inline ByteBuffer crateLevel(int32_t count, int32_t rows) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     tools::placeCrateLevel(world, count, rows);
     ByteBuffer bytes;
     LevelFile::save(world, world.m_levelObjects, bytes, false);

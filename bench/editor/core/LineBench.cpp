@@ -43,7 +43,7 @@ private:
 
 struct LineWorld {
     LineWorld() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_editor = true;
         registry = EditorPropertyLineRegistry::install(*world);
         hub = add(q::ObjectType::Filter, 0.0f, 0.0f, 0);

@@ -30,7 +30,7 @@ constexpr float kLevelHeight = 16.0f;
 
 struct BenchLevel {
     BenchLevel() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         BenchRandom random;
         fillLevel(*world, random, kObjects, kLevelLength, kLevelHeight, true);
         selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());

@@ -30,7 +30,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 struct BenchLevel {
     BenchLevel() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_editor = true; // as the editor's controller marks its world
         BenchRandom random;
         std::vector<q::GameObject*> objects =

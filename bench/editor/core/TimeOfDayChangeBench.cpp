@@ -46,9 +46,9 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
         return;
     }
     const uint64_t missing = ShapeCache::instance().missingLookups();
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     World* world = owned.get();
     EditorOpening opening{OnlineContent::instance().currentLevel(), crateLevel(7, 1)};
     auto* scene = dynamic_cast<EditorScene*>(
@@ -73,7 +73,8 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         timeOfDay = (timeOfDay + 1) % 4;
-        TimeOfDayChangerLayer* changer = TimeOfDayChangerLayer::create(controller, timeOfDay, 1, -1);
+        TimeOfDayChangerLayer* changer =
+            TimeOfDayChangerLayer::create(controller, timeOfDayFrom(timeOfDay), 1, -1);
         changer->retain();
         scene->addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);
         while (changer->phase() == 0) {

@@ -132,7 +132,7 @@ void flingFrames(benchmark::State& state) {
     director->mainLoop(&dt);
 
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     SaveManager::instance().reset();
     WebServiceClient client;
     OnlineContent content;

@@ -47,7 +47,7 @@ void revealFrames(benchmark::State& state) {
     director->mainLoop(&dt);
 
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     world.m_level->levelNumber = 3;
     LevelResultLayer::levelRecord = [](int32_t) { return ResultLevelRecord{}; };
     LevelResultLayer::runOutcome = [](World&) { return RunOutcome{40, 0b111}; };

@@ -80,7 +80,7 @@ ByteBuffer readLevel() {
 }
 
 struct HeadlessWorld {
-    HeadlessWorld() : world(nullptr, &renderer, new LevelInfo(0)) { world.setupSinglePlayer(0); }
+    HeadlessWorld() : world(nullptr, &renderer, new LevelInfo()) { world.setupSinglePlayer(0); }
     bool load(const ByteBuffer& bytes) {
         ByteBuffer check = bytes;
         ByteBuffer real = bytes;
@@ -148,7 +148,7 @@ void BM_Sheets(benchmark::State& state) {
         return state.SkipWithError("no game data or GL context (run under Xvfb)");
     int32_t timeOfDay = 0;
     for (auto _ : state) {
-        loadTimeOfDayGraphics(timeOfDay);
+        loadTimeOfDayGraphics(timeOfDayFrom(timeOfDay));
         timeOfDay = 1 - timeOfDay;
     }
 }

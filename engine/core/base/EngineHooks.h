@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/core/math/Point.h"
 #include "engine/core/math/Size.h"
 
@@ -75,9 +76,8 @@ struct EngineHooks {
     std::function<void()> padFocusRelease;
     // The game's sound of a menu focus move (silence without the hook).
     std::function<void()> playMenuFocusSound;
-    // The time of day of the running level: 0 dawn, 1 day, 2 dusk, 3 night; -1 without a level
-    // (and without the hook).
-    std::function<int()> timeOfDay;
+    // The time of day of the running level; None without a level (and without the hook).
+    std::function<TimeOfDay()> timeOfDay;
     // The game's loading of a layout document for an owner (its loaders and resolution scale): the
     // root node, or null. Without the hook the toolkit reads the document with its own loaders.
     std::function<Node*(const std::string& name, Object* owner)> loadLayoutFile;

@@ -22,7 +22,7 @@ namespace {
 
 bool singlePlayer() {
     World* world = World::instance();
-    return !world || world->levelInfo()->mode == 0;
+    return !world || world->levelInfo()->mode() == GameMode::SinglePlayer;
 }
 
 World* editingWorld() {
@@ -311,7 +311,8 @@ SpawnPoint Checkpoint::leftmostSpawnPoint() const {
 
 bool Checkpoint::firstPlayerAbsent() const {
     const World* world = World::instance();
-    return world && world->levelInfo() && world->levelInfo()->mode == 2 && !isPlayerIndexActive(*world, 0);
+    return world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop &&
+           !isPlayerIndexActive(*world, 0);
 }
 
 void Checkpoint::applyPlayerPresence() {

@@ -46,10 +46,11 @@ engine::Sprite* spriteNamed(const std::string& name) {
 
 engine::Color3B timeOfDayColour(const XmlNode* definition) {
     World* world = World::instance();
-    const int32_t timeOfDay = world && world->levelInfo() ? world->levelInfo()->timeOfDay : 0;
+    const TimeOfDay timeOfDay =
+        world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     const char* names[] = {"colordawn", "colorday", "colordusk", "colornight"};
     const XmlNode* colour =
-        firstChildElement(definition, names[timeOfDay >= 0 && timeOfDay <= 2 ? timeOfDay : 3]);
+        firstChildElement(definition, names[isKnown(timeOfDay) ? numberOf(timeOfDay) : 3]);
     return engine::Color3B{static_cast<uint8_t>(xmlIntAttribute(colour, "r", 0)),
                            static_cast<uint8_t>(xmlIntAttribute(colour, "g", 0)),
                            static_cast<uint8_t>(xmlIntAttribute(colour, "b", 0))};

@@ -300,8 +300,8 @@ bool MultiplayerStart::playerAbsent() const {
     if (!world) {
         return false;
     }
-    const int32_t mode = world->levelInfo() ? world->levelInfo()->mode : 0;
-    if (mode == 2) {
+    const GameMode mode = world->levelInfo() ? world->levelInfo()->mode() : GameMode::SinglePlayer;
+    if (mode == GameMode::Coop) {
         return !isPlayerIndexActive(*world, slot + 1);
     }
     const auto players = world->m_activePlayers.size();

@@ -22,8 +22,8 @@ constexpr int32_t kGroundLayer = 10;
 constexpr const char* kTimeOfDayPrefixes[] = {"dawn-", "day-", "dusk-", "night-"};
 
 std::string timeOfDayPrefix() {
-    const int32_t time = scenery::timeOfDay();
-    return time >= 0 && time < 4 ? kTimeOfDayPrefixes[time] : "";
+    const TimeOfDay time = scenery::timeOfDay();
+    return isKnown(time) ? kTimeOfDayPrefixes[numberOf(time)] : "";
 }
 
 engine::Color3B engineColour(Color3B c) {
@@ -111,7 +111,7 @@ void Background::loadGraphic(bool flipX) {
     } else {
         const int32_t performance = DeviceProfile::instance().performanceClass;
         const XmlNode* layer = layerElement();
-        if (performance == 0 && (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay() == 1))) {
+        if (performance == 0 && (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay() == TimeOfDay::Day))) {
             return;
         }
         if (performance < 2 && (!xmlTextAttribute(layer, "id") || xmlIntAttribute(layer, "id", 0) < 2)) {
@@ -359,7 +359,7 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     if (buffer.failed()) {
         return 1;
     }
-    m_definition = GameData::instance()->findBackground(scenery::timeOfDay(), id);
+    m_definition = GameData::instance()->findBackground(numberOf(scenery::timeOfDay()), id);
     m_graphicId = id;
     m_zOrder = std::clamp(drawOrder, 0, 2);
     m_opacity = m_previousOpacity = opacity;

@@ -39,9 +39,9 @@ int32_t renderTagOf(const GameObject* object) {
     return current ? current->renderTagOf(object) : 0;
 }
 
-int32_t timeOfDay() {
+TimeOfDay timeOfDay() {
     const World* current = world();
-    return current && current->levelInfo() ? current->levelInfo()->timeOfDay : 0;
+    return current && current->levelInfo() ? current->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
 }
 
 XmlNode* toolDefinition(const char* name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "game/objects/core/GameObject.h"
 #include "services/util/XmlAttributes.h"
 
@@ -29,8 +30,8 @@ bool editing();
 bool editorPlaying();
 WorldRenderer* renderLayer();
 int32_t renderTagOf(const GameObject* object);
-// The time of day of the world's level: 0 dawn, 1 day, 2 dusk, 3 night.
-int32_t timeOfDay();
+// The time of day of the world's level (dawn without a level).
+TimeOfDay timeOfDay();
 
 // The element `name` under "general" of "tools.xml"; null when there is none.
 XmlNode* toolDefinition(const char* name);

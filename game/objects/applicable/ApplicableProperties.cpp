@@ -373,7 +373,7 @@ void applicablePropertyIds(std::set<int32_t>& ids, const GameObject* object, boo
         rules.add({387});
     } else if (type == ObjectType::Avatar) {
         rules.add({0, 262, 263});
-    } else if (type == ObjectType::Checkpoint && rules.facts.levelMode(*object) == 2) {
+    } else if (type == ObjectType::Checkpoint && rules.facts.levelMode(*object) == GameMode::Coop) {
         rules.add({407});
     } else if (type == ObjectType::MultiplayerStart) {
         rules.add({407});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/levels/GameMode.h"
+
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -25,8 +27,8 @@ public:
     // The object's value of an editable property (for a label, the filler switch 155 is its own
     // filler's).
     virtual float value(const GameObject&, int32_t) const { return 0.0f; }
-    // The mode of the level the object belongs to: 2 for a co-op level.
-    virtual int32_t levelMode(const GameObject&) const { return 0; }
+    // The mode of the level the object belongs to.
+    virtual GameMode levelMode(const GameObject&) const { return GameMode::SinglePlayer; }
     // The "id" of an obstacle's definition element; -1 without one.
     virtual int32_t obstacleDefinitionId(const GameObject&) const { return -1; }
     // The obstacle's own flag word, kept in its record.

@@ -67,7 +67,7 @@ void ItemEffects::resetForm(ItemForm& form) const {
 
 template <typename Visit> void ItemEffects::forAffectedPlayers(Player& collector, Visit&& visit) {
     World* world = m_world;
-    const bool coop = world && world->levelInfo() && world->levelInfo()->mode == 2;
+    const bool coop = world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop;
     if (!coop || collector.index == kNeutralPlayer) {
         visit(collector);
         return;

@@ -168,7 +168,7 @@ int32_t LevelContainer::loadLegacy(ByteBuffer& bytes, bool validateOnly) {
         return kTooNew;
     }
     if (format == 0 && !validateOnly) {
-        loadTheme(world->levelInfo() ? world->levelInfo()->timeOfDay : 0);
+        loadTheme(world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn);
     }
     q::ObjectTable objects;
     q::ObjectSet created;
@@ -369,7 +369,7 @@ int32_t LevelContainer::readLegacyObjects(int32_t version, ByteBuffer& buffer, q
     if (version > 2) {
         return kDamaged;
     }
-    const bool night = world->levelInfo() && world->levelInfo()->timeOfDay == 3;
+    const bool night = world->levelInfo() && world->levelInfo()->timeOfDay() == TimeOfDay::Night;
     const int32_t count = buffer.readShort();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t type = buffer.readByte();
@@ -462,41 +462,44 @@ int32_t LevelContainer::readLegacySettings(int32_t version, ByteBuffer& buffer) 
     }
     LevelInfo fallback;
     LevelInfo& info = w.levelInfo() ? *w.levelInfo() : fallback;
-    info.avatarLook = 0;
+    info.setAvatarLook(0);
     if (version == 0) {
         return 0;
     }
     const int32_t modeCap = version == 7 ? 2 : 1;
-    info.mode = std::min<int32_t>(buffer.readByte(), modeCap);
-    info.timeOfDay = buffer.readByte();
+    info.setMode(gameModeFrom(std::min<int32_t>(buffer.readByte(), modeCap)));
+    info.setTimeOfDay(timeOfDayFrom(buffer.readByte()));
     if (version >= 5) {
-        info.avatarLook = buffer.readByte();
+        info.setAvatarLook(buffer.readByte());
     }
     if (version >= 6) {
         w.m_runLogicInEditor = buffer.readByte() != 0;
     }
     if (version == 7) {
-        info.tipId = buffer.readByte();
-        validateTipId(info.tipId);
-        info.settingsFlag = buffer.readByte() != 0;
+        int32_t tip = buffer.readByte();
+        validateTipId(tip);
+        info.setTipId(tip);
+        info.setSettingsFlag(buffer.readByte() != 0);
     }
     if (version >= 3) {
         // A refused length (0x40000 or more) leaves the present name.
         std::string name = m_name;
         buffer.readString(name);
         setName(name);
-        info.settings = {1, 1, 0, 3, 2, 1};
+        info.setMissions(LevelInfo::kDefaultMissions);
     }
     if (version >= 4) {
-        for (int32_t& setting : info.settings) {
+        LevelInfo::Missions missions{};
+        for (int32_t& setting : missions) {
             setting = buffer.readInt();
         }
+        info.setMissions(missions);
     }
     if (buffer.failed()) {
         return kDamaged;
     }
     if (version >= 2) {
-        loadTheme(info.timeOfDay);
+        loadTheme(info.timeOfDay());
     }
     return 0;
 }

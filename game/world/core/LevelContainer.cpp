@@ -99,14 +99,14 @@ int32_t LevelContainer::loadTemplateKeepingScenery(ByteBuffer bytes) {
     return LevelFile::loadForegroundTemplate(*world, bytes) == 0 ? 0 : 1;
 }
 
-void LevelContainer::loadTheme(int32_t timeOfDay) {
+void LevelContainer::loadTheme(TimeOfDay timeOfDay) {
     if (world) {
-        world->applyBackgroundTheme(timeOfDay);
+        world->applyBackgroundTheme(numberOf(timeOfDay));
     }
     startExtent = -50.0f;
     endExtent = 1150.0f;
     const SceneryPieceMaker& maker = sceneryPieceMaker();
-    XmlNode* theme = childElementAt(backgroundDocument.first_node(), timeOfDay);
+    XmlNode* theme = childElementAt(backgroundDocument.first_node(), numberOf(timeOfDay));
     XmlNode* layers = theme ? theme->first_node("layers") : nullptr;
     XmlNode* ground = lastChildElement(layers);
     if (!maker || !ground || !world) {
@@ -131,7 +131,7 @@ void LevelContainer::loadTheme(int32_t timeOfDay) {
             if (!piece) {
                 continue;
             }
-            if (timeOfDay >= 2) {
+            if (timeOfDay >= TimeOfDay::Dusk) {
                 piece->toggleMirror();
             }
             world->addObject(piece, false, true);
@@ -144,7 +144,7 @@ void LevelContainer::loadTheme(int32_t timeOfDay) {
             // A ground layer whose graphics have no width would be laid out for ever.
             engine::engineLog(
                 "LevelContainer: the ground of theme %d does not advance; its scenery stops at x %.2f",
-                timeOfDay, x);
+                numberOf(timeOfDay), x);
             return;
         }
         if (x > endExtent * world->layerRecord(10).factor.x) {

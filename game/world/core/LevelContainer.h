@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/LevelFile.h"
 #include "services/bytes/RandomGenerator.h"
@@ -48,8 +49,8 @@ public:
     // Empties the world and builds a fresh level of the time of day (0 dawn to 3 night): the theme
     // scenery, the ground edges, two checkpoints, the end point and the borders, reset for the
     // editor's view. (Defined with the running simulation, whose reset it ends with.)
-    void newLevel(int32_t timeOfDay);
-    void loadTheme(int32_t timeOfDay);
+    void newLevel(TimeOfDay timeOfDay);
+    void loadTheme(TimeOfDay timeOfDay);
     void generateEdges();
     std::string name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }

@@ -665,13 +665,14 @@ int32_t LevelFile::readSettings(World& world, const Frame& frame, ByteBuffer& bu
         return 1;
     }
     LevelInfo& info = *world.levelInfo();
-    info.mode = mode >= 3 ? 2 : mode;
-    info.timeOfDay = timeOfDay;
-    info.avatarLook = avatarLook;
-    info.tipId = tip;
-    validateTipId(info.tipId);
-    info.settingsFlag = settingsFlag;
-    info.settings = settings;
+    info.setMode(mode >= 3 ? GameMode::Coop : gameModeFrom(mode));
+    info.setTimeOfDay(timeOfDayFrom(timeOfDay));
+    info.setAvatarLook(avatarLook);
+    int32_t tipId = tip;
+    validateTipId(tipId);
+    info.setTipId(tipId);
+    info.setSettingsFlag(settingsFlag);
+    info.setMissions(settings);
     world.m_runLogicInEditor = runLogic;
     if (WorldRenderer* renderer = world.m_renderLayer) {
         renderer->bloomAmount = bloomAmount;
@@ -681,11 +682,11 @@ int32_t LevelFile::readSettings(World& world, const Frame& frame, ByteBuffer& bu
         renderer->maxColor = maxColor;
     }
     if (WorldServices::loadTimeOfDayGraphics) {
-        WorldServices::loadTimeOfDayGraphics(info.timeOfDay);
+        WorldServices::loadTimeOfDayGraphics(info.timeOfDay());
     }
     if (world.m_level) {
         world.m_level->setName(name);
-        world.m_level->loadTheme(info.timeOfDay);
+        world.m_level->loadTheme(info.timeOfDay());
     }
     // The layers are rebuilt for the level's time of day, which brings the players' avatars back.
     world.rebuildLayers();
@@ -793,19 +794,19 @@ int32_t LevelFile::writeSettings(const World& world, ByteBuffer& buffer) {
     NullWorldRenderer defaults;
     const WorldRenderer& renderer = world.m_renderLayer ? *world.m_renderLayer : defaults;
     ByteBuffer payload;
-    payload.appendByte(static_cast<uint8_t>(info.mode));
-    payload.appendByte(static_cast<uint8_t>(info.timeOfDay));
-    payload.appendByte(static_cast<uint8_t>(info.avatarLook));
+    payload.appendByte(static_cast<uint8_t>(numberOf(info.mode())));
+    payload.appendByte(static_cast<uint8_t>(numberOf(info.timeOfDay())));
+    payload.appendByte(static_cast<uint8_t>(info.avatarLook()));
     payload.appendByte(world.m_runLogicInEditor ? 1 : 0);
-    payload.appendByte(static_cast<uint8_t>(info.tipId));
-    payload.appendByte(info.settingsFlag ? 1 : 0);
+    payload.appendByte(static_cast<uint8_t>(info.tipId()));
+    payload.appendByte(info.settingsFlag() ? 1 : 0);
     payload.appendFloat(renderer.bloomAmount);
     payload.appendFloat(renderer.brightness);
     payload.appendFloat(renderer.contrast);
     payload.appendFloat(renderer.bloomExponent);
     payload.appendFloat(renderer.maxColor);
     payload.appendString(world.m_level ? world.m_level->name() : std::string());
-    for (int32_t value : info.settings) {
+    for (int32_t value : info.missions()) {
         payload.appendInt(value);
     }
     appendChunk(buffer, SETT, 9, payload);

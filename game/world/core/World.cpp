@@ -85,7 +85,7 @@ bool isPlayerAvatar(const GameObject* object) {
 World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
     : m_scene(scene), m_renderLayer(renderer), m_levelInfo(levelInfo) {
     if (!m_levelInfo) {
-        m_ownedLevelInfo = std::make_unique<LevelInfo>(0);
+        m_ownedLevelInfo = std::make_unique<LevelInfo>();
         m_levelInfo = m_ownedLevelInfo.get();
     } else {
         m_ownedLevelInfo.reset(levelInfo);

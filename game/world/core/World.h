@@ -808,7 +808,7 @@ public:
     // The level that follows the running one in its mode's list: the next of its time-of-day
     // section, else the first of the next section. False when the level's pack is not listed, the
     // section is empty or the night's last level is done (the pack is over).
-    bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
+    bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, TimeOfDay& timeOfDay) const;
     // The next level after one of an online pack (pack 4 or above, which the mode's list does not
     // hold): the online content's next level loaded by the HUD's level-end overlay, else the online
     // level list of the pack (loading target 13). False, doing nothing, for any other pack.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/core/base/TimeOfDay.h"
 #include "engine/core/math/Point.h"
+#include "services/levels/GameMode.h"
 #include "services/start/GameSetup.h"
 #include "services/start/SceneKind.h"
 
@@ -81,7 +83,7 @@ public:
     virtual void goToMainMenu() = 0;
     // A level list screen (target 4: a pack's level selection) through a loading scene in a 1 s
     // black fade, with its two indices (pack id and time of day) and the setup to start with.
-    virtual void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay,
+    virtual void goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay,
                                const GameSetup& setup) = 0;
     // Another loading-scene target (6: the multiplayer level selection) in the same fade.
     virtual void goToLoadingTarget(SceneKind target, const GameSetup& setup) = 0;
@@ -105,7 +107,7 @@ public:
     // The player's checkpoint-skip setting.
     virtual bool checkpointSkip() const = 0;
     // Completed levels over the single-player (mode 0) or co-op (mode 2) packs.
-    virtual int32_t totalCompletedLevels(int32_t mode) const = 0;
+    virtual int32_t totalCompletedLevels(GameMode mode) const = 0;
     // The level was finished in play; checkpointSkipUsed: a checkpoint skip brought the avatars
     // there (the save's retry counter tells a first try).
     virtual void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) = 0;
@@ -195,7 +197,7 @@ struct WorldServices {
     static inline std::function<void(float x, float y)> spawnHitEffect;
     // Loads the spritesheets of a time of day (0 dawn to 3 night) for the render layer; a level's
     // settings and a new level call it. Without it nothing is loaded.
-    static inline std::function<void(int32_t timeOfDay)> loadTimeOfDayGraphics;
+    static inline std::function<void(TimeOfDay timeOfDay)> loadTimeOfDayGraphics;
     // Makes the checkpoint (or the checkpoint of the multiplayer start) that was added or moved the
     // current one (the world's checkpoints, above the world's core). Without it nothing changes.
     static inline std::function<void(World& world, q::GameObject* checkpoint)> checkpointAdded;

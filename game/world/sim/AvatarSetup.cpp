@@ -88,7 +88,9 @@ public:
 
 private:
     static WorldSave* saveOf(const World* world) { return world ? world->m_save : nullptr; }
-    static bool coop(const World& world) { return world.levelInfo() && world.levelInfo()->mode == 2; }
+    static bool coop(const World& world) {
+        return world.levelInfo() && world.levelInfo()->mode() == GameMode::Coop;
+    }
 };
 
 // A clone award of the avatar that took the power-up: its clones wait in that avatar until the

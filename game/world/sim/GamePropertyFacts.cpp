@@ -154,9 +154,9 @@ float GamePropertyFacts::value(const GameObject& object, int32_t propertyId) con
     return logicValue(object, propertyId);
 }
 
-int32_t GamePropertyFacts::levelMode(const GameObject& object) const {
+GameMode GamePropertyFacts::levelMode(const GameObject& object) const {
     const World* world = object.world();
-    return world && world->levelInfo() ? world->levelInfo()->mode : 0;
+    return world && world->levelInfo() ? world->levelInfo()->mode() : GameMode::SinglePlayer;
 }
 
 int32_t GamePropertyFacts::obstacleDefinitionId(const GameObject& object) const {

@@ -12,7 +12,7 @@ class GamePropertyFacts : public PropertyFacts {
 public:
     bool driven(const GameObject& object, int32_t propertyId) const override;
     float value(const GameObject& object, int32_t propertyId) const override;
-    int32_t levelMode(const GameObject& object) const override;
+    GameMode levelMode(const GameObject& object) const override;
     int32_t obstacleDefinitionId(const GameObject& object) const override;
     uint32_t obstacleFlags(const GameObject& object) const override;
     bool backgroundHasOpacity(const GameObject& object) const override;

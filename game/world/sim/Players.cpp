@@ -88,7 +88,7 @@ void World::setupPlayersInOrder(int32_t count) {
 
 void World::setupSinglePlayer(int32_t packId) {
     if (m_levelInfo) {
-        m_levelInfo->mode = 0;
+        m_levelInfo->setMode(GameMode::SinglePlayer);
     }
     const int32_t avatarIds[4] = {packId == 2 ? 3 : packId == 3 ? 2 : 0, -1, -1, -1};
     const int32_t none[4] = {-1, -1, -1, -1};
@@ -106,7 +106,7 @@ int32_t World::indexOfPlayer(const Player* player) const {
 
 void distributeCloneSpawns(World& world, CloneSpawner& spawner, int32_t count) {
     Player* taker = spawner.spawnerPlayer();
-    const bool coop = world.levelInfo() && world.levelInfo()->mode == 2;
+    const bool coop = world.levelInfo() && world.levelInfo()->mode() == GameMode::Coop;
     if (!coop || !taker || taker->index == 4) {
         spawner.addPendingClones(taker, count);
         return;

@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kTimeStopSound = 81;
 constexpr int32_t kTimeResumeSound = 82;
 constexpr int32_t kFadeTicks = 25;
-constexpr int32_t kNight = 3;
 
 void setReverb(const char* preset) {
     if (isPoorPerformanceDevice()) {
@@ -110,7 +109,7 @@ void World::setTimeStopped(bool on) {
     m_timeStoppedObjects.clear();
     m_frozenMotion.clear();
     stopTimestopAmbience();
-    playAmbience(m_levelInfo ? m_levelInfo->timeOfDay : 0, false);
+    playAmbience(m_levelInfo ? m_levelInfo->timeOfDay() : TimeOfDay::Dawn, false);
     setReverb("Forest");
     GameData::instance()->timeScapePaused = false;
     playPitched(kTimeResumeSound, soundX, 5.0f, 8.0f);
@@ -125,7 +124,7 @@ void World::stepTimeStopOverlay() {
     const int32_t s = m_tick - m_timeStopTick;
     const float fade = static_cast<float>(s) / kFadeTicks;
     const float u = static_cast<float>(std::min(s - kFadeTicks, kFadeTicks)) / kFadeTicks;
-    const bool night = m_levelInfo && m_levelInfo->timeOfDay == kNight;
+    const bool night = m_levelInfo && m_levelInfo->timeOfDay() == TimeOfDay::Night;
     if (m_timeStopped) {
         if (s <= kFadeTicks) {
             overlay->setOpacity(fade);

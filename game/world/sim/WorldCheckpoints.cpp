@@ -62,7 +62,7 @@ void World::addMissingMarkers() {
         arrangeCheckpoints();
         // In a level that is not single-player every checkpoint but the end has its starts, in
         // play as in the editor (whose roles gave them already).
-        if (m_levelInfo && m_levelInfo->mode != 0) {
+        if (m_levelInfo && m_levelInfo->mode() != GameMode::SinglePlayer) {
             for (q::Checkpoint* checkpoint : added) {
                 if (checkpoint->role != q::Checkpoint::End && !checkpoint->multiplayerStarts[0]) {
                     checkpoint->setMultiplayerStarts(true);
@@ -168,7 +168,7 @@ void World::beginCheckpointSkip() {
     float x = checkpoint->position().x - 9.375f;
     if (target != n - 1) {
         const auto* cp = dynamic_cast<const q::Checkpoint*>(checkpoint);
-        const bool single = !m_levelInfo || m_levelInfo->mode == 0;
+        const bool single = !m_levelInfo || m_levelInfo->mode() == GameMode::SinglePlayer;
         x = (cp ? cp->leftmostSpawnPoint().x : checkpoint->position().x) - (single ? 5.5f : 2.5f);
     }
     m_skipPointX = x * q::pointsPerMetre;

@@ -99,7 +99,7 @@ void World::setState(PlayState state) {
         }
         int32_t next = 0;
         int32_t index = 0;
-        int32_t timeOfDay = 0;
+        TimeOfDay timeOfDay = TimeOfDay::Dawn;
         if (!findNextStoryLevel(next, index, timeOfDay)) {
             // A level of an online pack goes on to the next online level or the pack's list;
             // without a next level the player goes back to the main menu rather than staying on
@@ -109,8 +109,8 @@ void World::setState(PlayState state) {
             }
             break;
         }
-        m_levelInfo->levelIndex = index;
-        m_levelInfo->timeOfDay = timeOfDay;
+        m_levelInfo->setLevelIndex(index);
+        m_levelInfo->setTimeOfDay(timeOfDay);
         if (m_save && next > 0) {
             m_save->markLevelPlayed(next);
         }
@@ -190,7 +190,7 @@ bool World::runStateFrame(float dt) {
             m_cameraPointX = (1.0f - s) * start + s * end;
             m_cameraPointY = m_cameraHeight * q::pointsPerMetre;
         }
-        if (m_introTimer <= 1.0f && m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed &&
+        if (m_introTimer <= 1.0f && m_levelInfo && m_levelInfo->briefPending() &&
             !sceneHas(m_screens, TagMissionBrief) && !m_briefShownThisAttempt && !m_editor) {
             showMissionBrief(false);
             m_briefShownThisAttempt = true;
@@ -214,7 +214,7 @@ bool World::runStateFrame(float dt) {
             }
             break;
         }
-        if (m_levelInfo && m_levelInfo->mode == 1) {
+        if (m_levelInfo && m_levelInfo->mode() == GameMode::Multiplayer) {
             if (m_nextRoundFlags & ResetNextRound) {
                 const bool nextLevel = m_match.finishRound();
                 if (!m_editor && m_save) {

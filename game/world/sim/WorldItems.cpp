@@ -35,7 +35,8 @@ void stepWorldItems(World& world) {
 
 void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
     const LevelInfo* info = world.levelInfo();
-    if (!info || info->mode != 2 || world.editorTestPlay() || world.replay().playing() || !world.m_save) {
+    if (!info || info->mode() != GameMode::Coop || world.editorTestPlay() || world.replay().playing() ||
+        !world.m_save) {
         return;
     }
     const bool someoneOut =

@@ -37,8 +37,8 @@ void World::completeLevel() {
     m_finishingTick = m_tick;
     m_finishingTickCopy = m_tick;
     m_savedTick = m_tick;
-    const int32_t mode = m_levelInfo ? m_levelInfo->mode : 0;
-    const bool multiplayer = mode == 1;
+    const GameMode mode = m_levelInfo ? m_levelInfo->mode() : GameMode::SinglePlayer;
+    const bool multiplayer = mode == GameMode::Multiplayer;
 
     if (multiplayer) {
         if (!m_replayFlags.playing()) {
@@ -80,10 +80,10 @@ void World::completeLevel() {
         }
     }
 
-    const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
+    const bool briefPending = m_levelInfo && m_levelInfo->briefPending();
     // A community level ends on its result screen, which records its completion in the community
     // progress and offers the rating; it never goes on to a level of the packs.
-    const bool communityLevel = m_levelInfo && m_levelInfo->userLevel && !m_editor;
+    const bool communityLevel = m_levelInfo && m_levelInfo->userLevel() && !m_editor;
     if (!m_replayFlags.playing()) {
         m_keyMomentTicks.erase(std::unique(m_keyMomentTicks.begin(), m_keyMomentTicks.end()),
                                m_keyMomentTicks.end());
@@ -123,15 +123,15 @@ void World::completeLevel() {
         const bool firstAvatarAlive =
             m_firstAvatarOfPlayer0 && std::find(m_killFlagged.begin(), m_killFlagged.end(),
                                                 m_firstAvatarOfPlayer0) == m_killFlagged.end();
-        if (levelIs(level, {202, 1695}) && mode == 0 && firstAvatarAlive && restarts == 0 &&
-            !m_checkpointSkipUsed) {
+        if (levelIs(level, {202, 1695}) && mode == GameMode::SinglePlayer && firstAvatarAlive &&
+            restarts == 0 && !m_checkpointSkipUsed) {
             report("flaw_original_clony", false);
         }
         if (levelIs(level, {288, 1606}) && !multiplayer && m_attemptSets[ButtonsPressed].empty() &&
             !m_checkpointSkipUsed) {
             report("unbutton_no_buttons_pressed", false);
         }
-        if (mode == 2) {
+        if (mode == GameMode::Coop) {
             int32_t largest = -1;
             int32_t smallest = 1000;
             for (const Player* player : m_activePlayers) {
@@ -143,7 +143,7 @@ void World::completeLevel() {
                 report("20_clone_saved_difference_in_coop", true);
             }
         }
-        if (levelIs(level, {451, 1674}) && mode == 2 && m_noAvatarLost && !m_cloneMade) {
+        if (levelIs(level, {451, 1674}) && mode == GameMode::Coop && m_noAvatarLost && !m_cloneMade) {
             report("no_one_dies_and_no_clones_in_level_in_coop", false);
         }
         if (levelIs(level, {527, 1581}) && m_noAvatarLost && restarts == 0 &&
@@ -171,9 +171,10 @@ void World::recordLevelEnd() {
     const int32_t level = levelId();
     if (m_save) {
         m_save->recordLevelCompleted(level, m_checkpointSkipUsed);
-        const int32_t possible =
-            (m_levelInfo && m_levelInfo->mode == 2 ? static_cast<int32_t>(m_activePlayers.size()) : 1) +
-            countOfKind(m_items, 10) + 10 * countOfKind(m_items, 11);
+        const int32_t possible = (m_levelInfo && m_levelInfo->mode() == GameMode::Coop
+                                      ? static_cast<int32_t>(m_activePlayers.size())
+                                      : 1) +
+                                 countOfKind(m_items, 10) + 10 * countOfKind(m_items, 11);
         m_save->recordClonesSaved(level, std::min(countLivingClones(), possible));
     }
     evaluateMissions();
@@ -212,9 +213,9 @@ int32_t World::evaluateMissions() {
     const auto count = [this](AttemptSet set) { return static_cast<int32_t>(m_attemptSets[set].size()); };
     int32_t bits = 0;
     for (int32_t i = 0; i < 3; ++i) {
-        const int32_t value = m_levelInfo->settings[static_cast<size_t>(i + 3)];
+        const int32_t value = m_levelInfo->missions()[static_cast<size_t>(i + 3)];
         bool fulfilled = false;
-        switch (m_levelInfo->settings[static_cast<size_t>(i)]) {
+        switch (m_levelInfo->missions()[static_cast<size_t>(i)]) {
         case 0:
             fulfilled = m_checkpointRestarts == 0;
             break;
@@ -272,7 +273,7 @@ void World::registerMineExploded(const GameObject* mine) {
 void World::exitToLevelSelect() {
     const int32_t level = levelId();
     GameSetup setup;
-    setup.coop = m_levelInfo && m_levelInfo->mode == 2;
+    setup.coop = m_levelInfo && m_levelInfo->mode() == GameMode::Coop;
     for (const Player* player : m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
             setup.avatarIds[player->index] = player->avatarId;

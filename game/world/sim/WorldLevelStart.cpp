@@ -70,13 +70,13 @@ bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t l
     m_level->setName(name);
     const int32_t packId = packIdOfLevel(levelNumber);
     if (m_levelInfo) {
-        m_levelInfo->levelIndex = levelIndex;
-        m_levelInfo->packId = packId;
+        m_levelInfo->setLevelIndex(levelIndex);
+        m_levelInfo->setPackId(packId);
     }
     if (m_save) {
         m_save->setLastPack(packId);
-        m_save->setLastLevelIndex(timeOfDayOfLevel(levelNumber));
-        if (!m_levelInfo || m_levelInfo->mode == 0) {
+        m_save->setLastLevelIndex(numberOf(timeOfDayOfLevel(levelNumber)));
+        if (!m_levelInfo || m_levelInfo->mode() == GameMode::SinglePlayer) {
             m_save->setLastLevel(levelNumber);
         }
     }
@@ -103,9 +103,9 @@ bool World::wantsCoopCountdown() const {
     if (m_checkpoints.m_index != 0 && !m_levelEntry) {
         return false;
     }
-    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpoints.m_index == 0) {
+    if (m_levelInfo && m_levelInfo->mode() == GameMode::Coop && m_checkpoints.m_index == 0) {
         const int32_t level = m_level ? m_level->levelNumber : 0;
-        if (m_levelInfo->startFlag && level != 1740 && level != 1756) {
+        if (m_levelInfo->startFlag() && level != 1740 && level != 1756) {
             return false;
         }
         if (!m_levelEntry) {
@@ -115,7 +115,7 @@ bool World::wantsCoopCountdown() const {
     return m_play.m_state != PlayState::NextLevel;
 }
 
-void LevelContainer::newLevel(int32_t timeOfDay) {
+void LevelContainer::newLevel(TimeOfDay timeOfDay) {
     if (!world) {
         return;
     }

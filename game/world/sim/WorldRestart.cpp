@@ -238,7 +238,7 @@ void World::checkAttemptEnd() {
         m_activePlayers.empty()) {
         return;
     }
-    const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
+    const bool multiplayer = m_levelInfo && m_levelInfo->mode() == GameMode::Multiplayer;
     if (multiplayer) {
         int32_t out = 0;
         int32_t lastOut = -1;
@@ -274,11 +274,11 @@ void World::checkAttemptEnd() {
 }
 
 void World::countStuckAndHint(bool zoneOnly) {
-    if (!m_levelInfo || m_levelInfo->mode == 1 || m_levelInfo->briefFlag ||
+    if (!m_levelInfo || m_levelInfo->mode() == GameMode::Multiplayer || m_levelInfo->briefFlag() ||
         m_play.m_state != PlayState::Playing) {
         return;
     }
-    if (m_save && m_save->totalCompletedLevels(m_levelInfo->mode == 2 ? 2 : 0) >= 3) {
+    if (m_save && m_save->totalCompletedLevels(m_levelInfo->mode()) >= 3) {
         return;
     }
     const int32_t level = levelId();

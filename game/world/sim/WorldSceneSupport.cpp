@@ -23,9 +23,9 @@ const XmlNode* packElement(const XmlNode* list, int32_t packId) {
 }
 
 // The level ids of one time-of-day section of a pack, in list order.
-std::vector<int32_t> sectionLevels(const XmlNode* pack, int32_t timeOfDay) {
+std::vector<int32_t> sectionLevels(const XmlNode* pack, TimeOfDay timeOfDay) {
     std::vector<int32_t> ids;
-    const XmlNode* section = pack ? pack->first_node(kSections[timeOfDay]) : nullptr;
+    const XmlNode* section = pack ? pack->first_node(kSections[numberOf(timeOfDay)]) : nullptr;
     for (const XmlNode* level = section ? section->first_node("level") : nullptr; level;
          level = level->next_sibling("level")) {
         ids.push_back(xmlIntAttribute(level, "id", 0));
@@ -71,9 +71,9 @@ bool World::keepsJoinScreen() const {
     if (m_checkpoints.m_index != 0 && !m_levelEntry) {
         return false;
     }
-    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpoints.m_index == 0) {
+    if (m_levelInfo && m_levelInfo->mode() == GameMode::Coop && m_checkpoints.m_index == 0) {
         const int32_t level = m_level ? m_level->levelNumber : 0;
-        if (m_levelInfo->settingsFlag && level != 1740 && level != 1756) {
+        if (m_levelInfo->settingsFlag() && level != 1740 && level != 1756) {
             return false;
         }
         if (!m_levelEntry) {
@@ -83,21 +83,23 @@ bool World::keepsJoinScreen() const {
     return true;
 }
 
-bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const {
+bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, TimeOfDay& timeOfDay) const {
     // A community level is in no pack: whatever pack id the world still holds, no story level follows.
-    if (!m_levelInfo || m_levelInfo->userLevel) {
+    if (!m_levelInfo || m_levelInfo->userLevel()) {
         return false;
     }
-    const char* listName =
-        m_levelInfo->mode == 1 ? "mp_levels" : (m_levelInfo->mode == 2 ? "coop_levels" : "sp_levels");
-    const XmlNode* pack = packElement(levelModeList(listName), m_levelInfo->packId);
+    const char* listName = m_levelInfo->mode() == GameMode::Multiplayer
+                               ? "mp_levels"
+                               : (m_levelInfo->mode() == GameMode::Coop ? "coop_levels" : "sp_levels");
+    const XmlNode* pack = packElement(levelModeList(listName), m_levelInfo->packId());
     if (!pack) {
         return false;
     }
     // A time of day outside 0 to 3 reads as night, as the level start does.
-    int32_t section = m_levelInfo->timeOfDay >= 0 && m_levelInfo->timeOfDay <= 3 ? m_levelInfo->timeOfDay : 3;
-    std::vector<int32_t> ids = sectionLevels(pack, section);
-    int32_t index = m_levelInfo->levelIndex + 1;
+    int32_t section =
+        isKnown(m_levelInfo->timeOfDay()) ? numberOf(m_levelInfo->timeOfDay()) : numberOf(TimeOfDay::Night);
+    std::vector<int32_t> ids = sectionLevels(pack, timeOfDayFrom(section));
+    int32_t index = m_levelInfo->levelIndex() + 1;
     if (index >= static_cast<int32_t>(ids.size()) || index >= 10) {
         // The last level of a time of day goes on to the first of the next one that holds levels;
         // after the night's last the pack is over (rather than starting the night again).
@@ -107,7 +109,7 @@ bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& t
                 return false;
             }
             ++section;
-            ids = sectionLevels(pack, section);
+            ids = sectionLevels(pack, timeOfDayFrom(section));
         } while (ids.empty());
     }
     if (index < 0 || index >= static_cast<int32_t>(ids.size())) {
@@ -115,21 +117,22 @@ bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& t
     }
     levelId = ids[static_cast<size_t>(index)];
     levelIndex = index;
-    timeOfDay = section;
+    timeOfDay = timeOfDayFrom(section);
     return true;
 }
 
 bool World::goToNextOnlineLevel() {
-    if (!m_levelInfo || m_levelInfo->packId < 4) {
+    if (!m_levelInfo || m_levelInfo->packId() < 4) {
         return false;
     }
-    const char* listName =
-        m_levelInfo->mode == 1 ? "mp_levels" : (m_levelInfo->mode == 2 ? "coop_levels" : "sp_levels");
-    if (packElement(levelModeList(listName), m_levelInfo->packId)) {
+    const char* listName = m_levelInfo->mode() == GameMode::Multiplayer
+                               ? "mp_levels"
+                               : (m_levelInfo->mode() == GameMode::Coop ? "coop_levels" : "sp_levels");
+    if (packElement(levelModeList(listName), m_levelInfo->packId())) {
         return false;
     }
-    const bool coop = m_levelInfo->mode == 2;
-    const int32_t packId = m_levelInfo->packId;
+    const bool coop = m_levelInfo->mode() == GameMode::Coop;
+    const int32_t packId = m_levelInfo->packId();
     if (WorldServices::prepareNextOnlineLevel &&
         WorldServices::prepareNextOnlineLevel(levelId(), packId, coop) && m_hud &&
         m_hud->fetchNextLevelFile()) {
@@ -146,7 +149,7 @@ bool World::goToNextOnlineLevel() {
         }
     }
     if (m_screens) {
-        m_screens->goToLevelList(SceneKind::OnlineLevelList, packId, 0, setup);
+        m_screens->goToLevelList(SceneKind::OnlineLevelList, packId, TimeOfDay::Dawn, setup);
     }
     return true;
 }

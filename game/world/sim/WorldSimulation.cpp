@@ -177,7 +177,7 @@ float World::cameraStartX(const GameObject* checkpoint) const {
         return cp->position().x - 9.375f;
     }
     const float x = cp->leftmostSpawnPoint().x;
-    return x - (m_levelInfo && m_levelInfo->mode == 0 ? 5.5f : 2.5f);
+    return x - (m_levelInfo && m_levelInfo->mode() == GameMode::SinglePlayer ? 5.5f : 2.5f);
 }
 
 void World::activateAround(float x0, bool withLayers) {
@@ -511,12 +511,13 @@ void World::reset(uint32_t flags) {
     }
     // A co-op start that wants it and every multiplayer start wait for the start screen's
     // countdown (4 s stands for "not started yet" until the screen sets 3).
-    const int32_t mode = m_levelInfo ? m_levelInfo->mode : 0;
+    const GameMode mode = m_levelInfo ? m_levelInfo->mode() : GameMode::SinglePlayer;
     if (flags & (ResetNewAttempt | ResetLevelEntry)) {
         if (m_hud) {
             m_hud->setReplayControlsShown(false);
         }
-        if (!m_editor && (mode == 1 || (mode == 2 && wantsCoopCountdown()))) {
+        if (!m_editor &&
+            (mode == GameMode::Multiplayer || (mode == GameMode::Coop && wantsCoopCountdown()))) {
             m_play.m_countdown = 4.0f;
         }
     } else if (flags & ResetReplay) {
@@ -524,7 +525,7 @@ void World::reset(uint32_t flags) {
         if (m_hud) {
             m_hud->setReplayControlsShown(true);
         }
-        if (!m_editor && mode != 0) {
+        if (!m_editor && mode != GameMode::SinglePlayer) {
             m_play.m_countdown = 4.0f;
         }
     }
@@ -535,7 +536,7 @@ void World::reset(uint32_t flags) {
     // goes straight into play. Not when play resumes at a checkpoint, nor in the editor's view
     // outside test play.
     const bool resume = m_checkpoints.m_index != 0 && !(flags & ResetEditorView);
-    if (m_levelInfo && m_levelInfo->settingsFlag && !resume &&
+    if (m_levelInfo && m_levelInfo->settingsFlag() && !resume &&
         (!(flags & ResetEditorView) || (flags & ResetEditorTestPlay))) {
         // The logic's first update pass, before the settling step's contacts.
         if (m_logic) {
@@ -546,8 +547,8 @@ void World::reset(uint32_t flags) {
         m_physicsWorld->ClearForces();
         static_cast<ContactListener*>(m_contactListener)->dispatch();
         const int32_t level = levelId();
-        if (!m_editorTestPlay && !m_editor && m_levelInfo->mode != 1 && level != 1740 && level != 1756 &&
-            m_levelInfo->packId != 4) {
+        if (!m_editorTestPlay && !m_editor && m_levelInfo->mode() != GameMode::Multiplayer && level != 1740 &&
+            level != 1756 && m_levelInfo->packId() != 4) {
             m_play.m_countdown = 0.0f;
             setState(PlayState::Playing);
             if (m_replayFlags.playing()) {
@@ -683,7 +684,7 @@ void World::update(float dt) {
     }
     // The frame rate of a level played to judge it: the editor's test play, and a community level,
     // whose figures a report of the level carries.
-    if ((m_editorTestPlay || (m_levelInfo && m_levelInfo->userLevel)) && !m_editor &&
+    if ((m_editorTestPlay || (m_levelInfo && m_levelInfo->userLevel())) && !m_editor &&
         m_play.m_state == PlayState::Playing) {
         recordFrameRateSample();
     }
@@ -901,8 +902,8 @@ void World::tick() {
     // plus the lead.
     const bool wallStates = m_play.m_state == PlayState::Playing || m_play.m_state == PlayState::Dying ||
                             m_play.m_state == PlayState::Done;
-    const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
-    const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
+    const bool multiplayer = m_levelInfo && m_levelInfo->mode() == GameMode::Multiplayer;
+    const bool briefPending = m_levelInfo && m_levelInfo->briefPending();
     if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_checkpoints.m_borderRight &&
         camX > m_checkpoints.m_borderRight->position().x + 1.0f) {
         if (m_editor || (m_screens && m_screens->hasChild(TagResultLayer))) {
@@ -1121,7 +1122,7 @@ void World::updateLeadSpeed(float camX) {
     bool found = false;
     float leadX = 0.0f;
     float leadVelocity = 0.0f;
-    if (m_levelInfo && m_levelInfo->mode == 1) {
+    if (m_levelInfo && m_levelInfo->mode() == GameMode::Multiplayer) {
         for (const Player* player : m_activePlayers) {
             if (player->avatars.empty()) {
                 continue;

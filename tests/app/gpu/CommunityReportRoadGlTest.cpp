@@ -154,7 +154,7 @@ protected:
         steps.push_back({"the community level is ready" + pass,
                          [] {
                              const World* world = running::world();
-                             return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                             return world && world->levelInfo() && world->levelInfo()->userLevel() &&
                                     world->playState().state() == PlayState::Ready;
                          },
                          [playedId] { *playedId = programview::online().currentLevel().serviceLevelId; }});

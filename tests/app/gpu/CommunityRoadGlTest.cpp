@@ -397,7 +397,7 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     steps.push_back({"the community level is ready",
                      [] {
                          const World* world = running::world();
-                         return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                         return world && world->levelInfo() && world->levelInfo()->userLevel() &&
                                 world->playState().state() == PlayState::Ready;
                      },
                      [&] { playedShortId = programview::online().currentLevel().shortId; }});
@@ -720,7 +720,7 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     steps.push_back({"the community level is ready",
                      [] {
                          const World* world = running::world();
-                         return world && world->levelInfo() && world->levelInfo()->userLevel &&
+                         return world && world->levelInfo() && world->levelInfo()->userLevel() &&
                                 world->playState().state() == PlayState::Ready &&
                                 !world->playState().paused();
                      },
@@ -878,12 +878,12 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                      [] {
                          const World* world = running::world();
                          return world && !communityRoadLobby() && world->levelInfo() &&
-                                world->levelInfo()->userLevel && !world->m_menuLevel &&
+                                world->levelInfo()->userLevel() && !world->m_menuLevel &&
                                 world->playState().state() == PlayState::Ready;
                      },
                      [&] {
                          const World* world = running::world();
-                         mode = world->levelInfo()->mode;
+                         mode = static_cast<int32_t>(world->levelInfo()->mode());
                          levelNumber = world->m_level ? world->m_level->levelNumber : 0;
                          shortId = programview::online().currentLevel().shortId;
                          players = world->m_activePlayers.size();
@@ -929,7 +929,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                          const World* world = running::world();
                          const GameHudLayer* hud = running::hud();
                          return world && !communityRoadLobby() && world->levelInfo() &&
-                                world->levelInfo()->userLevel &&
+                                world->levelInfo()->userLevel() &&
                                 world->playState().state() == PlayState::Ready && hud &&
                                 hud->joinPanels().size() == 2;
                      },
@@ -966,7 +966,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                              key(communityRoadPlayerKey(player, 1), false);
                              key(communityRoadPlayerKey(player, 3), false);
                          }
-                         mode = running::world()->levelInfo()->mode;
+                         mode = static_cast<int32_t>(running::world()->levelInfo()->mode());
                      }});
     int32_t layout = -1;
     steps.push_back({"the community's result screen",

@@ -426,7 +426,7 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                          }
                          const EditorLevelMonitor* card = list()->cards().front();
                          locked = card->level()->locked;
-                         mode = card->level()->record.gameMode;
+                         mode = static_cast<int32_t>(card->level()->record.gameMode);
                          const engine::GLProgram* grey = programview::shaders().findProgram("ShaderDeath");
                          greyProgram = grey && card->thumbnail()->getShaderProgram() == grey;
                          opacity = card->thumbnail()->getOpacity();

@@ -148,7 +148,9 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
                      },
                      [] {}});
     steps.push_back(
-        {"changed", [] { return !changer() && programview::world()->levelInfo()->timeOfDay == 2; }, [] {}});
+        {"changed",
+         [] { return !changer() && programview::world()->levelInfo()->timeOfDay() == TimeOfDay::Dusk; },
+         [] {}});
     steps.push_back({"click on next", [] { return true; },
                      [&] { nextClicked = running::click(wizard()->nextButton()); }});
     steps.push_back({"background", [] { return wizardStep() == 300; }, [] {}});
@@ -160,7 +162,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     steps.push_back({"editing", [] { return mode() == 0 && !has(EditorScene::kWizardTag); },
                      [&] {
                          editingMode = mode();
-                         timeOfDay = programview::world()->levelInfo()->timeOfDay;
+                         timeOfDay = static_cast<int32_t>(programview::world()->levelInfo()->timeOfDay());
                      }});
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});

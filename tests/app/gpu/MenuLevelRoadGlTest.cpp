@@ -539,7 +539,7 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
                      },
                      [this, &next, &nextTimeOfDay, &playedInSave] {
                          next = running::world()->levelId();
-                         nextTimeOfDay = running::world()->levelInfo()->timeOfDay;
+                         nextTimeOfDay = static_cast<int32_t>(running::world()->levelInfo()->timeOfDay());
                          SaveData data;
                          playedInSave = readSave(data) && data.levels.count(8) != 0 &&
                                         (data.levels.at(8).flags & levelCompleted) != 0;

@@ -181,7 +181,7 @@ protected:
              [&end] {
                  const World* world = running::world();
                  end.level = world->levelId();
-                 end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
+                 end.mode = world->levelInfo() ? static_cast<int32_t>(world->levelInfo()->mode()) : -1;
                  end.menuLevel = world->m_menuLevel;
                  end.state = world->playState().state();
              }});
@@ -443,7 +443,7 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
          [&end, &endTick, &firstHome] {
              const World* world = running::world();
              end.level = world->levelId();
-             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
+             end.mode = world->levelInfo() ? static_cast<int32_t>(world->levelInfo()->mode()) : -1;
              endTick = world->m_tick;
              const Player* first = programview::player(*world, 0);
              firstHome = first && first->finished;
@@ -676,7 +676,8 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
                          const World* world = running::world();
                          if (world && world->playState().state() == PlayState::Done) {
                              end.level = world->levelId();
-                             end.mode = world->levelInfo() ? world->levelInfo()->mode : -1;
+                             end.mode =
+                                 world->levelInfo() ? static_cast<int32_t>(world->levelInfo()->mode()) : -1;
                              end.menuLevel = world->m_menuLevel;
                              end.state = world->playState().state();
                              return true;

@@ -261,7 +261,7 @@ TEST_F(CommunityFeedContentTest, AFlungStripRecyclesItsCardsInOrder) {
 
 TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     sceneWorld = &world;
     struct Row {
         int32_t bits;
@@ -271,14 +271,14 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
     };
     const Row rows[] = {{4, 11, 0, false}, {8, 5, 2, true}, {16, 5, 1, true}, {32, -1, 0, false}};
     for (const Row& row : rows) {
-        world.levelInfo()->keepLoadedLevel = false;
+        world.levelInfo()->setKeepLoadedLevel(false);
         // A match before, standing in its second level's fifth round.
         world.setMatch({7, 8}, 9);
         for (int32_t round = 0; round < 9 + 4; ++round)
             world.match().finishRound();
         content->addPendingShortId("older");
         CommunityFeedContentLayer* layer =
-            openLevels(contentPage(1, 3, communitylevels::modeOfFilterBits(row.bits)), row.bits);
+            openLevels(contentPage(1, 3, numberOf(communitylevels::modeOfFilterBits(row.bits))), row.bits);
         ASSERT_NE(layer, nullptr);
         ASSERT_TRUE(runUntil([&] { return layer->delayPassed(); }));
         // The page opened with no level chosen.
@@ -288,7 +288,7 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
         // A second activation chooses the same level once.
         layer->playLevel(1);
         LoadingScene* next = nextLoadingScene();
-        EXPECT_EQ(world.levelInfo()->keepLoadedLevel, row.keepLoaded) << row.bits;
+        EXPECT_EQ(world.levelInfo()->keepLoadedLevel(), row.keepLoaded) << row.bits;
         if (row.target < 0) {
             EXPECT_EQ(next, nullptr);
         } else {
@@ -299,7 +299,7 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
             EXPECT_EQ(next->returnTarget(), SceneKind::Community);
         } else if (row.target > 0) {
             EXPECT_EQ(static_cast<int32_t>(next->targetKind()), row.target);
-            EXPECT_EQ(content->currentLevel().gameMode, row.gameMode);
+            EXPECT_EQ(numberOf(content->currentLevel().gameMode), row.gameMode);
             EXPECT_EQ(next->setup().coop, row.bits == 8);
         }
         if (row.bits == 16) {

@@ -97,9 +97,10 @@ TEST_F(CommunityFeedPagesTest, ALastPlayedFeedAsksItsRecentLevelsOnce) {
     progress.clock = [] { return int64_t{1'800'000'000}; };
     progress.uploadSave = [] {};
     for (const char* id : {"AAAAA-1", "BBBBB-2", "CCCCC-3"}) {
-        progress.recordCommunityLevelPlayed(id, std::string(id).substr(0, 5), "2026-11-02 10:20:30", 0);
+        progress.recordCommunityLevelPlayed(id, std::string(id).substr(0, 5), "2026-11-02 10:20:30",
+                                            GameMode::SinglePlayer);
     }
-    progress.recordCommunityLevelPlayed("MMMMM-4", "MMMMM", "2026-11-02 10:20:30", 1);
+    progress.recordCommunityLevelPlayed("MMMMM-4", "MMMMM", "2026-11-02 10:20:30", GameMode::Multiplayer);
     OnlineFeed feed = plainFeed("lastplayed_sp");
     feed.flags = communitylevels::kLastPlayedFlag;
     feed.countOfLevels = 0;
@@ -190,7 +191,7 @@ TEST_F(CommunityFeedPagesTest, MembersMissingFromALevelReadAsTheirDefaults) {
     const OnlineLevel& level = pages.levels()[0];
     EXPECT_EQ(level.levelName, "N/A");
     EXPECT_EQ(level.authorName, "N/A");
-    EXPECT_EQ(level.gameMode, -1);
+    EXPECT_EQ(level.gameMode, gameModeFrom(-1));
     EXPECT_EQ(level.funFactor, 0.0f);
     EXPECT_EQ(communitylevels::ratingHalfStars(level.funFactor), 2); // a missing rating reads as one star
 }
@@ -199,11 +200,11 @@ TEST_F(CommunityFeedPagesTest, ASearchShowsTheHitsOfItsModeWithoutARequest) {
     communitylevels::SearchHits& hits = communitylevels::searchHits();
     std::vector<OnlineLevel> found(3);
     found[0].serviceLevelId = "single";
-    found[0].gameMode = 0;
+    found[0].gameMode = GameMode::SinglePlayer;
     found[1].serviceLevelId = "coop-1";
-    found[1].gameMode = 2;
+    found[1].gameMode = GameMode::Coop;
     found[2].serviceLevelId = "coop-2";
-    found[2].gameMode = 2;
+    found[2].gameMode = GameMode::Coop;
     hits.fill(found);
     OnlineFeed feed = plainFeed();
     feed.flags = OnlineFeed::searchFlag;

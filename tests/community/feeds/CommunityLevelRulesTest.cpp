@@ -20,7 +20,7 @@ OnlineLevel levelWith(const std::string& id, int32_t mode, const std::string& st
     OnlineLevel level;
     level.serviceLevelId = id;
     level.shortId = id.substr(0, 5);
-    level.gameMode = mode;
+    level.gameMode = gameModeFrom(mode);
     level.timestampText = stamp;
     return level;
 }
@@ -31,18 +31,19 @@ struct SeededProgress {
     SeededProgress() {
         progress.clock = [] { return int64_t{1'800'000'000}; };
         progress.uploadSave = [] {};
-        progress.recordCommunityLevelPlayed("played-1", "playd", kStamp, 0);
-        progress.recordCommunityLevelPlayed("clones-12", "clone", kStamp, 0);
+        progress.recordCommunityLevelPlayed("played-1", "playd", kStamp, GameMode::SinglePlayer);
+        progress.recordCommunityLevelPlayed("clones-12", "clone", kStamp, GameMode::SinglePlayer);
         progress.markCommunityLevelCompleted("clones-12");
         progress.setCommunityLevelClones("clones-12", 12);
         progress.completedOnFirstTry = [] { return true; };
-        progress.recordCommunityLevelPlayed("clean-1", "clean", kStamp, 0);
+        progress.recordCommunityLevelPlayed("clean-1", "clean", kStamp, GameMode::SinglePlayer);
         progress.markCommunityLevelCompleted("clean-1");
         progress.completedOnFirstTry = nullptr;
-        progress.recordCommunityLevelPlayed("liked-1", "liked", kStamp, 0);
+        progress.recordCommunityLevelPlayed("liked-1", "liked", kStamp, GameMode::SinglePlayer);
         progress.setCommunityLevelRating("liked-1", 1.0f, 0.5f);
-        progress.recordCommunityLevelPlayed("older-1", "older", "2025-01-01 00:00:00", 0);
-        progress.recordCommunityLevelPlayed("multi-1", "multi", kStamp, 1);
+        progress.recordCommunityLevelPlayed("older-1", "older", "2025-01-01 00:00:00",
+                                            GameMode::SinglePlayer);
+        progress.recordCommunityLevelPlayed("multi-1", "multi", kStamp, GameMode::Multiplayer);
         progress.markCommunityLevelCompleted("multi-1");
         progress.setCommunityLevelClones("multi-1", 7);
     }
@@ -230,7 +231,7 @@ TEST(CommunityLevelRules, SearchHitsAreSplitByGameMode) {
     EXPECT_EQ(hits.lists[1][1].serviceLevelId, "c2");
     ASSERT_EQ(hits.lists[2].size(), 1u);
     EXPECT_EQ(hits.firstCardWithHits(), 1);
-    EXPECT_EQ(hits.listOfMode(7), nullptr);
+    EXPECT_EQ(hits.listOfMode(gameModeFrom(7)), nullptr);
     hits.fill({levelWith("s1", 0)});
     EXPECT_EQ(hits.firstCardWithHits(), 0);
     EXPECT_TRUE(hits.lists[1].empty());

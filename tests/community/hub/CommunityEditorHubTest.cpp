@@ -336,7 +336,7 @@ TEST_F(EditorHubTest, OwnLevelsListTheSlotsWithFilesOfTheTabNewestFirst) {
     };
     const Row rows[] = {{0, {"NEWEST", "OLDEST"}}, {2, {"TOGETHER"}}, {1, {}}};
     for (const Row& row : rows) {
-        std::vector<std::unique_ptr<EditorListLevel>> levels = readSavedEditorLevels(row.mode);
+        std::vector<std::unique_ptr<EditorListLevel>> levels = readSavedEditorLevels(gameModeFrom(row.mode));
         std::stable_sort(levels.begin(), levels.end(),
                          [](const auto& a, const auto& b) { return compareLevelsByTimestamp(*b, *a); });
         std::vector<std::string> names;
@@ -477,7 +477,7 @@ TEST_F(EditorHubTest, ALockedOfficialLevelShowsWhereToCompleteItAndOpensNothing)
         ASSERT_FALSE(list->levels().empty());
         // A fresh save has opened none of them.
         ASSERT_TRUE(list->levels()[0]->locked);
-        EXPECT_EQ(list->levels()[0]->record.gameMode, row.mode);
+        EXPECT_EQ(numberOf(list->levels()[0]->record.gameMode), row.mode);
         list->selectLevel(0);
         engine::Node* popup = list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag);
         ASSERT_NE(popup, nullptr);
@@ -509,7 +509,7 @@ TEST_F(EditorHubTest, EachTutorialOfTheSampleOpensWholeInTheEditor) {
         SCOPED_TRACE(row.name);
         const EditorListLevel& level = *list->levels()[i];
         EXPECT_EQ(level.record.levelName, row.name);
-        EXPECT_EQ(level.record.timeOfDay, row.timeOfDay);
+        EXPECT_EQ(numberOf(level.record.timeOfDay), row.timeOfDay);
         EXPECT_EQ(level.levelFile, std::string("editor/tutorials/") + row.file);
         EXPECT_EQ(level.imageFrame, row.frame);
         handed.reset();

@@ -72,7 +72,7 @@ TEST(CommunityNewsFilterTest, TheVeilTakesTheColourOfTheTimeOfDay) {
                         {3, {159, 192, 251, 255}},
                         {-1, {159, 192, 251, 255}}};
     for (const Row& row : rows) {
-        const engine::Color4B colour = CommunityNewsLayer::tintFor(row.timeOfDay);
+        const engine::Color4B colour = CommunityNewsLayer::tintFor(timeOfDayFrom(row.timeOfDay));
         EXPECT_EQ(colour.r, row.colour.r) << row.timeOfDay;
         EXPECT_EQ(colour.g, row.colour.g) << row.timeOfDay;
         EXPECT_EQ(colour.b, row.colour.b) << row.timeOfDay;

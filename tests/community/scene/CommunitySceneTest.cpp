@@ -154,7 +154,7 @@ TEST_F(CommunityTest, TheSpinnerWaitsOnlyAtItsFirstShowingAndKeepsTurningAcrossS
 TEST_F(CommunityTest, TheBackdropFollowsTheTimeOfDay) {
     const int32_t rows[][2] = {{0, 143}, {1, 169}, {2, 173}, {3, 177}, {-1, 177}, {99, 177}};
     for (const auto& row : rows)
-        EXPECT_EQ(CommunityScene::backdropLevel(row[0]), row[1]) << row[0];
+        EXPECT_EQ(CommunityScene::backdropLevel(timeOfDayFrom(row[0])), row[1]) << row[0];
 }
 
 TEST_F(CommunityTest, TreeOpacityChangesTheSpritesBelowAPlainNode) {

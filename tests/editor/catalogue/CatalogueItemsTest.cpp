@@ -184,7 +184,7 @@ TEST_F(CatalogueItemsTest, TheGameplayLayerListsGroupsPowerUpsMarkersObjectsAndE
         {"editor/rain.png", "FX_RAIN", 2, 5, 52, true, "rain"},
     };
     want.insert(want.end(), rest.begin(), rest.end());
-    expectItems(buildCatalogueItems(sources, 0, 1, false, &favourites), want);
+    expectItems(buildCatalogueItems(sources, 0, TimeOfDay::Day, false, &favourites), want);
 }
 
 TEST_F(CatalogueItemsTest, ABackgroundLayerListsTheThemeLayersGraphicsAndWhatMayLeaveTheGameLayer) {
@@ -205,7 +205,7 @@ TEST_F(CatalogueItemsTest, ABackgroundLayerListsTheThemeLayersGraphicsAndWhatMay
         {"editor/snow.png", "FX_SNOW", 1, 5, 51, true, "snow"},
         {"editor/rain.png", "FX_RAIN", 2, 5, 52, true, "rain"},
     };
-    expectItems(buildCatalogueItems(sources, 3, 1, false, &favourites), want);
+    expectItems(buildCatalogueItems(sources, 3, TimeOfDay::Day, false, &favourites), want);
 }
 
 // Which groups a layer and a time of day offer: user groups always, built-in ones by their layers and
@@ -223,7 +223,7 @@ TEST_F(CatalogueItemsTest, GroupsAreOfferedByLayerAndTimeOfDay) {
     for (const Row& row : rows) {
         std::vector<int32_t> got;
         for (const CatalogueItem& item :
-             buildCatalogueItems(sources, row.layer, row.timeOfDay, false, &favourites)) {
+             buildCatalogueItems(sources, row.layer, timeOfDayFrom(row.timeOfDay), false, &favourites)) {
             if (item.kind == 33) {
                 got.push_back(item.index);
             }
@@ -233,17 +233,19 @@ TEST_F(CatalogueItemsTest, GroupsAreOfferedByLayerAndTimeOfDay) {
 }
 
 TEST_F(CatalogueItemsTest, WithoutFavouritesNoGroupIsListed) {
-    const std::vector<CatalogueItem> withNone = buildCatalogueItems(sources, 0, 1, false, nullptr);
+    const std::vector<CatalogueItem> withNone =
+        buildCatalogueItems(sources, 0, TimeOfDay::Day, false, nullptr);
     ASSERT_FALSE(withNone.empty());
     EXPECT_EQ(withNone.front().kind, 1);
-    const std::vector<CatalogueItem> empty = buildCatalogueItems(sources, 3, 1, false, &favourites);
+    const std::vector<CatalogueItem> empty =
+        buildCatalogueItems(sources, 3, TimeOfDay::Day, false, &favourites);
     EXPECT_EQ(empty.front().kind, 15);
 }
 
 // On a poor device the "background" effects go unless marked visible; effects of other names stay.
 TEST_F(CatalogueItemsTest, APoorDeviceLeavesOutTheHeavyBackgroundEffects) {
     std::vector<int32_t> effects;
-    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, 1, true, nullptr)) {
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, TimeOfDay::Day, true, nullptr)) {
         if (item.kind == 5) {
             effects.push_back(item.index);
         }
@@ -254,12 +256,14 @@ TEST_F(CatalogueItemsTest, APoorDeviceLeavesOutTheHeavyBackgroundEffects) {
 // Missing documents and a theme without the layer leave their parts out, nothing else.
 TEST_F(CatalogueItemsTest, MissingDefinitionsLeaveTheirEntriesOut) {
     CatalogueSources bare;
-    const std::vector<CatalogueItem> gameLayer = buildCatalogueItems(bare, 0, 0, false, nullptr);
+    const std::vector<CatalogueItem> gameLayer =
+        buildCatalogueItems(bare, 0, TimeOfDay::Dawn, false, nullptr);
     ASSERT_EQ(gameLayer.size(), 15u) << ::testing::PrintToString(gameLayer);
     EXPECT_EQ(gameLayer[12].kind, 7);
     EXPECT_EQ(gameLayer[13].kind, 15);
     EXPECT_EQ(gameLayer[14], (CatalogueItem{"", "EDITOR_HELP_AVATAR", 0, 0, 14, true, "player"}));
-    const std::vector<CatalogueItem> deepLayer = buildCatalogueItems(sources, 9, 1, false, nullptr);
+    const std::vector<CatalogueItem> deepLayer =
+        buildCatalogueItems(sources, 9, TimeOfDay::Day, false, nullptr);
     EXPECT_EQ(deepLayer[1].icon, "g/portal.png");
 }
 
@@ -373,7 +377,7 @@ TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
     for (int32_t layer = 0; layer < 5; ++layer) {
         for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
             const std::vector<CatalogueItem> items =
-                buildCatalogueItems(sources, layer, timeOfDay, false, nullptr);
+                buildCatalogueItems(sources, layer, timeOfDayFrom(timeOfDay), false, nullptr);
             // Every entry is named by a text of the table, so that a level maker reads what it is.
             for (const CatalogueItem& item : items) {
                 EXPECT_TRUE(!item.helpKey.empty() && hasText(item.helpKey))
@@ -431,7 +435,7 @@ TEST_F(SampleCatalogueTest, TheJointsEntriesShowPicturesOfTheSheets) {
     const std::string sheet{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(sheet.empty());
     int32_t joints = 0;
-    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, 0, false, nullptr)) {
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, TimeOfDay::Dawn, false, nullptr)) {
         if (item.kind != 16)
             continue;
         ++joints;
@@ -442,7 +446,7 @@ TEST_F(SampleCatalogueTest, TheJointsEntriesShowPicturesOfTheSheets) {
 
 TEST_F(SampleCatalogueTest, TheGameplayLayerOffersTheLaserObstaclesButNotTheCannonsPebble) {
     std::set<int32_t> obstacleIds;
-    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, 0, false, nullptr)) {
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, TimeOfDay::Dawn, false, nullptr)) {
         if (item.kind == 2) {
             obstacleIds.insert(item.index);
         }
@@ -450,7 +454,7 @@ TEST_F(SampleCatalogueTest, TheGameplayLayerOffersTheLaserObstaclesButNotTheCann
     EXPECT_TRUE(obstacleIds.count(539));
     EXPECT_TRUE(obstacleIds.count(540));
     EXPECT_FALSE(obstacleIds.count(9));
-    for (const CatalogueItem& item : buildCatalogueItems(sources, 1, 0, false, nullptr)) {
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 1, TimeOfDay::Dawn, false, nullptr)) {
         EXPECT_NE(item.kind, 19) << "portals stay on the gameplay layer";
         EXPECT_NE(item.kind, 2);
     }

@@ -84,7 +84,7 @@ protected:
         data.emplace();
         data->write("object_properties.xml", kProperties);
         ASSERT_TRUE(data->load()) << GameData::instance()->loadError();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_editor = true;
         registry = EditorPropertyLineRegistry::install(*world);
         ASSERT_NE(registry, nullptr);

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         engine::FileUtils::purgeFileUtils();
         EditorLevelIndex::instance().forget();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->makeCurrent();
     }
     void TearDown() override {

@@ -65,10 +65,10 @@ TEST(PublishRules, TheFrameRateLimitIsThirtyOrFifteenOnAPoorDevice) {
 }
 
 TEST(PublishRules, ThePublishedPictureIsNamedByGameMode) {
-    EXPECT_STREQ(publish_rules::publishedPictureName(0), "mySP_0.jpg");
-    EXPECT_STREQ(publish_rules::publishedPictureName(2), "myCOOP_0.jpg");
-    EXPECT_STREQ(publish_rules::publishedPictureName(1), "myMP_0.jpg");
-    EXPECT_STREQ(publish_rules::publishedPictureName(7), "myMP_0.jpg");
+    EXPECT_STREQ(publish_rules::publishedPictureName(GameMode::SinglePlayer), "mySP_0.jpg");
+    EXPECT_STREQ(publish_rules::publishedPictureName(GameMode::Coop), "myCOOP_0.jpg");
+    EXPECT_STREQ(publish_rules::publishedPictureName(GameMode::Multiplayer), "myMP_0.jpg");
+    EXPECT_STREQ(publish_rules::publishedPictureName(gameModeFrom(7)), "myMP_0.jpg");
 }
 
 } // namespace

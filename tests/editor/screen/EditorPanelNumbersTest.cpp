@@ -210,10 +210,10 @@ TEST(EditorPanelNumbers, TheLayersPanelListsFewerRowsOnWeakerDevices) {
         {-1, 2, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(listedLayerCount(root, c.timeOfDay, c.performanceClass), c.rows)
+        EXPECT_EQ(listedLayerCount(root, timeOfDayFrom(c.timeOfDay), c.performanceClass), c.rows)
             << "time of day " << c.timeOfDay << ", class " << c.performanceClass;
     }
-    EXPECT_EQ(listedLayerCount(nullptr, 0, 2), 0);
+    EXPECT_EQ(listedLayerCount(nullptr, TimeOfDay::Dawn, 2), 0);
 }
 
 TEST(EditorPanelNumbers, ToggleChangesKeepTheBitsThatHaveNoToggle) {

@@ -43,7 +43,7 @@ private:
 class PickingTestWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         selection = std::make_unique<ObjectGroupSelection>(nullptr, world.get());
         picking = std::make_unique<EditorPicking>(world.get(), selection.get());
         picking->hooks.nowMs = [this] { return nowMs; };

@@ -134,8 +134,10 @@ TEST_F(WorldEvents, TheEndOfTheLevelWaitsForAPendingBrief) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.briefFlag << c.briefDismissed);
         calls.clear();
-        world.levelInfo()->briefFlag = c.briefFlag;
-        world.levelInfo()->briefDismissed = c.briefDismissed;
+        world.levelInfo()->setBriefFlag(c.briefFlag);
+        if (c.briefDismissed) {
+            world.levelInfo()->dismissBrief();
+        }
         world.logicSwitches().reset();
         gameLogic(5)->receive();
         EXPECT_EQ(calls, c.calls);

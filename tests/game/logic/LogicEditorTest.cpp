@@ -92,7 +92,7 @@ struct LogicEditorTest : ::testing::Test {
         EXPECT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
         registerLogicLibrary();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         world->m_editor = true;
         WorldServices::editorMode = [this] { return static_cast<EditorMode>(mode); };

@@ -65,7 +65,7 @@ struct RecordedLines {
 struct LogicWorld {
     LogicWorld() {
         registerLogicLibrary();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
     }
     SignalNetwork& network() { return static_cast<SignalNetwork&>(*world->m_logic); }

@@ -156,7 +156,7 @@ TEST_F(AvatarWorldTest, WhichContactsCountForSquashing) {
 }
 
 TEST_F(AvatarWorldTest, TouchingAnythingButAnAvatarFailsTheMissionOfTouchingNothing) {
-    world->levelInfo()->settings = {8, 11, 11, 0, 0, 0};
+    world->levelInfo()->setMissions({8, 11, 11, 0, 0, 0});
     q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
     q::Avatar* other = makeAvatar(5.0f, 6.0f);
     Touch onAvatar(avatar->body(), other->body(), {{b2Vec2(0.0f, 1.0f), 10.0f}});

@@ -34,7 +34,7 @@ protected:
         gameplayDocument.clear();
         gameplayDocument.parse<0>(settings.data());
         q::Avatar::forgetSettings();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         q::AvatarServices::statistics = &statistics;
         AvatarFlightControl::tickSource = [this](const World*) { return world ? world->m_tick : 0; };
         AvatarFlightControl::screenWallSource = [this](const World*) { return cameraX; };

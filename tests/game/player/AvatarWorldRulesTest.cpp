@@ -148,7 +148,7 @@ TEST_F(AvatarRulesTest, EveryResetGivesTheAvatarsTheLevelsForm) {
     world->addObject(placed, true, false);
     for (int32_t look : {1, 0, 1}) {
         SCOPED_TRACE(look);
-        world->levelInfo()->avatarLook = look;
+        world->levelInfo()->setAvatarLook(look);
         world->reset(ResetNewAttempt);
         ASSERT_NE(avatar(), nullptr);
         EXPECT_EQ(avatar()->form, look) << "the player's avatar";
@@ -222,7 +222,7 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         save.counts.clear();
-        world->levelInfo()->mode = c.mode;
+        world->levelInfo()->setMode(gameModeFrom(c.mode));
         world->reset(ResetNewAttempt);
         world->setState(PlayState::Playing);
         world->replay().setPlaying(c.replay);
@@ -237,7 +237,7 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
         EXPECT_EQ(save.counts, c.counts);
     }
     world->replay().setPlaying(false);
-    world->levelInfo()->mode = 0;
+    world->levelInfo()->setMode(GameMode::SinglePlayer);
     world->m_save = nullptr;
     q::ItemEffectServices::clear();
 }

@@ -333,7 +333,7 @@ TEST_F(ItemTest, ACloneItemLostInCoopWhileAPlayerIsOutCountsAsMissed) {
         makeWorld();
         MissedPowerUpSave save;
         world->m_save = &save;
-        world->levelInfo()->mode = c.mode;
+        world->levelInfo()->setMode(gameModeFrom(c.mode));
         world->replay().setPlaying(c.replay);
         addAvatar(0, 3.0f, 5.0f);
         if (!c.playerOut) {

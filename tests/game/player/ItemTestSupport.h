@@ -98,7 +98,7 @@ protected:
     // A new world with a physics world, its joint listener and the five players.
     void makeWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         world->createPhysicsWorld();
         world->installDestructionListener(new WorldDestructionListener(world.get()));

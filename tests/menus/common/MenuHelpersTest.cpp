@@ -197,7 +197,7 @@ protected:
     // The text of a level whose second mission is of the type and value.
     static std::string textOf(int32_t type, int32_t value) {
         LevelInfo info;
-        info.settings = {0, type, 0, 0, value, 0};
+        info.setMissions({0, type, 0, 0, value, 0});
         return missionText(info, 1);
     }
 

@@ -43,7 +43,7 @@ TEST_P(BackdropLevelTest, FollowsTimeOfDayAndProgress) {
     FrontProgress progress;
     const BackdropCase& row = GetParam();
     FrontProgress::apply(row.progress);
-    EXPECT_EQ(MainMenuScene::backdropLevel(row.timeOfDay, row.atStart), row.level);
+    EXPECT_EQ(MainMenuScene::backdropLevel(timeOfDayFrom(row.timeOfDay), row.atStart), row.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BackdropLevelTest, ::testing::ValuesIn(kBackdropCases),

@@ -27,7 +27,7 @@ TEST(LobbyScreensTest, TheLobbyIsTheLoadingScenesTargetFive) {
     EXPECT_EQ(SceneMakers::kindOfScene(plain), std::nullopt);
     const int32_t backdrops[][2] = {{0, 167}, {1, 172}, {2, 175}, {3, 180}, {7, 180}};
     for (const auto& [timeOfDay, level] : backdrops)
-        EXPECT_EQ(MultiplayerLobbyScene::backdropLevel(timeOfDay), level) << timeOfDay;
+        EXPECT_EQ(MultiplayerLobbyScene::backdropLevel(timeOfDayFrom(timeOfDay)), level) << timeOfDay;
     SceneMakers::clear();
 }
 

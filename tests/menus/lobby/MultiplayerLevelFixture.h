@@ -102,7 +102,7 @@ protected:
         scene = engine::Scene::create();
         director()->runWithScene(scene);
         frame(0.0f);
-        auto* info = new LevelInfo(0);
+        auto* info = new LevelInfo();
         world = std::make_unique<World>(nullptr, &renderer, info);
     }
     void TearDown() override {

@@ -51,7 +51,7 @@ TEST_F(MultiplayerLevelTest, TimesOfDayUnlockWithTheStagesOfEitherStoryPack) {
             }
             EXPECT_TRUE(entry->isLocal());
             EXPECT_EQ(entry->level.packId, 2);
-            EXPECT_EQ(entry->level.gameMode, 1);
+            EXPECT_EQ(entry->level.gameMode, GameMode::Multiplayer);
         }
         EXPECT_EQ(locked, c.lockedIds) << c.pack0.size() << " " << c.pack1.size();
         // The level without an id is left out; the order is the list's.
@@ -192,15 +192,15 @@ TEST_F(MultiplayerLevelTest, GoGivesTheWorldTheMatchAndStartsItsFirstLevel) {
     ASSERT_TRUE(layer);
     layer->toggleLevel(indexOf(layer, 302));
     layer->toggleLevel(indexOf(layer, 301));
-    world->levelInfo()->userLevel = true;
+    world->levelInfo()->setUserLevel(true);
     // A match before, standing in its second level's third round.
     world->setMatch({7, 8}, 3);
     for (int32_t round = 0; round < 3 + 2; ++round)
         world->match().finishRound();
     layer->onPadItemActivated(Layer::kGoTag, 4);
 
-    EXPECT_EQ(world->levelInfo()->mode, 1);
-    EXPECT_FALSE(world->levelInfo()->userLevel);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::Multiplayer);
+    EXPECT_FALSE(world->levelInfo()->userLevel());
     EXPECT_EQ(world->match().levels(), (std::vector<int32_t>{302, 301}));
     EXPECT_EQ(world->match().roundsPlayed(), 0);
     EXPECT_EQ(world->match().levelIndex(), 0);
@@ -256,8 +256,8 @@ TEST_F(MultiplayerLevelTest, WithoutAnyLevelTheLoadingSceneGetsTheLobby) {
     EXPECT_EQ(SceneMakers::multiplayerLevelSelect(world.get(), setup), lobby);
     EXPECT_EQ(seen.playerCount, 3);
     EXPECT_EQ(SceneMakers::kindOfScene(lobby), SceneKind::Lobby);
-    EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(0), 168);
-    EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(3), 179);
+    EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(TimeOfDay::Dawn), 168);
+    EXPECT_EQ(MultiplayerLevelSelectScene::backdropLevel(TimeOfDay::Night), 179);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(OnlineLevelListLayerTest, TheFirstPackEndsWithSixComingSoonCardsThatDoNot
         const OnlineLevel& record = *layer->levels()[static_cast<size_t>(2 + i)];
         EXPECT_TRUE(record.comingSoon);
         EXPECT_EQ(record.levelId, -1);
-        EXPECT_EQ(record.timeOfDay, i);
+        EXPECT_EQ(numberOf(record.timeOfDay), i);
         EXPECT_EQ(record.displayOpacity, opacities[i]);
         EXPECT_EQ(record.thumbnail, nullptr);
         EXPECT_EQ(record.thumbnailLength, 0u) << "the byte count holds no opacity";
@@ -234,7 +234,7 @@ TEST_P(OnlineListTapTest, ATapStartsTheCardUnderItUnlessItDraggedOrLeftTheCard) 
         EXPECT_EQ(content->currentLevel().levelId, 1000001);
         EXPECT_EQ(content->currentLevel().thumbnailUrl, "https://static.test/thumbs/1000001.jpg");
         ASSERT_NE(World::instance(), nullptr);
-        EXPECT_EQ(World::instance()->levelInfo()->packId, 5);
+        EXPECT_EQ(World::instance()->levelInfo()->packId(), 5);
     }
 }
 

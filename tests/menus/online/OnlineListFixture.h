@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         PackScreenTest::SetUp();
         addSheets();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         content = std::make_unique<OnlineContent>();
         content->setSaveManager(&SaveManager::instance());
         content->loader().setClient(&client);

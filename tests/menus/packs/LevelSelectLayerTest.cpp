@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         PackScreenTest::SetUp();
         LevelSelectLayer::rememberedLevelSlot = -1;
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     }
     void TearDown() override {
         LevelSelectLayer::rememberedLevelSlot = -1;
@@ -282,12 +282,12 @@ TEST_F(LevelSelectLayerTest, StartingALevelSetsUpTheWorldFromTheTappedCard) {
         layer->updateGroupPage(c.shownGroup);
         layer->tryStartLevel(c.slot);
         const LevelInfo& info = *world->levelInfo();
-        EXPECT_EQ(info.timeOfDay, c.timeOfDay);
-        EXPECT_EQ(info.levelIndex, c.index);
-        EXPECT_EQ(info.packId, c.pack);
-        EXPECT_EQ(info.rerun, c.completedBefore);
-        EXPECT_FALSE(info.rerunOff);
-        EXPECT_EQ(info.mode, c.coop ? 2 : 0);
+        EXPECT_EQ(numberOf(info.timeOfDay()), c.timeOfDay);
+        EXPECT_EQ(info.levelIndex(), c.index);
+        EXPECT_EQ(info.packId(), c.pack);
+        EXPECT_EQ(info.rerun(), c.completedBefore);
+        EXPECT_FALSE(info.rerunOff());
+        EXPECT_EQ(info.mode(), c.coop ? GameMode::Coop : GameMode::SinglePlayer);
         EXPECT_EQ(world->m_activePlayers.size(), c.coop ? 2u : 1u);
         EXPECT_TRUE(layer->locked);
         EXPECT_EQ(nextLoadingKind(), 0);

@@ -39,11 +39,11 @@ TEST_F(PackScreensTest, TheScreensAreTheLoadingScenesTargetsThreeAndFour) {
     };
     const Case backdrops[] = {{0, 143, 142, 483}, {1, 169, 170, 485}, {2, 173, 174, 484}, {3, 177, 178, 486}};
     for (const Case& c : backdrops) {
-        EXPECT_EQ(LevelPackScene::backdropLevel(c.timeOfDay), c.packs);
-        EXPECT_EQ(LevelSelectScene::backdropLevel(0, c.timeOfDay), c.levels);
-        EXPECT_EQ(LevelSelectScene::backdropLevel(1, c.timeOfDay), c.levels);
-        EXPECT_EQ(LevelSelectScene::backdropLevel(2, c.timeOfDay), c.extraLevels);
-        EXPECT_EQ(LevelSelectScene::backdropLevel(3, c.timeOfDay), c.extraLevels);
+        EXPECT_EQ(LevelPackScene::backdropLevel(timeOfDayFrom(c.timeOfDay)), c.packs);
+        EXPECT_EQ(LevelSelectScene::backdropLevel(0, timeOfDayFrom(c.timeOfDay)), c.levels);
+        EXPECT_EQ(LevelSelectScene::backdropLevel(1, timeOfDayFrom(c.timeOfDay)), c.levels);
+        EXPECT_EQ(LevelSelectScene::backdropLevel(2, timeOfDayFrom(c.timeOfDay)), c.extraLevels);
+        EXPECT_EQ(LevelSelectScene::backdropLevel(3, timeOfDayFrom(c.timeOfDay)), c.extraLevels);
     }
     EXPECT_EQ(SceneMakers::kindOfScene(other), SceneKind::Credits);
     EXPECT_EQ(SceneMakers::kindOfScene(engine::Scene::create()), std::nullopt);

@@ -18,7 +18,7 @@ public:
     bool isLevelCompleted(int32_t) const override { return false; }
     void setLevelNew(int32_t, bool) override {}
     bool checkpointSkip() const override { return true; }
-    int32_t totalCompletedLevels(int32_t) const override { return 0; }
+    int32_t totalCompletedLevels(GameMode) const override { return 0; }
     void recordLevelCompleted(int32_t, bool) override {}
     void recordClonesSaved(int32_t, int32_t) override {}
     void recordMissions(int32_t, int32_t) override {}
@@ -40,7 +40,7 @@ public:
 
 class PlayCounterFlushTest : public testing::Test {
 protected:
-    PlayCounterFlushTest() : world(nullptr, &renderer, new LevelInfo(0)) { world.m_save = &save; }
+    PlayCounterFlushTest() : world(nullptr, &renderer, new LevelInfo()) { world.m_save = &save; }
 
     // Plays for a while: the counters the tick adds to.
     void play(float seconds, float metres, int32_t presses) {

@@ -112,9 +112,9 @@ TEST_F(EditorSlotsTest, ReadsEverySlotAndSurvivesADamagedDocument) {
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(slots[0].deviceLevelId, 3);
     EXPECT_EQ(slots[0].shortId, "abcde");
-    EXPECT_EQ(slots[0].gameMode, 1);
+    EXPECT_EQ(slots[0].gameMode, GameMode::Multiplayer);
     EXPECT_EQ(slots[0].levelId, 7);
-    EXPECT_EQ(slots[0].timeOfDay, 2);
+    EXPECT_EQ(slots[0].timeOfDay, TimeOfDay::Dusk);
     EXPECT_EQ(slots[0].backgroundLayerChangeCount, 4);
     EXPECT_EQ(slots[0].testLevelCount, 5);
     EXPECT_EQ(slots[0].createUndoCount, 6);

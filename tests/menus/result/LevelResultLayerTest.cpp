@@ -126,9 +126,9 @@ protected:
         // The screens of the world before leave with it: they hand its sound and tint back.
         while (scene && scene->findChildByTag(5))
             scene->removeChildByTagWithCleanup(5, true);
-        auto* info = new LevelInfo(0);
-        info->mode = mode;
-        info->userLevel = community;
+        auto* info = new LevelInfo();
+        info->setMode(gameModeFrom(mode));
+        info->setUserLevel(community);
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_save = &save;
         world->m_hud = &hud;
@@ -535,7 +535,7 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     level.authorName = "Somebody";
     level.funFactor = 0.5f;
     level.playedCount = 12;
-    level.gameMode = 2;
+    level.gameMode = GameMode::Coop;
     content.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>("level"), 5));
     content.pendingShortIds = {"next1"};
     LevelResultLayer* layer = open();
@@ -553,7 +553,7 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     EXPECT_TRUE(copy.authorName.empty());
     EXPECT_FLOAT_EQ(copy.funFactor, -1.0f);
     EXPECT_EQ(copy.playedCount, 0);
-    EXPECT_EQ(copy.gameMode, 2);
+    EXPECT_EQ(copy.gameMode, GameMode::Coop);
     EXPECT_EQ(content.levelData().size(), 5u);
     EXPECT_TRUE(content.pendingShortIds.empty());
 }
@@ -754,7 +754,7 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
         EXPECT_EQ(reopened.levelName, "My canyon");
         EXPECT_EQ(reopened.mappedDeviceLevelId, 1);
         EXPECT_EQ(reopened.levelId, 5123);
-        EXPECT_EQ(reopened.timeOfDay, 2);
+        EXPECT_EQ(reopened.timeOfDay, TimeOfDay::Dusk);
         EXPECT_EQ(reopened.testPlayCount, 4);
         EXPECT_TRUE(reopened.published);
         EXPECT_EQ(reopened.localLevelFile, "slot1.dat");

@@ -96,8 +96,8 @@ protected:
                    int32_t levelIndex = 0, int32_t round = 0) {
         if (world)
             world.reset();
-        auto* info = new LevelInfo(0);
-        info->mode = 1;
+        auto* info = new LevelInfo();
+        info->setMode(GameMode::Multiplayer);
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_save = &save;
         world->m_level->levelNumber = 201;

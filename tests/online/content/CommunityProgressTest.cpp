@@ -99,9 +99,9 @@ TEST_F(CommunityProgressTest, AVersionFiveFileIsWrittenBackByteForByte) {
     // Completed: the first two, so 307; played: the first two.
     EXPECT_EQ(progress.totalCommunityClones(), 307);
     EXPECT_EQ(progress.playedCommunityLevelCount(), 2);
-    EXPECT_EQ(progress.recentLevels(0).size(), 1u);
-    EXPECT_EQ(progress.recentLevels(2).size(), 1u);
-    EXPECT_TRUE(progress.recentLevels(1).empty());
+    EXPECT_EQ(progress.recentLevels(GameMode::SinglePlayer).size(), 1u);
+    EXPECT_EQ(progress.recentLevels(GameMode::Coop).size(), 1u);
+    EXPECT_TRUE(progress.recentLevels(GameMode::Multiplayer).empty());
 
     // Through the file: saved, then loaded by another instance.
     progress.markDirty();
@@ -115,7 +115,7 @@ TEST_F(CommunityProgressTest, AVersionFiveFileIsWrittenBackByteForByte) {
 TEST_F(CommunityProgressTest, ProgressMadeThroughTheOperationsHasTheFileSizeOfItsRecords) {
     EXPECT_EQ(progress.writeCommunityProgress().size(), 25u);
     progress.markCommunityLevelCompleted("level-one");
-    progress.recordCommunityLevelPlayed("level-two", "SHORT", stampA, 1);
+    progress.recordCommunityLevelPlayed("level-two", "SHORT", stampA, GameMode::Multiplayer);
     progress.setCommunityLevelRating("level-three", 0.5f, 0.5f);
     const std::vector<unsigned char> bytes = progress.writeCommunityProgress();
     ASSERT_EQ(bytes.size(), 25u + 49u * 3u);
@@ -277,10 +277,10 @@ TEST_F(CommunityProgressTest, FilesOfAnotherWriterReadByTheirLevelIds) {
     EXPECT_TRUE(progress.isCommunityLevelVersionPlayed("community-alpha", stampA));
     EXPECT_TRUE(progress.isPublishedShortId("BETA1"));
     EXPECT_FALSE(progress.isCommunityLevelPlayed("community-beta"));
-    EXPECT_TRUE(progress.hasLikedLevels(2));
+    EXPECT_TRUE(progress.hasLikedLevels(GameMode::Coop));
     std::vector<std::string> coop, multiplayer;
-    progress.recentLevelShortIds(2, coop);
-    progress.recentLevelShortIds(1, multiplayer);
+    progress.recentLevelShortIds(GameMode::Coop, coop);
+    progress.recentLevelShortIds(GameMode::Multiplayer, multiplayer);
     EXPECT_EQ(coop, std::vector<std::string>{"ALPHA"});
     EXPECT_EQ(multiplayer, std::vector<std::string>{"GAMMA"});
     EXPECT_EQ(progress.lastSeenNewsId(2), 7);
@@ -348,7 +348,7 @@ TEST_F(CommunityProgressTest, ADamagedFileIsKeptAndTheNextWriteStartsFromWhatCou
         loaded.clock = [this] { return now; };
         loaded.uploadSave = nullptr;
         loaded.loadCommunityProgress();
-        loaded.recordCommunityLevelPlayed("new level", "NEWID", stampB, 0);
+        loaded.recordCommunityLevelPlayed("new level", "NEWID", stampB, GameMode::SinglePlayer);
         ASSERT_TRUE(loaded.saveCommunityProgress(false));
         ASSERT_TRUE(std::filesystem::exists(folder + "commsave.bin.damaged-1"));
         EXPECT_EQ(TempTree::read(folder + "commsave.bin.damaged-1"), c.bytes) << "the old bytes are kept";
@@ -428,7 +428,7 @@ TEST_F(CommunityProgressTest, MergingKeepsWhatWasReachedAnywhereAndTheLocalTexts
 }
 
 TEST_F(CommunityProgressTest, AMergeLeavesTheDirtyFlagAndTheRecentListsOfHeldLevelsAlone) {
-    progress.recordCommunityLevelPlayed("held", "HELD1", stampA, 0);
+    progress.recordCommunityLevelPlayed("held", "HELD1", stampA, GameMode::SinglePlayer);
     ASSERT_TRUE(progress.isDirty());
     const uint32_t key = CommunityProgress::keyOf("held");
     progress.readCommunityProgress(Bytes()
@@ -440,15 +440,16 @@ TEST_F(CommunityProgressTest, AMergeLeavesTheDirtyFlagAndTheRecentListsOfHeldLev
                                    true);
     EXPECT_TRUE(progress.isDirty());
     std::vector<std::string> singlePlayer, multiplayer;
-    progress.recentLevelShortIds(0, singlePlayer);
-    progress.recentLevelShortIds(1, multiplayer);
+    progress.recentLevelShortIds(GameMode::SinglePlayer, singlePlayer);
+    progress.recentLevelShortIds(GameMode::Multiplayer, multiplayer);
     EXPECT_EQ(singlePlayer, (std::vector<std::string>{"HELD1", "NEWLY"}));
     EXPECT_TRUE(multiplayer.empty());
     EXPECT_EQ(progress.playedCommunityLevelCount(), 2);
 }
 
 TEST_F(CommunityProgressTest, ARecentListReadFromAFileHoldsEachShortIdOnceNewestFirst) {
-    progress.recordCommunityLevelPlayed("held", "HELD1", stampA, 0); // played at 1700000000
+    progress.recordCommunityLevelPlayed("held", "HELD1", stampA,
+                                        GameMode::SinglePlayer); // played at 1700000000
     progress.readCommunityProgress(Bytes()
                                        .head(5)
                                        .u32(5)
@@ -462,11 +463,11 @@ TEST_F(CommunityProgressTest, ARecentListReadFromAFileHoldsEachShortIdOnceNewest
     // Each new one went to the front, a known one took the file's time; the sort keeps ties in that
     // order.
     std::vector<std::string> singlePlayer, coop;
-    progress.recentLevelShortIds(0, singlePlayer);
-    progress.recentLevelShortIds(2, coop);
+    progress.recentLevelShortIds(GameMode::SinglePlayer, singlePlayer);
+    progress.recentLevelShortIds(GameMode::Coop, coop);
     EXPECT_EQ(singlePlayer, (std::vector<std::string>{"OTHER", "SAME1", "HELD1"}));
-    EXPECT_EQ(progress.recentLevels(0)[1].lastPlayed, 9);
-    EXPECT_EQ(progress.recentLevels(0)[2].lastPlayed, 7);
+    EXPECT_EQ(progress.recentLevels(GameMode::SinglePlayer)[1].lastPlayed, 9);
+    EXPECT_EQ(progress.recentLevels(GameMode::SinglePlayer)[2].lastPlayed, 7);
     EXPECT_EQ(coop, std::vector<std::string>{"COOP1"});
 }
 
@@ -533,44 +534,44 @@ TEST_F(CommunityProgressTest, PublishingNeedsFiveCharactersAndHappensOnce) {
     EXPECT_FALSE(progress.isPublishedShortId("ZZZZZ"));
 
     // A played level's short id is no published one.
-    progress.recordCommunityLevelPlayed("theirs", "PLAYD", stampA, 0);
+    progress.recordCommunityLevelPlayed("theirs", "PLAYD", stampA, GameMode::SinglePlayer);
     EXPECT_FALSE(progress.isPublishedShortId("PLAYD"));
 }
 
 TEST_F(CommunityProgressTest, AVersionCountsAsPlayedOnlyForItsExactTimestamp) {
-    progress.recordCommunityLevelPlayed("level", "SHORT", stampA, 0);
+    progress.recordCommunityLevelPlayed("level", "SHORT", stampA, GameMode::SinglePlayer);
     EXPECT_TRUE(progress.isCommunityLevelVersionPlayed("level", stampA));
     EXPECT_FALSE(progress.isCommunityLevelVersionPlayed("level", stampA.substr(0, 18)));
     EXPECT_FALSE(progress.isCommunityLevelVersionPlayed("level", std::string(stampA) + "0"));
     EXPECT_FALSE(progress.isCommunityLevelVersionPlayed("level", stampB));
     EXPECT_FALSE(progress.isCommunityLevelVersionPlayed("other", stampA));
     // A start with too short a text stores nothing.
-    progress.recordCommunityLevelPlayed("short", "SHORT", stampA.substr(0, 18), 0);
-    progress.recordCommunityLevelPlayed("short", "SHRT", stampA, 0);
+    progress.recordCommunityLevelPlayed("short", "SHORT", stampA.substr(0, 18), GameMode::SinglePlayer);
+    progress.recordCommunityLevelPlayed("short", "SHRT", stampA, GameMode::SinglePlayer);
     EXPECT_FALSE(progress.isCommunityLevelPlayed("short"));
 }
 
 TEST_F(CommunityProgressTest, PlayingALevelTwiceKeepsOneRecentEntryMovedToTheFront) {
-    progress.recordCommunityLevelPlayed("first", "FIRST", stampA, 2);
+    progress.recordCommunityLevelPlayed("first", "FIRST", stampA, GameMode::Coop);
     now += 10;
-    progress.recordCommunityLevelPlayed("second", "SECND", stampA, 2);
+    progress.recordCommunityLevelPlayed("second", "SECND", stampA, GameMode::Coop);
     now += 10;
-    progress.recordCommunityLevelPlayed("first", "FIRST", stampB, 2);
+    progress.recordCommunityLevelPlayed("first", "FIRST", stampB, GameMode::Coop);
 
     std::vector<std::string> coop;
-    progress.recentLevelShortIds(2, coop);
+    progress.recentLevelShortIds(GameMode::Coop, coop);
     EXPECT_EQ(coop, (std::vector<std::string>{"FIRST", "SECND"}));
-    EXPECT_EQ(progress.recentLevels(2).front().lastPlayed, now);
+    EXPECT_EQ(progress.recentLevels(GameMode::Coop).front().lastPlayed, now);
     EXPECT_EQ(progress.playedCommunityLevelCount(), 2);
     EXPECT_EQ(progress.record("first").lastPlayed, now);
     EXPECT_EQ(progress.record("first").gameMode, 2);
 
     // A mode outside 0 to 2 is stored but lists nowhere.
-    progress.recordCommunityLevelPlayed("odd", "ODDMO", stampA, 7);
+    progress.recordCommunityLevelPlayed("odd", "ODDMO", stampA, gameModeFrom(7));
     EXPECT_TRUE(progress.isCommunityLevelPlayed("odd"));
     EXPECT_EQ(progress.playedCommunityLevelCount(), 3);
-    for (int32_t mode : {0, 1})
-        EXPECT_TRUE(progress.recentLevels(mode).empty()) << mode;
+    for (GameMode mode : {GameMode::SinglePlayer, GameMode::Multiplayer})
+        EXPECT_TRUE(progress.recentLevels(mode).empty()) << numberOf(mode);
 }
 
 TEST_F(CommunityProgressTest, TheRecentShortIdsStopAtThirty) {
@@ -578,11 +579,12 @@ TEST_F(CommunityProgressTest, TheRecentShortIdsStopAtThirty) {
         ++now;
         char shortId[6];
         std::snprintf(shortId, sizeof shortId, "S%04d", i);
-        progress.recordCommunityLevelPlayed("level" + std::to_string(i), shortId, stampA, 1);
+        progress.recordCommunityLevelPlayed("level" + std::to_string(i), shortId, stampA,
+                                            GameMode::Multiplayer);
     }
-    EXPECT_EQ(progress.recentLevels(1).size(), 35u);
+    EXPECT_EQ(progress.recentLevels(GameMode::Multiplayer).size(), 35u);
     std::vector<std::string> out{"kept"};
-    progress.recentLevelShortIds(1, out);
+    progress.recentLevelShortIds(GameMode::Multiplayer, out);
     ASSERT_EQ(out.size(), 31u);
     EXPECT_EQ(out[0], "kept");
     EXPECT_EQ(out[1], "S0034");
@@ -593,36 +595,36 @@ TEST_F(CommunityProgressTest, LikedLevelsAreListedInKeyOrderFromTheStartLevelOn)
     // Liked (fun at 1) single-player levels, one liked co-op level, one disliked.
     std::vector<std::pair<uint32_t, std::string>> liked;
     for (const char* id : {"l1", "l2", "l3", "l4"}) {
-        progress.recordCommunityLevelPlayed(id, std::string(id) + "xyz", stampA, 0);
+        progress.recordCommunityLevelPlayed(id, std::string(id) + "xyz", stampA, GameMode::SinglePlayer);
         progress.setCommunityLevelRating(id, 1.0f, 0.0f);
         liked.emplace_back(CommunityProgress::keyOf(id), std::string(id) + "xyz");
     }
     std::sort(liked.begin(), liked.end());
-    progress.recordCommunityLevelPlayed("coop", "COOPL", stampA, 2);
+    progress.recordCommunityLevelPlayed("coop", "COOPL", stampA, GameMode::Coop);
     progress.setCommunityLevelRating("coop", 1.0f, 0.0f);
-    progress.recordCommunityLevelPlayed("meh", "MEHLV", stampA, 0);
+    progress.recordCommunityLevelPlayed("meh", "MEHLV", stampA, GameMode::SinglePlayer);
     progress.setCommunityLevelRating("meh", 0.99f, 0.0f);
     EXPECT_TRUE(progress.isCommunityLevelLiked("coop"));
     EXPECT_FALSE(progress.isCommunityLevelLiked("meh"));
-    EXPECT_TRUE(progress.hasLikedLevels(2));
-    EXPECT_FALSE(progress.hasLikedLevels(1));
+    EXPECT_TRUE(progress.hasLikedLevels(GameMode::Coop));
+    EXPECT_FALSE(progress.hasLikedLevels(GameMode::Multiplayer));
 
     std::vector<std::string> all;
-    progress.likedLevelShortIds(0, all, 20, "");
+    progress.likedLevelShortIds(GameMode::SinglePlayer, all, 20, "");
     ASSERT_EQ(all.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(all[i], liked[i].second);
 
     std::vector<std::string> fromThird;
     const std::string thirdId = "l" + liked[2].second.substr(1, 1);
-    progress.likedLevelShortIds(0, fromThird, 20, thirdId);
+    progress.likedLevelShortIds(GameMode::SinglePlayer, fromThird, 20, thirdId);
     EXPECT_EQ(fromThird, (std::vector<std::string>{liked[2].second, liked[3].second}));
 
     std::vector<std::string> two;
-    progress.likedLevelShortIds(0, two, 2, "");
+    progress.likedLevelShortIds(GameMode::SinglePlayer, two, 2, "");
     EXPECT_EQ(two.size(), 2u);
     std::vector<std::string> unknownStart;
-    progress.likedLevelShortIds(0, unknownStart, 20, "nowhere");
+    progress.likedLevelShortIds(GameMode::SinglePlayer, unknownStart, 20, "nowhere");
     EXPECT_TRUE(unknownStart.empty());
 }
 

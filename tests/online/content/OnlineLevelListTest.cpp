@@ -96,26 +96,26 @@ TEST_F(OnlineLevelListTest, PackSearchesStopAtAPackWithoutDawnAndUseTheFirstOfTw
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levelId);
-        EXPECT_EQ(content.isOnlineLevel(c.levelId, c.mode), c.listed);
+        EXPECT_EQ(content.isOnlineLevel(c.levelId, gameModeFrom(c.mode)), c.listed);
     }
     OnlineLevel level;
     EXPECT_TRUE(content.fillOnlineMpLevel(level, 2000001));
-    EXPECT_EQ(level.gameMode, 1);
+    EXPECT_EQ(level.gameMode, GameMode::Multiplayer);
     EXPECT_EQ(level.packId, 4);
     EXPECT_FALSE(content.fillOnlineMpLevel(level, 2000002));
 
     std::vector<std::unique_ptr<OnlineLevel>> levels;
-    content.onlineLevelsOfPack(levels, 7, 0);
+    content.onlineLevelsOfPack(levels, 7, GameMode::SinglePlayer);
     ASSERT_EQ(levels.size(), 1u) << "the first pack 7 only, without its http level";
     EXPECT_EQ(levels[0]->levelId, 1000041);
     levels.clear();
-    content.onlineLevelsOfPack(levels, 5, 0);
+    content.onlineLevelsOfPack(levels, 5, GameMode::SinglePlayer);
     EXPECT_TRUE(levels.empty());
 }
 
 TEST_F(OnlineLevelListTest, RecordsCarryTheListedValuesAndOnlyHttpsLevelsAreUsable) {
     std::vector<std::unique_ptr<OnlineLevel>> levels;
-    content.onlineLevelsOfPack(levels, 4, 0);
+    content.onlineLevelsOfPack(levels, 4, GameMode::SinglePlayer);
     ASSERT_EQ(levels.size(), 3u);
     const OnlineLevel& three = *levels[1];
     EXPECT_EQ(three.levelId, 1000003);
@@ -148,22 +148,22 @@ TEST_F(OnlineLevelListTest, RecordsCarryTheListedValuesAndOnlyHttpsLevelsAreUsab
 
 TEST_F(OnlineLevelListTest, CountsAndLatestLevel) {
     EXPECT_EQ(content.onlineLevelCount(), 10) << "every group from dawn on, of every pack";
-    EXPECT_TRUE(content.hasOnlineLevels(0));
-    EXPECT_TRUE(content.hasOnlineLevels(1));
-    EXPECT_FALSE(content.hasOnlineLevels(2));
+    EXPECT_TRUE(content.hasOnlineLevels(GameMode::SinglePlayer));
+    EXPECT_TRUE(content.hasOnlineLevels(GameMode::Multiplayer));
+    EXPECT_FALSE(content.hasOnlineLevels(GameMode::Coop));
 
     OnlineLevel latest;
-    ASSERT_TRUE(content.featuredLevel(latest, 0));
+    ASSERT_TRUE(content.featuredLevel(latest, GameMode::SinglePlayer));
     EXPECT_EQ(latest.levelId, 1000001) << "the last listed, not the largest id";
     EXPECT_EQ(latest.packId, 4);
-    EXPECT_EQ(latest.gameMode, 0);
-    ASSERT_TRUE(content.featuredLevel(latest, 1));
+    EXPECT_EQ(latest.gameMode, GameMode::SinglePlayer);
+    ASSERT_TRUE(content.featuredLevel(latest, GameMode::Multiplayer));
     EXPECT_EQ(latest.levelId, 2000001);
 
     content.clearOnlineLevels();
     EXPECT_EQ(content.onlineLevelCount(), 0);
-    EXPECT_FALSE(content.featuredLevel(latest, 0));
-    EXPECT_FALSE(content.isOnlineLevel(1000001, 0));
+    EXPECT_FALSE(content.featuredLevel(latest, GameMode::SinglePlayer));
+    EXPECT_FALSE(content.isOnlineLevel(1000001, GameMode::SinglePlayer));
 }
 
 TEST_F(OnlineLevelListTest, TheNextLevelSkipsCompletedOnesAndWrapsRound) {
@@ -218,20 +218,20 @@ TEST_F(OnlineLevelListTest, EveryRecordCarriesTheGameModeOfItsList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<OnlineLevel>> levels;
-        content.onlineLevelsOfPack(levels, 6, c.coop ? 2 : 0);
+        content.onlineLevelsOfPack(levels, 6, c.coop ? GameMode::Coop : GameMode::SinglePlayer);
         ASSERT_EQ(levels.size(), 2u);
-        EXPECT_EQ(levels[0]->gameMode, c.gameMode);
-        EXPECT_EQ(levels[1]->gameMode, c.gameMode);
+        EXPECT_EQ(numberOf(levels[0]->gameMode), c.gameMode);
+        EXPECT_EQ(numberOf(levels[1]->gameMode), c.gameMode);
         OnlineLevel next;
-        next.gameMode = -1;
+        next.gameMode = gameModeFrom(-1);
         ASSERT_TRUE(content.nextUncompletedOnlineLevel(c.first, next, 6, c.coop));
         EXPECT_EQ(next.levelId, c.second);
-        EXPECT_EQ(next.gameMode, c.gameMode);
+        EXPECT_EQ(numberOf(next.gameMode), c.gameMode);
         OnlineLevel byId;
-        byId.gameMode = -1;
+        byId.gameMode = gameModeFrom(-1);
         ASSERT_TRUE(content.nextOnlineLevel(c.first, byId, 6, c.coop));
         EXPECT_EQ(byId.levelId, c.second);
-        EXPECT_EQ(byId.gameMode, c.gameMode);
+        EXPECT_EQ(numberOf(byId.gameMode), c.gameMode);
     }
 }
 
@@ -258,18 +258,18 @@ TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
     World world(nullptr, &renderer, new LevelInfo());
     ASSERT_NE(world.m_level, nullptr);
     LevelContainer& container = *world.m_level;
-    const std::array<int32_t, 6> before = world.levelInfo()->settings;
+    const std::array<int32_t, 6> before = world.levelInfo()->missions();
 
     EXPECT_FALSE(content.applyOnlineLevelMissions(&world, 1000002, 4)) << "one value missing";
-    EXPECT_EQ(world.levelInfo()->settings, before);
+    EXPECT_EQ(world.levelInfo()->missions(), before);
     EXPECT_TRUE(content.applyOnlineLevelMissions(&world, 1000001, 4));
-    EXPECT_EQ(world.levelInfo()->settings, (std::array<int32_t, 6>{1, 2, 3, 10, 20, 30}));
+    EXPECT_EQ(world.levelInfo()->missions(), (std::array<int32_t, 6>{1, 2, 3, 10, 20, 30}));
 
-    EXPECT_TRUE(content.applyOnlineLevelName(&world, 0, 1000001, 4));
+    EXPECT_TRUE(content.applyOnlineLevelName(&world, GameMode::SinglePlayer, 1000001, 4));
     EXPECT_EQ(container.name(), "Full");
-    EXPECT_TRUE(content.applyOnlineLevelName(&world, 0, 1000002, 4));
+    EXPECT_TRUE(content.applyOnlineLevelName(&world, GameMode::SinglePlayer, 1000002, 4));
     EXPECT_EQ(container.name(), "") << "no name is an empty name";
-    EXPECT_FALSE(content.applyOnlineLevelName(&world, 0, 1000003, 4));
+    EXPECT_FALSE(content.applyOnlineLevelName(&world, GameMode::SinglePlayer, 1000003, 4));
 }
 
 TEST_F(OnlineLevelListTest, OutdatedCopiesAreRemovedFromTheCacheFolder) {
@@ -298,7 +298,7 @@ TEST_F(OnlineLevelListTest, LoadingReadsTheLocalListOrNone) {
     tree.write("xdg/Quillow/cache/1000003_2.dat", "old");
     content.clearOnlineLevels();
     content.loadOnlineLevels();
-    EXPECT_TRUE(content.isOnlineLevel(1000003, 0));
+    EXPECT_TRUE(content.isOnlineLevel(1000003, GameMode::SinglePlayer));
     EXPECT_FALSE(std::filesystem::exists(cacheFile("1000003_2.dat")));
 
     tree.write("xdg/Quillow/data/online_levels.xml", "<online><sp_levels>");
@@ -352,13 +352,13 @@ TEST_F(OfficialLevelsTest, RecordsOfTheGamesOwnLevels) {
     EXPECT_TRUE(levels[0]->official);
     EXPECT_TRUE(levels[0]->unfinished);
     EXPECT_FALSE(levels[1]->unfinished) << "completed";
-    EXPECT_EQ(levels[2]->timeOfDay, 2);
+    EXPECT_EQ(levels[2]->timeOfDay, TimeOfDay::Dusk);
     EXPECT_EQ(levels[2]->localLevelFile, "levels/level3.dat");
-    EXPECT_EQ(levels[2]->gameMode, 0);
+    EXPECT_EQ(levels[2]->gameMode, GameMode::SinglePlayer);
     levels.clear();
     content.officialCoopLevels(levels);
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(levels[0]->gameMode, 2);
+    EXPECT_EQ(levels[0]->gameMode, GameMode::Coop);
 }
 
 TEST_F(OfficialLevelsTest, MultiplayerLevelsUnlockWithTheStagesOfTheFirstTwoPacks) {
@@ -378,10 +378,10 @@ TEST_F(OfficialLevelsTest, MultiplayerLevelsUnlockWithTheStagesOfTheFirstTwoPack
         ASSERT_EQ(levels.size(), c.unfinished.size());
         for (size_t i = 0; i < levels.size(); ++i) {
             EXPECT_EQ(levels[i]->unfinished, c.unfinished[i]) << i;
-            EXPECT_EQ(levels[i]->gameMode, 1);
+            EXPECT_EQ(levels[i]->gameMode, GameMode::Multiplayer);
         }
         EXPECT_EQ(levels.back()->levelId, 0);
-        EXPECT_EQ(levels.back()->timeOfDay, 3);
+        EXPECT_EQ(levels.back()->timeOfDay, TimeOfDay::Night);
     }
 }
 

@@ -64,11 +64,11 @@ private:
 TEST(EditorServerRepliesTest, NumbersNamesAndDatesConvertAsTheServerWritesThem) {
     const std::pair<int32_t, int32_t> modes[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-1, 2}};
     for (const auto& [type, mode] : modes)
-        EXPECT_EQ(editorserver::gameMode(type), mode) << type;
+        EXPECT_EQ(numberOf(editorserver::gameMode(type)), mode) << type;
     for (const std::string type : {"0", "1", "2", "7"}) {
         const auto level = editorserver::level(parse(levelJson("5", "x", type)));
         ASSERT_TRUE(level) << type;
-        EXPECT_EQ(level->gameMode, type == "0" ? 0 : type == "1" ? 1 : 2) << type;
+        EXPECT_EQ(numberOf(level->gameMode), type == "0" ? 0 : type == "1" ? 1 : 2) << type;
     }
 
     EXPECT_EQ(editorserver::upperName("abc"), "ABC");
@@ -106,7 +106,7 @@ TEST(EditorServerRepliesTest, ListsReadAsArraysOrObjectsAndBadLevelsRefuseTheRep
     EXPECT_EQ((*array)[0].name, "ONE");
     EXPECT_EQ((*array)[1].levelId, 2);
     EXPECT_EQ((*array)[0].levelPack, 2);
-    EXPECT_EQ((*array)[0].timeOfDay, 1);
+    EXPECT_EQ((*array)[0].timeOfDay, TimeOfDay::Day);
     EXPECT_EQ((*array)[0].levelOrder, 3);
     EXPECT_EQ((*array)[0].testerId, 9);
     EXPECT_EQ((*array)[0].platformId, 1);
@@ -153,7 +153,8 @@ TEST(EditorServerRepliesTest, SortingFiltersByPlatformSortsByTheKindAndReversesW
     };
     for (size_t i = 0; i < all.size(); ++i) {
         const auto& [id, day, mode, name, stamp, order, pack, platform] = rows[i];
-        all[i] = EditorServerLevel{id, pack, day, mode, name, stamp, order, 0, platform};
+        all[i] = EditorServerLevel{id, pack,    timeOfDayFrom(day), gameModeFrom(mode), name, stamp, order,
+                                   0,  platform};
     }
     const auto ids = [&](const std::vector<size_t>& shown) {
         std::vector<int32_t> out;

@@ -12,21 +12,22 @@ namespace {
 std::string describe(const OnlineLevel& level) {
     std::ostringstream out;
     out << "levelId " << level.levelId << "\nserviceLevelId " << level.serviceLevelId << "\npackId "
-        << level.packId << "\ntimeOfDay " << level.timeOfDay << "\ngameMode " << level.gameMode << "\ncount "
-        << level.count << "\nlevelName " << level.levelName << "\ntimeStamp " << level.timeStamp
-        << "\nbackgroundLayerChangeCount " << level.backgroundLayerChangeCount << "\nmappedDeviceLevelId "
-        << level.mappedDeviceLevelId << "\ntestPlayCount " << level.testPlayCount << "\ndataUrl "
-        << level.dataUrl << "\nthumbnailUrl " << level.thumbnailUrl << "\nlevelData "
-        << static_cast<const void*>(level.levelData) << " " << level.levelDataLength << "\nthumbnail "
-        << static_cast<const void*>(level.thumbnail) << " " << level.thumbnailLength << "\nshortId "
-        << level.shortId << "\ntimestampText " << level.timestampText << "\nauthorName " << level.authorName
-        << "\ntext " << level.text << "\ndifficultyFactor " << level.difficultyFactor << "\nfunFactor "
-        << level.funFactor << "\nplayedCount " << level.playedCount << "\nlocalLevelFile "
-        << level.localLevelFile << "\nlocalThumbnailFile " << level.localThumbnailFile << "\nversion "
-        << level.version << "\nisUpdate " << level.isUpdate << "\nfbUserId " << level.fbUserId
-        << "\nundoCount " << level.undoCount << "\nautoThumbnails " << level.autoThumbnails << "\npublished "
-        << level.published << "\nofficial " << level.official << "\nunfinished " << level.unfinished
-        << "\ncomingSoon " << level.comingSoon << "\ndisplayOpacity " << int(level.displayOpacity) << "\n";
+        << level.packId << "\ntimeOfDay " << numberOf(level.timeOfDay) << "\ngameMode "
+        << numberOf(level.gameMode) << "\ncount " << level.count << "\nlevelName " << level.levelName
+        << "\ntimeStamp " << level.timeStamp << "\nbackgroundLayerChangeCount "
+        << level.backgroundLayerChangeCount << "\nmappedDeviceLevelId " << level.mappedDeviceLevelId
+        << "\ntestPlayCount " << level.testPlayCount << "\ndataUrl " << level.dataUrl << "\nthumbnailUrl "
+        << level.thumbnailUrl << "\nlevelData " << static_cast<const void*>(level.levelData) << " "
+        << level.levelDataLength << "\nthumbnail " << static_cast<const void*>(level.thumbnail) << " "
+        << level.thumbnailLength << "\nshortId " << level.shortId << "\ntimestampText " << level.timestampText
+        << "\nauthorName " << level.authorName << "\ntext " << level.text << "\ndifficultyFactor "
+        << level.difficultyFactor << "\nfunFactor " << level.funFactor << "\nplayedCount "
+        << level.playedCount << "\nlocalLevelFile " << level.localLevelFile << "\nlocalThumbnailFile "
+        << level.localThumbnailFile << "\nversion " << level.version << "\nisUpdate " << level.isUpdate
+        << "\nfbUserId " << level.fbUserId << "\nundoCount " << level.undoCount << "\nautoThumbnails "
+        << level.autoThumbnails << "\npublished " << level.published << "\nofficial " << level.official
+        << "\nunfinished " << level.unfinished << "\ncomingSoon " << level.comingSoon << "\ndisplayOpacity "
+        << int(level.displayOpacity) << "\n";
     for (const auto& [key, value] : level.meta)
         out << "meta " << key << "=" << value << "\n";
     return out.str();
@@ -34,7 +35,7 @@ std::string describe(const OnlineLevel& level) {
 
 TEST(OnlineLevelTest, ClearResetsTheRecordButKeepsTheEditorCountsAndTheMetaMap) {
     const unsigned char bytes[] = {1, 2, 3};
-    OnlineLevel level(7, 2, 3, 1, 42, "Name", 1700000000, 5, 9, 4);
+    OnlineLevel level(7, 2, TimeOfDay::Night, GameMode::Multiplayer, 42, "Name", 1700000000, 5, 9, 4);
     level.serviceLevelId = "L";
     level.dataUrl = "https://d";
     level.thumbnailUrl = "https://t";

@@ -127,7 +127,7 @@ TEST_F(ReplyParsingTest, AListLongerThanTheRequestAskedForIsAnUnusableReply) {
     OnlineFeed search;
     search.flags = OnlineFeed::searchFlag;
     search.text = "fans";
-    const auto feeds = [&] { client.requestFeeds(&owner, 0); };
+    const auto feeds = [&] { client.requestFeeds(&owner, GameMode::SinglePlayer); };
     const auto fiveLevels = [&] {
         client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "");
     };
@@ -241,7 +241,7 @@ TEST_F(ReplyParsingTest, ALevelReplyReadsEachMemberOrItsDefault) {
     const OnlineLevel& full = owner.levels[0];
     EXPECT_EQ(full.serviceLevelId, "L");
     EXPECT_EQ(full.levelName, "Name");
-    EXPECT_EQ(full.gameMode, 2);
+    EXPECT_EQ(full.gameMode, GameMode::Coop);
     EXPECT_EQ(full.shortId, "S");
     EXPECT_EQ(full.timestampText, "2026-01-02 03:04:05");
     EXPECT_EQ(full.authorName, "A");
@@ -257,7 +257,7 @@ TEST_F(ReplyParsingTest, ALevelReplyReadsEachMemberOrItsDefault) {
         SCOPED_TRACE(i);
         EXPECT_EQ(empty.serviceLevelId, "");
         EXPECT_EQ(empty.levelName, "N/A");
-        EXPECT_EQ(empty.gameMode, -1);
+        EXPECT_EQ(empty.gameMode, gameModeFrom(-1));
         EXPECT_EQ(empty.shortId, "N/A");
         EXPECT_EQ(empty.timestampText, "N/A");
         EXPECT_EQ(empty.authorName, "N/A");
@@ -452,8 +452,8 @@ TEST_F(ReplyParsingTest, AListReplyThatCannotBeReadIsAskedForAgainNotAnsweredFro
         std::string received;
     };
     const Row rows[] = {
-        {"feeds", [&] { client.requestFeeds(&owner, 0); }, "<html><body>Welcome</body></html>",
-         "failed 11 0 0", "[]", "feeds 0"},
+        {"feeds", [&] { client.requestFeeds(&owner, GameMode::SinglePlayer); },
+         "<html><body>Welcome</body></html>", "failed 11 0 0", "[]", "feeds 0"},
         {"feed content",
          [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", ""); }, "{}",
          "failed 12 0 0", "[{}]", "levels 1"},
@@ -490,7 +490,7 @@ TEST_F(ReplyParsingTest, WithoutAnHttpClientEachRequestFailsAtOnceForWantOfAConn
     };
     const Row rows[] = {
         {"the probe", [&] { client.checkConnection(&owner); }, "failed 28 3 0"},
-        {"the feeds", [&] { client.requestFeeds(&owner, 0); }, "failed 11 3 0"},
+        {"the feeds", [&] { client.requestFeeds(&owner, GameMode::SinglePlayer); }, "failed 11 3 0"},
         {"feed content",
          [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "u"); },
          "failed 12 3 0"},

@@ -64,7 +64,7 @@ TEST(SampleLevelCompletionTest, FinishingLevel1RecordsItsResultAndReportsItsAchi
     platform::FakeClock still;
     {
         NullWorldRenderer renderer;
-        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&still);
         world->m_save = &progress;
         const std::vector<unsigned char> level = bytesOf(resources + "/levels/level1.dat");

@@ -63,7 +63,7 @@ TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
     const std::vector<int32_t> coop = listedLevelIds("coop_levels");
     levels.insert(levels.end(), coop.begin(), coop.end());
     ASSERT_FALSE(levels.empty());
-    const std::array<int32_t, 6> defaults = LevelInfo().settings;
+    const std::array<int32_t, 6> defaults = LevelInfo::kDefaultMissions;
     platform::FakeClock still;
     for (int32_t number : levels) {
         SCOPED_TRACE("level " + std::to_string(number));
@@ -73,14 +73,14 @@ TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
                                        recording));
         ASSERT_EQ(recording.players, 1);
         NullWorldRenderer renderer;
-        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&still);
         const std::vector<unsigned char> level =
             fileBytes(resources + "/levels/level" + std::to_string(number) + ".dat");
         ByteBuffer buffer(level.data(), level.size());
         ASSERT_EQ(world->m_level->load(buffer, false), 0);
         world->m_level->levelNumber = number;
-        EXPECT_NE(world->levelInfo()->settings, defaults) << "the level has missions of its own";
+        EXPECT_NE(world->levelInfo()->missions(), defaults) << "the level has missions of its own";
         world->reset(ResetNewAttempt);
         world->setState(PlayState::Playing);
 

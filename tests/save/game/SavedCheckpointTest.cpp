@@ -39,7 +39,7 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
     SaveManager progress(true);
     {
         NullWorldRenderer renderer;
-        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&stillClock);
         world->m_save = &progress;
         world->m_level->levelNumber = levelNumber;

@@ -40,14 +40,14 @@ protected:
 };
 
 TEST_F(AmbienceTest, ARepeatDoesNothingAndDroppingTheLayerKeepsTheGroup) {
-    playAmbience(2, true);
+    playAmbience(TimeOfDay::Dusk, true);
     EXPECT_EQ(started(), (std::vector<int32_t>{7, 0, 9}));
     int32_t buffers = sound.backend->buffersCreated;
 
-    playAmbience(2, true);
+    playAmbience(TimeOfDay::Dusk, true);
     EXPECT_TRUE(started().empty());
 
-    playAmbience(2, false);
+    playAmbience(TimeOfDay::Dusk, false);
     EXPECT_EQ(started(), (std::vector<int32_t>{7, 0}));
     EXPECT_EQ(playing(), (std::set<int32_t>{7, 0}));
     EXPECT_FALSE(ambienceState().layer);
@@ -56,7 +56,7 @@ TEST_F(AmbienceTest, ARepeatDoesNothingAndDroppingTheLayerKeepsTheGroup) {
     stopAmbience(true);
     EXPECT_TRUE(playing().empty());
     EXPECT_FALSE(ambienceState().playing);
-    playAmbience(2, false);
+    playAmbience(TimeOfDay::Dusk, false);
     EXPECT_EQ(started(), (std::vector<int32_t>{7, 0}));
 }
 
@@ -72,17 +72,17 @@ TEST_F(AmbienceTest, BaseLoopByTimeOfDayAndDevice) {
     for (const Case& c : cases) {
         DeviceProfile::instance().performanceClass = c.performanceClass;
         stopAmbience(true);
-        playAmbience(c.timeOfDay, true);
+        playAmbience(timeOfDayFrom(c.timeOfDay), true);
         EXPECT_EQ(started(), c.ids) << c.timeOfDay << " on class " << c.performanceClass;
     }
 }
 
 TEST_F(AmbienceTest, AnotherTimeOfDaySwapsTheLoadedGroup) {
-    playAmbience(0, false);
+    playAmbience(TimeOfDay::Dawn, false);
     size_t loaded = sound.backend->bufferFrames.size();
-    playAmbience(3, false);
+    playAmbience(TimeOfDay::Night, false);
     EXPECT_EQ(playing(), (std::set<int32_t>{10, 0}));
-    EXPECT_EQ(ambienceState().timeOfDay, 3);
+    EXPECT_EQ(ambienceState().timeOfDay, TimeOfDay::Night);
     // The dawn loop's sample went, the night's came.
     EXPECT_EQ(sound.backend->bufferFrames.size(), loaded);
     EXPECT_GT(sound.backend->buffersCreated, static_cast<int32_t>(loaded));
@@ -103,9 +103,9 @@ TEST_F(AmbienceTest, TimeStopPlaysItsOwnLoopAndFreesItsGroupAfter) {
 
 TEST_F(AmbienceTest, WithoutAProjectNothingHappens) {
     sound.data().shutdownSound();
-    playAmbience(1, true);
+    playAmbience(TimeOfDay::Day, true);
     startTimestopAmbience();
-    EXPECT_EQ(ambienceState().timeOfDay, -1);
+    EXPECT_EQ(ambienceState().timeOfDay, TimeOfDay::None);
     EXPECT_FALSE(ambienceState().timestop);
 }
 

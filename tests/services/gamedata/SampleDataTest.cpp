@@ -108,7 +108,7 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
     EXPECT_EQ(countLevels(false), 9);
     EXPECT_EQ(countLevels(true), 1);
     // The story runs from dawn to day; the tutorial level sits at night after an empty dusk.
-    EXPECT_EQ(lastTimeOfDayOfPack(0, false), 1);
+    EXPECT_EQ(lastTimeOfDayOfPack(0, false), TimeOfDay::Day);
 }
 
 TEST_F(SampleDataTest, TheTextsNameOnlyTheLevelsItShips) {

@@ -82,14 +82,14 @@ TEST(StartRulesTest, SplashTimeOfDayFromProgress) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"last pack 2 is night whatever the progress", {2, true, 5, 5, 1, 2}, 3},
-        {"last pack 3 is dawn whatever the progress", {3, false, 5, 5, 2, 2}, 0},
-        {"pack 3 still new gives dawn", {0, true, 5, 5, 2, 2}, 0},
-        {"a finished pack gives the last level's time", {0, false, 6, 6, 2, 1}, 2},
-        {"an unfinished pack gives its highest stage", {1, false, 3, 6, 2, 1}, 1},
+        {"last pack 2 is night whatever the progress", {2, true, 5, 5, TimeOfDay::Day, 2}, 3},
+        {"last pack 3 is dawn whatever the progress", {3, false, 5, 5, TimeOfDay::Dusk, 2}, 0},
+        {"pack 3 still new gives dawn", {0, true, 5, 5, TimeOfDay::Dusk, 2}, 0},
+        {"a finished pack gives the last level's time", {0, false, 6, 6, TimeOfDay::Dusk, 1}, 2},
+        {"an unfinished pack gives its highest stage", {1, false, 3, 6, TimeOfDay::Dusk, 1}, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(splashTimeOfDay(c.progress), c.expected) << c.name;
+        EXPECT_EQ(numberOf(splashTimeOfDay(c.progress)), c.expected) << c.name;
 }
 
 } // namespace

@@ -281,7 +281,7 @@ TEST_F(PopupLayerTest, TheDimColourFollowsTheTimeOfDay) {
         if (test.timeOfDay == -2)
             engineHooks().timeOfDay = nullptr;
         else
-            engineHooks().timeOfDay = [&] { return test.timeOfDay; };
+            engineHooks().timeOfDay = [&] { return timeOfDayFrom(test.timeOfDay); };
         PopupLayer* popup = PopupLayer::createLoading();
         ASSERT_NE(popup, nullptr);
         const Color3B& colour = popup->dimLayer()->getColor();

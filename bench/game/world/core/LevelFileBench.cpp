@@ -22,7 +22,7 @@ constexpr int objectCount = 5000;
 struct BenchLevel {
     BenchLevel() {
         q::registerMarkerClasses();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         place(new q::LevelBorderMarker(), -5.0f);
         const int checkpoints = objectCount - 3;
         for (int i = 0; i < checkpoints; ++i) {

@@ -32,7 +32,7 @@ void BM_FillerBlendPush(benchmark::State& state) {
         return;
     }
     NullWorldRenderer renderer;
-    auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+    auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
     if (!network) {
         state.SkipWithError("no signal network");

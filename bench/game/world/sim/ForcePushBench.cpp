@@ -35,7 +35,7 @@ struct VacuumWorld {
     std::vector<q::BlowVacuum*> vacuums;
 
     VacuumWorld() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
         auto* curve = new q::SignalSystem::ValueSourceCurve();
         curve->setPlacementAll(q::Position{0.0f, 20.0f, 0.0f}, 0.0f, 1.0f, 1.0f);

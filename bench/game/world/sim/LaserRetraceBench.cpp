@@ -46,7 +46,7 @@ struct RetraceWorld {
     }
 
     RetraceWorld() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         if (!world->m_physicsWorld) {
             world->createPhysicsWorld();
         }

@@ -35,7 +35,7 @@ struct LogicPushWorld {
     q::SignalSystem::SignalNetwork* network = nullptr;
 
     LogicPushWorld() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
         for (int32_t c = 0; c < kLogicCurves; ++c) {
             const float x = static_cast<float>(c) * 2.0f;

@@ -38,7 +38,7 @@ struct PushWorld {
     std::vector<q::Obstacle*> obstacles;
 
     PushWorld() {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
         for (int32_t c = 0; c < kCurves; ++c) {
             auto* curve = new q::SignalSystem::ValueSourceCurve();

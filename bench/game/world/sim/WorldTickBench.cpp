@@ -23,7 +23,7 @@ b2Vec2 boxPlace(int i) {
 
 struct BenchWorld {
     explicit BenchWorld(int boxes, int dormant) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&still);
         tools::addCheckpoints(*world, {5.5f, 2000.0f});
         add(new tools::BoxBlock(false, 40.0f), b2Vec2(20.0f, -0.5f));

@@ -180,12 +180,12 @@ TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
     lastLevel = 22; // pack 2, day, second level
     ASSERT_TRUE(continueLastLevel(world.get()));
     expectFadeInto("target", 0);
-    EXPECT_EQ(info.mode, 0);
-    EXPECT_EQ(info.packId, 2);
-    EXPECT_EQ(info.timeOfDay, 1);
-    EXPECT_EQ(info.levelIndex, 1);
-    EXPECT_TRUE(info.startFlag);
-    EXPECT_FALSE(info.briefFlag);
+    EXPECT_EQ(info.mode(), GameMode::SinglePlayer);
+    EXPECT_EQ(info.packId(), 2);
+    EXPECT_EQ(info.timeOfDay(), TimeOfDay::Day);
+    EXPECT_EQ(info.levelIndex(), 1);
+    EXPECT_TRUE(info.startFlag());
+    EXPECT_FALSE(info.briefFlag());
     ASSERT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_EQ(world->m_activePlayers[0]->index, 0);
     EXPECT_EQ(world->m_activePlayers[0]->avatarId, 3) << "the avatar of pack 2";
@@ -205,7 +205,7 @@ TEST_F(QuickStartGlTest, OnlineLevelContinuesWithItsCompleteEntry) {
     EXPECT_EQ(level.thumbnailUrl, "https://t/4");
     EXPECT_EQ(level.localLevelFile, "1234567_4.dat");
     EXPECT_EQ(level.localThumbnailFile, "1234567_4.jpg");
-    EXPECT_EQ(info.packId, 5);
+    EXPECT_EQ(info.packId(), 5);
 }
 
 TEST_F(QuickStartGlTest, ContinueRefusesWhatItCannotStart) {
@@ -243,8 +243,8 @@ TEST_F(QuickStartGlTest, QuickSlotIsTheContinueElement) {
     EXPECT_EQ(level->levelName, "Late");
     EXPECT_EQ(level->levelId, 13);
     EXPECT_EQ(level->mappedDeviceLevelId, 7);
-    EXPECT_EQ(level->timeOfDay, 2);
-    EXPECT_EQ(level->gameMode, 2);
+    EXPECT_EQ(level->timeOfDay, TimeOfDay::Dusk);
+    EXPECT_EQ(level->gameMode, GameMode::Coop);
     EXPECT_EQ(level->backgroundLayerChangeCount, 3);
     EXPECT_EQ(level->testPlayCount, 5);
     EXPECT_EQ(level->undoCount, 9);

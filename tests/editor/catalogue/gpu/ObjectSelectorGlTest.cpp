@@ -501,7 +501,7 @@ TEST_F(ObjectSelectorGlTest, TheTrashDeletesASavedGroupOnlyAfterYes) {
         favourites->update();
         expand(ObjectSelectorCategoryMenu::kUserGroupCategory);
         ObjectSelector* panel =
-            openPanel(buildCatalogueItems(gameCatalogueSources(), 0, 0, false, favourites));
+            openPanel(buildCatalogueItems(gameCatalogueSources(), 0, TimeOfDay::Dawn, false, favourites));
         ObjectSelectorCategoryMenu* block = nullptr;
         for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
             if (b->category() == ObjectSelectorCategoryMenu::kUserGroupCategory)
@@ -539,7 +539,8 @@ namespace {
 TEST_F(ObjectSelectorGlTest, EverySampleEntryHasItsPictureAndItsCategoryName) {
     const CatalogueSources sources = gameCatalogueSources();
     for (int32_t layerIndex = 0; layerIndex < 4; ++layerIndex) {
-        for (const CatalogueItem& item : buildCatalogueItems(sources, layerIndex, 0, false, nullptr)) {
+        for (const CatalogueItem& item :
+             buildCatalogueItems(sources, layerIndex, TimeOfDay::Dawn, false, nullptr)) {
             // The power-ups show the item definitions' graphics, which this fixture does not load; the
             // joints' pictures have no sheet of the sample data yet (their entries show empty rows).
             if ((item.kind == q::ObjectType::Item && item.icon.empty()) || item.kind == q::ObjectType::Joint)

@@ -139,7 +139,7 @@ TEST_F(EditorGroupsGlTest, TheNextGroupTakesTheFirstFreeIdAndAnEmptySelectionSav
 // A group holding a background graphic asks for the level's time of day; one without it does not.
 TEST_F(EditorGroupsGlTest, AGroupWithABackgroundGraphicRecordsTheTimeOfDay) {
     ASSERT_NE(start(), nullptr);
-    ASSERT_EQ(world->levelInfo()->timeOfDay, 0);
+    ASSERT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Dawn);
     auto* graphic =
         new q::Background(GameData::instance()->findBackground(0, 1), q::Position{14.0f, 1.0f, 0.0f}, 0.0f);
     world->addObject(graphic, true, true);

@@ -375,7 +375,7 @@ TEST_F(EditorMenuGlTest, ATypedNameWithQuotesReachesTheIndexAsText) {
 // ---- The dim ----
 
 TEST_F(EditorMenuGlTest, TheDimHoldsWhileASubMenuIsOpenAndFadesWithTheMenuOnBack) {
-    world->levelInfo()->timeOfDay = 2;
+    world->levelInfo()->setTimeOfDay(TimeOfDay::Dusk);
     ASSERT_NE(openMenu(), nullptr);
     engine::LayerColor* dim = menu->dimLayer();
     ASSERT_NE(dim, nullptr);
@@ -406,7 +406,7 @@ TEST_F(EditorMenuGlTest, TheDimTakesTheColourOfTheLevelsTimeOfDay) {
         engine::Color3B{240, 218, 113}, engine::Color3B{175, 215, 91}, engine::Color3B{255, 121, 112},
         engine::Color3B{159, 192, 251}};
     for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay)
-        EXPECT_EQ(EditorMenuLayer::dimColorFor(timeOfDay), colours[timeOfDay]) << timeOfDay;
+        EXPECT_EQ(EditorMenuLayer::dimColorFor(timeOfDayFrom(timeOfDay)), colours[timeOfDay]) << timeOfDay;
 }
 
 // ---- Publishing, leaving, the restore point ----
@@ -645,7 +645,7 @@ TEST_F(EditorMenuGlTest, TheGameModePickerSetsTheModePlayersAndInputMapAndRecord
         ASSERT_NE(picker, nullptr);
         const size_t history = controller->undoHistory().size();
         picker->setSelectedIndex(row.index, true);
-        EXPECT_EQ(world->levelInfo()->mode, row.mode);
+        EXPECT_EQ(numberOf(world->levelInfo()->mode()), row.mode);
         EXPECT_EQ(world->m_activePlayers.size(), row.players);
         EXPECT_EQ(inputPlayerMap, row.inputs);
         EXPECT_EQ(controller->undoHistory().size(), history + 1);
@@ -666,7 +666,7 @@ TEST_F(EditorMenuGlTest, TheCloneShapeAndRunLogicActAtOnceAndOnlyTheShapeIsRecor
     ASSERT_NE(shape, nullptr);
     size_t history = controller->undoHistory().size();
     shape->setSelectedIndex(1, true);
-    EXPECT_EQ(world->levelInfo()->avatarLook, 1);
+    EXPECT_EQ(world->levelInfo()->avatarLook(), 1);
     EXPECT_EQ(controller->undoHistory().size(), history + 1);
     ASSERT_NE(menu->runLogicToggle(), nullptr);
     history = controller->undoHistory().size();
@@ -780,8 +780,8 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
     world->m_level->setName("OLD LEVEL");
     controller->pushUndoSnapshot();
     ASSERT_NE(openMenu(), nullptr);
-    world->levelInfo()->mode = 2;
-    world->levelInfo()->avatarLook = 1;
+    world->levelInfo()->setMode(GameMode::Coop);
+    world->levelInfo()->setAvatarLook(1);
     world->renderLayer()->bloomAmount = 2.0f;
     menu->newLevelPressed(nullptr);
     const int32_t oldSlot = world->m_level->slotNumber;
@@ -794,8 +794,8 @@ TEST_F(EditorMenuGlTest, ANewLevelSavesTheOldOneEmptiesTheLevelAndOpensTheWizard
     EXPECT_NE(world->m_level->slotNumber, oldSlot) << "the new level never writes over the old one";
     EXPECT_EQ(world->m_level->name(), "MY LEVEL");
     EXPECT_TRUE(slotFileExists(oldSlot));
-    EXPECT_EQ(world->levelInfo()->mode, 0);
-    EXPECT_EQ(world->levelInfo()->avatarLook, 0);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::SinglePlayer);
+    EXPECT_EQ(world->levelInfo()->avatarLook(), 0);
     EXPECT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_FLOAT_EQ(world->renderLayer()->bloomAmount, 0.3f);
     EXPECT_TRUE(world->m_runLogicInEditor);

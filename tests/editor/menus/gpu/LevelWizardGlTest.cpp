@@ -190,7 +190,8 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     EXPECT_EQ(shown->backgroundIndex(), 0);
     EXPECT_EQ(shown->foregroundIndex(), 0);
     EXPECT_GT(backgroundObjects(), 0u) << "background template 1";
-    EXPECT_EQ(world->levelInfo()->mode, 0) << "the foreground's load leaves a single player's level";
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::SinglePlayer)
+        << "the foreground's load leaves a single player's level";
 
     shown->nextStep();
     ASSERT_NE(shown->timeOfDayMenu(), nullptr);
@@ -200,7 +201,7 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     shown->onTimeOfDayChosen(nullptr);
     EXPECT_TRUE(changerShown());
     settle();
-    EXPECT_EQ(world->levelInfo()->timeOfDay, 2);
+    EXPECT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Dusk);
     // The same time of day again changes nothing.
     shown->onTimeOfDayChosen(nullptr);
     EXPECT_FALSE(changerShown());
@@ -241,7 +242,7 @@ TEST_F(LevelWizardGlTest, ANewLevelGetsTheFirstTemplatesAndTheBackgroundsOfItsTi
     EXPECT_EQ(shown->foregroundIndex(), 1);
     EXPECT_NE(heights(), course) << "the steps replace the course";
     EXPECT_EQ(heights().size(), 4u);
-    EXPECT_EQ(world->levelInfo()->mode, 0);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::SinglePlayer);
 }
 
 TEST_F(LevelWizardGlTest, TheGameModeFollowsThePickerWithoutAnUndoStep) {
@@ -259,7 +260,7 @@ TEST_F(LevelWizardGlTest, TheGameModeFollowsThePickerWithoutAnUndoStep) {
         SCOPED_TRACE(row.index);
         world->m_runLogicInEditor = false;
         shown->picker()->setSelectedIndex(row.index, true);
-        EXPECT_EQ(world->levelInfo()->mode, row.mode);
+        EXPECT_EQ(numberOf(world->levelInfo()->mode()), row.mode);
         EXPECT_EQ(world->m_activePlayers.size(), row.players);
         EXPECT_EQ(inputPlayerMap, row.inputs);
         EXPECT_TRUE(world->m_runLogicInEditor);

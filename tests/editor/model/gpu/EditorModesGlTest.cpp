@@ -86,7 +86,7 @@ TEST_F(EditorModesGlTest, TheWizardsEnterMakesADawnLevelToEdit) {
     EXPECT_EQ(controller->mode(), EditorMode::Editing);
     EXPECT_FALSE(has(EditorScene::kWizardTag));
     EXPECT_GE(world->checkpoints().list().size(), 2u);
-    EXPECT_EQ(world->levelInfo()->timeOfDay, 0);
+    EXPECT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Dawn);
     run(2);
 }
 
@@ -313,7 +313,7 @@ TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
         run(2);
         if (row.mode == EditorMode::ValidationPlay) {
             // A level whose brief is still pending ends on the result screen outside the editor.
-            world->levelInfo()->briefFlag = true;
+            world->levelInfo()->setBriefFlag(true);
             world->completeLevel();
         } else {
             world->replay().setPlaying(true);

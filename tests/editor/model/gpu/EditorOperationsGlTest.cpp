@@ -129,7 +129,7 @@ TEST_F(EditorOperationsGlTest, ALinkedTriggerAndEventDuplicateIntoAPairDrivingEa
     const std::vector<uint8_t>& saved = controller->undoHistory().back();
     {
         NullWorldRenderer renderer;
-        World scratch(nullptr, &renderer, new LevelInfo(0));
+        World scratch(nullptr, &renderer, new LevelInfo());
         ByteBuffer bytes(saved.data(), saved.size());
         ASSERT_EQ(scratch.m_level->load(bytes, false), 0);
         EXPECT_TRUE(levelObjectsOfType(scratch.m_levelObjects, ObjectType::PropertyLine).empty());

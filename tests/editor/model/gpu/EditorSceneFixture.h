@@ -163,10 +163,10 @@ public:
         return makeSceneOn(std::move(opening));
     }
     EditorScene* makeSceneOn(std::optional<EditorOpening> opening) {
-        loadTimeOfDayGraphics(0);
+        loadTimeOfDayGraphics(timeOfDayFrom(0));
         WorldRenderLayer* layer = WorldRenderLayer::create();
         EXPECT_NE(layer, nullptr);
-        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
         world = owned.get();
         engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world, std::move(opening)) : nullptr;
         scene = dynamic_cast<EditorScene*>(made);

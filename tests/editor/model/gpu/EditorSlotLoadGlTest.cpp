@@ -377,7 +377,7 @@ TEST_F(EditorSlotLoadTest, ADamagedIndexIsKeptAndRebuiltFromTheFilesBesideIt) {
         EXPECT_EQ(hill.deviceLevelId, 1);
         EXPECT_EQ(hill.file, "editor_save_1.dat");
         EXPECT_EQ(hill.levelName, "BASIC") << "the level's own name";
-        EXPECT_EQ(hill.gameMode, 0) << "the level's own settings";
+        EXPECT_EQ(hill.gameMode, GameMode::SinglePlayer) << "the level's own settings";
         EXPECT_EQ(hill.image, "");
         EXPECT_EQ(hill.shortId, c.slotLegible ? "AB12" : "");
         EXPECT_EQ(hill.levelId, c.slotLegible ? 17 : -1);
@@ -389,7 +389,7 @@ TEST_F(EditorSlotLoadTest, ADamagedIndexIsKeptAndRebuiltFromTheFilesBesideIt) {
         EXPECT_EQ(stamp != nullptr, c.slotLegible) << "the restore point's stamp when it was legible";
         const EditorLevelSlot& night = slots[1];
         EXPECT_EQ(night.deviceLevelId, 3);
-        EXPECT_EQ(night.timeOfDay, 3) << "the level's own settings";
+        EXPECT_EQ(night.timeOfDay, TimeOfDay::Night) << "the level's own settings";
         EXPECT_EQ(night.image, "editor_save_img_3.jpg");
         EXPECT_EQ(slots[2].deviceLevelId, 0) << "the level to continue";
         EXPECT_EQ(slots[2].mappedDeviceLevelId, 3) << "the level saved last";

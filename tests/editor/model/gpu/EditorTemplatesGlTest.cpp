@@ -88,7 +88,7 @@ protected:
         }
         {
             NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
+            World scratch(nullptr, &renderer, new LevelInfo());
             ByteBuffer bytes(data->data(), data->size());
             EXPECT_EQ(scratch.m_level->load(bytes, false), 0) << file;
             for (q::GameObject* object : scratch.m_levelObjects) {
@@ -101,9 +101,9 @@ protected:
     }
     uint32_t childCount() const { return scene->getChildren() ? scene->getChildren()->count() : 0; }
     void setTimeOfDay(int32_t timeOfDay) {
-        loadTimeOfDayGraphics(timeOfDay);
-        world->levelInfo()->timeOfDay = timeOfDay;
-        world->m_level->loadTheme(timeOfDay);
+        loadTimeOfDayGraphics(timeOfDayFrom(timeOfDay));
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(timeOfDay));
+        world->m_level->loadTheme(timeOfDayFrom(timeOfDay));
         world->reset(EditorController::kResetRebuild);
     }
 };
@@ -158,11 +158,12 @@ TEST_F(EditorTemplatesGlTest, TemplatesThatCannotBeFoundReadOrTrustedChangeNothi
         EXPECT_EQ(serials(world->m_levelObjects), all) << c.name;
     }
     // The lookup counts the places among the entries of the time of day.
-    EXPECT_EQ(EditorController::findTemplate(true, 0, 5), nullptr);
-    ASSERT_NE(EditorController::findTemplate(true, 0, 4), nullptr);
-    ASSERT_NE(EditorController::findTemplate(true, 1, 1), nullptr);
-    EXPECT_STREQ(xmlTextAttribute(EditorController::findTemplate(true, 1, 1), "file"), "background_day.dat");
-    EXPECT_EQ(EditorController::findTemplate(true, 1, 2), nullptr);
+    EXPECT_EQ(EditorController::findTemplate(true, TimeOfDay::Dawn, 5), nullptr);
+    ASSERT_NE(EditorController::findTemplate(true, TimeOfDay::Dawn, 4), nullptr);
+    ASSERT_NE(EditorController::findTemplate(true, TimeOfDay::Day, 1), nullptr);
+    EXPECT_STREQ(xmlTextAttribute(EditorController::findTemplate(true, TimeOfDay::Day, 1), "file"),
+                 "background_day.dat");
+    EXPECT_EQ(EditorController::findTemplate(true, TimeOfDay::Day, 2), nullptr);
 }
 
 TEST_F(EditorTemplatesGlTest, AForegroundTemplateReplacesTheGameplayLayerAndKeepsTheScenery) {
@@ -189,22 +190,22 @@ TEST_F(EditorTemplatesGlTest, AForegroundTemplateReplacesTheGameplayLayerAndKeep
 TEST_F(EditorTemplatesGlTest, TheTimeOfDayChangerAppliesItsChangeAndGoes) {
     ASSERT_NE(start(), nullptr);
     const size_t children = childCount();
-    controller->showTimeOfDayChanger(0, 1, -1);
+    controller->showTimeOfDayChanger(TimeOfDay::Dawn, 1, -1);
     EXPECT_EQ(childCount(), children) << "the level is at dawn already";
 
     const Counts dusk = templateCounts("background_dusk.dat");
     const std::vector<int32_t> gameplay = serials(levelObjects(true));
-    controller->showTimeOfDayChanger(2, 1, -1);
+    controller->showTimeOfDayChanger(TimeOfDay::Dusk, 1, -1);
     run(60);
-    EXPECT_EQ(world->levelInfo()->timeOfDay, 2);
+    EXPECT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Dusk);
     EXPECT_EQ(levelObjects(false).size(), dusk.scenery);
     EXPECT_EQ(serials(levelObjects(true)), gameplay);
     EXPECT_EQ(childCount(), children) << "the changer is gone";
 
     // An empty gameplay layer: only the markers that every level has and fresh edges.
-    controller->showTimeOfDayChanger(3, 0, 0);
+    controller->showTimeOfDayChanger(TimeOfDay::Night, 0, 0);
     run(60);
-    EXPECT_EQ(world->levelInfo()->timeOfDay, 3);
+    EXPECT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Night);
     EXPECT_TRUE(levelObjects(false).empty()) << "background 0 empties the other layers";
     for (int32_t serial : serials(levelObjects(true))) {
         EXPECT_EQ(std::count(gameplay.begin(), gameplay.end(), serial), 0);

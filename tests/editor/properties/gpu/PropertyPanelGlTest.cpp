@@ -233,7 +233,7 @@ public:
         ASSERT_FALSE(bytes.empty());
         {
             NullWorldRenderer renderer;
-            World scratch(nullptr, &renderer, new LevelInfo(0));
+            World scratch(nullptr, &renderer, new LevelInfo());
             ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
             ASSERT_EQ(scratch.m_level->load(buffer, false), 0);
             check(scratch);
@@ -802,7 +802,8 @@ TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
 // position becomes the colour id.
 TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
     constexpr int32_t kTreeGraphic = 4;
-    XmlNode* tree = GameData::instance()->findBackground(world->levelInfo()->timeOfDay, kTreeGraphic);
+    XmlNode* tree =
+        GameData::instance()->findBackground(numberOf(world->levelInfo()->timeOfDay()), kTreeGraphic);
     ASSERT_NE(tree, nullptr);
     auto* graphic = new q::Background(tree, levelAt(320.0f, 120.0f), 0.0f);
     world->addObject(graphic, true, true);

@@ -707,7 +707,7 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
 
 TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClones) {
     NullWorldRenderer renderer;
-    World counted(nullptr, &renderer, new LevelInfo(0));
+    World counted(nullptr, &renderer, new LevelInfo());
     float x = 10.0f;
     auto add = [&](int32_t type, int32_t kind) {
         q::GameObject* object = q::objectFactoryCreate(&counted, type, kind);
@@ -722,7 +722,7 @@ TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClo
         add(q::ObjectType::Item, kind);
     for (int i = 0; i < 2; ++i)
         add(q::ObjectType::Laser, 0);
-    counted.levelInfo()->avatarLook = 1;
+    counted.levelInfo()->setAvatarLook(1);
     const std::map<std::string, std::string> meta = publish_rules::levelStatistics(counted, {4, 2, 1});
     const std::map<std::string, std::string> expected = {
         {"createUndoCount", "4"}, {"testLevelCount", "2"},  {"backgroundLayerChangeCount", "1"},

@@ -141,10 +141,10 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     SCOPED_TRACE(file);
     const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + file);
     ASSERT_FALSE(bytes.empty());
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(timeOfDayFrom(0));
     WorldRenderLayer* layer = WorldRenderLayer::create();
     ASSERT_NE(layer, nullptr);
-    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo());
     test.world = owned.get();
     test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(
         test.world, EditorOpening{OnlineContent::instance().currentLevel(),
@@ -284,7 +284,7 @@ TEST_F(EditorPanelsGlTest, TheLayersPanelListsTheThemesLayersForTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "class " << c.performanceClass << ", time " << c.timeOfDay);
         DeviceProfile::instance().performanceClass = c.performanceClass;
-        world->levelInfo()->timeOfDay = c.timeOfDay;
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(c.timeOfDay));
         EditorLayersMenuLayer* panel = EditorLayersMenuLayer::create(controller);
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->layerMenus().size(), static_cast<size_t>(c.rows));

@@ -43,7 +43,7 @@ class TimeOfDayChangerGlTest : public EditorSceneFixture {
 public:
     TimeOfDayChangerLayer* add(int32_t timeOfDay, int32_t background, int32_t foreground) {
         TimeOfDayChangerLayer* changer =
-            TimeOfDayChangerLayer::create(controller, timeOfDay, background, foreground);
+            TimeOfDayChangerLayer::create(controller, timeOfDayFrom(timeOfDay), background, foreground);
         if (changer) {
             scene->addChildWithZ(changer, EditorController::kTimeOfDayChangerZ);
         }
@@ -79,7 +79,7 @@ TEST_F(TimeOfDayChangerGlTest, LongFramesStillFadeOverEightFramesEachWithOneSwit
         frame(1.0f);
         phases.push_back(changer->phase());
         opacities.push_back(changer->fadeOpacity());
-        timesOfDay.push_back(world->levelInfo()->timeOfDay);
+        timesOfDay.push_back(numberOf(world->levelInfo()->timeOfDay()));
     }
     EXPECT_EQ(changer->getParent(), nullptr) << "gone after its fades";
     changer->release();
@@ -129,7 +129,7 @@ TEST_F(TimeOfDayChangerGlTest, EachTargetChangesOnlyItsPart) {
     // Another time of day brings the render values back to their defaults.
     add(1, -1, -1);
     run(60);
-    EXPECT_EQ(world->levelInfo()->timeOfDay, 1);
+    EXPECT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Day);
     EXPECT_FLOAT_EQ(renderer->bloomAmount, 0.3f);
 
     // Background 0 empties the background layers.
@@ -139,11 +139,11 @@ TEST_F(TimeOfDayChangerGlTest, EachTargetChangesOnlyItsPart) {
 
     // Foreground 0 on a single-player level: still single player, with only its edges and the
     // markers every level has.
-    world->levelInfo()->mode = 0;
+    world->levelInfo()->setMode(GameMode::SinglePlayer);
     ASSERT_GT(world->checkpoints().list().size(), 2u);
     add(-1, -1, 0);
     run(60);
-    EXPECT_EQ(world->levelInfo()->mode, 0);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::SinglePlayer);
     EXPECT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_EQ((inputPlayerMap), (std::array<int32_t, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(world->m_obstacles.size(), 0u);

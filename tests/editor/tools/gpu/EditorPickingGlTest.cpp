@@ -39,7 +39,7 @@ protected:
         layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
         layer->retain();
-        world = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, layer, new LevelInfo());
         // The far background's node, which the see-through view draws into; no level record.
         layer->addLayer(10, -1, 0.5f, 0.5f);
         const int32_t values[3] = {1, 3, 0};

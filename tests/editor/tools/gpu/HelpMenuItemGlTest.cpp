@@ -116,7 +116,7 @@ TEST_F(HelpMenuItemGlTest, ItIsMadeOnlyInTheEditorsWorldAndFromAllItsParts) {
         // The world it is made for counts, not the current one: a world made after the editor's is
         // current while it lives.
         NullWorldRenderer renderer;
-        World other(nullptr, &renderer, new LevelInfo(0));
+        World other(nullptr, &renderer, new LevelInfo());
         EXPECT_EQ(
             HelpMenuItem::create(&other, pointerSprite(), panelSprite(), kShortText, localizedFontFile()),
             nullptr);

@@ -82,7 +82,7 @@ protected:
         elementtest::addFrame("particles/spark.png", 8.0f, 8.0f, texture);
         elementtest::addFrame("particles/wide.png", 32.0f, 16.0f, texture);
         renderer = std::make_unique<BatchingRenderer>(texture);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo());
         world->setStepClock(&clock);
         world->createPhysicsWorld();
         q::registerEffectClasses();
@@ -236,7 +236,7 @@ TEST_F(ParticleEffectTest, SystemsSharingABatchKeepTheirOwnFrames) {
 // its system from its own world's render layer, and a spawn by name lands in the world it is handed.
 TEST_F(ParticleEffectTest, AnEffectGoesToTheWorldItIsMadeFor) {
     NullWorldRenderer none;
-    World newer(nullptr, &none, new LevelInfo(0));
+    World newer(nullptr, &none, new LevelInfo());
     const q::ParticleEffect* placedOne = placed(0, q::Position{1.0f, 1.0f, 0.0f});
     EXPECT_NE(placedOne->particleSystem(), nullptr);
     const size_t before = world->m_particleEffects.size();
@@ -247,7 +247,7 @@ TEST_F(ParticleEffectTest, AnEffectGoesToTheWorldItIsMadeFor) {
 
 TEST_F(ParticleEffectTest, AnEffectWithoutASystemLivesOn) {
     NullWorldRenderer none;
-    World bare(nullptr, &none, new LevelInfo(0));
+    World bare(nullptr, &none, new LevelInfo());
     q::ParticleEffect effect(&bare, q::placedEffectDefinition(0), q::Position{1.0f, 1.0f, 0.0f}, 0.0f, 1.0f,
                              0);
     EXPECT_EQ(effect.particleSystem(), nullptr);

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(ShapeCache::instance().loadBodies(data.tree.path("bodies.plist"), ""));
         WorldServices::clear();
         q::registerForceClasses();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(1));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(TimeOfDay::Day));
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f});
     }

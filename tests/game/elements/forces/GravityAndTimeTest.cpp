@@ -149,7 +149,7 @@ TEST_F(GravityAndTimeTest, AMarkerBuildsItsBodyInTheWorldItIsMadeFor) {
     // The newer world goes first; the markers go with the test's world, which holds them.
     {
         NullWorldRenderer none;
-        World newer(nullptr, &none, new LevelInfo(1));
+        World newer(nullptr, &none, new LevelInfo(TimeOfDay::Day));
         const std::pair<const char*, q::GameObject*> cases[] = {
             {"a gravity changer", new q::GravityChanger(world.get(), q::Position{20.0f, 3.0f, 0.0f})},
             {"a time scape", new q::TimeScape(world.get(), q::Position{24.0f, 3.0f, 0.0f})},

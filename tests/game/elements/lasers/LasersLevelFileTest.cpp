@@ -35,7 +35,7 @@ TEST_F(LasersLevelFileTest, PortalsPairAgainInTheirOrderAndTheLaserKeepsItsEmitt
     ByteBuffer bytes;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     world.reset();
-    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     ByteBuffer reading(bytes.data(), bytes.size());
     ASSERT_EQ(world->m_level->load(reading, false), 0);
 
@@ -68,7 +68,7 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
     } cases[] = {{true, 0, false}, {true, 2, true}, {false, 2, false}, {false, 0, true}};
     for (const Case& c : cases) {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
                  new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
@@ -88,7 +88,7 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
 
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         ByteBuffer reading(bytes.data(), bytes.size());
         ASSERT_EQ(c.background ? LevelFile::loadBackgroundTemplate(*world, reading)

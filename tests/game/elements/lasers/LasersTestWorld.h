@@ -128,7 +128,7 @@ protected:
         q::LaserHooks::setAvatarForm = [](q::GameObject* avatar, bool cube) {
             static_cast<Block*>(avatar)->cubeForm = cube;
         };
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
     }
 

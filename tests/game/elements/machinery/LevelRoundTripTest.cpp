@@ -49,7 +49,7 @@ TEST_F(LevelRoundTripTest, TheMachineryComesBackFromItsLevelFileWithoutTheCopies
 
     ByteBuffer level;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, level, true), 0);
-    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     ASSERT_EQ(world->m_level->load(level, false), 0);
 
     ASSERT_EQ(world->m_obstacles.size(), 3u) << "the copy was not saved";

@@ -146,7 +146,7 @@ class MachineryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(machinery.loaded);
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         world->createPhysicsWorld();
     }

@@ -375,7 +375,7 @@ TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
 
 TEST_F(ObjectEmitterTest, CopiesTakeTheTemplatesFrictionAtTheNextTick) {
     for (bool follow : {true, false}) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         world->createPhysicsWorld();
         Block* templ = addBlock(15.0f, 3.0f, 0.0f, false);

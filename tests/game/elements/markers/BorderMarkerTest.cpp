@@ -18,7 +18,7 @@ class BorderMarkerTest : public ::testing::Test {
 protected:
     void makeWorld(bool editor) {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_editor = editor;
         world->createPhysicsWorld();
         tools::addCheckpoints(*world, {10.0f, 60.0f});

@@ -36,8 +36,8 @@ class CheckpointTest : public ::testing::Test {
 protected:
     void makeWorld(int32_t mode, bool editor = false) {
         world.reset();
-        auto* info = new LevelInfo(0);
-        info->mode = mode;
+        auto* info = new LevelInfo();
+        info->setMode(gameModeFrom(mode));
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_editor = editor;
         world->setStepClock(&clock);
@@ -608,7 +608,7 @@ TEST_F(CheckpointTest, InTheEditorACheckpointHasTheBodyAndIconOfItsRole) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (editor ? " in the editor" : " in play"));
             world.reset();
-            world = std::make_unique<World>(nullptr, &icons, new LevelInfo(0));
+            world = std::make_unique<World>(nullptr, &icons, new LevelInfo());
             world->m_editor = editor;
             world->createPhysicsWorld();
             auto* checkpoint = new q::Checkpoint();
@@ -658,8 +658,8 @@ TEST_F(CheckpointTest, InTheEditorEachStartHasTheBodyAndIconOfItsSlot) {
         SCOPED_TRACE(editor ? "in the editor" : "in play");
         world.reset();
         icons.sprites.clear();
-        auto* info = new LevelInfo(0);
-        info->mode = 1;
+        auto* info = new LevelInfo();
+        info->setMode(GameMode::Multiplayer);
         world = std::make_unique<World>(nullptr, &icons, info);
         world->m_editor = editor;
         world->createPhysicsWorld();
@@ -918,7 +918,7 @@ TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
     // The level's settings bring its mode along.
     makeWorld(0);
     ASSERT_EQ(world->m_level->load(level, false), 0);
-    EXPECT_EQ(world->levelInfo()->mode, 1);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::Multiplayer);
     ByteBuffer again;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0);
     EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()),

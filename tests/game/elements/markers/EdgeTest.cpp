@@ -38,7 +38,7 @@ protected:
         elementtest::addFrame("obstacles/edge-a.png", 128.0f, 128.0f);
         elementtest::addFrame("obstacles/edge-b.png", 256.0f, 64.0f);
         elementtest::addFrame("obstacles/edge-c.png", 192.0f, 96.0f);
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         world->m_random.seed(1000);
     }

@@ -41,7 +41,7 @@ protected:
     }
     void makeWorld(bool editor) {
         world.reset();
-        auto* info = new LevelInfo(1);
+        auto* info = new LevelInfo(TimeOfDay::Day);
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_editor = editor;
         world->createPhysicsWorld();

@@ -14,7 +14,7 @@ namespace {
 class ConsumableStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_itemEffects = {new q::ItemEffects(world.get()),
                                 [](q::ItemEffects* effects) { delete effects; }};
         for (int32_t kind : {6, 7}) {

@@ -132,7 +132,7 @@ protected:
         std::ofstream(shapes) << kBodies;
         ShapeCache::instance().clear();
         ASSERT_TRUE(ShapeCache::instance().loadBodies(shapes, ""));
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         world->m_random.seed(7);
         q::ComponentServices::clear();

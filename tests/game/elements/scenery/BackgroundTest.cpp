@@ -257,7 +257,7 @@ TEST_F(BackgroundTest, TheThemeGroundIsLaidOutOfLayerTen) {
     // end, at y -1, anchored at its lower left corner, in the layer's own units: the ground layer
     // moves at half the camera's speed, so half the level's extent covers it.
     LevelContainer container(world.get());
-    container.loadTheme(0);
+    container.loadTheme(TimeOfDay::Dawn);
     ASSERT_FALSE(world->m_backgrounds.empty());
     auto* first = static_cast<q::Background*>(world->m_backgrounds.front());
     auto* second = static_cast<q::Background*>(world->m_backgrounds[1]);
@@ -275,7 +275,7 @@ TEST_F(BackgroundTest, TheThemeBringsItsLayersBeforeItsGround) {
     // with its speed as the parallax ratio, before the first ground piece is filed with it; the
     // gameplay layer (0) keeps its own record and is drawn above them.
     LevelContainer container(world.get());
-    container.loadTheme(1);
+    container.loadTheme(TimeOfDay::Day);
     struct Row {
         int32_t id;
         int32_t z;
@@ -300,7 +300,7 @@ TEST_F(BackgroundTest, TheThemeBringsItsLayersBeforeItsGround) {
     ASSERT_EQ(renderer.layers.size(), std::size(expected) + 1);
     EXPECT_EQ(renderer.layers.back().id, 0);
     EXPECT_EQ(renderer.layers.back().z, 6);
-    container.loadTheme(1);
+    container.loadTheme(TimeOfDay::Day);
     EXPECT_EQ(world->m_backgrounds.size(), pieces);
 }
 

@@ -221,7 +221,7 @@ protected:
 
     void makeWorld(int32_t timeOfDay) {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(timeOfDay));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(timeOfDayFrom(timeOfDay)));
     }
 
     // The record the object writes.

@@ -30,7 +30,7 @@ public:
         auto it = values.find(id);
         return it == values.end() ? 0.0f : it->second;
     }
-    int32_t levelMode(const q::GameObject&) const override { return mode; }
+    GameMode levelMode(const q::GameObject&) const override { return gameModeFrom(mode); }
     int32_t obstacleDefinitionId(const q::GameObject&) const override { return definition; }
     std::vector<SoundParameter> soundParameters(const q::GameObject&) const override { return sound; }
 

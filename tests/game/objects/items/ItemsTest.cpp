@@ -174,7 +174,7 @@ TEST_F(ItemEffectsTest, OpposingItemsCancel) {
 TEST_F(ItemEffectsTest, CoopBounceGoesToEveryActivePlayer) {
     for (const int32_t mode : {0, 2}) {
         SCOPED_TRACE(mode);
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         q::ItemEffects effects(world.get());
         int32_t applied = 0;
         q::ItemEffectServices::applyForm = [&](Player&, const q::ItemForm&) { ++applied; };

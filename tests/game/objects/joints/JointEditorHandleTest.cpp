@@ -83,7 +83,7 @@ protected:
             std::string(QUILLOW_FIXTURES) + "/layout/pieces.plist");
         EXPECT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         // The shape lists reach the joints through the world's services.
         registerShapeServices();

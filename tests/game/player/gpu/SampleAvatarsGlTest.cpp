@@ -48,7 +48,7 @@ protected:
 
 TEST_F(SampleAvatarsGlTest, FourPlayersInACoopLevelWithoutBloomWearTheirColours) {
     q::AvatarServices::hdrRendering = [] { return false; };
-    world->levelInfo()->mode = 2;
+    world->levelInfo()->setMode(GameMode::Coop);
     // Players 1 to 4 from the left, three times their size, wings spread.
     for (size_t player = 0; player < 4; ++player) {
         auto* avatar = new q::Avatar(world.get(), &world->m_players[player]);

@@ -56,7 +56,7 @@ TEST_F(LegacyLevelTest, VersionCharacters) {
     EXPECT_EQ(load(LegacyLevelBuilder().chunk("SET", '8', settings).end().bytes(), false), 1);
     EXPECT_EQ(load(LegacyLevelBuilder().chunk("SET", '7', settings).end().bytes(), false), 0);
     EXPECT_EQ(world->m_level->name(), "OLD");
-    EXPECT_EQ(world->levelInfo()->settings, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(world->levelInfo()->missions(), (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(LegacyLevelTest, ObjectListLayersAndNightShift) {
@@ -74,7 +74,7 @@ TEST_F(LegacyLevelTest, ObjectListLayersAndNightShift) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world->levelInfo()->timeOfDay = c.timeOfDay;
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(c.timeOfDay));
         LegacyBytes objects;
         objects.i16(1).u8(c.type).u8(3);
         ASSERT_EQ(load(LegacyLevelBuilder().chunk("OBJ", c.version, objects).end().bytes(), false), 0);

@@ -102,7 +102,7 @@ TEST_F(LevelFileTest, SaveLoadSaveIsByteIdenticalCompressedAndNot) {
     buildMinimalLevel();
     world->m_level->setName("Round trip");
     renderer.brightness = 1.25f;
-    world->levelInfo()->settings = {3, 4, 5, 6, 7, 8};
+    world->levelInfo()->setMissions({3, 4, 5, 6, 7, 8});
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
         const std::string first = bytesOf(save(compressed));
@@ -234,7 +234,19 @@ const DamageCase damageCases[] = {
              c.resize(2);
          });
      },
-     0, [](World& w, NullWorldRenderer&) { EXPECT_EQ(w.levelInfo()->mode, 2); }},
+     0, [](World& w, NullWorldRenderer&) { EXPECT_EQ(w.levelInfo()->mode(), GameMode::Coop); }},
+    {"time of day byte 9 is kept as it came",
+     [](std::string m, std::string) {
+         return edited(m, [](auto& c) {
+             find(c, "SETT").payload[1] = 9;
+             c.resize(2);
+         });
+     },
+     0,
+     [](World& w, NullWorldRenderer&) {
+         EXPECT_EQ(numberOf(w.levelInfo()->timeOfDay()), 9);
+         EXPECT_FALSE(isKnown(w.levelInfo()->timeOfDay()));
+     }},
     {"object type 6 is a keyframe camera",
      [](std::string m, std::string) {
          return edited(m, [](auto& c) {
@@ -441,7 +453,7 @@ TEST_F(LevelFileTest, ThemeAndEdgeRowsThatNeverAdvanceStopWithALoggedError) {
         width = 0.0f;
         return ++calls > 1000 ? nullptr : new ValueObject(3);
     });
-    world->m_level->loadTheme(0);
+    world->m_level->loadTheme(TimeOfDay::Dawn);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(world->m_backgrounds.size(), 1u);
     world->m_level->generateEdges();

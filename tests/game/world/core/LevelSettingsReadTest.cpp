@@ -19,7 +19,7 @@ protected:
     std::string levelBytes(const std::string& name, int32_t tip, uint32_t nameLength) {
         buildMinimalLevel();
         world->m_level->setName(name);
-        world->levelInfo()->tipId = tip;
+        world->levelInfo()->setTipId(tip);
         std::string text = bytesOf(save(false));
         const size_t sett = text.find("TTES");
         // Frame (10), six bytes, five floats.
@@ -49,7 +49,7 @@ TEST_F(LevelSettingsReadTest, NameOfARefusedLengthLeavesTheNameInBothFormats) {
         ByteBuffer bytes = fromBytes(c.bytes);
         EXPECT_EQ(world->m_level->load(bytes, false), 0) << c.format;
         EXPECT_EQ(world->m_level->name(), "KEEP") << c.format;
-        EXPECT_EQ(world->levelInfo()->settings[5], c.format == std::string("older") ? 6 : 1) << c.format;
+        EXPECT_EQ(world->levelInfo()->missions()[5], c.format == std::string("older") ? 6 : 1) << c.format;
     }
 }
 
@@ -69,10 +69,10 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
         std::vector<char> xml(c.tips, c.tips + std::strlen(c.tips) + 1);
         tipsDocument.clear();
         tipsDocument.parse<0>(xml.data());
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         ByteBuffer bytes = fromBytes(levelBytes("TIPS", c.written, 0));
         ASSERT_EQ(LevelFile::load(*world, bytes), 0);
-        EXPECT_EQ(world->levelInfo()->tipId, c.read) << c.tips << " tip " << c.written;
+        EXPECT_EQ(world->levelInfo()->tipId(), c.read) << c.tips << " tip " << c.written;
 
         LegacyBytes settings;
         settings.u8(0).u8(1).u8(0).u8(0).u8(static_cast<int32_t>(c.written)).u8(0).str("OLD");
@@ -81,7 +81,7 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
         }
         ByteBuffer older = fromBytes(LegacyLevelBuilder().chunk("SET", '7', settings).end().bytes());
         ASSERT_EQ(world->m_level->load(older, false), 0);
-        EXPECT_EQ(world->levelInfo()->tipId, c.read) << "older format: " << c.tips << " tip " << c.written;
+        EXPECT_EQ(world->levelInfo()->tipId(), c.read) << "older format: " << c.tips << " tip " << c.written;
     }
     tipsDocument.clear();
 }
@@ -98,7 +98,7 @@ TEST_F(LevelSettingsReadTest, ThemeGroundIsLaidOutInTheUnitsOfLayerTen) {
         return new ValueObject(4);
     });
     world->layerRecord(10).factor = b2Vec2(2.0f, 2.0f);
-    world->m_level->loadTheme(0);
+    world->m_level->loadTheme(TimeOfDay::Dawn);
     // The theme's ground layer moves at its own speed, whatever the layer moved at before: from
     // -50 x 0.5 on in steps of 100, until one whole pass lies beyond 1150 x 0.5.
     ASSERT_FALSE(xs.empty());
@@ -121,7 +121,7 @@ TEST_F(LevelSettingsReadTest, LinkToAPlayerPositionDropsItsObjectOnlyWhenThePosi
         {4, true, true, false},   {3, true, true, false}, {2, true, false, true}, {1, false, false, true},
     };
     for (const Case& c : cases) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_activePlayers.clear();
         for (int32_t slot = 0; slot < c.players; ++slot) {
             Player& player = world->m_players[static_cast<size_t>(slot)];

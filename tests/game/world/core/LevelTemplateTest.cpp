@@ -27,14 +27,14 @@ protected:
     // A template: the markers, an obstacle and a background on the playing layer (11, 44) and on a
     // scenery layer (22, 33).
     ByteBuffer templateBytes(bool compress) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         buildMinimalLevel();
         addValue(q::ObjectType::Obstacle, 11, 0);
         addValue(q::ObjectType::Obstacle, 22, 2);
         addValue(q::ObjectType::Background, 33, 2);
         addValue(q::ObjectType::Background, 44, 0);
         ByteBuffer bytes = save(compress);
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         return bytes;
     }
 
@@ -94,7 +94,7 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     };
     for (Case& c : cases) {
         for (bool background : {true, false}) {
-            world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+            world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
             ByteBuffer bytes = c.bytes;
             EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(*world, bytes)
                                  : LevelFile::loadForegroundTemplate(*world, bytes),
@@ -107,7 +107,7 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     // Cut inside the chunks: whatever the result, the objects left out (markers, edges) are not
     // lost in memory (the sanitizer build checks) and nothing of the other layer stays.
     for (bool background : {true, false}) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         ByteBuffer bytes = cut;
         const int32_t result = background ? LevelFile::loadBackgroundTemplate(*world, bytes)
                                           : LevelFile::loadForegroundTemplate(*world, bytes);
@@ -121,7 +121,7 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     LevelFile::writeHeader(patched, header);
     patched.appendBytes(whole.data() + 27, whole.data() + whole.size());
     for (bool background : {true, false}) {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         ByteBuffer bytes = patched;
         EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(*world, bytes)
                              : LevelFile::loadForegroundTemplate(*world, bytes),

@@ -78,7 +78,7 @@ protected:
         q::registerObjectCreator(q::ObjectType::Obstacle, [](World*, int32_t) { return new ValueObject(2); });
         q::registerObjectCreator(q::ObjectType::Joint, [](World*, int32_t) { return new TestJoint(); });
         q::registerObjectCreator(q::ObjectType::Avatar, [](World*, int32_t) { return new ValueObject(0); });
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     }
     void TearDown() override {
         world.reset();

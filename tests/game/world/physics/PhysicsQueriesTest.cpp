@@ -166,7 +166,7 @@ TEST_F(PhysicsQueriesTest, RayCastsAcceptOnlySolidTypes) {
 
 TEST_F(PhysicsQueriesTest, GroundLinkedToTheFirstAvatarIsNotGround) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     Typed avatar(q::ObjectType::Avatar);
     Typed plank(q::ObjectType::Obstacle);
     Typed floor(q::ObjectType::Obstacle);

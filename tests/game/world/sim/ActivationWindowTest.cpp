@@ -97,7 +97,7 @@ TEST(ActivationWindowTest, TreesWakeAndSleepOnTheTicksOfAScan) {
     for (const Case& c : cases) {
         NullWorldRenderer renderer;
         platform::FakeClock clock;
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         // The camera starts at the start checkpoint's spawn x less 5.5 m: at 0.
         tools::addCheckpoints(world, {5.5f, 2000.0f});

@@ -70,7 +70,7 @@ TEST(ButtonInPlayTest, ABoxFallingOnTheButtonFiresItOnceAndEachRestartReArmsIt) 
     NullWorldRenderer renderer;
     platform::FakeClock clock;
     {
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {10.0f, 40.0f, 70.0f});
         auto* button = new q::SignalSystem::TriggerButton();
@@ -107,7 +107,7 @@ TEST(ButtonInPlayTest, TheWorldsTimeStopFreezesDynamicObjectsButNotTheButton) {
     q::SignalSystem::registerLogicLibrary();
     NullWorldRenderer renderer;
     {
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         auto* button = new q::SignalSystem::TriggerButton();
         world.addObject(button, true, false);
         button->createBody(q::Position{0.0f, 0.0f, 0.0f}, 0.0f);

@@ -43,7 +43,7 @@ TEST(CheckpointRestart, FlagOfEachResetKind) {
     for (const Case& c : cases) {
         NullWorldRenderer renderer;
         platform::FakeClock clock;
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {10.0f, 60.0f, 120.0f, 180.0f});
         auto* recorder = new ResetRecorder();
@@ -72,7 +72,7 @@ TEST(CheckpointRestart, ANewAttemptStartsAtTheCheckpointItsFlagsMoveTo) {
     for (const Case& c : cases) {
         NullWorldRenderer renderer;
         platform::FakeClock clock;
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {10.0f, 60.0f, 120.0f, 180.0f});
         world.reset(ResetNewAttempt);

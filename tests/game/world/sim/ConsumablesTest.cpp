@@ -28,7 +28,7 @@ protected:
             definition->time = kind == 6 ? faster : slower;
             q::g_itemDefinitions[static_cast<size_t>(kind)] = std::move(definition);
         }
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     }

@@ -29,7 +29,7 @@ protected:
         q::registerMarkerClasses();
         q::registerJointClasses();
         tools::registerSampleBlock();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         // The camera starts at -0.5 m: the activation window reaches to about 31 m.
         place(new q::LevelBorderMarker(), -5.0f, 5.0f);

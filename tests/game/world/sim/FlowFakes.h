@@ -58,8 +58,9 @@ public:
     }
     void setResultOpacity(int32_t opacity) override { lastResultOpacity = opacity; }
     void goToMainMenu() override { ++mainMenu; }
-    void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override {
-        sceneChanges.push_back({target, packId, timeOfDay, setup});
+    void goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay,
+                       const GameSetup& setup) override {
+        sceneChanges.push_back({target, packId, numberOf(timeOfDay), setup});
     }
     void goToLoadingTarget(SceneKind target, const GameSetup& setup) override {
         sceneChanges.push_back({target, -1, -1, setup});
@@ -95,7 +96,7 @@ public:
     bool isLevelCompleted(int32_t levelId) const override { return completed.count(levelId) != 0; }
     void setLevelNew(int32_t levelId, bool isNew) override { newFlags[levelId] = isNew; }
     bool checkpointSkip() const override { return skipSetting; }
-    int32_t totalCompletedLevels(int32_t) const override { return completedTotal; }
+    int32_t totalCompletedLevels(GameMode) const override { return completedTotal; }
     void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) override {
         completed.insert(levelId);
         if (checkpointSkipUsed) {

@@ -39,7 +39,7 @@ struct GamePropertyFactsTest : ::testing::Test {
     GamePropertyFactsTest() {
         WorldServices::clear();
         registerLogicLibrary();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         q::installPropertyFacts();
     }
@@ -333,7 +333,7 @@ TEST_F(GamePropertyFactsTest, TheLevelModeDecidesTheCheckpointsCoopSetting) {
     q::Checkpoint checkpoint;
     checkpoint.setWorld(world.get());
     for (const Case& c : cases) {
-        world->levelInfo()->mode = c.mode;
+        world->levelInfo()->setMode(gameModeFrom(c.mode));
         EXPECT_EQ(offered(checkpoint).count(407) == 1, c.offered) << c.mode;
     }
 }

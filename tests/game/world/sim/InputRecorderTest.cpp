@@ -17,7 +17,7 @@ using InputProbe = tools::StandInAvatar;
 // The recorder of a world with n active players, each with one probe (owned by the world).
 class InputRecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override { world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0)); }
+    void SetUp() override { world = std::make_unique<World>(nullptr, &renderer, new LevelInfo()); }
 
     InputRecorder& recorder(int32_t players) {
         world->setupPlayersInOrder(players);

@@ -106,7 +106,7 @@ TEST(ObjectInfoWiring, AnAvatarsSizeAndTheLayersTransformReachTheObjectInfo) {
     q::installElementWiring();
     ShiftedLayers renderer;
     {
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.createPhysicsWorld();
         auto* avatar = new q::Avatar(&world, &world.m_players[0]);
         avatar->createBody(q::Position{2.0f, 3.0f, 0.0f}, 0.0f);

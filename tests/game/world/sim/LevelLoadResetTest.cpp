@@ -47,7 +47,7 @@ protected:
 
     void newWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
     }
 
@@ -285,7 +285,7 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
     for (int32_t mode : {1, 2}) {
         SCOPED_TRACE(mode);
         newWorld();
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         world->addMissingMarkers();
         ASSERT_EQ(world->checkpoints().list().size(), 2u);
         for (q::GameObject* object : world->checkpoints().list()) {
@@ -298,7 +298,7 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
         newWorld();
         EXPECT_EQ(load(bytes), 0);
         EXPECT_EQ(world->checkpoints().list().size(), 2u);
-        EXPECT_EQ(world->levelInfo()->mode, mode);
+        EXPECT_EQ(numberOf(world->levelInfo()->mode()), mode);
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 class PlayersTest : public ::testing::Test {
 protected:
-    void SetUp() override { world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0)); }
+    void SetUp() override { world = std::make_unique<World>(nullptr, &renderer, new LevelInfo()); }
     NullWorldRenderer renderer;
     std::unique_ptr<World> world;
 };
@@ -72,10 +72,10 @@ TEST_F(PlayersTest, SinglePlayerTakesThePacksAvatar) {
     const int32_t cases[][2] = {{0, 0}, {1, 0}, {2, 3}, {3, 2}, {7, 0}}; // pack, avatar
     for (const auto& [pack, avatar] : cases) {
         SCOPED_TRACE(pack);
-        world->levelInfo()->mode = 1;
+        world->levelInfo()->setMode(GameMode::Multiplayer);
         world->setupPlayersInOrder(4);
         world->setupSinglePlayer(pack);
-        EXPECT_EQ(world->levelInfo()->mode, 0);
+        EXPECT_EQ(world->levelInfo()->mode(), GameMode::SinglePlayer);
         ASSERT_EQ(world->m_activePlayers.size(), 1u);
         EXPECT_EQ(world->m_activePlayers[0]->index, 0);
         EXPECT_EQ(world->m_activePlayers[0]->avatarId, avatar);
@@ -114,7 +114,7 @@ TEST_F(PlayersTest, CloneAwards) {
     };
     q::GameObject stand;
     for (const Case& c : cases) {
-        world->levelInfo()->mode = c.mode;
+        world->levelInfo()->setMode(gameModeFrom(c.mode));
         world->setupPlayersInOrder(c.players);
         for (Player* player : world->m_activePlayers) {
             if (player->index != c.without) {

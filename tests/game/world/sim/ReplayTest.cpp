@@ -51,7 +51,7 @@ class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         World::resetRunCounters();
         // Four checkpoints, so that play can pass the first middle one.

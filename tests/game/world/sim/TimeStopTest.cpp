@@ -72,7 +72,7 @@ protected:
 
     void makeWorld(int32_t timeOfDay) {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(timeOfDay));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(timeOfDayFrom(timeOfDay)));
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f});
     }

@@ -19,7 +19,7 @@ namespace {
 class WorldCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(1));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(TimeOfDay::Day));
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f});
         world->reset(ResetNewAttempt);

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         settings = R"(<gameplay><general safePosFactor="0.6" killLineVelX="2.4"/></gameplay>)";
         gameplayDocument.parse<0>(settings.data());
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&stillClock);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     }

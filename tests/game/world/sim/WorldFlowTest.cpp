@@ -77,8 +77,8 @@ public:
 
     void makeWorld(int32_t mode, const std::vector<float>& checkpoints) {
         world.reset();
-        auto* info = new LevelInfo(0);
-        info->mode = mode;
+        auto* info = new LevelInfo();
+        info->setMode(gameModeFrom(mode));
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->setStepClock(&stillClock);
         world->m_hud = &hud;
@@ -178,7 +178,7 @@ TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownT
 }
 
 TEST_F(WorldFlowTest, IntroOpensAnOfferedMissionBriefOnceAndPausesForIt) {
-    world->levelInfo()->briefFlag = true;
+    world->levelInfo()->setBriefFlag(true);
     world->reset(ResetNewAttempt);
     enter(PlayState::Intro);
     ASSERT_TRUE(runUntilState(PlayState::Ready, 400));
@@ -280,19 +280,20 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
         {3, 0, false, true, 10, 1, 3}, {3, 1, false, false, 0, 0, 0}, {0, 0, true, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        world->levelInfo()->timeOfDay = c.timeOfDay;
-        world->levelInfo()->levelIndex = c.index;
-        world->levelInfo()->userLevel = c.community;
-        int32_t level = 0, index = 0, timeOfDay = 0;
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(c.timeOfDay));
+        world->levelInfo()->setLevelIndex(c.index);
+        world->levelInfo()->setUserLevel(c.community);
+        int32_t level = 0, index = 0;
+        TimeOfDay timeOfDay = TimeOfDay::Dawn;
         const bool found = world->findNextStoryLevel(level, index, timeOfDay);
         EXPECT_EQ(found, c.found) << c.timeOfDay << "/" << c.index;
         if (found && c.found) {
             EXPECT_EQ(level, c.level) << c.timeOfDay << "/" << c.index;
             EXPECT_EQ(index, c.nextIndex) << c.timeOfDay << "/" << c.index;
-            EXPECT_EQ(timeOfDay, c.nextTimeOfDay) << c.timeOfDay << "/" << c.index;
+            EXPECT_EQ(numberOf(timeOfDay), c.nextTimeOfDay) << c.timeOfDay << "/" << c.index;
         }
     }
-    world->levelInfo()->userLevel = false;
+    world->levelInfo()->setUserLevel(false);
     resetGameData();
 }
 
@@ -840,20 +841,20 @@ TEST_F(WorldFlowTest, Missions) {
         world->m_missionTotals[World::MinesExploded] = 1;
         c.setup(*world, addItem(3));
         // The case as the second mission; the others can never be met.
-        world->levelInfo()->settings = {11, c.type, 11, 0, c.value, 0};
+        world->levelInfo()->setMissions({11, c.type, 11, 0, c.value, 0});
         save.missions.clear();
         EXPECT_EQ(world->evaluateMissions(), c.fulfilled ? 0b010 : 0)
             << "type " << c.type << " value " << c.value;
         EXPECT_EQ(save.missions.count(levelNumber), c.fulfilled ? 1u : 0u);
     }
-    world->levelInfo()->settings = {0, 2, 10, 0, 0, 0};
+    world->levelInfo()->setMissions({0, 2, 10, 0, 0, 0});
     EXPECT_EQ(world->evaluateMissions(), 0b111);
     // A touch in one attempt does not spoil the next.
-    world->levelInfo()->settings = {8, 8, 8, 0, 0, 0};
+    world->levelInfo()->setMissions({8, 8, 8, 0, 0, 0});
     world->recordTouch();
     world->reset(ResetNewAttempt);
     EXPECT_EQ(world->evaluateMissions(), 0b111);
-    world->levelInfo()->settings = {0, 2, 10, 0, 0, 0};
+    world->levelInfo()->setMissions({0, 2, 10, 0, 0, 0});
     world->m_checkpointSkipUsed = true;
     EXPECT_EQ(world->evaluateMissions(), 0) << "a skip fulfils no mission";
     world->m_checkpointSkipUsed = false;

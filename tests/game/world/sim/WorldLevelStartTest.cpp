@@ -53,8 +53,8 @@ protected:
     }
 
     std::unique_ptr<World> makeWorld(int32_t mode) {
-        auto made = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        made->levelInfo()->mode = mode;
+        auto made = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
+        made->levelInfo()->setMode(gameModeFrom(mode));
         made->setStepClock(&clock);
         made->m_hud = &hud;
         made->m_screens = &screens;
@@ -124,10 +124,10 @@ TEST_F(WorldLevelStartTest, StartedLevelWaitsOnItsStartScreenAndIsRemembered) {
         EXPECT_EQ(world->playState().state(), PlayState::StartScreen);
         EXPECT_EQ(world->m_level->levelNumber, level);
         EXPECT_EQ(world->m_level->name(), "SEVEN");
-        EXPECT_EQ(world->levelInfo()->levelIndex, 3);
-        EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(level));
-        EXPECT_EQ(save.lastPack, world->levelInfo()->packId);
-        EXPECT_EQ(save.lastTimeOfDay, timeOfDayOfLevel(level));
+        EXPECT_EQ(world->levelInfo()->levelIndex(), 3);
+        EXPECT_EQ(world->levelInfo()->packId(), packIdOfLevel(level));
+        EXPECT_EQ(save.lastPack, world->levelInfo()->packId());
+        EXPECT_EQ(save.lastTimeOfDay, numberOf(timeOfDayOfLevel(level)));
         EXPECT_EQ(save.lastLevel, c.lastLevelKept ? level : -1) << "mode " << c.mode;
         EXPECT_EQ(hud.calls.back(), "start screen");
         EXPECT_EQ(screens.mainMenu, 0);
@@ -181,7 +181,7 @@ TEST_F(WorldLevelStartTest, NextLevelOfAnOnlinePack) {
         const int32_t devices[4] = {-1, 2, -1, -1};
         const int32_t none[4] = {-1, -1, -1, -1};
         world->setupPlayers(avatars, devices, none);
-        world->levelInfo()->packId = c.packId;
+        world->levelInfo()->setPackId(c.packId);
         world->m_level->levelNumber = 1000002;
         std::vector<std::tuple<int32_t, int32_t, bool>> asked;
         WorldServices::prepareNextOnlineLevel = nullptr;
@@ -252,7 +252,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     for (const Case& c : cases) {
         world->checkpoints().setIndex(c.checkpoint);
         world->m_levelEntry = c.levelEntry;
-        world->levelInfo()->startFlag = c.autoStart;
+        world->levelInfo()->setStartFlag(c.autoStart);
         world->m_level->levelNumber = c.level;
         world->playState().assignState(c.state);
         EXPECT_EQ(world->wantsCoopCountdown(), c.wanted)
@@ -261,7 +261,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     }
     // Entering a co-op level waits for the countdown; a restart at the start does not.
     world->playState().assignState(PlayState::None);
-    world->levelInfo()->startFlag = false;
+    world->levelInfo()->setStartFlag(false);
     ASSERT_TRUE(world->startLevel(27, 0, "COOP"));
     EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f) << "a start from the start screen is no entry";
     world->reset(ResetLevelEntry | ResetNewAttempt);
@@ -273,7 +273,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
 TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
     ASSERT_TRUE(world->loadLevel(7));
     const size_t before = world->m_allObjects.size();
-    world->m_level->newLevel(2);
+    world->m_level->newLevel(TimeOfDay::Dusk);
     EXPECT_EQ(world->m_allObjects.size(), before) << "the loaded level's objects are replaced one for one";
     EXPECT_EQ(world->checkpoints().list().size(), 2u);
     EXPECT_NE(world->checkpoints().endPoint(), nullptr);

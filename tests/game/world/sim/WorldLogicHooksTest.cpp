@@ -63,7 +63,7 @@ struct WorldLogicHooksTest : ::testing::Test {
     WorldLogicHooksTest() {
         WorldServices::clear();
         q::SignalSystem::registerLogicLibrary();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     }
@@ -104,7 +104,7 @@ TEST_F(WorldLogicHooksTest, AResetThatSettlesRunsOneUpdatePassOfTheLogic) {
     for (const Case& c : cases) {
         auto* trigger = add(new TestTrigger(3, false, false), 12.0f);
         trigger->alwaysActive = true;
-        world->levelInfo()->settingsFlag = c.autoStart;
+        world->levelInfo()->setSettingsFlag(c.autoStart);
         world->checkpoints().setIndex(c.checkpointIndex);
         world->reset(c.flags);
         EXPECT_EQ(trigger->updates, c.updates) << c.name;

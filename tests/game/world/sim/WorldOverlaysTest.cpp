@@ -37,7 +37,7 @@ protected:
         WorldServices::clear();
         scene = engine::Node::create();
         scene->retain();
-        world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
+        world = std::make_unique<World>(scene, &renderer, new LevelInfo(TimeOfDay::Day));
     }
     void TearDown() override {
         world.reset();
@@ -185,14 +185,14 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
                      << "first run " << c.firstRun << " state " << static_cast<int32_t>(c.state) << " played "
                      << c.playTime << " test play " << c.testPlay << " editor " << c.editor << " community "
                      << c.community);
-        world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
+        world = std::make_unique<World>(scene, &renderer, new LevelInfo(TimeOfDay::Day));
         world->reset(ResetNewAttempt);
         bloomEnabled = 1;
         DesktopConfig::firstRun = c.firstRun;
         meter.value = 30.0f;
         meter.stats = FrameRateStatistics();
         world->setEditorTestPlay(c.testPlay);
-        world->levelInfo()->userLevel = c.community;
+        world->levelInfo()->setUserLevel(c.community);
         world->m_editor = c.editor;
         world->setState(c.state);
         world->m_playTime = c.playTime;

@@ -52,7 +52,7 @@ private:
 class WorldSimulationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&stillClock);
         World::resetRunCounters();
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
@@ -581,14 +581,14 @@ TEST_F(WorldPlayTest, SettleStepTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&stillClock);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
         LevelInfo& info = *world->levelInfo();
-        info.settingsFlag = c.autoStart;
-        info.startFlag = c.startFlag;
-        info.mode = c.mode;
-        info.packId = c.pack;
+        info.setSettingsFlag(c.autoStart);
+        info.setStartFlag(c.startFlag);
+        info.setMode(gameModeFrom(c.mode));
+        info.setPackId(c.pack);
         world->setEditorTestPlay(c.testPlay);
         world->m_editor = c.editor;
         world->m_level->levelNumber = c.level;
@@ -600,7 +600,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
 }
 
 TEST_F(WorldPlayTest, AReplayOfAnAutoStartLevelWaitsPaused) {
-    world->levelInfo()->settingsFlag = true;
+    world->levelInfo()->setSettingsFlag(true);
     world->reset(ResetNewAttempt);
     ASSERT_EQ(world->playState().state(), PlayState::Playing);
     world->update(1.0f / 60.0f);
@@ -631,7 +631,7 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
         border->setPlacementAll(q::Position{40.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(border, true, false);
         world->checkpoints().setBorderRight(border);
-        world->levelInfo()->mode = c.multiplayer ? 1 : 0;
+        world->levelInfo()->setMode(gameModeFrom(c.multiplayer ? 1 : 0));
         world->m_editor = c.editor;
         world->reset(ResetNewAttempt);
         world->setState(c.state);
@@ -659,7 +659,7 @@ TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     }
     ASSERT_TRUE(q::ComponentServices::tick && q::ComponentServices::screenWallX &&
                 q::ComponentServices::addShake);
-    World scratch(nullptr, &renderer, new LevelInfo(0));
+    World scratch(nullptr, &renderer, new LevelInfo());
     EXPECT_EQ(q::ComponentServices::tick(world.get()), 30);
     EXPECT_EQ(q::ComponentServices::screenWallX(world.get()), world->m_screenWall->position().x);
     world->m_shake = 0.0f;

@@ -79,7 +79,7 @@ TEST_F(MenuLookGlTest, BackdropTintFollowsTheSlide) {
     screen->addChild(panel);
     scene->addChild(screen);
     ASSERT_EQ(MenuSlide::backdropLayer(panel), layer);
-    MenuSlide::applyTintPreset(MenuSlide::backdropLayer(panel), 2);
+    MenuSlide::applyTintPreset(MenuSlide::backdropLayer(panel), TimeOfDay::Dusk);
     EXPECT_EQ(g_worldRenderState->tintPreset, 2);
 
     MenuSlide slide;

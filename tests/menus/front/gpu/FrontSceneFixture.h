@@ -122,7 +122,7 @@ public:
         }
         if (scene)
             scene->release();
-        scene = MainMenuScene::create(timeOfDay);
+        scene = MainMenuScene::create(timeOfDayFrom(timeOfDay));
         EXPECT_NE(scene, nullptr);
         if (!scene)
             return nullptr;

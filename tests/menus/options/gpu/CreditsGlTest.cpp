@@ -42,7 +42,7 @@ protected:
 
     // The credits scene running with the backdrop's world, as the loading scene hands it over.
     CreditsScene* start(bool finale, int32_t packId = 0) {
-        world->levelInfo()->packId = packId;
+        world->levelInfo()->setPackId(packId);
         CreditsScene* credits = CreditsScene::create(world, finale);
         EXPECT_NE(credits, nullptr);
         WorldKeeper::giveWorld(credits, WorldKeeper::takeWorld(scene, world));

@@ -117,7 +117,7 @@ public:
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
         scene = engine::Scene::create();
-        auto owned = std::make_unique<World>(scene, layer, new LevelInfo(1));
+        auto owned = std::make_unique<World>(scene, layer, new LevelInfo(TimeOfDay::Day));
         world = owned.get();
         world->setupSinglePlayer(0);
         scene->addChildWithZAndTag(layer, -1, 8);

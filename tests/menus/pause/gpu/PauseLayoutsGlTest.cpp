@@ -206,9 +206,9 @@ protected:
         }
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
-        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo());
         made->setupSinglePlayer(0);
-        made->levelInfo()->tipId = 1;
+        made->levelInfo()->setTipId(1);
         world = made.get();
         GameScene* next = GameScene::create(world);
         ASSERT_NE(next, nullptr);
@@ -253,7 +253,7 @@ TEST_F(PauseButtonsGlTest, TheButtonsShowWhatTheyDoAndHoldTheirTexts) {
         SCOPED_TRACE(c.name);
         engine::setPadInUse(); // the keys move the focus: the focused button pulses
         restart();
-        world->levelInfo()->rerun = c.rerun;
+        world->levelInfo()->setRerun(c.rerun);
         engine::Node* screen = nullptr;
         if (c.brief) {
             screen = MissionBriefLayer::create(world, false);
@@ -317,14 +317,14 @@ TEST_F(PauseLayoutsGlTest, EachScreenDraws) {
     const auto pauseMenu = [](World& w) -> engine::Node* { return PauseMenuLayer::create(&w); };
     const Case cases[] = {
         {"pause-story", [](World&) {}, pauseMenu},
-        {"pause-rerun", [](World& w) { w.levelInfo()->rerun = true; }, pauseMenu},
-        {"pause-multiplayer", [](World& w) { w.levelInfo()->mode = 1; }, pauseMenu},
+        {"pause-rerun", [](World& w) { w.levelInfo()->setRerun(true); }, pauseMenu},
+        {"pause-multiplayer", [](World& w) { w.levelInfo()->setMode(GameMode::Multiplayer); }, pauseMenu},
         {"pause-community",
          [](World& w) {
              OnlineContent::instance().currentLevel().serviceLevelId = "community-1";
              OnlineContent::instance().currentLevel().levelName = "Windy Hills";
              OnlineContent::instance().currentLevel().authorName = "Wren";
-             w.levelInfo()->userLevel = true;
+             w.levelInfo()->setUserLevel(true);
          },
          pauseMenu},
         {"pause-editor", [](World& w) { w.setEditorTestPlay(true); }, pauseMenu},
@@ -339,7 +339,7 @@ TEST_F(PauseLayoutsGlTest, EachScreenDraws) {
     NullWorldRenderer renderer;
     std::vector<std::unique_ptr<World>> worlds;
     for (const Case& c : cases) {
-        worlds.push_back(std::make_unique<World>(nullptr, &renderer, new LevelInfo(0)));
+        worlds.push_back(std::make_unique<World>(nullptr, &renderer, new LevelInfo()));
         World& alone = *worlds.back();
         alone.setupSinglePlayer(0);
         alone.m_level->levelNumber = 1;

@@ -51,33 +51,33 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
     };
     const Case cases[] = {
         {"a level played the first time", [](World&) {}, PauseMenuLayer::Layout::Story, 1000},
-        {"a completed level again", [](World& w) { w.levelInfo()->rerun = true; },
+        {"a completed level again", [](World& w) { w.levelInfo()->setRerun(true); },
          PauseMenuLayer::Layout::Rerun, 1000},
         {"again, with the story menu asked for",
          [](World& w) {
-             w.levelInfo()->rerun = true;
-             w.levelInfo()->rerunOff = true;
+             w.levelInfo()->setRerun(true);
+             w.levelInfo()->setRerunOff(true);
          },
          PauseMenuLayer::Layout::Story, 1000},
-        {"a multiplayer match", [](World& w) { w.levelInfo()->mode = 1; },
+        {"a multiplayer match", [](World& w) { w.levelInfo()->setMode(GameMode::Multiplayer); },
          PauseMenuLayer::Layout::Multiplayer, 543},
         {"a community level",
          [](World& w) {
-             w.levelInfo()->userLevel = true;
-             w.levelInfo()->rerun = true;
+             w.levelInfo()->setUserLevel(true);
+             w.levelInfo()->setRerun(true);
          },
          PauseMenuLayer::Layout::Community, 1000},
         {"a community match",
          [](World& w) {
-             w.levelInfo()->userLevel = true;
-             w.levelInfo()->mode = 1;
+             w.levelInfo()->setUserLevel(true);
+             w.levelInfo()->setMode(GameMode::Multiplayer);
          },
          PauseMenuLayer::Layout::CommunityMultiplayer, 543},
         {"a test play of the editor",
          [](World& w) {
              w.setEditorTestPlay(true);
-             w.levelInfo()->userLevel = true;
-             w.levelInfo()->mode = 1;
+             w.levelInfo()->setUserLevel(true);
+             w.levelInfo()->setMode(GameMode::Multiplayer);
          },
          PauseMenuLayer::Layout::Editor, 1000},
     };
@@ -98,7 +98,7 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
 
 TEST_F(PauseMenuGlTest, ACommunityLevelWithoutItsRecordResumesAndTheMenuLeaves) {
     start();
-    world->levelInfo()->userLevel = true;
+    world->levelInfo()->setUserLevel(true);
     world->setPausedWithMenu(true);
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(menu()->layoutRoot(), nullptr);
@@ -116,7 +116,7 @@ TEST_F(PauseMenuGlTest, ACommunityLevelsRatingsShowOnTheFiveStarScaleOfTheResult
     level.serviceLevelId = "community-1";
     level.funFactor = 0.5f;
     level.difficultyFactor = 0.25f;
-    world->levelInfo()->userLevel = true;
+    world->levelInfo()->setUserLevel(true);
     PauseMenuLayer* shown = pause();
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(shown->layoutRoot(), nullptr);
@@ -173,7 +173,7 @@ TEST_F(PauseMenuGlTest, ATipWithoutItsPictureShowsTheArrowsBesideItsPlace) {
     tipsDocument.clear();
     tipsDocument.parse<0>(tips);
     for (int32_t id : {2, 3}) {
-        world->levelInfo()->tipId = id;
+        world->levelInfo()->setTipId(id);
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->tipPicture(), nullptr) << id;
@@ -382,7 +382,7 @@ TEST_F(PauseMenuGlTest, LevelSelectionLeavesForThePackOrTheOnlineList) {
     for (const auto& [pack, target] :
          {std::pair{0, SceneKind::LevelSelect}, std::pair{3, SceneKind::LevelSelect},
           std::pair{4, SceneKind::OnlineLevelList}, std::pair{5, SceneKind::OnlineLevelList}}) {
-        world->levelInfo()->packId = pack;
+        world->levelInfo()->setPackId(pack);
         screens.levelList = {};
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);

@@ -25,12 +25,13 @@ TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
     const Case cases[] = {
         {"a story level completed before",
          [](World& w, CountingSave& s) {
-             w.levelInfo()->rerun = true;
+             w.levelInfo()->setRerun(true);
              s.recordLevelCompleted(w.levelId(), false);
          },
          true, false},
         {"a level not completed yet", [](World&, CountingSave&) {}, false, true},
-        {"a community level", [](World& w, CountingSave&) { w.levelInfo()->userLevel = true; }, false, true},
+        {"a community level", [](World& w, CountingSave&) { w.levelInfo()->setUserLevel(true); }, false,
+         true},
         {"a test play", [](World& w, CountingSave&) { w.setEditorTestPlay(true); }, false, true},
     };
     for (const Case& c : cases) {
@@ -49,15 +50,15 @@ TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
 
 TEST_F(PauseOverlaysGlTest, TheSwitchesWriteTheLevelsFlagAndTheSave) {
     start();
-    world->levelInfo()->rerun = true;
+    world->levelInfo()->setRerun(true);
     PauseOptionsLayer* story = PauseOptionsLayer::create(world, true);
     ASSERT_NE(story, nullptr);
     ASSERT_NE(story->storyMenuToggle(), nullptr);
     story->onPadItemActivated(1, 4);
-    EXPECT_TRUE(world->levelInfo()->rerunOff);
+    EXPECT_TRUE(world->levelInfo()->rerunOff());
     EXPECT_EQ(PauseMenuLayer::chooseLayout(*world), PauseMenuLayer::Layout::Story);
 
-    world->levelInfo()->rerun = false;
+    world->levelInfo()->setRerun(false);
     save.setCheckpointSkip(true);
     PauseOptionsLayer* skip = PauseOptionsLayer::create(world, true);
     ASSERT_NE(skip, nullptr);
@@ -143,7 +144,7 @@ TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineLi
     for (const auto& [pack, target] :
          {std::pair{1, SceneKind::LevelSelect}, std::pair{3, SceneKind::LevelSelect},
           std::pair{4, SceneKind::OnlineLevelList}, std::pair{6, SceneKind::OnlineLevelList}}) {
-        world->levelInfo()->packId = pack;
+        world->levelInfo()->setPackId(pack);
         auto* brief = MissionBriefLayer::create(world, false);
         ASSERT_NE(brief, nullptr);
         brief->levelSelectionPressed(nullptr);

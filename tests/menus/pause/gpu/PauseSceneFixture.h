@@ -70,8 +70,8 @@ public:
     bool showResultLayer(bool fromLevelEnd) override { return inner->showResultLayer(fromLevelEnd); }
     void setResultOpacity(int32_t opacity) override { inner->setResultOpacity(opacity); }
     void goToMainMenu() override { ++mainMenus; }
-    void goToLevelList(SceneKind target, int32_t packId, int32_t timeOfDay, const GameSetup&) override {
-        levelList = {target, packId, timeOfDay};
+    void goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay, const GameSetup&) override {
+        levelList = {target, packId, numberOf(timeOfDay)};
     }
     void goToLoadingTarget(SceneKind target, const GameSetup&) override { loadingTarget = target; }
     bool loadRoundLevel(int32_t levelId) override { return inner->loadRoundLevel(levelId); }
@@ -138,17 +138,17 @@ public:
     void start(int32_t mode = 0) {
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
-        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo());
         made->setupSinglePlayer(0);
-        made->levelInfo()->mode = mode;
-        made->levelInfo()->tipId = 1;
+        made->levelInfo()->setMode(gameModeFrom(mode));
+        made->levelInfo()->setTipId(1);
         world = made.get();
         scene = GameScene::create(world);
         ASSERT_NE(scene, nullptr);
         scene->retain();
         scene->adoptWorld(std::move(made));
         ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         world->m_save = &save;
         screens.inner = world->m_screens;
         world->m_screens = &screens;

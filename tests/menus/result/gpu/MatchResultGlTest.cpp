@@ -69,8 +69,8 @@ protected:
 } // namespace
 
 TEST_F(MatchResultGlTest, TheLastRoundNamesTheWinner) {
-    auto* info = new LevelInfo(0);
-    info->mode = 1;
+    auto* info = new LevelInfo();
+    info->setMode(GameMode::Multiplayer);
     world = std::make_unique<World>(nullptr, &renderer, info);
     world->m_save = &save;
     world->m_level->levelNumber = 201;

@@ -96,9 +96,9 @@ protected:
             frame(1.0f / 60.0f);
             frame(1.0f / 60.0f);
         }
-        auto* info = new LevelInfo(0);
-        info->mode = mode;
-        info->userLevel = community;
+        auto* info = new LevelInfo();
+        info->setMode(gameModeFrom(mode));
+        info->setUserLevel(community);
         world = std::make_unique<World>(nullptr, &renderer, info);
         world->m_editor = editor;
         world->m_save = &save;
@@ -234,7 +234,7 @@ TEST_F(ResultLayoutsGlTest, TheStoryResultTintsTheWorldAndSparkles) {
     }
     render->addGroupedNode(RectanglePrimitive::create(engine::Color4B{90, 70, 50, 255}, 1400.0f, 110.0f), 0,
                            2, 0, GL_ONE, GL_ZERO);
-    world = std::make_unique<World>(nullptr, render, new LevelInfo(1));
+    world = std::make_unique<World>(nullptr, render, new LevelInfo(TimeOfDay::Day));
     world->m_save = &save;
     world->m_level->levelNumber = 3;
     engine::Scene* scene = engine::Scene::create();

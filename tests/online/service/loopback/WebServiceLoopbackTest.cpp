@@ -208,7 +208,7 @@ TEST_F(WebServiceLoopbackTest, WhatEachRequestPutsOnTheWire) {
     level.shortId = "S1";
     level.funFactor = 0.75f;
     level.difficultyFactor = 0.5f;
-    level.gameMode = 1;
+    level.gameMode = GameMode::Multiplayer;
     level.levelName = "Name";
     level.authorName = "Me";
     level.meta = {{"b", "2"}, {"a", "1"}};
@@ -236,8 +236,8 @@ TEST_F(WebServiceLoopbackTest, WhatEachRequestPutsOnTheWire) {
     };
     const Row rows[] = {
         {"probe", [&] { client.checkConnection(&owner); }, "GET", "levels.test", "/", "", "", "", 0},
-        {"feeds of mode 2", [&] { client.requestFeeds(&owner, 2); }, "GET", "levels.test", "/api/feeds",
-         "gameMode=2", "", "", 3600},
+        {"feeds of mode 2", [&] { client.requestFeeds(&owner, GameMode::Coop); }, "GET", "levels.test",
+         "/api/feeds", "gameMode=2", "", "", 3600},
         {"level by id", [&] { client.downloadLevel(&owner, level); }, "GET", "levels.test", "/api/levels",
          "levelID=L1&shortID=S1", "", "", 0},
         {"feed content without user or lists",
@@ -323,9 +323,9 @@ TEST_F(WebServiceLoopbackTest, WhatEachRequestPutsOnTheWire) {
 }
 
 TEST_F(WebServiceLoopbackTest, TheDevelopmentSetChangesOnlyLaterRequests) {
-    client.requestFeeds(&owner, 1);
+    client.requestFeeds(&owner, GameMode::Multiplayer);
     client.useDevelopmentEndpoints();
-    client.requestFeeds(&owner, 0);
+    client.requestFeeds(&owner, GameMode::SinglePlayer);
     client.useProductionEndpoints();
     ASSERT_TRUE(run(2));
     std::vector<Json::Value> wire = newRequests();

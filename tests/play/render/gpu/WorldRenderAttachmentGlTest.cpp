@@ -51,7 +51,7 @@ constexpr int32_t kRightSlot = 6;
 // the right one, a start checkpoint at 10 m and the end at 70 m, and a crate at 14 m.
 ByteBuffer flightLevel() {
     NullWorldRenderer renderer;
-    World writer(nullptr, &renderer, new LevelInfo(0));
+    World writer(nullptr, &renderer, new LevelInfo());
     auto add = [&](q::GameObject* object, float x, float y) {
         object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         writer.addObject(object, true, true);
@@ -106,7 +106,7 @@ protected:
         director()->runWithScene(scene);
         // Written before the world that plays it: the world being made is the current one.
         level = flightLevel();
-        world = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, layer, new LevelInfo());
         world->setStepClock(&still);
     }
     void TearDown() override {

@@ -185,7 +185,7 @@ TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
     platform::FakeClock still;
     World::setAvatarMaker(
         [](World&, Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
-    auto world = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    auto world = std::make_unique<World>(nullptr, layer, new LevelInfo());
     world->setStepClock(&still);
     tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     world->reset(ResetNewAttempt);

@@ -110,7 +110,7 @@ TEST_F(WorldRenderStateGlTest, StartUpSheetsAreRecordedWithTheirBlendAndDepth) {
 
 TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
     loadGlobalSpritesheets();
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(TimeOfDay::Dawn);
     EXPECT_EQ(g_worldRenderState->sheetCount(0), 2);  // starts at 1, plus the front sheet
     EXPECT_EQ(g_worldRenderState->sheetCount(10), 3); // the ground sheet lies in layer 10 too
     Texture2D* far = cached("tod/dawn/far.png");
@@ -126,12 +126,12 @@ TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
 
     // The same time of day again does nothing: the very same records stay.
     const SheetRecord* before = recordOf(10, "tod/dawn/ground.plist");
-    loadTimeOfDayGraphics(0);
+    loadTimeOfDayGraphics(TimeOfDay::Dawn);
     EXPECT_EQ(recordOf(10, "tod/dawn/ground.plist"), before);
 
     // Dawn to day: every dawn sheet of the set's folder goes, textures and frames; the shared one stays.
     const std::string dawn[] = {"front", "far", "ground", "mist", "stars"};
-    loadTimeOfDayGraphics(1);
+    loadTimeOfDayGraphics(TimeOfDay::Day);
     for (const std::string& name : dawn) {
         EXPECT_EQ(cached("tod/dawn/" + name + ".png"), nullptr) << name;
         EXPECT_FALSE(hasFrame("tod/dawn/" + name + "-a.png")) << name;
@@ -140,7 +140,7 @@ TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
     EXPECT_TRUE(hasFrame("tod/shared/glow.png"));
     EXPECT_NE(recordOf(10, "tod/shared/glow.plist"), nullptr); // recorded again for day
     EXPECT_NE(cached("tod/day/far.png"), nullptr);
-    EXPECT_EQ(g_worldRenderState->timeOfDay, 1);
+    EXPECT_EQ(g_worldRenderState->timeOfDay, TimeOfDay::Day);
     // The start-up sheets are untouched.
     EXPECT_NE(cached("obstacles/obstacles.png"), nullptr);
 }
@@ -148,7 +148,7 @@ TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
 TEST_F(WorldRenderStateGlTest, PoorDeviceSkipsTheFarLayersAndMapsTheSheet) {
     loadGlobalSpritesheets();
     DeviceProfile::instance().performanceClass = 0;
-    loadTimeOfDayGraphics(1);
+    loadTimeOfDayGraphics(TimeOfDay::Day);
     EXPECT_EQ(recordsIn(8), 0);
     EXPECT_EQ(recordsIn(9), 0);
     EXPECT_EQ(cached("tod/day/mist.png"), nullptr);
@@ -156,7 +156,7 @@ TEST_F(WorldRenderStateGlTest, PoorDeviceSkipsTheFarLayersAndMapsTheSheet) {
     EXPECT_NE(recordOf(10, "tod/day/ground-low.plist"), nullptr);
     EXPECT_EQ(recordOf(10, "tod/day/ground.plist"), nullptr);
     // At another time of day only layer 9 is skipped.
-    loadTimeOfDayGraphics(2);
+    loadTimeOfDayGraphics(TimeOfDay::Dusk);
     EXPECT_EQ(recordsIn(8), 1);
     EXPECT_EQ(recordsIn(9), 0);
 }

@@ -132,11 +132,11 @@ protected:
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
         holder = engine::Scene::create();
-        auto made = std::make_unique<World>(holder, layer, new LevelInfo(timeOfDay));
+        auto made = std::make_unique<World>(holder, layer, new LevelInfo(timeOfDayFrom(timeOfDay)));
         world = made.get();
         world->setupSinglePlayer(packId);
-        world->levelInfo()->packId = packId;
-        world->levelInfo()->levelIndex = levelIndex;
+        world->levelInfo()->setPackId(packId);
+        world->levelInfo()->setLevelIndex(levelIndex);
         WorldKeeperForTest::give(holder, std::move(made));
         if (director()->getRunningScene())
             director()->replaceScene(holder);
@@ -461,10 +461,10 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
         EXPECT_TRUE(save.isLevelPlayed(row.level)) << row.what;
         EXPECT_EQ(save.lastLevel(), row.level) << row.what;
         EXPECT_EQ(save.lastPack(), row.pack) << row.what;
-        EXPECT_EQ(save.lastLevelIndex(), timeOfDayOfLevel(row.level)) << row.what;
+        EXPECT_EQ(save.lastLevelIndex(), numberOf(timeOfDayOfLevel(row.level))) << row.what;
         finishFade();
         EXPECT_EQ(director()->getRunningScene(), game) << row.what;
-        EXPECT_EQ(ambienceState().timeOfDay, world->levelInfo()->timeOfDay) << row.what;
+        EXPECT_EQ(ambienceState().timeOfDay, world->levelInfo()->timeOfDay()) << row.what;
         TearDownLoading();
     }
 }
@@ -550,11 +550,11 @@ TEST_F(LoadingSceneGlTest, TipsAreChosenByListAndFilteredByTheLevel) {
                 return tip;
         return static_cast<const XmlNode*>(nullptr);
     };
-    LevelInfo story(0);
-    LevelInfo pack2(0);
-    pack2.packId = 2;
-    LevelInfo coop(0);
-    coop.mode = 2;
+    LevelInfo story;
+    LevelInfo pack2;
+    pack2.setPackId(2);
+    LevelInfo coop;
+    coop.setMode(GameMode::Coop);
     const struct {
         const char* tip;
         const LevelInfo* level;
@@ -586,9 +586,9 @@ TEST_F(LoadingSceneGlTest, TheListFollowsTheTargetAndTheRerun) {
     std::vector<char> text(std::begin(kTips), std::end(kTips));
     tipsDocument.clear();
     tipsDocument.parse<0>(text.data());
-    LevelInfo first(0);
-    LevelInfo again(0);
-    again.rerun = true;
+    LevelInfo first;
+    LevelInfo again;
+    again.setRerun(true);
     EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Editor, &first)->name(), "editor_hints");
     EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Game, &first)->name(), "flow");
     EXPECT_STREQ(LoadingLayer::tipList(SceneKind::Game, &again)->name(), "rerun");
@@ -678,8 +678,8 @@ protected:
         level.clear();
         level.levelId = id;
         level.packId = 4;
-        level.gameMode = 0;
-        level.timeOfDay = 1;
+        level.gameMode = GameMode::SinglePlayer;
+        level.timeOfDay = TimeOfDay::Day;
         level.thumbnailUrl = "https://static.test/online/" + std::to_string(id) + ".jpg";
         level.dataUrl = "https://static.test/online/" + std::to_string(id) + ".dat";
         level.localLevelFile = "4_" + std::to_string(id) + ".dat";
@@ -969,16 +969,16 @@ public:
         ratings[levelId] = {fun, difficulty};
         calls.push_back("rating stored");
     }
-    void recordCommunityLevelPlayed(const OnlineLevel& played, int32_t mode) override {
-        calls.push_back("played " + played.shortId + " mode " + std::to_string(mode));
+    void recordCommunityLevelPlayed(const OnlineLevel& played, GameMode mode) override {
+        calls.push_back("played " + played.shortId + " mode " + std::to_string(numberOf(mode)));
         ++plays;
     }
     int32_t playedCommunityLevelCount() const override { return plays; }
     void saveCommunityProgress(bool force) override { calls.push_back(force ? "saved forced" : "saved"); }
     void resetFrameRateStatistics() override { frameRate = {10000.0f, -10000.0f, 0.0f, 0.0f}; }
-    bool isOnlineLevel(int32_t, int32_t) const override { return false; }
+    bool isOnlineLevel(int32_t, GameMode) const override { return false; }
     bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
-    void applyOnlineLevelName(World&, int32_t, int32_t, const OnlineLevel&) override {}
+    void applyOnlineLevelName(World&, GameMode, int32_t, const OnlineLevel&) override {}
     bool applyOnlineLevelMissions(World&, int32_t, const OnlineLevel&) override { return true; }
 
     OnlineLevel level;
@@ -1055,7 +1055,7 @@ protected:
         OnlineLevel level;
         level.levelName = "Community " + std::to_string(published.size());
         level.authorName = authorName;
-        level.gameMode = gameMode;
+        level.gameMode = gameModeFrom(gameMode);
         const std::string thumbnail = "thumbnail";
         level.thumbnail = reinterpret_cast<const unsigned char*>(thumbnail.data());
         level.thumbnailLength = static_cast<uint32_t>(thumbnail.size());
@@ -1103,14 +1103,14 @@ protected:
         }
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
-        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo());
         made->setupSinglePlayer(0);
         world = made.get();
         GameScene* game = GameScene::create(world);
         ASSERT_NE(game, nullptr);
         game->adoptWorld(std::move(made));
         ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
-        world->levelInfo()->userLevel = userLevel;
+        world->levelInfo()->setUserLevel(userLevel);
         if (director()->getRunningScene())
             director()->replaceScene(game);
         else
@@ -1178,9 +1178,9 @@ TEST_F(CommunityLevelStartGlTest, PendingShortIdsDownloadTheFirstLevelAndPlayIt)
         EXPECT_EQ(content.pending, std::vector<std::string>{second.shortId}) << row.what;
 
         const LevelInfo& info = *world->levelInfo();
-        EXPECT_TRUE(info.userLevel) << row.what;
-        EXPECT_TRUE(info.rerun) << row.what;
-        EXPECT_FALSE(info.rerunOff) << row.what;
+        EXPECT_TRUE(info.userLevel()) << row.what;
+        EXPECT_TRUE(info.rerun()) << row.what;
+        EXPECT_FALSE(info.rerunOff()) << row.what;
         EXPECT_EQ(world->m_level->levelNumber, -1) << row.what;
         expectPlayedLevel(row.what);
         EXPECT_EQ(content.sessionLevel().shortId, first.shortId) << row.what;
@@ -1240,7 +1240,7 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
         if (target == "MultiplayerLobbyScene") {
             ASSERT_EQ(lobbySetups.size(), 1u) << row.what;
             const GameSetup& setup = lobbySetups.front();
-            EXPECT_TRUE(world->levelInfo()->userLevel) << row.what;
+            EXPECT_TRUE(world->levelInfo()->userLevel()) << row.what;
             if (row.pending.front() == coop.shortId) {
                 EXPECT_TRUE(setup.coop) << row.what;
                 EXPECT_TRUE(setup.values.empty()) << row.what;

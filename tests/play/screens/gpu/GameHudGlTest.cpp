@@ -221,7 +221,7 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
     // A credits level: single play leaves for the credits (phase 3), multiplayer never does.
     for (int32_t mode : {1, 0}) {
         world->m_level->levelNumber = 222;
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         world->setState(PlayState::Playing);
         hud()->showLevelEndOverlay();
         for (int i = 0;

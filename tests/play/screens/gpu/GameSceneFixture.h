@@ -78,9 +78,9 @@ public:
     void start(int32_t number = 77, int32_t mode = 0) {
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
-        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo());
         made->setupSinglePlayer(0);
-        made->levelInfo()->mode = mode;
+        made->levelInfo()->setMode(gameModeFrom(mode));
         world = made.get();
         scene = GameScene::create(world);
         ASSERT_NE(scene, nullptr);

@@ -82,7 +82,7 @@ TEST_F(GameSceneGlTest, BindingsFollowTheModeFrameByFrame) {
 TEST_F(GameSceneGlTest, CoopBindsPauseAndRestartToTheFirstActivePlayer) {
     start(77, 2);
     // The level file's own mode (single play) came with the level.
-    world->levelInfo()->mode = 2;
+    world->levelInfo()->setMode(GameMode::Coop);
     world->m_activePlayers = {&world->m_players[2], &world->m_players[3]};
     scene->onExit();
     scene->onEnter();
@@ -300,7 +300,7 @@ TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
     inputPlayerMap = {0, 0, 0, 0};
     start(77, 2);
     World::setAvatarMaker(nullptr);
-    world->levelInfo()->mode = 2;
+    world->levelInfo()->setMode(GameMode::Coop);
     world->setState(PlayState::Ready);
     world->playState().setCountdown(2.0f);
     ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());

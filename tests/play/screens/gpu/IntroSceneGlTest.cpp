@@ -204,19 +204,19 @@ TEST_F(IntroSceneGlTest, ThreeSkipPressesInAnyMixEndItTwoOrOtherButtonsDoNot) {
 TEST_F(IntroSceneGlTest, ItsEndSetsUpTheFirstStoryLevelAndTellsTheSave) {
     startIntro();
     World* world = intro->world();
-    world->levelInfo()->rerun = true;
-    world->levelInfo()->userLevel = true;
+    world->levelInfo()->setRerun(true);
+    world->levelInfo()->setUserLevel(true);
     for (int i = 0; i < 3; ++i)
         press(engine::padCode(IntroSkipLayer::kFlyButton));
     ASSERT_TRUE(intro->finishing());
     const LevelInfo& info = *world->levelInfo();
-    EXPECT_EQ(info.mode, 0);
-    EXPECT_EQ(info.timeOfDay, 0);
-    EXPECT_EQ(info.packId, 0);
-    EXPECT_EQ(info.levelIndex, 0);
-    EXPECT_FALSE(info.rerun);
-    EXPECT_TRUE(info.rerunOff);
-    EXPECT_FALSE(info.userLevel);
+    EXPECT_EQ(info.mode(), GameMode::SinglePlayer);
+    EXPECT_EQ(info.timeOfDay(), TimeOfDay::Dawn);
+    EXPECT_EQ(info.packId(), 0);
+    EXPECT_EQ(info.levelIndex(), 0);
+    EXPECT_FALSE(info.rerun());
+    EXPECT_TRUE(info.rerunOff());
+    EXPECT_FALSE(info.userLevel());
     ASSERT_EQ(world->m_activePlayers.size(), 1u);
     EXPECT_EQ(world->m_activePlayers.front()->avatarId, 0);
     const SaveManager& save = SaveManager::instance();

@@ -108,7 +108,7 @@ public:
         for (int32_t index : indices)
             avatars[index] = 0;
         world->setupPlayers(avatars, none, none);
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         world->m_levelEntry = true;
         world->playState().setCountdown(4.0f);
         world->setState(PlayState::Ready);

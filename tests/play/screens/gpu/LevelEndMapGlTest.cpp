@@ -92,7 +92,7 @@ public:
     // An overlay for the level just finished in the mode, on the HUD's place.
     LevelEndOverlay* finish(int32_t levelId, int32_t mode = 0, bool showMap = true) {
         world->m_level->levelNumber = levelId;
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         LevelEndOverlay* overlay = LevelEndOverlay::create(world, showMap);
         if (overlay)
             scene->addChildWithZ(overlay, 50);
@@ -362,7 +362,7 @@ public:
 TEST_F(LevelEndMapPictureGlTest, MapThreeSecondsAfterTheLevel) {
     // The overlay alone on a scene of its own, for a world that draws nothing.
     NullWorldRenderer renderer;
-    World finished(nullptr, &renderer, new LevelInfo(0));
+    World finished(nullptr, &renderer, new LevelInfo());
     finished.m_level->levelNumber = 3;
     LevelEndOverlay* overlay = LevelEndOverlay::create(&finished, true);
     ASSERT_NE(overlay, nullptr);

@@ -46,8 +46,8 @@ public:
         };
         next.levelId = kNextLevel;
         next.packId = 6;
-        next.gameMode = 0;
-        next.timeOfDay = 0;
+        next.gameMode = GameMode::SinglePlayer;
+        next.timeOfDay = TimeOfDay::Dawn;
         next.thumbnailUrl = "https://static.test/online/1000003.jpg";
         next.dataUrl = "https://static.test/online/1000003.dat";
         next.localLevelFile = kCopyName;
@@ -71,8 +71,8 @@ public:
     }
     // A level of the online pack 6 has ended; the overlay is up and the world looks for the next.
     LevelEndOverlay* endOnlineLevel(int32_t mode = 0) {
-        world->levelInfo()->mode = mode;
-        world->levelInfo()->packId = 6;
+        world->levelInfo()->setMode(gameModeFrom(mode));
+        world->levelInfo()->setPackId(6);
         hud()->showLevelEndOverlay();
         world->setState(PlayState::NextLevel);
         return static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
@@ -113,7 +113,7 @@ TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) 
     EXPECT_FALSE(overlay->downloadPending());
     EXPECT_EQ(world->playState().state(), PlayState::StartScreen) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
-    EXPECT_EQ(world->levelInfo()->packId, packIdOfLevel(kNextLevel));
+    EXPECT_EQ(world->levelInfo()->packId(), packIdOfLevel(kNextLevel));
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_EQ(LevelStartContent::installed().sessionLevelData().size(), levelBytes(71).size());
@@ -160,7 +160,7 @@ TEST_F(LevelEndOnlineGlTest, BytesThatAreNoLevelLeadToThePacksOnlineList) {
 TEST_F(LevelEndOnlineGlTest, ALevelOfAnotherGameModeLeadsToThePacksOnlineList) {
     start();
     storeCopy(levelBytes(71));
-    next.gameMode = 2;
+    next.gameMode = GameMode::Coop;
     endOnlineLevel();
     expectOnlineList(false);
 }
@@ -207,10 +207,10 @@ TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers)
     LevelEndOverlay* overlay = endOnlineLevel(2);
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->downloadPending());
-    EXPECT_EQ(LevelStartContent::installed().sessionLevel().gameMode, 2);
+    EXPECT_EQ(LevelStartContent::installed().sessionLevel().gameMode, GameMode::Coop);
     EXPECT_EQ(world->playState().state(), PlayState::StartScreen) << "the next level's start screen";
     EXPECT_EQ(world->levelId(), kNextLevel);
-    EXPECT_EQ(world->levelInfo()->mode, 2);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::Coop);
     EXPECT_EQ(world->m_activePlayers.size(), 2u);
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
 }

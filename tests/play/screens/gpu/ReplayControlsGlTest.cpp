@@ -32,7 +32,7 @@ public:
     // with the controls shown.
     void startReplay(int32_t mode = 0) {
         start();
-        world->levelInfo()->mode = mode;
+        world->levelInfo()->setMode(gameModeFrom(mode));
         for (int32_t tick = 0; tick < 600; ++tick) {
             world->m_tick = tick;
             world->inputRecorder().step();

@@ -110,7 +110,7 @@ protected:
         scene->addChild(root);
         root->addChildWithZ(engine::LayerColor::create(sky), -1000000);
         renderer = std::make_unique<RootRenderer>(root);
-        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(timeOfDay));
+        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(timeOfDayFrom(timeOfDay)));
     }
 
     SceneryData scenery;

@@ -21,7 +21,7 @@ namespace {
 TEST(TickAllocationTest, ATickOfAThousandTumblingBoxesAllocatesNothing) {
     NullWorldRenderer renderer;
     platform::FakeClock clock;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     world.setStepClock(&clock);
     tools::addCheckpoints(world, {5.5f, 2000.0f});
     auto add = [&](tools::BoxBlock* block, float x, float y) {
@@ -56,7 +56,7 @@ TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
     platform::FakeClock clock;
     World::setAvatarMaker([](World&, Player&) { return new tools::StandInAvatar(); });
     {
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {5.5f, 2000.0f});
         auto* ground = new tools::BoxBlock(false, 40.0f);
@@ -94,7 +94,7 @@ TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
     {
         NullWorldRenderer renderer;
         platform::FakeClock clock;
-        World world(nullptr, &renderer, new LevelInfo(0));
+        World world(nullptr, &renderer, new LevelInfo());
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {5.5f, 2000.0f});
         world.reset(ResetNewAttempt);

@@ -116,7 +116,7 @@ protected:
 
     void makeWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_random.seed(1);
         world->setupSinglePlayer(0);
     }

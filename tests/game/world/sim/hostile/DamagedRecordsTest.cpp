@@ -133,7 +133,7 @@ public:
 
     void newWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
     }
 
@@ -560,7 +560,7 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
 TEST_F(DamagedRecordsTest, AStartLinkedBackToItsCheckpointEndsTheHiding) {
     auto coopLevel = [this] {
         newWorld();
-        world->levelInfo()->mode = 1;
+        world->levelInfo()->setMode(GameMode::Multiplayer);
         markers();
         auto* checkpoint = dynamic_cast<q::Checkpoint*>(world->checkpoints().list().front());
         EXPECT_TRUE(checkpoint && (checkpoint->multiplayerStarts[0] != nullptr));

@@ -176,7 +176,7 @@ protected:
 
     void newWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_random.seed(1);
     }
     // The editor with a selection of one, in the mode given.

@@ -473,7 +473,7 @@ TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
 // object list. The level of every class turned co-operative: the start checkpoint's three starts
 // take links through 407, and a fresh World reads them back, made by the checkpoint, links and all.
 TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStartsWithTheirLinks) {
-    world->levelInfo()->mode = 2;
+    world->levelInfo()->setMode(GameMode::Coop);
     q::Checkpoint* start = nullptr;
     for (q::GameObject* object : world->checkpoints().list()) {
         auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
@@ -490,7 +490,7 @@ TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStarts
     ASSERT_TRUE(q::addPropertyPick({second}, 407, tied));
     ASSERT_EQ(second->linkedObjects.size(), 1u);
     ASSERT_NO_FATAL_FAILURE(load(saved()));
-    EXPECT_EQ(world->levelInfo()->mode, 2);
+    EXPECT_EQ(world->levelInfo()->mode(), GameMode::Coop);
     std::vector<q::MultiplayerStart*> starts;
     for (q::GameObject* object : world->m_allObjects) {
         if (object->typeId() == q::ObjectType::MultiplayerStart) {

@@ -176,7 +176,7 @@ public:
 
     void makeWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_random.seed(1);
     }
     ss::SignalNetwork& network() const { return *dynamic_cast<ss::SignalNetwork*>(world->m_logic.get()); }

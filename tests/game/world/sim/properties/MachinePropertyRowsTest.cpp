@@ -103,7 +103,7 @@ protected:
     }
     void makeWorld() {
         world.reset();
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_random.seed(1);
         if (!world->m_physicsWorld) {
             world->createPhysicsWorld();

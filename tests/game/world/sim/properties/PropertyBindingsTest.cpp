@@ -96,7 +96,7 @@ class PropertyBindingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadSampleDawnDefinitions(std::string(QUILLOW_SAMPLE_DATA)));
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->m_random.seed(1);
     }
     void TearDown() override {
@@ -471,7 +471,7 @@ TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
     ByteBuffer bytes;
     ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     world.reset();
-    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
     world->m_random.seed(1);
     ByteBuffer read(bytes.data(), bytes.size());
     ASSERT_EQ(world->m_level->load(read, false), 0);

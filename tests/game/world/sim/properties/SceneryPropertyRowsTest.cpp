@@ -122,7 +122,7 @@ protected:
         for (const char* prefix : {"scenery-dawn/", ""}) {
             SceneryData::addFrames(prefix, texture);
         }
-        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         gTiedLines.clear();
         q::SignalSystem::ConnectionLines::createHook = [](q::GameObject* s, q::GameObject* t, int32_t id) {
             gTiedLines.insert({s, t, id});

@@ -62,7 +62,7 @@ TEST_F(EditorFixturesTest, TheBasicLevelHoldsTheEditorsCases) {
     ByteBuffer bytes(file.data(), file.size());
     ASSERT_EQ(world.m_level->load(bytes, false), 0);
     EXPECT_EQ(world.m_level->name(), "BASIC");
-    EXPECT_EQ(world.levelInfo()->timeOfDay, 0);
+    EXPECT_EQ(world.levelInfo()->timeOfDay(), TimeOfDay::Dawn);
 
     ASSERT_EQ(world.checkpoints().list().size(), 3u);
     std::vector<int32_t> roles;
@@ -168,7 +168,7 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
             SCOPED_TRACE(t.name + ", mode " + std::to_string(mode));
             NullWorldRenderer renderer;
             World world(nullptr, &renderer, new LevelInfo());
-            world.levelInfo()->mode = mode;
+            world.levelInfo()->setMode(gameModeFrom(mode));
             ASSERT_EQ(merge(world, file, t.background), 0);
             for (q::GameObject* object : world.checkpoints().list()) {
                 const auto* checkpoint = dynamic_cast<const q::Checkpoint*>(object);
@@ -204,7 +204,7 @@ TEST_F(EditorFixturesTest, EachTemplateMergesWholeInEveryModeAndADamagedOneLeave
                          std::to_string(mode));
             NullWorldRenderer renderer;
             World world(nullptr, &renderer, new LevelInfo());
-            world.levelInfo()->mode = mode;
+            world.levelInfo()->setMode(gameModeFrom(mode));
             EXPECT_EQ(merge(world, damaged, background), 1);
             EXPECT_TRUE(world.m_allObjects.empty()) << world.m_allObjects.size() << " objects stayed";
             EXPECT_TRUE(world.checkpoints().list().empty());

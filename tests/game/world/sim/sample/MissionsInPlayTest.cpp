@@ -68,9 +68,9 @@ template <typename T> T* placeInLevel(World& world, T* object, float x, float y)
 // the last, the things, and the one mission to judge (the other two can never be met).
 std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vector<LevelThing>& things) {
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
+    World world(nullptr, &renderer, new LevelInfo());
     world.m_random.seed(1);
-    world.levelInfo()->settings = {11, mission, 11, 0, value, 0};
+    world.levelInfo()->setMissions({11, mission, 11, 0, value, 0});
     placeInLevel(world, new q::LevelBorderMarker(), 5.0f, 5.0f);
     const float xs[] = {10.0f, 40.0f, 70.0f, 100.0f};
     for (float x : xs) {
@@ -169,7 +169,7 @@ protected:
     // Plays the level until the avatars got home, restarting after a death as the player would;
     // the world, with its missions judged by the caller.
     std::unique_ptr<World> play(const std::vector<uint8_t>& level, LetGo letGo) {
-        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&still);
         ByteBuffer bytes(level.data(), level.size());
         EXPECT_EQ(world->m_level->load(bytes, false), 0);
