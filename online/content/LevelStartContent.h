@@ -66,6 +66,7 @@ public:
     virtual bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const = 0;
     // The world takes the online level's name, and in single player its missions (false when they
     // cannot be read).
-    virtual void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId, const OnlineLevel& level) = 0;
+    virtual void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId,
+                                      const OnlineLevel& level) = 0;
     virtual bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) = 0;
 };

@@ -28,6 +28,7 @@ public:
     void resetFrameRateStatistics() override;
     bool isOnlineLevel(int32_t levelId, GameMode mode) const override;
     bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const override;
-    void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId, const OnlineLevel& level) override;
+    void applyOnlineLevelName(World& world, GameMode mode, int32_t levelId,
+                              const OnlineLevel& level) override;
     bool applyOnlineLevelMissions(World& world, int32_t levelId, const OnlineLevel& level) override;
 };

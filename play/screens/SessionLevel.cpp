@@ -25,5 +25,6 @@ bool loadSessionLevel(World& world, LevelStartContent& online, SaveManager& save
     save.setLastLevel(level.levelId);
     info.setRerun(save.isLevelCompleted(level.levelId));
     online.applyOnlineLevelName(world, info.mode(), level.levelId, level);
-    return info.mode() != GameMode::SinglePlayer || online.applyOnlineLevelMissions(world, level.levelId, level);
+    return info.mode() != GameMode::SinglePlayer ||
+           online.applyOnlineLevelMissions(world, level.levelId, level);
 }
