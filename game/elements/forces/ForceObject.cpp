@@ -111,7 +111,7 @@ void ForceObject::setVisible(bool visible) {
         return;
     }
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    body()->SetEnabled(visible && isEditing() && !otherLayer);
+    body()->SetEnabled(visible && isEditing(world()) && !otherLayer);
 }
 
 void ForceObject::reset() {

@@ -47,7 +47,7 @@ bool GravityChanger::isEnabled() const {
         return false;
     }
     GravityChangerManager manager(*world);
-    return (isEditing() ? manager.initial() : manager.current()) == this;
+    return (isEditing(world) ? manager.initial() : manager.current()) == this;
 }
 
 void GravityChanger::setEnabled(bool on) {
@@ -55,7 +55,7 @@ void GravityChanger::setEnabled(bool on) {
     if (!world) {
         return;
     }
-    if (isEditing()) {
+    if (isEditing(world)) {
         world->m_currentGravityChanger = on ? this : nullptr;
         world->m_gravityChangerInPlay = world->m_currentGravityChanger;
         setAllDetailOpacities(on ? 255 : 0);

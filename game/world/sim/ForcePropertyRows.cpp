@@ -68,7 +68,7 @@ void forceRowEmitterTemplate(const GameObject& owner, std::vector<GameObject*>& 
 // loud as that object is large. A kind the sounds do not know plays nothing.
 void forceRowPreviewImpactSound(const PropertyMembers& members, float kind) {
     World* world = World::instance();
-    if (!world || members.empty() || !members.front() || !isEditing()) {
+    if (!world || members.empty() || !members.front() || !isEditing(world)) {
         return;
     }
     const GameObject& first = *members.front();

@@ -200,7 +200,7 @@ public:
             engine::Point(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f));
     }
     q::Obstacle* slabAt(float x, float y) {
-        auto* slab = new q::Obstacle(1, levelAt(x, y));
+        auto* slab = new q::Obstacle(World::instance(), 1, levelAt(x, y));
         slab->setPlacementAll(levelAt(x, y), 0.0f, 1.0f, 1.0f);
         world->addObject(slab, true, true);
         return slab;
@@ -775,7 +775,7 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
 // A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
 TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
     world->levelInfo()->testPlay = false;
-    auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
+    auto* filler = new q::BlackFiller(World::instance(), levelAt(320.0f, 120.0f), 0, false, true, true);
     world->addObject(filler, true, true);
     open();
     select({filler});
@@ -806,7 +806,7 @@ TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
     constexpr int32_t kTreeGraphic = 4;
     XmlNode* tree = GameData::instance()->findBackground(world->levelInfo()->timeOfDay, kTreeGraphic);
     ASSERT_NE(tree, nullptr);
-    auto* graphic = new q::Background(tree, levelAt(320.0f, 120.0f), 0.0f);
+    auto* graphic = new q::Background(World::instance(), tree, levelAt(320.0f, 120.0f), 0.0f);
     world->addObject(graphic, true, true);
     open();
     select({graphic});
@@ -880,7 +880,7 @@ TEST_F(PropertyPanelGlTest, AToggleThatChangesTheRowsRebuildsThePanelAtTheNextFr
 TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNextFrame) {
     q::Obstacle* left = slabAt(300.0f, 180.0f);
     q::Obstacle* right = slabAt(380.0f, 180.0f);
-    auto* pin = new q::JointRevolute();
+    auto* pin = new q::JointRevolute(World::instance());
     pin->loadDefaults();
     pin->setPlacementAll(levelAt(340.0f, 180.0f), 0.0f, 1.0f, 1.0f);
     world->addObject(pin, true, true);
@@ -914,7 +914,7 @@ TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNext
 // confirmation is the one undo step, and the slot's file holds the text.
 TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
     world->levelInfo()->testPlay = false;
-    auto* label = new q::LabelObject(levelAt(500.0f, 200.0f), 0);
+    auto* label = new q::LabelObject(World::instance(), levelAt(500.0f, 200.0f), 0);
     world->addObject(label, true, true);
     label->setText("SIGN");
     open();

@@ -164,7 +164,7 @@ protected:
     }
 
     q::Obstacle* make(int32_t id, float x, float y) {
-        owned.emplace_back(new q::Obstacle(id, q::Position{x, y, 0.0f}));
+        owned.emplace_back(new q::Obstacle(World::instance(), id, q::Position{x, y, 0.0f}));
         return owned.back().get();
     }
     // Starts running as in play: unfrozen (a dynamic definition gets a dynamic body).

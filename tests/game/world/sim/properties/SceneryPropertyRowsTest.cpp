@@ -41,6 +41,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -156,11 +157,16 @@ protected:
         return object;
     }
     q::BlackFiller* filler() {
-        return keep(new q::BlackFiller(q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true));
+        return keep(
+            new q::BlackFiller(World::instance(), q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true));
     }
-    q::Toner* toner() { return keep(new q::Toner(q::Position{2.0f, 1.0f, 0.0f}, 0)); }
-    q::LabelObject* label() { return keep(new q::LabelObject(q::Position{3.0f, 1.0f, 0.0f}, 0)); }
-    q::Eyes* eyes(int32_t entry) { return keep(new q::Eyes(q::Position{4.0f, 1.0f, 0.0f}, 0, entry)); }
+    q::Toner* toner() { return keep(new q::Toner(World::instance(), q::Position{2.0f, 1.0f, 0.0f}, 0)); }
+    q::LabelObject* label() {
+        return keep(new q::LabelObject(World::instance(), q::Position{3.0f, 1.0f, 0.0f}, 0));
+    }
+    q::Eyes* eyes(int32_t entry) {
+        return keep(new q::Eyes(World::instance(), q::Position{4.0f, 1.0f, 0.0f}, 0, entry));
+    }
     // Graphic 1 of the dawn theme's layer 2, with the colour entries 0 (white), 1 (red) and 2 (blue).
     q::Background* background(int32_t colourId) {
         ByteBuffer bytes;
@@ -170,7 +176,7 @@ protected:
         bytes.appendInt(colourId);
         bytes.appendByte(1);
         bytes.appendByte(0);
-        auto* graphic = keep(new q::Background());
+        auto* graphic = keep(new q::Background(World::instance()));
         EXPECT_EQ(graphic->readRecord(9, bytes, {}, {}), 0);
         return graphic;
     }
@@ -184,7 +190,13 @@ protected:
     template <typename T> T* reread(const T& object, int32_t version) {
         ByteBuffer bytes;
         EXPECT_EQ(object.writeRecord(bytes, {}), 0);
-        auto* copy = keep(new T());
+        T* made = nullptr;
+        if constexpr (std::is_constructible_v<T, World*>) {
+            made = new T(world.get());
+        } else {
+            made = new T();
+        }
+        auto* copy = keep(made);
         EXPECT_EQ(copy->readRecord(version, bytes, {}, {}), 0);
         return copy;
     }
@@ -482,7 +494,7 @@ TEST_F(SceneryPropertyRowsTest, ZeroingAnAngleSourceNeedsBothObjectsAndWorksWhil
 TEST_F(SceneryPropertyRowsTest, TiedObjectsKeepOneEntryAndOneLinePerStart) {
     auto* first = keep(new q::MultiplayerStart(nullptr, 0));
     auto* second = keep(new q::MultiplayerStart(nullptr, 1));
-    auto* checkpoint = keep(new q::Checkpoint());
+    auto* checkpoint = keep(new q::Checkpoint(World::instance()));
     q::BlackFiller* tied = filler();
     q::BlackFiller* other = filler();
     // The editor keeps the lines.
