@@ -126,7 +126,7 @@ void Magnet::setPosition(const Position& position) {
 
 void Magnet::setActive(bool active) {
     GameObject::setActive(active);
-    if (isEditing(world())) {
+    if (isEditing(World::instance())) {
         return;
     }
     if (active && m_loopSound.serial == 0) {

@@ -251,7 +251,7 @@ void ObjectEmitter::setVisible(bool visible) {
 }
 
 void ObjectEmitter::refreshTemplateVisibility() {
-    const bool shown = isEditing(world());
+    const bool shown = isEditing(World::instance());
     for (GameObject* member : m_templateGroup->members()) {
         member->setVisible(shown);
     }
