@@ -24,7 +24,9 @@ public:
     void createBody(const Position& position, float angle) override;
 
 protected:
-    MarkerObject() = default;
+    // For a kind not yet made for its world: it belongs to the current one from the start, as its
+    // constructor builds the editor body there.
+    MarkerObject();
     explicit MarkerObject(World* world) : GameObject(world) {}
 
     // The shape-cache body that shapes the marker body and anchors the icon.
