@@ -126,17 +126,17 @@ inline ByteBuffer plainLevel() {
         writer.addObject(object, true, true);
         return object;
     };
-    add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+    add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
     const float places[3] = {10.0f, 50.0f, 100.0f};
     const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
     for (int i = 0; i < 3; ++i) {
-        auto* made = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), places[i], 2.0f));
+        auto* made = static_cast<q::Checkpoint*>(add(new q::Checkpoint(World::instance()), places[i], 2.0f));
         made->role = roles[i];
         made->spawnX = places[i];
         made->spawnY = 1.25f;
     }
-    add(new q::EndPoint(), 100.0f, 5.0f);
-    add(new q::LevelBorderMarker(), 120.0f, 5.0f);
+    add(new q::EndPoint(World::instance()), 100.0f, 5.0f);
+    add(new q::LevelBorderMarker(World::instance()), 120.0f, 5.0f);
     ByteBuffer bytes;
     LevelFile::save(writer, writer.m_levelObjects, bytes, false);
     return bytes;

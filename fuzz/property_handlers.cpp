@@ -73,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.m_level->load(level, false);
     }
     if (world.m_physicsWorld) {
-        auto* turret = placed(world, new q::Obstacle(1, q::Position{12.0f, 1.0f, 0.0f}), 12.0f, 1.0f);
+        auto* turret =
+            placed(world, new q::Obstacle(World::instance(), 1, q::Position{12.0f, 1.0f, 0.0f}), 12.0f, 1.0f);
         turret->setFlag(q::ObstacleFlag::AngularMotor, true);
         turret->rebuildBody();
         placed(world, new q::SignalSystem::TriggerArea(), 20.0f, 2.0f);
         placed(world, new q::SignalSystem::TriggerButton(), 24.0f, 0.5f);
-        placed(world, new q::Portal(), 28.0f, 3.0f);
+        placed(world, new q::Portal(World::instance()), 28.0f, 3.0f);
         placed(world, new q::SignalSystem::ValueSourceCurve(), 30.0f, 5.0f);
     }
     const std::vector<q::GameObject*> objects(world.m_levelObjects.begin(), world.m_levelObjects.end());

@@ -145,11 +145,11 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         sound = CreateSound::None;
         break;
     case T::Obstacle: {
-        auto* obstacle = new q::Obstacle(kind, spawn);
+        auto* obstacle = new q::Obstacle(m_world, kind, spawn);
         made = obstacle;
         sound = CreateSound::ObstacleFeedback;
         if (kind == q::ObstacleId::LaserTurret || kind == q::ObstacleId::LaserHolder) {
-            laser = new q::Laser(spawn);
+            laser = new q::Laser(m_world, spawn);
             laser->attachedObject = obstacle;
             const XmlNode* definition = obstacle->definition;
             laser->setAttachOffset(b2Vec2(xmlFloatAttribute(definition, "laserOffsetX", 0.0f),
@@ -164,7 +164,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         const TimeOfDay timeOfDay =
             m_world->levelInfo() ? m_world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
         if (XmlNode* definition = data->findBackground(numberOf(timeOfDay), kind)) {
-            made = new q::Background(definition, spawn, 0.0f);
+            made = new q::Background(m_world, definition, spawn, 0.0f);
         }
         break;
     }
@@ -175,10 +175,10 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         break;
     }
     case T::Checkpoint:
-        made = new q::Checkpoint(spawn);
+        made = new q::Checkpoint(m_world, spawn);
         break;
     case T::BlackFiller:
-        made = new q::BlackFiller(spawn, layer, kind != 1, true, true);
+        made = new q::BlackFiller(m_world, spawn, layer, kind != 1, true, true);
         break;
     case T::Trigger:
     case T::Event:
@@ -188,15 +188,15 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         made = placeFromFactory(m_world, entry.typeId, kind, layer, spawn);
         break;
     case T::Eyes:
-        made = new q::Eyes(spawn, layer, kind);
+        made = new q::Eyes(m_world, spawn, layer, kind);
         break;
     case T::Portal: {
-        auto* first = new q::Portal(spawn);
+        auto* first = new q::Portal(m_world, spawn);
         first->setAngle(std::numbers::pi_v<float>);
         first->storePlacementFromBody();
         m_world->addObject(first, true, true);
         m_selection.selectObject(first, true);
-        made = new q::Portal(q::Position{spawn.x, kSecondPortalY, 0.0f});
+        made = new q::Portal(m_world, q::Position{spawn.x, kSecondPortalY, 0.0f});
         sound = CreateSound::None;
         break;
     }
@@ -204,7 +204,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         made = new q::KeyframeCamera(m_world, spawn);
         break;
     case T::Toner:
-        made = new q::Toner(spawn, layer);
+        made = new q::Toner(m_world, spawn, layer);
         break;
     case T::Magnet:
         made = new q::Magnet(m_world, spawn);
@@ -222,7 +222,7 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         made = new q::TimeScape(m_world, spawn);
         break;
     case T::LabelObject:
-        made = new q::LabelObject(spawn, layer);
+        made = new q::LabelObject(m_world, spawn, layer);
         break;
     case T::ForceObject:
         made = new q::ForceObject(m_world, spawn, 0.0f,
@@ -282,7 +282,7 @@ void EditorController::placeSavedGroup(int32_t index, const q::Position& spawn) 
         // one group with its icon.
         if (m_world->m_groups && !m_world->m_groups->findGroupOf(first)) {
             if (q::ObjectGroup* group = m_world->m_groups->createGroupFrom(loaded)) {
-                group->createIcon();
+                group->createIcon(m_world);
             }
         }
         for (q::GameObject* member : loaded.members()) {

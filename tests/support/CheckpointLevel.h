@@ -37,10 +37,11 @@ struct CheckpointLevel {
             writer.addObject(object, true, true);
             return object;
         };
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
         for (size_t i = 0; i < checkpoints.size(); ++i) {
             const float x = checkpoints[i];
-            auto* checkpoint = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), x, 2.0f));
+            auto* checkpoint =
+                static_cast<q::Checkpoint*>(add(new q::Checkpoint(World::instance()), x, 2.0f));
             checkpoint->role =
                 i == 0 ? q::Checkpoint::Start
                        : (i + 1 == checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
@@ -49,8 +50,8 @@ struct CheckpointLevel {
                 checkpoint->spawnY = 1.25f;
             }
         }
-        add(new q::EndPoint(), checkpoints.back(), 5.0f);
-        add(new q::LevelBorderMarker(), rightBorder, 5.0f);
+        add(new q::EndPoint(World::instance()), checkpoints.back(), 5.0f);
+        add(new q::LevelBorderMarker(World::instance()), rightBorder, 5.0f);
         ByteBuffer bytes;
         EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
         return bytes;

@@ -22,21 +22,21 @@ inline void placeCrateLevel(World& world, int32_t count, int32_t rows) {
     };
     const int32_t columns = (count - 7 + rows - 1) / rows;
     const float length = 20.0f + static_cast<float>(columns) * 1.2f;
-    placed(new q::LevelBorderMarker(), 0.0f, 5.0f);
+    placed(new q::LevelBorderMarker(&world), 0.0f, 5.0f);
     const float checkpoints[3] = {5.0f, length / 2.0f, length};
     const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
     for (int32_t i = 0; i < 3; ++i) {
-        auto* made = static_cast<q::Checkpoint*>(placed(new q::Checkpoint(), checkpoints[i], 2.0f));
+        auto* made = static_cast<q::Checkpoint*>(placed(new q::Checkpoint(&world), checkpoints[i], 2.0f));
         made->role = roles[i];
         made->spawnX = checkpoints[i];
         made->spawnY = 1.25f;
     }
-    placed(new q::EndPoint(), length, 5.0f);
-    placed(new q::LevelBorderMarker(), length + 10.0f, 5.0f);
+    placed(new q::EndPoint(&world), length, 5.0f);
+    placed(new q::LevelBorderMarker(&world), length + 10.0f, 5.0f);
     for (int32_t i = 0; i < count - 7; ++i) {
         const float x = 10.0f + static_cast<float>(i / rows) * 1.2f;
         const float y = 0.5f + static_cast<float>(i % rows) * 1.5f;
-        placed(new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
+        placed(new q::Obstacle(&world, i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
     }
 }
 

@@ -106,7 +106,8 @@ struct EveryFamilyWorld {
     void addObstacles(float x) {
         float dx = 0.0f;
         for (int32_t id : {2, 3, 5, 8, 3144}) {
-            q::Obstacle* obstacle = place(new q::Obstacle(id, q::Position{x + dx, 2.0f, 0.0f}), x + dx, 2.0f);
+            q::Obstacle* obstacle =
+                place(new q::Obstacle(world.get(), id, q::Position{x + dx, 2.0f, 0.0f}), x + dx, 2.0f);
             obstacle->setFrozen(false);
             dx += 1.8f;
         }
@@ -121,15 +122,16 @@ struct EveryFamilyWorld {
         }
     }
     void addLasersAndPortals(float x) {
-        auto* laser = place(new q::Laser(q::Position{x, 6.0f, 0.0f}), x, 6.0f);
+        auto* laser = place(new q::Laser(world.get(), q::Position{x, 6.0f, 0.0f}), x, 6.0f);
         laser->enabled = true;
         laser->range = 8.0f;
-        place(new q::Portal(q::Position{x + 3.0f, 1.0f, 0.0f}), x + 3.0f, 1.0f);
-        place(new q::Portal(q::Position{x + 6.0f, 5.0f, 0.0f}), x + 6.0f, 5.0f);
+        place(new q::Portal(world.get(), q::Position{x + 3.0f, 1.0f, 0.0f}), x + 3.0f, 1.0f);
+        place(new q::Portal(world.get(), q::Position{x + 6.0f, 5.0f, 0.0f}), x + 6.0f, 5.0f);
     }
     // A crate that a magnet pulls, a fan blows and a force object drives, and a gravity changer.
     void addForces(float x) {
-        auto* crate = place(new q::Obstacle(2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);
+        auto* crate =
+            place(new q::Obstacle(world.get(), 2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);
         crate->setFrozen(false);
         place(new q::Magnet(world.get(), q::Position{x, 3.0f, 0.0f}), x, 3.0f)->setEnabled(true);
         place(new q::BlowVacuum(world.get(), q::Position{x + 4.0f, 1.0f, 0.0f}), x + 4.0f, 1.0f)
@@ -143,7 +145,8 @@ struct EveryFamilyWorld {
         place(new q::GravityChanger(world.get(), q::Position{x + 6.0f, 8.0f, 0.0f}), x + 6.0f, 8.0f);
     }
     void addLogic(float x) {
-        auto* crate = place(new q::Obstacle(2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);
+        auto* crate =
+            place(new q::Obstacle(world.get(), 2, q::Position{x + 2.0f, 3.0f, 0.0f}), x + 2.0f, 3.0f);
         crate->setFrozen(false);
         auto* trigger = place(new q::SignalSystem::TriggerArea(), x + 2.0f, 1.5f);
         auto* rotator = place(new q::SignalSystem::EventRotator(), x + 3.0f, 7.0f);

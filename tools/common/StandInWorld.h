@@ -66,7 +66,7 @@ public:
 
 // A checkpoint of the given role at x, 2 m up, its spawn point at x, 1.25 m up; added to the world.
 inline q::Checkpoint* addCheckpoint(World& world, float x, int32_t role = q::Checkpoint::Middle) {
-    auto* cp = new q::Checkpoint();
+    auto* cp = new q::Checkpoint(&world);
     cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     cp->spawnX = x;
     cp->spawnY = 1.25f;

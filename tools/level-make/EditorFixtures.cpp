@@ -69,15 +69,15 @@ template <typename T> T* placed(World& world, T* object, float x, float y) {
 }
 
 q::Obstacle* obstacle(World& world, int32_t id, float x, float y) {
-    return placed(world, new q::Obstacle(id, q::Position{x, y, 0.0f}), x, y);
+    return placed(world, new q::Obstacle(&world, id, q::Position{x, y, 0.0f}), x, y);
 }
 
 // The borders at 0 and 50, the start checkpoint at 5, the given middle ones and the end checkpoint
 // at 40 with the end point above it.
 void addFrame(World& world, std::initializer_list<float> middles) {
-    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
+    placed(world, new q::LevelBorderMarker(&world), 0.0f, 5.0f);
     auto checkpoint = [&world](float x, q::Checkpoint::Role role) {
-        auto* made = placed(world, new q::Checkpoint(), x, 2.0f);
+        auto* made = placed(world, new q::Checkpoint(&world), x, 2.0f);
         made->role = role;
         made->spawnX = x;
         made->spawnY = 1.25f;
@@ -87,8 +87,8 @@ void addFrame(World& world, std::initializer_list<float> middles) {
         checkpoint(x, q::Checkpoint::Middle);
     }
     checkpoint(40.0f, q::Checkpoint::End);
-    placed(world, new q::EndPoint(), 40.0f, 5.0f);
-    placed(world, new q::LevelBorderMarker(), 50.0f, 5.0f);
+    placed(world, new q::EndPoint(&world), 40.0f, 5.0f);
+    placed(world, new q::LevelBorderMarker(&world), 50.0f, 5.0f);
 }
 
 bool save(const World& world, const std::filesystem::path& file, bool compress) {
@@ -131,8 +131,8 @@ bool writeBasic(const std::filesystem::path& folder, bool compress) {
             std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", piece.graphic);
             return false;
         }
-        placed(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
-               piece.y);
+        placed(world, new q::Background(&world, definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f),
+               piece.x, piece.y);
     }
     addSky(world, kDawn, 0.0f, 50.0f);
     return save(world, folder / "basic.dat", compress);
@@ -195,7 +195,7 @@ bool writeTransform(const std::filesystem::path& folder, bool compress) {
     itemAbove(world, slab, 11.0f, 0.25f);
     itemAbove(world, slab, 13.0f, 0.35f);
     auto* avatar = placed(world, new q::Avatar(&world, q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
-    auto* pin = placed(world, new q::JointRevolute(), 26.0f, 3.0f);
+    auto* pin = placed(world, new q::JointRevolute(&world), 26.0f, 3.0f);
     pin->setConnectedObject(0, avatar);
     return save(world, folder / "transform.dat", compress);
 }
@@ -207,7 +207,7 @@ bool scenery(World& world, int32_t timeOfDay, int32_t graphic, float x, float y)
         std::fprintf(stderr, "level-make: theme %d has no graphic %d\n", timeOfDay, graphic);
         return false;
     }
-    placed(world, new q::Background(definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
+    placed(world, new q::Background(&world, definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
     return true;
 }
 
@@ -315,17 +315,17 @@ bool writeCheckpointLevels(const std::filesystem::path& folder, bool compress) {
         NullWorldRenderer renderer;
         World world(nullptr, &renderer, new LevelInfo(timeOfDayFrom(kDawn)));
         world.m_random.seed(1);
-        placed(world, new q::LevelBorderMarker(), firstBorder, 5.0f);
+        placed(world, new q::LevelBorderMarker(&world), firstBorder, 5.0f);
         const float* x = xs.begin();
         for (size_t i = 0; i < xs.size(); ++i) {
-            auto* made = placed(world, new q::Checkpoint(), x[i], 2.0f);
+            auto* made = placed(world, new q::Checkpoint(&world), x[i], 2.0f);
             made->role = i == 0 ? q::Checkpoint::Start
                                 : (i + 1 == xs.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
             made->spawnX = x[i];
             made->spawnY = 1.25f;
         }
-        placed(world, new q::EndPoint(), x[xs.size() - 1], 5.0f);
-        placed(world, new q::LevelBorderMarker(), secondBorder, 5.0f);
+        placed(world, new q::EndPoint(&world), x[xs.size() - 1], 5.0f);
+        placed(world, new q::LevelBorderMarker(&world), secondBorder, 5.0f);
         addSky(world, kDawn, std::min(firstBorder, secondBorder),
                std::max(firstBorder, secondBorder) + 10.0f);
         return save(world, folder / name, compress);
@@ -387,14 +387,14 @@ bool writeLinked(const std::filesystem::path& folder, bool compress) {
     trigger->connect(0, event);
     auto* source = placed(world, new q::SignalSystem::ValueSourceCurve(), 18.0f, 6.0f);
     source->addTarget(obstacle(world, kPineCrate, 18.0f, 0.5f), kDrivenProperty, false, false);
-    auto* pin = placed(world, new q::JointRevolute(), 23.0f, 1.0f);
+    auto* pin = placed(world, new q::JointRevolute(&world), 23.0f, 1.0f);
     pin->setConnectedObject(0, obstacle(world, kPineCrate, 22.5f, 0.5f));
     pin->setConnectedObject(1, obstacle(world, kPineCrate, 23.5f, 0.5f));
     auto* linker = placed(world, new q::LinkerObject(&world), 28.0f, 4.0f);
     linker->setLinkedObject(0, obstacle(world, kPineCrate, 27.0f, 0.5f));
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 29.0f, 0.5f));
-    placed(world, new q::Portal(), 34.0f, 3.0f);
-    placed(world, new q::Portal(), 34.0f, 6.0f);
+    placed(world, new q::Portal(&world), 34.0f, 3.0f);
+    placed(world, new q::Portal(&world), 34.0f, 6.0f);
     return save(world, folder / "linked.dat", compress);
 }
 
@@ -455,7 +455,7 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
         std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", kTreeGraphic);
         return false;
     }
-    placed(world, new q::Background(tree, q::Position{30.0f, 0.0f, 0.0f}, 0.0f), 30.0f, 0.0f);
+    placed(world, new q::Background(&world, tree, q::Position{30.0f, 0.0f, 0.0f}, 0.0f), 30.0f, 0.0f);
     using namespace q::ObjectType;
     float x = 2.0f;
     for (int32_t type = 0; type <= Last; ++type) {
@@ -584,8 +584,8 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 30.0f, 0.5f));
     // The portal pair near the start, where play wakes what lies there, with a crate over the first:
     // once time runs it falls in and comes out of the second.
-    for (q::Portal* portal :
-         {placed(world, new q::Portal(), 14.0f, 3.0f), placed(world, new q::Portal(), 18.0f, 3.0f)}) {
+    for (q::Portal* portal : {placed(world, new q::Portal(&world), 14.0f, 3.0f),
+                              placed(world, new q::Portal(&world), 18.0f, 3.0f)}) {
         portal->enabled = true;
     }
     obstacle(world, kPineCrate, 14.0f, 6.0f);
@@ -606,8 +606,8 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
     world.m_random.seed(1);
     world.m_level->setName("MACHINES");
     addFrame(world, {});
-    q::Joint* const kinds[] = {new q::JointRevolute(), new q::JointWeld(), new q::JointPrismatic(),
-                               new q::JointDistance()};
+    q::Joint* const kinds[] = {new q::JointRevolute(&world), new q::JointWeld(&world),
+                               new q::JointPrismatic(&world), new q::JointDistance(&world)};
     float x = 8.0f;
     for (q::Joint* joint : kinds) {
         placed(world, joint, x + 0.5f, 3.0f);
@@ -615,7 +615,7 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
         joint->setConnectedObject(1, obstacle(world, kPineCrate, x + 1.0f, 3.0f));
         x += 4.0f;
     }
-    auto* anchored = new q::JointRevolute();
+    auto* anchored = new q::JointRevolute(&world);
     placed(world, anchored, 26.0f, 3.0f);
     anchored->setConnectedObject(1, obstacle(world, kPineCrate, 26.0f, 3.0f));
     constexpr int32_t kSaw = q::ObstacleId::Saw;
@@ -636,7 +636,7 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
         std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", kTreeGraphic);
         return false;
     }
-    placed(world, new q::Background(tree, q::Position{44.0f, 0.0f, 0.0f}, 0.0f), 44.0f, 0.0f);
+    placed(world, new q::Background(&world, tree, q::Position{44.0f, 0.0f, 0.0f}, 0.0f), 44.0f, 0.0f);
     if (q::GameObject* emitter = q::objectFactoryCreate(&world, q::ObjectType::ObjectEmitter, 0)) {
         placed(world, emitter, 46.0f, 8.0f);
     }
@@ -693,11 +693,15 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     world.m_random.seed(1);
     world.m_level->setName("SCENERY");
     addFrame(world, {});
-    placed(world, new q::BlackFiller(q::Position{9.0f, 3.0f, 0.0f}, 0, false, false, true), 9.0f, 3.0f);
-    placed(world, new q::BlackFiller(q::Position{12.0f, 3.0f, 0.0f}, 0, true, false, true), 12.0f, 3.0f);
+    placed(world, new q::BlackFiller(&world, q::Position{9.0f, 3.0f, 0.0f}, 0, false, false, true), 9.0f,
+           3.0f);
+    placed(world, new q::BlackFiller(&world, q::Position{12.0f, 3.0f, 0.0f}, 0, true, false, true), 12.0f,
+           3.0f);
     // The toner tints the whole view: a light one, so that the level shows through.
-    placed(world, new q::Toner(q::Position{15.0f, 4.0f, 0.0f}, 0), 15.0f, 4.0f)->setEditorOpacity(0.25f);
-    placed(world, new q::LabelObject(q::Position{18.0f, 4.0f, 0.0f}, 0), 18.0f, 4.0f)->setText("HELLO");
+    placed(world, new q::Toner(&world, q::Position{15.0f, 4.0f, 0.0f}, 0), 15.0f, 4.0f)
+        ->setEditorOpacity(0.25f);
+    placed(world, new q::LabelObject(&world, q::Position{18.0f, 4.0f, 0.0f}, 0), 18.0f, 4.0f)
+        ->setText("HELLO");
     if (!scenery(world, kDawn, kTreeGraphic, 21.0f, 0.0f)) {
         return false;
     }
@@ -709,7 +713,7 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     both->setLink(1, obstacle(world, kPineCrate, 31.0f, 0.5f));
     auto* single = placed(world, new q::SignalSystem::ValueSourceAngle(), 33.0f, 6.0f);
     single->setLink(0, obstacle(world, kPineCrate, 33.0f, 0.5f));
-    placed(world, new q::Eyes(q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
+    placed(world, new q::Eyes(&world, q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
     return save(world, folder / "scenery.dat", compress);
 }
 
@@ -732,7 +736,7 @@ bool writePublish(const std::filesystem::path& folder, bool compress) {
     };
     for (int i = 0; i < 3; ++i) {
         const float at = next();
-        placed(world, new q::Portal(), at, 14.0f);
+        placed(world, new q::Portal(&world), at, 14.0f);
     }
     for (int32_t kind : {10, 10, 11, 2, 8, 4, 5, 6}) {
         const float at = next();
@@ -745,7 +749,7 @@ bool writePublish(const std::filesystem::path& folder, bool compress) {
         placed(world, item, at, 14.0f);
     }
     const float labelAt = next();
-    placed(world, new q::LabelObject(q::Position{labelAt, 16.0f, 0.0f}, 0), labelAt, 16.0f);
+    placed(world, new q::LabelObject(&world, q::Position{labelAt, 16.0f, 0.0f}, 0), labelAt, 16.0f);
     const float scapeAt = next();
     placed(world, new q::TimeScape(&world, q::Position{scapeAt, 16.0f, 0.0f}), scapeAt, 16.0f);
     placed(world, new q::Magnet(&world, q::Position{36.0f, 18.0f, 0.0f}), 36.0f, 18.0f)->setShowEffect(false);

@@ -24,7 +24,7 @@ void addSky(World& world, int32_t timeOfDay, float from, float to) {
     const float speed = xmlFloatAttribute(layer, "speed", 0.0f);
     const float last = to * speed + kViewWidth;
     for (float x = from * speed - kPieceWidth; x < last; x += kPieceWidth) {
-        auto* piece = new q::Background(definition, q::Position{x, kPieceFoot, 0.0f}, 0.0f);
+        auto* piece = new q::Background(&world, definition, q::Position{x, kPieceFoot, 0.0f}, 0.0f);
         piece->setPlacementAll(q::Position{x, kPieceFoot, 0.0f}, 0.0f, 1.0f, 1.0f);
         world.addObject(piece, true, true);
     }

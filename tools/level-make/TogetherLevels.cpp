@@ -50,10 +50,10 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
     world.m_level->setName(level.name);
     const float first = level.checkpoints.front();
     const float last = level.checkpoints.back();
-    place(world, new q::LevelBorderMarker(), first - 16.0f, 5.0f);
+    place(world, new q::LevelBorderMarker(&world), first - 16.0f, 5.0f);
     for (size_t i = 0; i < level.checkpoints.size(); ++i) {
         const float x = level.checkpoints[i];
-        auto* checkpoint = place(world, new q::Checkpoint(), x, 2.0f);
+        auto* checkpoint = place(world, new q::Checkpoint(&world), x, 2.0f);
         const bool end = i + 1 == level.checkpoints.size();
         if (end) {
             // The end has no starts (taken away while it is still a middle checkpoint).
@@ -75,12 +75,12 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
             start->spawnY = 1.25f;
         }
     }
-    place(world, new q::EndPoint(), last, 5.0f);
+    place(world, new q::EndPoint(&world), last, 5.0f);
     // A ground of slabs under the whole run.
     for (float x = first - 14.5f; x < last + 6.0f; x += 3.0f) {
-        place(world, new q::Obstacle(kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
+        place(world, new q::Obstacle(&world, kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
     }
-    place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
+    place(world, new q::LevelBorderMarker(&world), last + 10.0f, 5.0f);
     addSky(world, level.timeOfDay, first - 16.0f, last + 10.0f);
 
     ByteBuffer bytes;

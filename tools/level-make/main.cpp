@@ -66,7 +66,7 @@ template <typename T> T* place(World& world, T* object, float x, float y) {
 }
 
 q::Obstacle* obstacle(World& world, int32_t id, float x, float y) {
-    return place(world, new q::Obstacle(id, q::Position{x, y, 0.0f}), x, y);
+    return place(world, new q::Obstacle(&world, id, q::Position{x, y, 0.0f}), x, y);
 }
 
 // Definition ids of the sample data's obstacles.
@@ -93,7 +93,7 @@ void addPhysicsSample(World& world) {
     obstacle(world, kTarPad, 28.0f, 0.125f);
     obstacle(world, kPebbleCannon, 14.0f, 2.0f);
     for (int i = 0; i < 4; ++i) {
-        auto* pin = place(world, new q::JointRevolute(), 22.0f + 2.0f * static_cast<float>(i), 8.0f);
+        auto* pin = place(world, new q::JointRevolute(&world), 22.0f + 2.0f * static_cast<float>(i), 8.0f);
         pin->setConnectedObject(0, previous);
         pin->setConnectedObject(1, links[i]);
         previous = links[i];
@@ -173,8 +173,8 @@ void addFirstFlight(World& world) {
                    {6, 4.0f, 0.25f}, {6, 16.0f, 0.25f}, {6, 40.0f, 0.25f}};
     for (const auto& piece : scenery) {
         if (XmlNode* definition = GameData::instance()->findBackground(0, piece.graphic)) {
-            place(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
-                  piece.y);
+            place(world, new q::Background(&world, definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f),
+                  piece.x, piece.y);
         }
     }
 }
@@ -238,7 +238,7 @@ void addScenery(World& world, int32_t timeOfDay, float length) {
     for (float x = 6.0f; x < length; x += 20.0f) {
         for (const auto& [graphic, y] : {std::pair{5, 8.0f}, std::pair{6, 0.25f}}) {
             if (XmlNode* definition = GameData::instance()->findBackground(timeOfDay, graphic)) {
-                place(world, new q::Background(definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
+                place(world, new q::Background(&world, definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
             }
         }
     }
@@ -303,8 +303,8 @@ void addLasersAndPortals(World& world) {
         }
         laser->setRange(10.0f);
     }
-    place(world, new q::Portal(), 45.0f, 9.0f);
-    place(world, new q::Portal(), 95.0f, 9.0f);
+    place(world, new q::Portal(&world), 45.0f, 9.0f);
+    place(world, new q::Portal(&world), 95.0f, 9.0f);
     obstacle(world, kStoneSlab, 45.0f, 7.5f);
     obstacle(world, kStoneSlab, 95.0f, 7.5f);
     addScenery(world, 1, 120.0f);
@@ -334,7 +334,7 @@ void addMachinery(World& world) {
         for (int i = 0; i < 3; ++i) {
             const float x = armX + 3.0f + 2.0f * static_cast<float>(i);
             q::GameObject* link = obstacle(world, kChainLink, x, 10.0f);
-            auto* pin = place(world, new q::JointRevolute(), x - 1.0f, 10.0f);
+            auto* pin = place(world, new q::JointRevolute(&world), x - 1.0f, 10.0f);
             pin->setConnectedObject(0, previous);
             pin->setConnectedObject(1, link);
             previous = link;
@@ -389,7 +389,7 @@ void addTutorialLinks(World& world) {
     for (int i = 0; i < 3; ++i) {
         const float x = 28.0f + 2.0f * static_cast<float>(i);
         q::GameObject* link = obstacle(world, kChainLink, x, 10.0f);
-        auto* pin = place(world, new q::JointRevolute(), x - 1.0f, 10.0f);
+        auto* pin = place(world, new q::JointRevolute(&world), x - 1.0f, 10.0f);
         pin->setConnectedObject(0, previous);
         pin->setConnectedObject(1, link);
         previous = link;
@@ -527,20 +527,20 @@ bool writeLevelAs(const SampleLevel& level, const std::filesystem::path& path, b
     world.levelInfo()->setMissions(missionsOfLevel(level.number));
     const float last = level.checkpoints.back();
     const float left = level.checkpoints.front() - level.leadIn;
-    place(world, new q::LevelBorderMarker(), left, 5.0f);
+    place(world, new q::LevelBorderMarker(&world), left, 5.0f);
     for (size_t i = 0; i < level.checkpoints.size(); ++i) {
-        auto* checkpoint = place(world, new q::Checkpoint(), level.checkpoints[i], 2.0f);
+        auto* checkpoint = place(world, new q::Checkpoint(&world), level.checkpoints[i], 2.0f);
         checkpoint->role =
             i == 0 ? q::Checkpoint::Start
                    : (i + 1 == level.checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
         checkpoint->spawnX = level.checkpoints[i];
         checkpoint->spawnY = 1.25f;
     }
-    place(world, new q::EndPoint(), last, 5.0f);
+    place(world, new q::EndPoint(&world), last, 5.0f);
     if (level.content) {
         level.content(world);
     }
-    place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
+    place(world, new q::LevelBorderMarker(&world), last + 10.0f, 5.0f);
     addSky(world, level.timeOfDay, left, last + 10.0f);
     return saveLevelAs(world, path, compress);
 }
@@ -578,13 +578,13 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     world.createPhysicsWorld();
     world.m_level->setName("FRAME SAMPLE");
     const std::vector<float> checkpoints = {4.0f, 24.0f, 44.0f};
-    world.addObject(new q::LevelBorderMarker(0.0f, 0), true, true);
+    world.addObject(new q::LevelBorderMarker(&world, 0.0f, 0), true, true);
     // A slab under each checkpoint but the end, so that their spawn points rest on it.
     for (size_t i = 0; i + 1 < checkpoints.size(); ++i) {
         obstacle(world, kStoneSlab, checkpoints[i], 1.0f);
     }
     for (size_t i = 0; i < checkpoints.size(); ++i) {
-        auto* checkpoint = new q::Checkpoint();
+        auto* checkpoint = new q::Checkpoint(&world);
         checkpoint->role = i == 0
                                ? q::Checkpoint::Start
                                : (i + 1 == checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
@@ -593,11 +593,11 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
         checkpoint->setPosition(q::Position{checkpoints[i], 3.0f, 0.0f});
     }
     world.sortCheckpoints();
-    auto* end = new q::EndPoint(q::Position{checkpoints.back(), 4.0f, 0.0f});
+    auto* end = new q::EndPoint(&world, q::Position{checkpoints.back(), 4.0f, 0.0f});
     world.addObject(end, true, true);
     end->setAngle(0.2f);
     end->storePlacementFromBody();
-    world.addObject(new q::LevelBorderMarker(checkpoints.back() + 6.0f, 1), true, true);
+    world.addObject(new q::LevelBorderMarker(&world, checkpoints.back() + 6.0f, 1), true, true);
     addSky(world, 1, 0.0f, checkpoints.back() + 6.0f);
     return saveLevelFile(world, folder, kFrameLevel, compress);
 }

@@ -73,7 +73,7 @@ struct PanelOnLevel {
             logic.push_back(place(object, i));
         }
         for (int32_t i = 0; i < kSlabs; ++i) {
-            slabs.push_back(place(new q::Obstacle(1, q::Position{}), kSelected + i));
+            slabs.push_back(place(new q::Obstacle(World::instance(), 1, q::Position{}), kSelected + i));
         }
         for (size_t i = 0; i < logic.size() && areas.size() < static_cast<size_t>(kRoutedLines); i += 2) {
             static_cast<q::SignalSystem::TriggerArea*>(logic[i])->addTarget(slabs.front());

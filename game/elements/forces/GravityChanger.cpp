@@ -48,7 +48,7 @@ bool GravityChanger::isEnabled() const {
         return false;
     }
     GravityChangerManager manager(*world);
-    return (isEditing() ? manager.initial() : manager.current()) == this;
+    return (isEditing(world) ? manager.initial() : manager.current()) == this;
 }
 
 void GravityChanger::setEnabled(bool on) {
@@ -56,7 +56,7 @@ void GravityChanger::setEnabled(bool on) {
     if (!world) {
         return;
     }
-    if (isEditing()) {
+    if (isEditing(world)) {
         world->m_currentGravityChanger = on ? this : nullptr;
         world->m_gravityChangerInPlay = world->m_currentGravityChanger;
         setAllDetailOpacities(on ? 255 : 0);

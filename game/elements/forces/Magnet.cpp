@@ -126,7 +126,7 @@ void Magnet::setPosition(const Position& position) {
 
 void Magnet::setActive(bool active) {
     GameObject::setActive(active);
-    if (isEditing()) {
+    if (isEditing(World::instance())) {
         return;
     }
     if (active && m_loopSound.serial == 0) {
@@ -150,10 +150,10 @@ void Magnet::setVisible(bool visible) {
     const World* world = this->world();
     if (visible) {
         const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-        if (!(world && world->m_editor && (!isEditing() || otherLayer))) {
+        if (!(world && world->m_editor && (!isEditing(world) || otherLayer))) {
             setActive(true);
         }
-    } else if (isEditing()) {
+    } else if (isEditing(world)) {
         setActive(false);
     }
 }

@@ -118,7 +118,7 @@ void OverlayMarker::setVisible(bool visible) {
     const World* world = this->world();
     const bool editor = world && world->m_editor;
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    body()->SetEnabled(visible && (!editor || !otherLayer || !isEditing()));
+    body()->SetEnabled(visible && (!editor || !otherLayer || !isEditing(world)));
 }
 
 void OverlayMarker::setAllDetailOpacities(uint8_t opacity) {

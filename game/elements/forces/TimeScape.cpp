@@ -109,7 +109,7 @@ void TimeScapeManager::tick(const KeepSet& physicsKeep) {
 void TimeScapeManager::reset(uint32_t resetFlags, bool checkpointRestart) {
     ElementLists::reset(m_world, m_world.m_timeScapes, checkpointRestart, ElementLists::Sleep::InWorld);
     const bool startsPlay = !(resetFlags & ResetEditorView) || (resetFlags & ResetEditorTestPlay);
-    if (!startsPlay || isEditing() || !ElementLists::setTimeStopped) {
+    if (!startsPlay || isEditing(&m_world) || !ElementLists::setTimeStopped) {
         return;
     }
     for (const GameObject* object : m_world.m_timeScapes.all) {

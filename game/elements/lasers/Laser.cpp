@@ -86,18 +86,18 @@ float LaserRayCastCallback::ReportFixture(b2Fixture* candidate, const b2Vec2& at
     return f;
 }
 
-Laser::Laser() {
+Laser::Laser(World* world) : GameObject(world) {
     loadPropertyDefaults();
     m_zOrder = kLaserDrawOrder;
 }
 
-Laser::Laser(const Position& at) : Laser() {
+Laser::Laser(World* world, const Position& at) : Laser(world) {
     setPlacementPosition(at);
     setPlacementAngle(0.0f);
     createBeamNode();
 }
 
-Laser::Laser(const Laser& other) : GameObject() {
+Laser::Laser(const Laser& other) : GameObject(other.world()) {
     copyFrom(other);
     enabled = other.enabled;
     maxReflections = other.maxReflections;
@@ -108,7 +108,7 @@ Laser::Laser(const Laser& other) : GameObject() {
 }
 
 Laser::~Laser() {
-    WorldRenderer* layer = lasers::renderLayer();
+    WorldRenderer* layer = lasers::renderLayer(world());
     if (beamNode) {
         if (layer) {
             layer->removeNode(beamNode);
@@ -145,7 +145,7 @@ void Laser::createBeamNode() {
         return;
     }
     beamNode->retain();
-    if (WorldRenderer* layer = lasers::renderLayer()) {
+    if (WorldRenderer* layer = lasers::renderLayer(world())) {
         layer->addNode(beamNode, m_layer, kBeamDrawOrder, -1);
     }
 }
@@ -156,7 +156,7 @@ void Laser::createBody(const Position& position, float angle) {
 }
 
 void Laser::editorRetrace() {
-    if (!lasers::editing()) {
+    if (!lasers::editing(world())) {
         return;
     }
     traceBeam(false);
@@ -167,7 +167,7 @@ void Laser::editorRetrace() {
 void Laser::setPosition(const Position& position) {
     GameObject::setPosition(position);
     m_placementPosition = position;
-    if (World* world = lasers::world()) {
+    if (World* world = this->world()) {
         const float r = m_boundingRadius;
         const b2AABB box{b2Vec2(position.x - r, position.y - r), b2Vec2(position.x + r, position.y + r)};
         WorldLayer& layer = world->layerRecord(m_layer);
@@ -188,7 +188,7 @@ void Laser::setAngle(float angle) {
 
 void Laser::setActive(bool active) {
     GameObject::setActive(active);
-    if (!lasers::inPlay()) {
+    if (!lasers::inPlay(world())) {
         return;
     }
     if (active) {
@@ -225,11 +225,11 @@ void Laser::releaseSoundEvent(void* event) {
 
 void Laser::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    World* world = lasers::world();
+    World* world = this->world();
     if (!world || !world->m_editor) {
         return;
     }
-    const bool shown = visible || lasers::inPlay();
+    const bool shown = visible || lasers::inPlay(world);
     if (beamNode) {
         beamNode->setVisible(shown);
     }
@@ -330,8 +330,8 @@ void Laser::traceBeam(bool applyHits) {
     hitMarkFlags.clear();
     segmentDrawnFlags.clear();
     m_castCount = 0;
-    World* world = lasers::world();
-    const bool play = lasers::inPlay();
+    World* world = this->world();
+    const bool play = lasers::inPlay(world);
     auto append = [&](const b2Vec2& p, bool mark, bool drawn) {
         beamPoints.push_back(p);
         hitMarkFlags.push_back(mark);
@@ -449,7 +449,7 @@ void Laser::traceBeam(bool applyHits) {
     const float dy = m_placementPosition.y - m_previousPosition.y;
     const float dz = m_placementPosition.z - m_previousPosition.z;
     updateLoopSound(20.0f * std::sqrt(dx * dx + dy * dy + dz * dz));
-    const int32_t now = lasers::worldTick();
+    const int32_t now = lasers::worldTick(world);
     platform::EventSystem* system = eventSystem();
     std::erase_if(hitSounds, [&](const auto& entry) {
         if (entry.second.tick >= now) {
@@ -474,7 +474,7 @@ void Laser::clearBeam() {
 }
 
 void Laser::removeHitSprites(size_t from) {
-    WorldRenderer* layer = lasers::renderLayer();
+    WorldRenderer* layer = lasers::renderLayer(world());
     while (hitSpritePairs.size() > from) {
         auto [first, second] = hitSpritePairs.back();
         hitSpritePairs.pop_back();
@@ -511,7 +511,7 @@ void Laser::updateBeamGraphics(float alpha, float beta) {
             at.y * pointsPerMetre + (oy * s * std::cos(theta) + ox * s * std::sin(theta)) * pointsPerMetre);
     }
     const BeamFrame frame = blendBeam(input);
-    WorldRenderer* layer = lasers::renderLayer();
+    WorldRenderer* layer = lasers::renderLayer(world());
     size_t used = 0;
     for (const engine::Point& q : frame.glows) {
         if (used >= hitSpritePairs.size() || !hitSpritePairs[used].first || !hitSpritePairs[used].second) {
@@ -545,7 +545,7 @@ void Laser::updateBeamGraphics(float alpha, float beta) {
         ++used;
     }
     removeHitSprites(used);
-    const bool stopped = lasers::timeStopped();
+    const bool stopped = lasers::timeStopped(world());
     const float phi = flicker * alpha + previousFlicker * beta;
     for (auto& [first, second] : hitSpritePairs) {
         first->setScale(phi * 0.2f + 1.0f);
@@ -600,7 +600,7 @@ void Laser::updateLoopSound(float value) {
 }
 
 void Laser::playHitSound(const GameObject* object, const b2Vec2& at, float value) {
-    const int32_t now = lasers::worldTick();
+    const int32_t now = lasers::worldTick(world());
     for (auto& [owner, sound] : hitSounds) {
         if (owner != object) {
             continue;
@@ -771,8 +771,8 @@ void removeDetachedLasers(World& world) {
 namespace {
 
 // A new laser riding on the emitter at the beam origin of its definition (none known: its centre).
-Laser* newAttachedLaser(GameObject* emitter, const b2Vec2& offset) {
-    auto* laser = new Laser(Position{});
+Laser* newAttachedLaser(World& world, GameObject* emitter, const b2Vec2& offset) {
+    auto* laser = new Laser(&world, Position{});
     laser->attachedObject = emitter;
     laser->attachOffset = offset;
     laser->attachAngleOffset = 0.0f;
@@ -788,7 +788,7 @@ Laser* placeEmitterLaser(World& world, GameObject* emitter, bool on) {
     if (!emitter || !LaserHooks::emitterOffset || !LaserHooks::emitterOffset(emitter, offset)) {
         return nullptr;
     }
-    Laser* laser = newAttachedLaser(emitter, offset);
+    Laser* laser = newAttachedLaser(world, emitter, offset);
     laser->setEnabled(on);
     world.addObject(laser, true, true);
     return laser;
@@ -810,7 +810,7 @@ void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sour
         if (LaserHooks::emitterOffset) {
             LaserHooks::emitterOffset(copy, offset);
         }
-        Laser* laser = newAttachedLaser(copy, offset);
+        Laser* laser = newAttachedLaser(world, copy, offset);
         laser->setEnabled(source->enabled);
         laser->setRange(source->range);
         laser->maxReflections = source->maxReflections;

@@ -47,9 +47,10 @@ public:
 // and whether the segment ending at each point is drawn (not the jump between two portals).
 class Laser : public GameObject {
 public:
-    Laser();
-    // The editor's placement: at the point, angle 0, with its beam node.
-    explicit Laser(const Position& at);
+    // For the level reader of the world (null: made on its own).
+    explicit Laser(World* world);
+    // The editor's placement in its world: at the point, angle 0, with its beam node.
+    Laser(World* world, const Position& at);
     Laser(const Laser& other);
     ~Laser() override;
 

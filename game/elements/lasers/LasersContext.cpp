@@ -5,39 +5,30 @@
 
 namespace q::lasers {
 
-World* world() {
-    return World::instance();
-}
-
-bool editing() {
-    World* w = world();
+bool editing(const World* w) {
     if (!w || !w->m_editor) {
         return false;
     }
     return !WorldServices::editorPlays();
 }
 
-bool inPlay() {
-    return !editing();
+bool inPlay(const World* world) {
+    return !editing(world);
 }
 
-bool timeStopped() {
-    World* w = world();
+bool timeStopped(const World* w) {
     return w && w->m_timeStopped;
 }
 
-int32_t runningTick() {
-    World* w = world();
+int32_t runningTick(const World* w) {
     return w ? w->m_tick - w->m_stoppedTicks : 0;
 }
 
-int32_t worldTick() {
-    World* w = world();
+int32_t worldTick(const World* w) {
     return w ? w->m_tick : 0;
 }
 
-WorldRenderer* renderLayer() {
-    World* w = world();
+WorldRenderer* renderLayer(const World* w) {
     return w ? w->renderLayer() : nullptr;
 }
 

@@ -72,8 +72,8 @@ ElementLists::Hooks laserHooks() {
 } // namespace
 
 void registerLaserClasses() {
-    registerObjectCreator(ObjectType::Portal, [](World*, int32_t) { return new Portal(); });
-    registerObjectCreator(ObjectType::Laser, [](World*, int32_t) { return new Laser(); });
+    registerObjectCreator(ObjectType::Portal, [](World* world, int32_t) { return new Portal(world); });
+    registerObjectCreator(ObjectType::Laser, [](World* world, int32_t) { return new Laser(world); });
     ObjectGroup::setPortalPartnerFinder([](const GameObject* portal) -> GameObject* {
         return static_cast<const Portal*>(portal)->linkedPortal;
     });

@@ -81,12 +81,12 @@ uint8_t opacityOf(float value) {
 
 } // namespace
 
-Portal::Portal() {
+Portal::Portal(World* world) : GameObject(world) {
     loadDefaults();
     m_zOrder = kPortalDrawOrder;
 }
 
-Portal::Portal(const Position& at) : Portal() {
+Portal::Portal(World* world, const Position& at) : Portal(world) {
     createBody(at, 0.0f);
     createGraphics();
     // The placement is what the level file keeps.
@@ -95,7 +95,7 @@ Portal::Portal(const Position& at) : Portal() {
     storePlacementFromBody();
 }
 
-Portal::Portal(const Portal& other) : GameObject() {
+Portal::Portal(const Portal& other) : GameObject(other.world()) {
     copyFrom(other);
     linkedPortal = other.linkedPortal;
     enabled = other.enabled;
@@ -159,7 +159,7 @@ GameObject* Portal::clone() const {
 
 void Portal::createBody(const Position& position, float angle) {
     destroyBody();
-    World* world = lasers::world();
+    World* world = this->world();
     b2World* physics = world ? world->m_physicsWorld : nullptr;
     if (!physics) {
         m_placementPosition = position;
@@ -223,7 +223,7 @@ std::vector<engine::Sprite*> Portal::overlays() const {
 void Portal::createGraphics() {
     destroyNode();
     const KindGraphics& g = graphicsOf(kind);
-    WorldRenderer* layer = lasers::renderLayer();
+    WorldRenderer* layer = lasers::renderLayer(world());
     const Position at = position();
     const float degrees = -angle() * radiansToDegrees;
     background = frameSprite(g.background);
@@ -287,7 +287,7 @@ void Portal::createGraphics() {
 }
 
 void Portal::destroyNode() {
-    WorldRenderer* layer = lasers::renderLayer();
+    WorldRenderer* layer = lasers::renderLayer(world());
     for (engine::Sprite** slot :
          {&background, &lightSprite1, &glowSprite1, &maskSprite, &lightSprite2, &glowSprite2}) {
         if (!*slot) {
@@ -324,7 +324,7 @@ void Portal::layoutSprites() {
     place(lightSprite2, light);
     place(glowSprite2, kind == 2 ? light : glow);
     place(maskSprite, mask);
-    if (WorldRenderer* layer = lasers::renderLayer()) {
+    if (WorldRenderer* layer = lasers::renderLayer(world())) {
         for (engine::Sprite* sprite :
              {background, lightSprite1, glowSprite1, maskSprite, lightSprite2, glowSprite2}) {
             if (sprite) {
@@ -422,7 +422,7 @@ void Portal::setEnabled(bool on) {
     if (enabled == on) {
         return;
     }
-    const int32_t now = lasers::runningTick();
+    const int32_t now = lasers::runningTick(world());
     for (Portal* portal = this; portal && portal->enabled != on; portal = portal->linkedPortal) {
         portal->enabled = on;
         portal->lastChangeTick = now;
@@ -445,11 +445,11 @@ void Portal::setKind(int32_t newKind) {
 void Portal::handleContact(GameObject* other, void* data) {
     auto* record = static_cast<ContactRecord*>(data);
     if (!enabled || !other || other->typeId() == ObjectType::Base || !other->body() ||
-        lasers::timeStopped()) {
+        lasers::timeStopped(world())) {
         return;
     }
     const int32_t type = other->typeId();
-    World* world = lasers::world();
+    World* world = this->world();
     if (m_body && m_body->GetType() == b2_staticBody && record && world &&
         (type == ObjectType::Obstacle || type == ObjectType::Portal || type == ObjectType::Trigger) &&
         record->totalImpulsePerSecond() > 10.0f) {
@@ -460,7 +460,7 @@ void Portal::handleContact(GameObject* other, void* data) {
     if (type == ObjectType::Portal || !linkedPortal || !record) {
         return;
     }
-    const int32_t now = lasers::runningTick();
+    const int32_t now = lasers::runningTick(world);
     const int32_t transit = transitTick(other);
     if (transit != -2 && (transit == -1 || now < transit + 5)) {
         return;
@@ -508,12 +508,12 @@ void Portal::endContact(GameObject* other, b2Contact* contact) {
     const b2Fixture* mine =
         contact->GetFixtureA()->GetBody() == m_body ? contact->GetFixtureA() : contact->GetFixtureB();
     if (mine->GetBody() == m_body && isExitZone(mine)) {
-        setTransit(other, lasers::runningTick());
+        setTransit(other, lasers::runningTick(world()));
     }
 }
 
 void Portal::preSolve(GameObject* other, b2Contact* contact, const b2Manifold*) {
-    if (lasers::timeStopped() || !contact || !m_body) {
+    if (lasers::timeStopped(world()) || !contact || !m_body) {
         return;
     }
     const b2Fixture* a = contact->GetFixtureA();
@@ -549,7 +549,7 @@ void Portal::step() {
     if (!m_body || !m_body->IsEnabled()) {
         return;
     }
-    const int32_t r = lasers::runningTick();
+    const int32_t r = lasers::runningTick(world());
     const float target = lightTarget(r);
     const float k = std::clamp(1.3f - static_cast<float>(r - lastChangeTick) / 20.0f, 0.0f, 1.0f);
     glowLevel = k;
@@ -557,7 +557,7 @@ void Portal::step() {
     flashBlend = 0.9f * flashBlend + 0.1f * k;
     lightLevel = (1.0f - flashBlend) * target + flashBlend * 255.0f;
     if (m_flags & ObjectFlag::Dynamic) {
-        World* world = lasers::world();
+        World* world = this->world();
         const b2Vec2 gravity = world ? world->m_gravity : b2Vec2(0.0f, -9.81f);
         m_body->ApplyForce(m_pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
         if (m_body->GetType() == b2_dynamicBody) {
@@ -618,7 +618,7 @@ void Portal::reset() {
     // Room for the objects of an attempt's busy moments, so that a transit does not allocate.
     transitTicks.reserve(16);
     lastChangeTick = -1000;
-    const float target = lightTarget(lasers::runningTick());
+    const float target = lightTarget(lasers::runningTick(world()));
     lightLevel = previousLightLevel = target;
     flashBlend = glowLevel = glowOpacity = previousGlowOpacity = 0.0f;
     for (engine::Sprite* light : {lightSprite1, lightSprite2}) {

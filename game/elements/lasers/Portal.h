@@ -28,9 +28,10 @@ namespace q {
 // transit) and the rim (solid, 0x2000; passable from the front only).
 class Portal : public GameObject {
 public:
-    Portal();
-    // The editor's placement: body and graphics at the point, angle 0.
-    explicit Portal(const Position& at);
+    // For the level reader of the world (null: made on its own).
+    explicit Portal(World* world);
+    // The editor's placement in its world: body and graphics at the point, angle 0.
+    Portal(World* world, const Position& at);
     Portal(const Portal& other);
     ~Portal() override;
 

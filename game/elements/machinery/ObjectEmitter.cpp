@@ -251,7 +251,7 @@ void ObjectEmitter::setVisible(bool visible) {
 }
 
 void ObjectEmitter::refreshTemplateVisibility() {
-    const bool shown = isEditing();
+    const bool shown = isEditing(world());
     for (GameObject* member : m_templateGroup->members()) {
         member->setVisible(shown);
     }
@@ -419,7 +419,7 @@ void ObjectEmitter::reset() {
         linkOffset = Position{own.x - other.x, own.y - other.y, own.z - other.z};
     }
     World* world = this->world();
-    if (world && !isEditing()) {
+    if (world && !isEditing(world)) {
         // Switched off with its body there (the world may have parked it as a dormant object):
         // the copies are made from it and take its settings.
         for (GameObject* member : m_templateGroup->members()) {

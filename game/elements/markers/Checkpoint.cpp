@@ -18,27 +18,22 @@
 
 namespace q {
 
-namespace {
-
-bool singlePlayer() {
-    World* world = World::instance();
+bool Checkpoint::singlePlayer() const {
+    const World* world = this->world();
     return !world || world->levelInfo()->mode() == GameMode::SinglePlayer;
 }
 
-World* editingWorld() {
-    World* world = World::instance();
+World* Checkpoint::editingWorld() const {
+    World* world = this->world();
     return world && world->m_editor ? world : nullptr;
 }
 
-} // namespace
+Checkpoint::Checkpoint(World* world) : Checkpoint(world, world && world->levelInfo()->mode() != GameMode::SinglePlayer) {}
 
-Checkpoint::Checkpoint() : Checkpoint(!singlePlayer()) {}
-
-Checkpoint::Checkpoint(bool withStarts) {
+Checkpoint::Checkpoint(World* world, bool withStarts) : GameObject(world) {
     if (!withStarts) {
         return;
     }
-    World* world = World::instance();
     for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
         multiplayerStarts[slot] = new MultiplayerStart(this, static_cast<int32_t>(slot));
         if (world) {
@@ -48,7 +43,7 @@ Checkpoint::Checkpoint(bool withStarts) {
     }
 }
 
-Checkpoint::Checkpoint(const Position& placement) : Checkpoint(false) {
+Checkpoint::Checkpoint(World* world, const Position& placement) : Checkpoint(world, false) {
     role = Middle;
     setPlacementAll(Position{placement.x, placement.y, 0.0f}, 0.0f, 1.0f, 1.0f);
     createBody(placement, 0.0f);
@@ -62,7 +57,7 @@ Checkpoint::~Checkpoint() {
 }
 
 void Checkpoint::removeStarts() {
-    World* world = World::instance();
+    World* world = this->world();
     for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
         MultiplayerStart* start = multiplayerStarts[slot];
         multiplayerStarts[slot] = nullptr;
@@ -86,20 +81,20 @@ void Checkpoint::addStart(size_t slot, bool runAddHook) {
     const Position place{at.x - 1.5f * static_cast<float>(slot + 1), at.y, 0.0f};
     auto* start = new MultiplayerStart(place, this, static_cast<int32_t>(slot));
     multiplayerStarts[slot] = start;
-    if (World* world = World::instance()) {
+    if (World* world = this->world()) {
         world->addObject(start, false, runAddHook);
         m_startInWorld[slot] = true;
     }
 }
 
 GameObject* Checkpoint::clone() const {
-    auto* copy = new Checkpoint(false);
+    auto* copy = new Checkpoint(world(), false);
     copy->copyFrom(*this);
     copy->spawnX = spawnX;
     copy->spawnY = spawnY;
     copy->spawnAngle = spawnAngle;
     copy->createBody(position(), angle());
-    World* world = World::instance();
+    World* world = this->world();
     for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
         if (!multiplayerStarts[slot]) {
             continue;
@@ -129,8 +124,8 @@ std::string Checkpoint::editorShapeOfRole(int32_t role) {
 void Checkpoint::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, m_placementPosition.z};
     m_placementAngle = angle;
-    World* world = World::instance();
-    if (!isEditing() || !world->m_physicsWorld) {
+    World* world = this->world();
+    if (!isEditing(world) || !world->m_physicsWorld) {
         return;
     }
     GameObject::destroyBody();
@@ -171,26 +166,26 @@ void Checkpoint::storePlacementFromBody() {
 
 void Checkpoint::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    switchMarkerBody(m_body, visible, layer());
+    switchMarkerBody(world(), m_body, visible, layer());
     for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
             start->setVisible(visible);
         }
     }
     if (firstPlayerAbsent()) {
-        checkpointshared::hide(linkedObjects);
+        checkpointshared::hide(world(), linkedObjects);
     }
 }
 
 void Checkpoint::replaceIcon() {
-    if (!m_body || !isEditing()) {
+    if (!m_body || !isEditing(world())) {
         return;
     }
     checkpointshared::showEditorIcon(*this, editorShapeOfRole(role));
 }
 
 bool Checkpoint::canDelete() const {
-    World* world = World::instance();
+    World* world = this->world();
     return !world || world->checkpoints().list().size() > 2;
 }
 
@@ -204,7 +199,7 @@ void Checkpoint::moveTo(const Position& position) {
 }
 
 void Checkpoint::setPosition(const Position& requested) {
-    World* world = World::instance();
+    World* world = this->world();
     Position at{requested.x, requested.y, 0.0f};
     if (world) {
         if (role == Start && world->checkpoints().borderLeft() &&
@@ -252,7 +247,7 @@ void Checkpoint::moveWithStarts(const Position& position) {
 
 void Checkpoint::computeSpawnPoint() {
     const Position at = position();
-    const SpawnPoint spawn = q::computeSpawnPoint(World::instance(), at.x, at.y);
+    const SpawnPoint spawn = q::computeSpawnPoint(world(), at.x, at.y);
     spawnX = spawn.x;
     spawnY = spawn.y;
     spawnAngle = spawn.angle;
@@ -310,14 +305,14 @@ SpawnPoint Checkpoint::leftmostSpawnPoint() const {
 }
 
 bool Checkpoint::firstPlayerAbsent() const {
-    const World* world = World::instance();
+    const World* world = this->world();
     return world && world->levelInfo() && world->levelInfo()->mode() == GameMode::Coop &&
            !isPlayerIndexActive(*world, 0);
 }
 
 void Checkpoint::applyPlayerPresence() {
     if (firstPlayerAbsent()) {
-        checkpointshared::takeOutOfPlay(linkedObjects);
+        checkpointshared::takeOutOfPlay(world(), linkedObjects);
     }
     for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
@@ -398,7 +393,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         const bool wanted = !singlePlayer();
         const bool recorded = LevelFile::sRecordStarts < 0 ? wanted : LevelFile::sRecordStarts != 0;
         if (recorded && wanted) {
-            World* world = World::instance();
+            World* world = this->world();
             for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
                 if (!multiplayerStarts[slot]) {
                     multiplayerStarts[slot] = new MultiplayerStart(this, static_cast<int32_t>(slot));

@@ -19,12 +19,13 @@ class Checkpoint : public GameObject {
 public:
     enum Role : int32_t { Start = 0, Middle = 1, End = 2 };
 
-    // Levels that are not single-player get their three starts at once, added to the world.
-    Checkpoint();
+    // For the level reader of the world (null: made on its own). Levels that are not single-player
+    // get their three starts at once, added to the world.
+    explicit Checkpoint(World* world);
     // A checkpoint placed by the editor or added to a level that lacks them: a middle checkpoint
     // with its body at the placement, moved there within its bounds and its spawn point found (the
     // editor gives it its starts with the role).
-    explicit Checkpoint(const Position& placement);
+    Checkpoint(World* world, const Position& placement);
     // Removes and destroys the starts.
     ~Checkpoint() override;
     Checkpoint(const Checkpoint&) = delete;
@@ -105,7 +106,7 @@ public:
     std::vector<GameObject*> linkedObjects;
 
 private:
-    explicit Checkpoint(bool withStarts);
+    Checkpoint(World* world, bool withStarts);
     void moveTo(const Position& position);
     // Puts the role's icon on the body, in place of the one before.
     void replaceIcon();
@@ -116,6 +117,10 @@ private:
     void removeStarts();
     // In co-op levels: true when no active player is player 1.
     bool firstPlayerAbsent() const;
+    // Single-player levels and a checkpoint without a world have no starts.
+    bool singlePlayer() const;
+    // The world when it is an editor's (whatever it does), else null.
+    World* editingWorld() const;
     // Which starts were handed to the world, which lets go of them itself when it is cleared first.
     std::array<bool, 3> m_startInWorld{};
     bool m_movingEndPoint = false;

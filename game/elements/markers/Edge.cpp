@@ -33,14 +33,13 @@ XmlNode* definitionById(int32_t id) {
     return nullptr;
 }
 
-float drawUnit() {
-    World* world = World::instance();
+float drawUnit(World* world) {
     return world ? world->m_random.nextUnit() : 0.0f;
 }
 
 } // namespace
 
-XmlNode* Edge::pickRandomDefinition() {
+XmlNode* Edge::pickRandomDefinition(World* world) {
     float total = 0.0f;
     for (XmlNode* edge = edgeDefinitions(); edge; edge = nextSiblingElement(edge)) {
         total += xmlFloatAttribute(edge, "probability", 0.0f);
@@ -49,7 +48,7 @@ XmlNode* Edge::pickRandomDefinition() {
     if (!first) {
         return nullptr;
     }
-    const float r = drawUnit() * total;
+    const float r = drawUnit(world) * total;
     float sum = 0.0f;
     for (XmlNode* edge = first; edge; edge = nextSiblingElement(edge)) {
         sum += xmlFloatAttribute(edge, "probability", 0.0f);
@@ -61,12 +60,12 @@ XmlNode* Edge::pickRandomDefinition() {
     return first;
 }
 
-Edge::Edge(float x, bool ceiling) {
-    definition = pickRandomDefinition();
+Edge::Edge(World* world, float x, bool ceiling) : GameObject(world) {
+    definition = pickRandomDefinition(world);
     definitionId = xmlIntAttribute(definition, "id", 0);
     const float flipChance = xmlFloatAttribute(definition, "flipX", 0.0f);
     if (flipChance > 0.0f) {
-        mirrored = flipChance >= drawUnit();
+        mirrored = flipChance >= drawUnit(world);
     }
     createSprite();
     const float w = m_sprite ? m_sprite->getContentSize().width : 0.0f;
@@ -107,14 +106,14 @@ void Edge::createSprite() {
     sprite->setFlipX(mirrored);
     sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(shapeName(), mirrored));
     setSprite(sprite);
-    World* world = World::instance();
+    World* world = this->world();
     if (world && world->m_renderLayer) {
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), world->renderTagOf(this), false);
     }
 }
 
 void Edge::createBody(const Position& position, float angle) {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_physicsWorld) {
         setPlacementAll(position, angle, m_placementScale.x, m_placementScale.y);
         return;
@@ -140,7 +139,7 @@ void Edge::handleContact(GameObject* other, void* data) {
     if (type != ObjectType::Obstacle && type != ObjectType::Portal && type != ObjectType::Trigger) {
         return;
     }
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !(record->totalImpulsePerSecond() > 10.0f)) {
         return;
     }
@@ -172,7 +171,7 @@ int32_t Edge::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
     }
     definition = definitionById(definitionId);
     if (!definition) {
-        definition = pickRandomDefinition();
+        definition = pickRandomDefinition(world());
         if (definition) {
             definitionId = xmlIntAttribute(definition, "id", 0);
         }
@@ -184,11 +183,11 @@ int32_t Edge::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
 }
 
 void installEdgePieceMaker() {
-    LevelContainer::setEdgePieceMaker([](float x, int32_t row, float& width) -> GameObject* {
+    LevelContainer::setEdgePieceMaker([](World& world, float x, int32_t row, float& width) -> GameObject* {
         if (!edgeDefinitions()) {
             return nullptr;
         }
-        auto* piece = new Edge(x, row == 1);
+        auto* piece = new Edge(&world, x, row == 1);
         width = piece->width();
         return piece;
     });

@@ -11,11 +11,12 @@ namespace q {
 // dynamic obstacles, portals and triggers against it go to the world's impact sounds.
 class Edge : public GameObject, public ImpactObject {
 public:
-    // A bare piece for the level reader; its record gives definition and mirroring.
-    Edge() = default;
-    // A new piece of a row starting at x: its left side at x, a ceiling piece hanging from 10 m, a
-    // floor piece standing on 0 m turned by a half turn.
-    Edge(float x, bool ceiling);
+    // A bare piece for the level reader of the world (null: made on its own); its record gives
+    // definition and mirroring.
+    explicit Edge(World* world) : GameObject(world) {}
+    // A new piece of the world's row starting at x: its left side at x, a ceiling piece hanging
+    // from 10 m, a floor piece standing on 0 m turned by a half turn.
+    Edge(World* world, float x, bool ceiling);
     ~Edge() override;
 
     int32_t typeId() const override { return ObjectType::Edge; }
@@ -33,9 +34,9 @@ public:
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
-    // A definition drawn by the "probability" weights with the world's generator; null without
-    // definitions.
-    static XmlNode* pickRandomDefinition();
+    // A definition drawn by the "probability" weights with the world's generator (the first
+    // without a world); null without definitions.
+    static XmlNode* pickRandomDefinition(World* world);
     // The piece's width in metres (its sprite's).
     float width() const;
 

@@ -31,8 +31,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr uint32_t kOne = 1;
 constexpr uint32_t kOneMinusSourceAlpha = 0x0303;
 
-WorldRenderer* endRenderLayer() {
-    World* world = World::instance();
+WorldRenderer* endRenderLayer(const World* world) {
     return world ? world->m_renderLayer : nullptr;
 }
 
@@ -44,8 +43,7 @@ engine::Sprite* spriteNamed(const std::string& name) {
     return engine::Sprite::createWithFile(name);
 }
 
-engine::Color3B timeOfDayColour(const XmlNode* definition) {
-    World* world = World::instance();
+engine::Color3B timeOfDayColour(const World* world, const XmlNode* definition) {
     const TimeOfDay timeOfDay =
         world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
     const char* names[] = {"colordawn", "colorday", "colordusk", "colornight"};
@@ -56,11 +54,11 @@ engine::Color3B timeOfDayColour(const XmlNode* definition) {
                            static_cast<uint8_t>(xmlIntAttribute(colour, "b", 0))};
 }
 
-void releaseNode(engine::Sprite*& sprite) {
+void releaseNode(const World* world, engine::Sprite*& sprite) {
     if (!sprite) {
         return;
     }
-    if (WorldRenderer* renderer = endRenderLayer()) {
+    if (WorldRenderer* renderer = endRenderLayer(world)) {
         renderer->removeNode(sprite);
     }
     sprite->release();
@@ -69,12 +67,12 @@ void releaseNode(engine::Sprite*& sprite) {
 
 } // namespace
 
-EndPoint::EndPoint() {
+EndPoint::EndPoint(World* world) : GameObject(world) {
     m_definition = firstChildElement(firstChildElement(rootElement(&toolsDocument), "other"), "endpoint");
     m_zOrder = 8;
 }
 
-EndPoint::EndPoint(const Position& placement) : EndPoint() {
+EndPoint::EndPoint(World* world, const Position& placement) : EndPoint(world) {
     createBody(placement, 0.0f);
     buildGraphics();
     createPipeEffect();
@@ -82,7 +80,7 @@ EndPoint::EndPoint(const Position& placement) : EndPoint() {
 }
 
 EndPoint::~EndPoint() {
-    World* world = World::instance();
+    World* world = this->world();
     // A world that lets go of all its objects deletes the stream itself.
     if (m_pipeEffect && world &&
         std::find(world->m_allObjects.begin(), world->m_allObjects.end(), m_pipeEffect) !=
@@ -95,10 +93,10 @@ EndPoint::~EndPoint() {
 }
 
 void EndPoint::destroyGraphics() {
-    releaseNode(m_tip);
-    releaseNode(m_outerGlow);
-    releaseNode(m_innerGlow);
-    releaseNode(m_mask);
+    releaseNode(world(), m_tip);
+    releaseNode(world(), m_outerGlow);
+    releaseNode(world(), m_innerGlow);
+    releaseNode(world(), m_mask);
 }
 
 Position EndPoint::mouthPoint() const {
@@ -108,7 +106,7 @@ Position EndPoint::mouthPoint() const {
 }
 
 void EndPoint::createBody(const Position& position, float angle) {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_physicsWorld) {
         m_placementPosition = position;
         m_placementAngle = angle;
@@ -127,7 +125,7 @@ void EndPoint::createBody(const Position& position, float angle) {
 
 void EndPoint::buildGraphics() {
     destroyGraphics();
-    WorldRenderer* renderer = endRenderLayer();
+    WorldRenderer* renderer = endRenderLayer(world());
     const Position at = position();
     const float degrees = -angle() * kDegreesPerRadian;
     m_tip = spriteNamed("obstacles/tube-tip.png");
@@ -142,7 +140,7 @@ void EndPoint::buildGraphics() {
             renderer->addNode(m_tip, m_layer, m_zOrder, -1);
         }
     }
-    const engine::Color3B colour = timeOfDayColour(m_definition);
+    const engine::Color3B colour = timeOfDayColour(world(), m_definition);
     engine::GLProgram* colorize = engine::ShaderCache::instance()->findProgram("ShaderColorize");
     auto glow = [&](const char* attribute, int32_t z) -> engine::Sprite* {
         engine::Sprite* sprite = spriteNamed(xmlTextAttributeOr(m_definition, attribute, ""));
@@ -182,7 +180,7 @@ void EndPoint::updateGlowPositions() {
     const float theta = (m_tip ? -m_tip->getRotation() * kRadiansPerDegree : angle());
     const engine::Point glowAt = tip + engine::Point(-153.0f * std::cos(theta), -153.0f * std::sin(theta));
     const engine::Point maskAt = tip + engine::Point(-147.0f * std::cos(theta), -147.0f * std::sin(theta));
-    WorldRenderer* renderer = endRenderLayer();
+    WorldRenderer* renderer = endRenderLayer(world());
     for (auto [sprite, point] :
          {std::pair{m_outerGlow, glowAt}, std::pair{m_innerGlow, glowAt}, std::pair{m_mask, maskAt}}) {
         if (sprite) {
@@ -195,7 +193,7 @@ void EndPoint::updateGlowPositions() {
 }
 
 void EndPoint::createPipeEffect() {
-    World* world = World::instance();
+    World* world = this->world();
     XmlNode* effect = firstChildElement(rootElement(&particleEffectsDocument), "end-pipe");
     XmlNode* emitter = firstChildElement(effect);
     if (!world || !emitter || m_pipeEffect) {
@@ -208,7 +206,7 @@ void EndPoint::createPipeEffect() {
 }
 
 void EndPoint::setPosition(const Position& requested) {
-    World* world = World::instance();
+    World* world = this->world();
     float x = requested.x;
     if (world) {
         if (world->checkpoints().borderLeft() &&
@@ -235,7 +233,7 @@ void EndPoint::setPosition(const Position& requested) {
     }
     if (m_tip) {
         m_tip->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
-        if (WorldRenderer* renderer = endRenderLayer()) {
+        if (WorldRenderer* renderer = endRenderLayer(world)) {
             renderer->unregisterNode(m_tip);
         }
     }
@@ -245,7 +243,7 @@ void EndPoint::setPosition(const Position& requested) {
     }
     // In the editor the end checkpoint comes along (a move up or down too), unless it is what
     // moves the end point.
-    if (world && isEditing() && !world->checkpoints().list().empty()) {
+    if (isEditing(world) && !world->checkpoints().list().empty()) {
         auto* last = dynamic_cast<Checkpoint*>(world->checkpoints().list().back());
         const Position from = last ? last->position() : Position{};
         if (last && !last->movingEndPoint() && (from.x != at.x || from.y != at.y)) {
@@ -269,7 +267,7 @@ void EndPoint::setAngle(float turn) {
         }
     }
     if (m_tip) {
-        if (WorldRenderer* renderer = endRenderLayer()) {
+        if (WorldRenderer* renderer = endRenderLayer(world())) {
             renderer->unregisterNode(m_tip);
         }
     }
@@ -287,7 +285,7 @@ void EndPoint::setActive(bool active) {
         pipe->refreshEmission();
     }
     // No loop sound while editing; the editor's test play and publish validation are play.
-    if (isEditing()) {
+    if (isEditing(world())) {
         return;
     }
     if (active && !hasLoopEvent()) {
@@ -399,11 +397,12 @@ int32_t EndPoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
 }
 
 void registerMarkerClasses() {
-    registerObjectCreator(ObjectType::Checkpoint, [](World*, int32_t) { return new Checkpoint(); });
-    registerObjectCreator(ObjectType::EndPoint, [](World*, int32_t) { return new EndPoint(); });
+    registerObjectCreator(ObjectType::Checkpoint,
+                          [](World* world, int32_t) { return new Checkpoint(world); });
+    registerObjectCreator(ObjectType::EndPoint, [](World* world, int32_t) { return new EndPoint(world); });
     registerObjectCreator(ObjectType::LevelBorderMarker,
-                          [](World*, int32_t) { return new LevelBorderMarker(); });
-    registerObjectCreator(ObjectType::Edge, [](World*, int32_t) { return new Edge(); });
+                          [](World* world, int32_t) { return new LevelBorderMarker(world); });
+    registerObjectCreator(ObjectType::Edge, [](World* world, int32_t) { return new Edge(world); });
     installEdgePieceMaker();
     installGroupIconMaker();
     installCheckpointHooks();

@@ -18,10 +18,11 @@ namespace q {
 // common record, so its own record is empty.
 class EndPoint : public GameObject {
 public:
-    // For the level reader: the body and graphics come with readRecord.
-    EndPoint();
-    // A new end point at the placement, with its body, graphics and stream.
-    explicit EndPoint(const Position& placement);
+    // For the level reader of the world (null: made on its own): the body and graphics come with
+    // readRecord.
+    explicit EndPoint(World* world);
+    // A new end point of the world at the placement, with its body, graphics and stream.
+    EndPoint(World* world, const Position& placement);
     ~EndPoint() override;
 
     int32_t typeId() const override { return ObjectType::EndPoint; }
@@ -83,10 +84,10 @@ private:
 // black area over everything beyond it, and the editor keeps it outside the checkpoints' range.
 class LevelBorderMarker : public MarkerObject {
 public:
-    // The world's second marker is the right one.
-    LevelBorderMarker();
-    // A new marker at (x, 5) with its icon and black area.
-    LevelBorderMarker(float x, int32_t side);
+    // For the level reader of the world: the world's second marker is the right one.
+    explicit LevelBorderMarker(World* world);
+    // A new marker of the world at (x, 5) with its icon and black area.
+    LevelBorderMarker(World* world, float x, int32_t side);
     ~LevelBorderMarker() override;
 
     int32_t typeId() const override { return ObjectType::LevelBorderMarker; }

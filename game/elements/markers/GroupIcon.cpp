@@ -7,7 +7,8 @@
 
 namespace q {
 
-GroupIcon::GroupIcon(ObjectGroup* group, const Position& position, int32_t layer) : m_group(group) {
+GroupIcon::GroupIcon(World* world, ObjectGroup* group, const Position& position, int32_t layer)
+    : MarkerObject(world), m_group(group) {
     m_definition = firstChildElement(firstChildElement(rootElement(&toolsDocument), "other"), "group_icon");
     m_zOrder = 200;
     m_layer = layer;
@@ -21,13 +22,12 @@ std::string GroupIcon::markerShape() const {
 }
 
 void installGroupIconMaker() {
-    ObjectGroup::setIconMaker([](ObjectGroup& group) -> GameObject* {
+    ObjectGroup::setIconMaker([](World* world, ObjectGroup& group) -> GameObject* {
         // Only the editor shows groups; a level in play has no icons.
-        World* world = World::instance();
         if (!world || !world->m_editor) {
             return nullptr;
         }
-        auto* icon = new GroupIcon(&group, Position{}, 0);
+        auto* icon = new GroupIcon(world, &group, Position{}, 0);
         world->addObject(icon, false, false);
         return icon;
     });

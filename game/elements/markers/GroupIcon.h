@@ -11,7 +11,7 @@ class ObjectGroup;
 // click on the group. Never saved, no behaviour in play.
 class GroupIcon : public MarkerObject {
 public:
-    GroupIcon(ObjectGroup* group, const Position& position, int32_t layer);
+    GroupIcon(World* world, ObjectGroup* group, const Position& position, int32_t layer);
 
     int32_t typeId() const override { return ObjectType::GroupIcon; }
     std::string name() const override { return "Group Icon"; }

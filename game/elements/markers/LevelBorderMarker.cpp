@@ -13,20 +13,18 @@ namespace {
 constexpr uint32_t kBorderSourceAlpha = 0x0302;
 constexpr uint32_t kBorderOneMinusSourceAlpha = 0x0303;
 
-WorldRenderer* renderLayer() {
-    World* world = World::instance();
+WorldRenderer* renderLayerOf(const World* world) {
     return world ? world->m_renderLayer : nullptr;
 }
 
 } // namespace
 
-LevelBorderMarker::LevelBorderMarker() {
-    World* world = World::instance();
+LevelBorderMarker::LevelBorderMarker(World* world) : MarkerObject(world) {
     side = world && world->checkpoints().borderLeft() ? 1 : 0;
     m_zOrder = 100;
 }
 
-LevelBorderMarker::LevelBorderMarker(float x, int32_t side) : side(side) {
+LevelBorderMarker::LevelBorderMarker(World* world, float x, int32_t side) : MarkerObject(world), side(side) {
     m_zOrder = 100;
     createBody(Position{x, 5.0f, 0.0f}, 0.0f);
     createIcon("editor/editor-blackpoint.png");
@@ -36,7 +34,7 @@ LevelBorderMarker::LevelBorderMarker(float x, int32_t side) : side(side) {
 
 LevelBorderMarker::~LevelBorderMarker() {
     if (m_blackArea) {
-        if (WorldRenderer* renderer = renderLayer()) {
+        if (WorldRenderer* renderer = renderLayerOf(world())) {
             renderer->removeGroupedNode(m_blackArea);
         }
         m_blackArea->release();
@@ -57,13 +55,13 @@ void LevelBorderMarker::createBlackArea() {
     const Position at = position();
     area->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
     m_blackArea = area;
-    if (WorldRenderer* renderer = renderLayer()) {
+    if (WorldRenderer* renderer = renderLayerOf(world())) {
         renderer->addGroupedNode(area, layer(), 99999, -1, kBorderSourceAlpha, kBorderOneMinusSourceAlpha);
     }
 }
 
 void LevelBorderMarker::setPosition(const Position& requested) {
-    World* world = World::instance();
+    World* world = this->world();
     if (world && !world->checkpoints().list().empty()) {
         const float first = world->checkpoints().list().front()->position().x;
         const float last = world->checkpoints().list().back()->position().x;
@@ -80,7 +78,7 @@ void LevelBorderMarker::setPosition(const Position& requested) {
     }
     if (m_blackArea) {
         m_blackArea->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
-        if (WorldRenderer* renderer = renderLayer()) {
+        if (WorldRenderer* renderer = renderLayerOf(world)) {
             renderer->unregisterNode(m_blackArea);
         }
     }

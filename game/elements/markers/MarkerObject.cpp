@@ -8,27 +8,28 @@
 
 namespace q {
 
-bool isEditing() {
-    const World* world = World::instance();
+bool isEditing(const World* world) {
     return world && world->levelBeingEdited();
 }
 
-void switchMarkerBody(b2Body* body, bool visible, int32_t layer) {
+void switchMarkerBody(const World* world, b2Body* body, bool visible, int32_t layer) {
     if (!body) {
         return;
     }
     if (!visible) {
         body->SetEnabled(false);
-    } else if (!isEditing() || !WorldServices::editedLayer || WorldServices::editedLayer() == layer) {
+    } else if (!isEditing(world) || !WorldServices::editedLayer || WorldServices::editedLayer() == layer) {
         body->SetEnabled(true);
     }
 }
 
+MarkerObject::MarkerObject() : GameObject(World::instance()) {}
+
 void MarkerObject::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, 0.0f};
     m_placementAngle = angle;
-    World* world = World::instance();
-    if (!isEditing() || !world->m_physicsWorld) {
+    World* world = this->world();
+    if (!isEditing(world) || !world->m_physicsWorld) {
         return;
     }
     destroyBody();
@@ -40,8 +41,8 @@ void MarkerObject::createBody(const Position& position, float angle) {
 }
 
 void MarkerObject::createIcon(const std::string& frame) {
-    World* world = World::instance();
-    if (!m_body || !isEditing()) {
+    World* world = this->world();
+    if (!m_body || !isEditing(world)) {
         return;
     }
     engine::Sprite* icon = engine::Sprite::createWithFrameName(frame);

@@ -6,12 +6,14 @@
 
 namespace q {
 
-// True in an editor world while the editor edits: neither its test play nor its publish play.
-bool isEditing();
+// True in an editor world while the editor edits: neither its test play nor its publish play. False
+// without a world.
+bool isEditing(const World* world);
 
 // Switches a marker's editor body with its visibility: off when hidden; on when shown in play, and
-// while editing only when the marker lies on the edited layer (otherwise it is left as it is).
-void switchMarkerBody(b2Body* body, bool visible, int32_t layer);
+// while the world is edited only when the marker lies on the edited layer (otherwise it is left as
+// it is).
+void switchMarkerBody(const World* world, b2Body* body, bool visible, int32_t layer);
 
 // An editor marker: in the editor it has a static body for picking, shaped by its marker shape,
 // and an icon sprite; in play it has neither and keeps its transform itself.
@@ -22,6 +24,11 @@ public:
     void createBody(const Position& position, float angle) override;
 
 protected:
+    // For a kind not yet made for its world: it belongs to the current one from the start, as its
+    // constructor builds the editor body there.
+    MarkerObject();
+    explicit MarkerObject(World* world) : GameObject(world) {}
+
     // The shape-cache body that shapes the marker body and anchors the icon.
     virtual std::string markerShape() const = 0;
     // While editing and once the body exists: the icon from the sprite frame at the body's

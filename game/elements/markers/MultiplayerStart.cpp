@@ -110,9 +110,9 @@ void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
     angle = CheckedRead::value(buffer);
 }
 
-void hide(const std::vector<GameObject*>& objects) {
+void hide(const World* world, const std::vector<GameObject*>& objects) {
     // The editor's test play and publish validation are play: there they are hidden too.
-    const bool editing = isEditing();
+    const bool editing = isEditing(world);
     const bool outermost = !hiding;
     hiding = true;
     for (GameObject* object : objects) {
@@ -128,12 +128,11 @@ void hide(const std::vector<GameObject*>& objects) {
     }
 }
 
-void takeOutOfPlay(const std::vector<GameObject*>& objects) {
-    hide(objects);
-    if (isEditing()) {
+void takeOutOfPlay(World* world, const std::vector<GameObject*>& objects) {
+    hide(world, objects);
+    if (isEditing(world)) {
         return;
     }
-    World* world = World::instance();
     for (GameObject* object : objects) {
         if (world) {
             world->dropDormantProxy(object);
@@ -150,8 +149,8 @@ void showEditorIcon(GameObject& object, const std::string& shape) {
     }
     icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
     object.syncNodeTransform(object.position(), object.angle());
-    World* world = World::instance();
-    if (world->m_renderLayer) {
+    World* world = object.world();
+    if (world && world->m_renderLayer) {
         world->m_renderLayer->addSprite(icon, object.layer(), object.zOrder(), -999, false);
     }
 }
@@ -193,7 +192,8 @@ bool isPlayerIndexActive(const World& world, int32_t index) {
                        [index](const Player* player) { return player->index == index; });
 }
 
-MultiplayerStart::MultiplayerStart(Checkpoint* owner, int32_t slot) : owner(owner), slot(slot) {
+MultiplayerStart::MultiplayerStart(Checkpoint* owner, int32_t slot)
+    : GameObject(owner ? owner->world() : nullptr), owner(owner), slot(slot) {
     m_zOrder = 301;
 }
 
@@ -205,8 +205,8 @@ MultiplayerStart::MultiplayerStart(const Position& position, Checkpoint* owner, 
 }
 
 MultiplayerStart::MultiplayerStart(const MultiplayerStart& other, Checkpoint* owner)
-    : owner(owner), spawnX(other.spawnX), spawnY(other.spawnY), spawnAngle(other.spawnAngle),
-      slot(other.slot) {
+    : GameObject(owner ? owner->world() : other.world()), owner(owner), spawnX(other.spawnX),
+      spawnY(other.spawnY), spawnAngle(other.spawnAngle), slot(other.slot) {
     copyFrom(other);
     createBody(other.position(), other.angle());
 }
@@ -222,8 +222,8 @@ std::string MultiplayerStart::editorShapeOfSlot(int32_t slot) {
 void MultiplayerStart::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, m_placementPosition.z};
     m_placementAngle = angle;
-    World* world = World::instance();
-    if (!isEditing() || !world->m_physicsWorld) {
+    World* world = this->world();
+    if (!isEditing(world) || !world->m_physicsWorld) {
         return;
     }
     destroyBody();
@@ -236,7 +236,7 @@ void MultiplayerStart::createBody(const Position& position, float angle) {
 }
 
 void MultiplayerStart::replaceIcon() {
-    if (!m_body || !isEditing()) {
+    if (!m_body || !isEditing(world())) {
         return;
     }
     checkpointshared::showEditorIcon(*this, editorShapeOfSlot(slot));
@@ -244,7 +244,7 @@ void MultiplayerStart::replaceIcon() {
 
 void MultiplayerStart::setPosition(const Position& requested) {
     float x = requested.x;
-    World* world = World::instance();
+    World* world = this->world();
     if (world && world->checkpoints().borderLeft() &&
         world->checkpoints().borderLeft()->position().x >= requested.x) {
         x = world->checkpoints().borderLeft()->position().x;
@@ -281,7 +281,7 @@ void MultiplayerStart::moveWithCheckpoint(const Position& position) {
 
 void MultiplayerStart::computeSpawnPoint() {
     const Position at = position();
-    const SpawnPoint spawn = q::computeSpawnPoint(World::instance(), at.x, at.y);
+    const SpawnPoint spawn = q::computeSpawnPoint(world(), at.x, at.y);
     spawnX = spawn.x;
     spawnY = spawn.y;
     spawnAngle = spawn.angle;
@@ -289,14 +289,14 @@ void MultiplayerStart::computeSpawnPoint() {
 
 void MultiplayerStart::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    switchMarkerBody(m_body, visible, layer());
+    switchMarkerBody(world(), m_body, visible, layer());
     if (playerAbsent()) {
-        checkpointshared::hide(linkedObjects);
+        checkpointshared::hide(world(), linkedObjects);
     }
 }
 
 bool MultiplayerStart::playerAbsent() const {
-    const World* world = World::instance();
+    const World* world = this->world();
     if (!world) {
         return false;
     }
@@ -310,7 +310,7 @@ bool MultiplayerStart::playerAbsent() const {
 
 void MultiplayerStart::applyPlayerPresence() {
     if (playerAbsent()) {
-        checkpointshared::takeOutOfPlay(linkedObjects);
+        checkpointshared::takeOutOfPlay(world(), linkedObjects);
     }
 }
 

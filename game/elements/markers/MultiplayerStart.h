@@ -35,7 +35,8 @@ SpawnPoint computeSpawnPoint(World* world, float x, float y);
 // when that player does not take part.
 class MultiplayerStart : public GameObject {
 public:
-    // An empty start of the slot, as its checkpoint makes it before its record is read.
+    // An empty start of the slot, as its checkpoint makes it before its record is read. A start
+    // belongs to its checkpoint's world.
     MultiplayerStart(Checkpoint* owner, int32_t slot);
     // A start placed at the position: body and icon (in the editor), then setPosition.
     MultiplayerStart(const Position& position, Checkpoint* owner, int32_t slot);
@@ -120,11 +121,11 @@ void unlink(GameObject* owner, std::vector<GameObject*>& links, GameObject* obje
 void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle);
 // Hides the objects of an absent player (the editor keeps showing them); in play they also leave
 // the dormant tree and stop.
-void takeOutOfPlay(const std::vector<GameObject*>& objects);
+void takeOutOfPlay(World* world, const std::vector<GameObject*>& objects);
 // Only the hiding of takeOutOfPlay.
-void hide(const std::vector<GameObject*>& objects);
+void hide(const World* world, const std::vector<GameObject*>& objects);
 // The editor's icon of a checkpoint or start: the shape's frame under "editor/", anchored as the
-// shape, in the object's layer.
+// shape, in the object's layer of its world.
 void showEditorIcon(GameObject& object, const std::string& shape);
 } // namespace checkpointshared
 

@@ -22,16 +22,11 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 
-World* currentWorld() {
-    return World::instance();
-}
-
 const XmlNode* obstacleDefinition(int32_t id) {
     return GameData::instance()->obstacleNode(id);
 }
 
-int32_t worldTick() {
-    const World* w = currentWorld();
+int32_t worldTick(const World* w) {
     return w ? w->m_tick : 0;
 }
 
@@ -140,28 +135,25 @@ void ObstacleEmitterState::releaseLaunched() {
 
 // Construction
 
-Obstacle::Obstacle() : Obstacle(static_cast<World*>(nullptr)) {}
-
 Obstacle::Obstacle(World* world) : GameObject(world), SignalDispatcher(this) {
-    creationTick = worldTick();
+    creationTick = worldTick(world);
     spawnTick = gameClock();
     explosivePart.timerStart = spawnTick;
     explosivePart.brightness = explosivePart.previousBrightness = 0.0f;
     emitterState.lastEmissionTick = spawnTick;
 }
 
-Obstacle::Obstacle(int32_t id, const Position& position) : Obstacle(nullptr, id, position) {}
-
 Obstacle::Obstacle(World* world, int32_t id, const Position& position) : Obstacle(world) {
     definition = obstacleDefinition(id);
     initFromDefinition(position);
 }
 
-Obstacle::Obstacle(const Obstacle& other) : GameObject(), SignalDispatcher(this), ComponentOwner() {
+Obstacle::Obstacle(const Obstacle& other)
+    : GameObject(other.world()), SignalDispatcher(this), ComponentOwner() {
     copyFrom(other);
     enabled = other.enabled;
     alwaysActive = other.alwaysActive;
-    creationTick = worldTick();
+    creationTick = worldTick(world());
     materialType = other.materialType;
     pulseScale = other.pulseScale;
     m_health = other.m_health;
@@ -180,7 +172,7 @@ Obstacle::Obstacle(const Obstacle& other) : GameObject(), SignalDispatcher(this)
     explosivePart.reset(this);
     emitterState.lastEmissionTick = spawnTick;
     emitterState.ammoLeft = emitterState.burstAmmo;
-    if (World* w = currentWorld()) {
+    if (World* w = world()) {
         pulsePhase = static_cast<int32_t>(w->m_random.nextRaw() % 37u);
     }
     emitterState.energy = 100.0f;
@@ -241,7 +233,7 @@ std::string Obstacle::collisionName() const {
 }
 
 void Obstacle::readDefinitionSettings() {
-    World* w = currentWorld();
+    World* w = world();
     RandomGenerator fallback;
     RandomGenerator& random = w ? w->m_random : fallback;
     explosivePart.loadParams(world(), definition);
@@ -269,7 +261,7 @@ void Obstacle::readDefinitionSettings() {
 }
 
 void Obstacle::initFromDefinition(const Position& position) {
-    if (World* w = currentWorld()) {
+    if (World* w = world()) {
         pulsePhase = static_cast<int32_t>(w->m_random.nextRaw() % 37u);
     }
     spawnTick = gameClock();
@@ -325,7 +317,7 @@ void Obstacle::setUpSprite() {
     }
     applyObstacleMirror(sprite, definition, obstacleFlags);
     setSprite(sprite);
-    World* w = currentWorld();
+    World* w = world();
     if (w && w->m_renderLayer) {
         w->m_renderLayer->addSprite(sprite, layer(), zOrder(), w->renderTagOf(this), false);
     }
@@ -334,7 +326,7 @@ void Obstacle::setUpSprite() {
 // The body
 
 void Obstacle::createBody(const Position& position, float angle) {
-    World* w = currentWorld();
+    World* w = world();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (!physics) {
         setPlacementAll(position, angle, m_placementScale.x, m_placementScale.y);
@@ -401,7 +393,7 @@ void Obstacle::createBody(const Position& position, float angle) {
 }
 
 void Obstacle::createMotorJoint() {
-    World* w = currentWorld();
+    World* w = world();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (!physics || !m_body || motor.joint) {
         return;
@@ -429,7 +421,7 @@ void Obstacle::createMotorJoint() {
 }
 
 void Obstacle::destroyMotorJoint() {
-    World* w = currentWorld();
+    World* w = world();
     b2World* physics = w ? w->m_physicsWorld : nullptr;
     if (motor.joint) {
         if (physics) {
@@ -691,7 +683,7 @@ void Obstacle::setSoundEnabled(bool on) {
 
 void Obstacle::setActive(bool active) {
     GameObject::setActive(active);
-    if (ObstacleHooks::editing && ObstacleHooks::editing()) {
+    if (ObstacleHooks::editing && ObstacleHooks::editing(world())) {
         return;
     }
     if (active && !m_loopSound && !loopSoundName.empty()) {
@@ -715,7 +707,7 @@ void Obstacle::setActive(bool active) {
 void Obstacle::tick() {
     m_previousScale = m_currentScale;
     previousPulseScale = pulseScale;
-    World* w = currentWorld();
+    World* w = world();
     if (m_body && isDynamic()) {
         b2Vec2 force = m_pendingForce;
         if ((flags() & ObjectFlag::Gravity) && w) {
@@ -829,7 +821,7 @@ void Obstacle::handleContact(GameObject* other, void* data) {
          otherType == ObjectType::Edge || otherType == ObjectType::Portal ||
          otherType == ObjectType::Trigger) &&
         record->totalImpulsePerSecond() > 10.0f) {
-        if (World* w = currentWorld()) {
+        if (World* w = world()) {
             for (ContactPoint* point : record->points) {
                 w->registerImpact(this, other, point->worldManifold.points[0], point->peakImpulsePerSecond());
             }
@@ -892,7 +884,7 @@ void Obstacle::reset() {
 
 GameObject* Obstacle::nearestAvatar(float& distanceSquared) const {
     distanceSquared = 10000.0f;
-    const World* w = currentWorld();
+    const World* w = world();
     if (!w || !m_body) {
         return nullptr;
     }
@@ -965,7 +957,7 @@ bool Obstacle::passesLaunchGate(GameObject*& target, bool inSight, float& distan
 }
 
 bool Obstacle::lineOfFire(b2Vec2& launchPoint, b2Vec2& direction) const {
-    World* w = currentWorld();
+    World* w = world();
     if (!m_body || !w || !w->m_physicsWorld) {
         return false;
     }

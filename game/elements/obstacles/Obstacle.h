@@ -73,8 +73,8 @@ struct ObstacleHooks {
                                      const b2Vec2& velocity)>
         placeLoopSound;
     // Whether the world is an editor world outside test play (loop sounds stay off there).
-    static inline std::function<bool()> editing;
-    // The world takes a launched obstacle as a runtime object.
+    static inline std::function<bool(const World* world)> editing;
+    // The launched obstacle's world takes it as a runtime object.
     static inline std::function<void(Obstacle* launched)> addRuntimeObstacle;
     // Whether a group or template is being merged into the level (the legacy conversion waits).
     static inline std::function<bool()> merging;
@@ -143,11 +143,11 @@ public:
     static constexpr int32_t kRecordVersion = 34;
     static constexpr int32_t kConnectionVersion = 42;
 
-    Obstacle();
-    Obstacle(int32_t definitionId, const Position& position);
-    // Made for its world, whose clock its timers start from (an emitter's launched obstacles).
+    // For the level reader of the world (null: made on its own).
     explicit Obstacle(World* world);
+    // An obstacle of the definition placed in the world.
     Obstacle(World* world, int32_t definitionId, const Position& position);
+    // A copy for the source's world.
     Obstacle(const Obstacle& other);
     ~Obstacle() override;
     Obstacle& operator=(const Obstacle&) = delete;

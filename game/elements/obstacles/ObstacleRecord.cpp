@@ -99,7 +99,7 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     }
     definition = GameData::instance()->obstacleNode(id);
     setFlag(ObstacleFlag::Mirrored, readFlag(buffer));
-    World* w = World::instance();
+    World* w = world();
     if (version == 30) {
         const float x = CheckedRead::coordinate(buffer);
         const float y = CheckedRead::coordinate(buffer);

@@ -37,13 +37,13 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 } // namespace
 
 void registerObstacleClasses() {
-    registerObjectCreator(ObjectType::Obstacle, [](World*, int32_t) { return new Obstacle(); });
+    registerObjectCreator(ObjectType::Obstacle, [](World* world, int32_t) { return new Obstacle(world); });
     World::setObstacleStep([](GameObject* object) {
         auto* obstacle = objectAs<Obstacle>(object);
         if (!obstacle) {
             // Another class filed as an obstacle (a tool's stand-in) only falls.
             b2Body* body = object->body();
-            World* world = World::instance();
+            const World* world = object->world();
             if (body && world && body->GetType() == b2_dynamicBody) {
                 body->ApplyForceToCenter(body->GetMass() * world->m_gravity, true);
             }
@@ -61,15 +61,14 @@ void registerObstacleClasses() {
         obstacle->tick();
     });
     ObstacleHooks::addRuntimeObstacle = [](Obstacle* launched) {
-        World* world = World::instance();
+        World* world = launched->world();
         if (!world) {
             delete launched;
             return;
         }
         world->addRuntimeObstacle(launched);
     };
-    ObstacleHooks::editing = [] {
-        const World* world = World::instance();
+    ObstacleHooks::editing = [](const World* world) {
         return world && world->m_editor && !WorldServices::editorPlays();
     };
     ObstacleHooks::playSound = [](GameObject* object, int32_t index, float semitones, int32_t parameter,
@@ -92,8 +91,9 @@ void registerObstacleClasses() {
                                                 float, int32_t) {
         spawnNamedEffect(world, name, position.x, position.y);
     };
-    ComponentServices::addLayerSprite = [](engine::Sprite* sprite, int32_t layer, int32_t z) {
-        World* world = World::instance();
+    ComponentServices::addLayerSprite = [](const GameObject* owner, engine::Sprite* sprite, int32_t layer,
+                                           int32_t z) {
+        const World* world = owner->world();
         if (world && world->m_renderLayer) {
             world->m_renderLayer->addSprite(sprite, layer, z, -999, false);
         }

@@ -21,8 +21,8 @@ namespace {
 constexpr int32_t kGroundLayer = 10;
 constexpr const char* kTimeOfDayPrefixes[] = {"dawn-", "day-", "dusk-", "night-"};
 
-std::string timeOfDayPrefix() {
-    const TimeOfDay time = scenery::timeOfDay();
+std::string timeOfDayPrefix(const World* world) {
+    const TimeOfDay time = scenery::timeOfDay(world);
     return isKnown(time) ? kTimeOfDayPrefixes[numberOf(time)] : "";
 }
 
@@ -32,10 +32,10 @@ engine::Color3B engineColour(Color3B c) {
 
 } // namespace
 
-Background::Background() = default;
+Background::Background(World* world) : GameObject(world) {}
 
-Background::Background(XmlNode* definition, const Position& position, float angle)
-    : m_definition(definition) {
+Background::Background(World* world, XmlNode* definition, const Position& position, float angle)
+    : GameObject(world), m_definition(definition) {
     const XmlNode* layer = layerElement();
     m_layer = layer ? xmlIntAttribute(layer, "id", 0) : 0;
     loadGraphic(false);
@@ -55,7 +55,7 @@ Background::~Background() {
 }
 
 GameObject* Background::clone() const {
-    auto* copy = new Background();
+    auto* copy = new Background(world());
     copy->copyFrom(*this);
     copy->m_definition = m_definition;
     copy->m_graphicId = m_graphicId;
@@ -82,7 +82,7 @@ bool Background::isMirrored() const {
 }
 
 std::string Background::bodyShapeName() const {
-    return m_definition ? timeOfDayPrefix() + scenery::shapeBaseName(m_definition)
+    return m_definition ? timeOfDayPrefix(world()) + scenery::shapeBaseName(m_definition)
                         : std::string("delete-off");
 }
 
@@ -99,7 +99,7 @@ void Background::loadGraphic(bool flipX) {
         m_missing = true;
         m_frameName = "editor/delete-on.png";
         m_anchorShape = "delete-off";
-        if (!scenery::inEditor()) {
+        if (!scenery::inEditor(world())) {
             setShownInPlay(m_shownInPlay);
             m_dirty = true;
             return;
@@ -111,7 +111,7 @@ void Background::loadGraphic(bool flipX) {
     } else {
         const int32_t performance = DeviceProfile::instance().performanceClass;
         const XmlNode* layer = layerElement();
-        if (performance == 0 && (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay() == TimeOfDay::Day))) {
+        if (performance == 0 && (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay(world()) == TimeOfDay::Day))) {
             return;
         }
         if (performance < 2 && (!xmlTextAttribute(layer, "id") || xmlIntAttribute(layer, "id", 0) < 2)) {
@@ -123,7 +123,7 @@ void Background::loadGraphic(bool flipX) {
         const std::string folder = ownFolder ? ownFolder : xmlTextAttributeOr(theme, "folder", "");
         m_frameName = folder + "/" + xmlTextAttributeOr(m_definition, "filename", "");
         m_anchorShape =
-            (ownFolder ? std::string() : timeOfDayPrefix()) + scenery::shapeBaseName(m_definition);
+            (ownFolder ? std::string() : timeOfDayPrefix(world())) + scenery::shapeBaseName(m_definition);
         setSprite(scenery::spriteOfFrame(m_frameName));
         if (!m_sprite) {
             m_missing = true;
@@ -138,7 +138,7 @@ void Background::loadGraphic(bool flipX) {
         m_sprite->setFlipX(flipX);
     }
     if (m_sprite) {
-        if (WorldRenderer* renderer = scenery::renderLayer()) {
+        if (WorldRenderer* renderer = scenery::renderLayer(world())) {
             renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
         }
         m_sprite->setScale(m_current.scale.x);
@@ -155,7 +155,7 @@ void Background::placeSprite() {
 void Background::createBody(const Position& position, float angle) {
     m_current.position = position;
     m_current.angle = angle;
-    if (!scenery::editing() || m_layer == kGroundLayer) {
+    if (!scenery::editing(world()) || m_layer == kGroundLayer) {
         return;
     }
     destroyBody();
@@ -247,7 +247,7 @@ void Background::setEditorOpacity(float value) {
 
 void Background::setShownInPlay(bool shown) {
     m_shownInPlay = shown;
-    if (scenery::editing()) {
+    if (scenery::editing(world())) {
         return;
     }
     GameObject::setVisible(shown);
@@ -300,7 +300,7 @@ void Background::toggleMirror() {
         return;
     }
     m_sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(
-        timeOfDayPrefix() + scenery::shapeBaseName(m_definition), flipped));
+        timeOfDayPrefix(world()) + scenery::shapeBaseName(m_definition), flipped));
     if (m_body) {
         const b2Vec2 p = m_body->GetPosition();
         const float a = m_body->GetAngle();
@@ -359,7 +359,7 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     if (buffer.failed()) {
         return 1;
     }
-    m_definition = GameData::instance()->findBackground(numberOf(scenery::timeOfDay()), id);
+    m_definition = GameData::instance()->findBackground(numberOf(scenery::timeOfDay(world())), id);
     m_graphicId = id;
     m_zOrder = std::clamp(drawOrder, 0, 2);
     m_opacity = m_previousOpacity = opacity;
@@ -377,7 +377,7 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     setShownInPlay(m_shownInPlay);
     // A group or template the editor merges in tells of a graphic it cannot show: a sprite that is
     // the missing-object placeholder, or no sprite where the device class would have drawn one.
-    if (version == 9 && scenery::inEditor() && LevelFile::sMergingObjects) {
+    if (version == 9 && scenery::inEditor(world()) && LevelFile::sMergingObjects) {
         const bool poorDevice = DeviceProfile::instance().performanceClass == 0;
         if (m_sprite ? m_missing : !poorDevice) {
             return 1;
@@ -386,8 +386,8 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     return 0;
 }
 
-GameObject* Background::makeSceneryPiece(XmlNode* definition, float x, float& width) {
-    auto* piece = new Background(definition, Position{x, -1.0f, 0.0f}, 0.0f);
+GameObject* Background::makeSceneryPiece(World& world, XmlNode* definition, float x, float& width) {
+    auto* piece = new Background(&world, definition, Position{x, -1.0f, 0.0f}, 0.0f);
     width = 0.0f;
     if (engine::Sprite* sprite = piece->sprite()) {
         width = sprite->getContentSize().width * piece->m_current.scale.x / pointsPerMetre;

@@ -18,10 +18,10 @@ namespace q {
 // medium one neither are those whose layer element has an "id" below 2 (or none).
 class Background : public GameObject {
 public:
-    // Level loading: no definition until the record names one.
-    Background();
-    // A new graphic of `definition` (an element of "background.xml") at the transform.
-    Background(XmlNode* definition, const Position& position, float angle);
+    // Level loading into the world (null: made on its own): no definition until the record names one.
+    explicit Background(World* world);
+    // A new graphic of `definition` (an element of "background.xml") at the transform in the world.
+    Background(World* world, XmlNode* definition, const Position& position, float angle);
     ~Background() override;
 
     GameObject* clone() const override;
@@ -76,7 +76,7 @@ public:
 
     // The ground scenery of a theme: a graphic of layer 10 whose left edge lies at x, and its width
     // in metres (the level container's theme loading).
-    static GameObject* makeSceneryPiece(XmlNode* definition, float x, float& width);
+    static GameObject* makeSceneryPiece(World& world, XmlNode* definition, float x, float& width);
 
 private:
     struct Transform {

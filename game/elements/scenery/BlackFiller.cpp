@@ -15,15 +15,15 @@
 
 namespace q {
 
-BlackFiller::BlackFiller() {
+BlackFiller::BlackFiller(World* world) : GameObject(world) {
     m_zOrder = kFrontOrder;
     lookUpDefinition();
 }
 
-BlackFiller::BlackFiller(const Position& position, int32_t layer, bool circle, bool inFront,
+BlackFiller::BlackFiller(World* world, const Position& position, int32_t layer, bool circle, bool inFront,
                          bool isLevelObject)
-    : m_shapeKind(circle ? Circle : Rectangle), m_width(circle ? 2.0f : 4.0f), m_height(circle ? 2.0f : 4.0f),
-      m_isLevelObject(isLevelObject), m_inFront(inFront) {
+    : GameObject(world), m_shapeKind(circle ? Circle : Rectangle), m_width(circle ? 2.0f : 4.0f),
+      m_height(circle ? 2.0f : 4.0f), m_isLevelObject(isLevelObject), m_inFront(inFront) {
     m_layer = layer;
     m_zOrder = inFront ? kFrontOrder : kBackOrder;
     lookUpDefinition();
@@ -34,7 +34,7 @@ BlackFiller::BlackFiller(const Position& position, int32_t layer, bool circle, b
     storePlacementFromBody();
 }
 
-BlackFiller::BlackFiller(const BlackFiller& other) : GameObject() {
+BlackFiller::BlackFiller(const BlackFiller& other) : GameObject(other.world()) {
     copyFrom(other);
     m_shapeKind = other.m_shapeKind;
     m_width = other.m_width;
@@ -111,7 +111,7 @@ void BlackFiller::buildShape() {
     m_zOrder = m_inFront ? kFrontOrder : kBackOrder;
     const uint32_t source = blendSource();
     const uint32_t destination = blendDestination();
-    WorldRenderer* renderer = scenery::renderLayer();
+    WorldRenderer* renderer = scenery::renderLayer(world());
     if (!m_owner) {
         if (renderer) {
             renderer->addGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source,
@@ -132,7 +132,7 @@ void BlackFiller::removeShape() {
     if (!m_shapeNode) {
         return;
     }
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         if (m_standaloneNode) {
             renderer->removeNode(m_shapeNode);
         } else {
@@ -151,7 +151,7 @@ void BlackFiller::updateRenderRegistration() {
     m_zOrder = m_inFront ? kFrontOrder : kBackOrder;
     const uint32_t source = blendSource();
     const uint32_t destination = blendDestination();
-    WorldRenderer* renderer = scenery::renderLayer();
+    WorldRenderer* renderer = scenery::renderLayer(world());
     if (m_owner) {
         m_shapeNode->setBlendFunc(source, destination);
         if (m_standaloneNode) {
@@ -187,14 +187,14 @@ void BlackFiller::updateRenderRegistration() {
 }
 
 void BlackFiller::createEditorIcon() {
-    if (!scenery::inEditor() || !m_isLevelObject || !m_body || !m_definition) {
+    if (!scenery::inEditor(world()) || !m_isLevelObject || !m_body || !m_definition) {
         return;
     }
     setSprite(scenery::placedIconSprite(m_definition, m_body));
     if (!m_sprite) {
         return;
     }
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->addSprite(m_sprite, m_layer, 0, scenery::renderTagOf(this), false);
     }
 }
@@ -202,7 +202,7 @@ void BlackFiller::createEditorIcon() {
 void BlackFiller::createBody(const Position& position, float angle) {
     m_placementPosition = position;
     m_placementAngle = angle;
-    if (!scenery::editing() || !m_isLevelObject) {
+    if (!scenery::editing(world()) || !m_isLevelObject) {
         return;
     }
     destroyBody();
@@ -306,7 +306,7 @@ void BlackFiller::resizeBy(float dx, float dy) {
 }
 
 void BlackFiller::setVisible(bool visible) {
-    if (!scenery::inEditor()) {
+    if (!scenery::inEditor(world())) {
         if (!visible) {
             GameObject::setVisible(false);
             destroyBody();
@@ -314,12 +314,12 @@ void BlackFiller::setVisible(bool visible) {
         return;
     }
     if (visible) {
-        GameObject::setVisible(!scenery::editorPlaying());
+        GameObject::setVisible(!scenery::editorPlaying(world()));
         if (m_shapeNode) {
             m_shapeNode->setOpacity(scenery::opacityByte(m_fillOpacity));
             m_shapeNode->setVisible(true);
         }
-        if (scenery::editing() && !m_body) {
+        if (scenery::editing(world()) && !m_body) {
             reset();
         }
         return;
@@ -329,7 +329,7 @@ void BlackFiller::setVisible(bool visible) {
         m_shapeNode->setOpacity(0);
         m_shapeNode->setVisible(false);
     }
-    if (scenery::editorPlaying()) {
+    if (scenery::editorPlaying(world())) {
         destroyBody();
     }
 }

@@ -21,10 +21,11 @@ class BlackFiller : public GameObject {
 public:
     enum ShapeKind : int32_t { Rectangle = 0, Circle = 1 };
 
-    // Level loading: a rectangle, a level object, in front.
-    BlackFiller();
-    // A new filler: 2 × 2 m for a circle, 4 × 4 m for a rectangle.
-    BlackFiller(const Position& position, int32_t layer, bool circle, bool inFront, bool isLevelObject);
+    // Level loading into the world (null: made on its own): a rectangle, a level object, in front.
+    explicit BlackFiller(World* world);
+    // A new filler in the world: 2 × 2 m for a circle, 4 × 4 m for a rectangle.
+    BlackFiller(World* world, const Position& position, int32_t layer, bool circle, bool inFront,
+                bool isLevelObject);
     BlackFiller(const BlackFiller& other);
     ~BlackFiller() override;
 

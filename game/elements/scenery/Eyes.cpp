@@ -21,19 +21,18 @@ namespace {
 constexpr float kBlinkStep = 0.12f;
 constexpr uint32_t kOpenTicks = 150;
 
-int32_t worldTick() {
-    const World* world = scenery::world();
+int32_t worldTick(const World* world) {
     return world ? world->m_tick : 0;
 }
 
 } // namespace
 
-Eyes::Eyes() : m_blinkRandom(static_cast<uint32_t>(-1)) {
+Eyes::Eyes(World* world) : GameObject(world), m_blinkRandom(static_cast<uint32_t>(-1)) {
     const uint64_t ms = platform::nowNanoseconds() / 1000000u;
     m_blinkSeed = static_cast<int32_t>(ms % kSeedRange);
 }
 
-Eyes::Eyes(const Position& position, int32_t layer, int32_t id) : Eyes() {
+Eyes::Eyes(World* world, const Position& position, int32_t layer, int32_t id) : Eyes(world) {
     m_layer = layer;
     m_definition = findDefinition(id);
     m_spacing = xmlFloatAttribute(m_definition, "spacing", 0.0f) / pointsPerMetre;
@@ -52,7 +51,7 @@ Eyes::~Eyes() {
 }
 
 GameObject* Eyes::clone() const {
-    auto* copy = new Eyes();
+    auto* copy = new Eyes(world());
     copy->copyFrom(*this);
     copy->m_definition = m_definition;
     copy->m_blinkSeed = m_blinkSeed;
@@ -85,14 +84,14 @@ XmlNode* Eyes::findDefinition(int32_t id) {
 }
 
 int32_t Eyes::gameTime() const {
-    const World* world = scenery::world();
+    const World* world = this->world();
     return world ? world->m_tick - world->m_stoppedTicks : 0;
 }
 
 void Eyes::createBody(const Position& position, float angle) {
     m_currentPosition = position;
     m_currentAngle = angle;
-    if (!scenery::editing() || !m_definition) {
+    if (!scenery::editing(world()) || !m_definition) {
         return;
     }
     destroyBody();
@@ -141,7 +140,7 @@ void Eyes::buildSprites() {
     }
     m_sprite->setAnchorPoint(engine::Point(0.5f, 0.5f));
     syncNodeTransform(m_currentPosition, m_currentAngle);
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
     }
 }
@@ -236,7 +235,7 @@ void Eyes::reset() {
     m_currentAngle = m_placementAngle;
     m_closedSince = -1;
     m_openness = m_previousOpenness = m_targetOpenness = 1.0f;
-    const int32_t tick = worldTick();
+    const int32_t tick = worldTick(world());
     m_blinkRandom.seed(static_cast<uint32_t>(m_blinkSeed + tick));
     m_openUntil = tick + static_cast<int32_t>(m_blinkRandom.nextInt(kOpenTicks));
 }

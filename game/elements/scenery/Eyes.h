@@ -17,10 +17,11 @@ namespace q {
 // play; in the editor a static body of two circles for picking.
 class Eyes : public GameObject {
 public:
-    // Level loading: no definition until the record names one; the blink seed from the clock.
-    Eyes();
-    // A new pair of the definition with that id.
-    Eyes(const Position& position, int32_t layer, int32_t id);
+    // Level loading into the world (null: made on its own): no definition until the record names
+    // one; the blink seed from the clock.
+    explicit Eyes(World* world);
+    // A new pair of the definition with that id in the world.
+    Eyes(World* world, const Position& position, int32_t layer, int32_t id);
     ~Eyes() override;
 
     GameObject* clone() const override;

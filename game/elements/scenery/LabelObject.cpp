@@ -28,15 +28,15 @@ constexpr int32_t kTextZ = 299999;
 
 } // namespace
 
-LabelObject::LabelObject() : m_background(new BlackFiller()) {
+LabelObject::LabelObject(World* world) : GameObject(world), m_background(new BlackFiller(world)) {
     m_background->setIsLevelObject(false);
     m_zOrder = 0;
     m_definition = scenery::toolDefinition("label");
     loadDefaults();
 }
 
-LabelObject::LabelObject(const Position& position, int32_t layer)
-    : m_background(new BlackFiller(position, layer, false, false, false)) {
+LabelObject::LabelObject(World* world, const Position& position, int32_t layer)
+    : GameObject(world), m_background(new BlackFiller(world, position, layer, false, false, false)) {
     m_zOrder = 0;
     m_layer = layer;
     m_definition = scenery::toolDefinition("label");
@@ -63,7 +63,7 @@ void LabelObject::loadDefaults() {
 }
 
 GameObject* LabelObject::clone() const {
-    auto* copy = new LabelObject();
+    auto* copy = new LabelObject(world());
     copy->copyFrom(*this);
     delete copy->m_background;
     copy->m_background = new BlackFiller(*m_background);
@@ -106,7 +106,7 @@ void LabelObject::buildTextLabel(const std::string& text) {
     }
     centreText();
     m_background->updateRenderRegistration();
-    if (scenery::editing() && m_body) {
+    if (scenery::editing(world()) && m_body) {
         rebuildBody();
     }
     updateEditorIcon();
@@ -124,7 +124,7 @@ void LabelObject::setText(const std::string& text) {
     if (m_textLabel) {
         m_textLabel->setText(text);
     }
-    if (scenery::editing() && m_body) {
+    if (scenery::editing(world()) && m_body) {
         rebuildBody();
     }
     updateEditorIcon();
@@ -175,7 +175,7 @@ void LabelObject::setAlignment(int32_t alignment) {
 }
 
 void LabelObject::createEditorIcon() {
-    if (!scenery::inEditor() || !m_body || !m_definition) {
+    if (!scenery::inEditor(world()) || !m_body || !m_definition) {
         return;
     }
     setSprite(scenery::spriteOfFrame(xmlTextAttributeOr(m_definition, "gfx", "")));
@@ -186,13 +186,13 @@ void LabelObject::createEditorIcon() {
     m_sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
     m_sprite->setAnchorPoint(
         ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
     }
 }
 
 void LabelObject::updateEditorIcon() {
-    if (scenery::inEditor() && m_sprite) {
+    if (scenery::inEditor(world()) && m_sprite) {
         m_sprite->setOpacity(m_text.empty() ? 255 : 0);
     }
 }
@@ -200,7 +200,7 @@ void LabelObject::updateEditorIcon() {
 void LabelObject::createBody(const Position& position, float angle) {
     m_placementPosition = position;
     m_placementAngle = angle;
-    if (!scenery::editing()) {
+    if (!scenery::editing(world())) {
         return;
     }
     destroyBody();
@@ -275,7 +275,7 @@ engine::Point LabelObject::scalerHandlePosition() const {
 }
 
 void LabelObject::setVisible(bool visible) {
-    if (!scenery::inEditor()) {
+    if (!scenery::inEditor(world())) {
         if (!visible) {
             GameObject::setVisible(false);
             destroyBody();
@@ -283,11 +283,11 @@ void LabelObject::setVisible(bool visible) {
         return;
     }
     if (visible) {
-        GameObject::setVisible(!scenery::editorPlaying());
+        GameObject::setVisible(!scenery::editorPlaying(world()));
         if (m_textLabel) {
             m_textLabel->setVisible(true);
         }
-        if (scenery::editing() && !m_body) {
+        if (scenery::editing(world()) && !m_body) {
             reset();
         }
         return;
@@ -296,7 +296,7 @@ void LabelObject::setVisible(bool visible) {
     if (m_textLabel) {
         m_textLabel->setVisible(false);
     }
-    if (scenery::editorPlaying()) {
+    if (scenery::editorPlaying(world())) {
         destroyBody();
     }
 }

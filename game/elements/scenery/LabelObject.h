@@ -26,10 +26,11 @@ public:
     // What a new label reads until its text is typed.
     static constexpr const char* kSampleText = "SAMPLE TEXT";
 
-    // Level loading: a default background and the property defaults.
-    LabelObject();
-    // A new label reading "SAMPLE TEXT".
-    LabelObject(const Position& position, int32_t layer);
+    // Level loading into the world (null: made on its own): a default background and the property
+    // defaults.
+    explicit LabelObject(World* world);
+    // A new label in the world reading "SAMPLE TEXT".
+    LabelObject(World* world, const Position& position, int32_t layer);
     ~LabelObject() override;
 
     GameObject* clone() const override;

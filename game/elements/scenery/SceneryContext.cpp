@@ -12,36 +12,29 @@
 
 namespace q::scenery {
 
-World* world() {
-    return World::instance();
+bool inEditor(const World* world) {
+    return world && world->m_editor;
 }
 
-bool inEditor() {
-    const World* current = world();
-    return current && current->m_editor;
+bool editorPlaying(const World* world) {
+    return inEditor(world) && WorldServices::editorPlays();
 }
 
-bool editorPlaying() {
-    return inEditor() && WorldServices::editorPlays();
+bool editing(const World* world) {
+    return inEditor(world) && !editorPlaying(world);
 }
 
-bool editing() {
-    return inEditor() && !editorPlaying();
-}
-
-WorldRenderer* renderLayer() {
-    World* current = world();
-    return current ? current->m_renderLayer : nullptr;
+WorldRenderer* renderLayer(const World* world) {
+    return world ? world->m_renderLayer : nullptr;
 }
 
 int32_t renderTagOf(const GameObject* object) {
-    World* current = world();
-    return current ? current->renderTagOf(object) : 0;
+    const World* world = object ? object->world() : nullptr;
+    return world ? world->renderTagOf(object) : 0;
 }
 
-TimeOfDay timeOfDay() {
-    const World* current = world();
-    return current && current->levelInfo() ? current->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
+TimeOfDay timeOfDay(const World* world) {
+    return world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
 }
 
 XmlNode* toolDefinition(const char* name) {
@@ -72,8 +65,8 @@ Color3B colourOfId(const XmlNode* list, int32_t id, bool lastWins, Color3B fallb
 }
 
 b2Body* makeStaticBody(GameObject* owner, const Position& position, float angle) {
-    World* current = world();
-    return current ? current->createStaticBody(owner, position, angle) : nullptr;
+    World* world = owner ? owner->world() : nullptr;
+    return world ? world->createStaticBody(owner, position, angle) : nullptr;
 }
 
 engine::Sprite* placedIconSprite(const XmlNode* definition, const b2Body* body) {

@@ -20,18 +20,18 @@ class Sprite;
 // too (tests and tools build objects on their own): no editor, no render layer, time of day 0.
 namespace q::scenery {
 
-World* world();
 // The world is the level editor's, whatever its mode.
-bool inEditor();
+bool inEditor(const World* world);
 // The editor edits: not in its test play (mode 2) nor its publish validation play (mode 4). Only
 // then do the scenery objects have bodies, so that the editor can pick them.
-bool editing();
+bool editing(const World* world);
 // The editor runs one of its plays.
-bool editorPlaying();
-WorldRenderer* renderLayer();
+bool editorPlaying(const World* world);
+WorldRenderer* renderLayer(const World* world);
+// The object's tag in its world's render layer.
 int32_t renderTagOf(const GameObject* object);
 // The time of day of the world's level (dawn without a level).
-TimeOfDay timeOfDay();
+TimeOfDay timeOfDay(const World* world);
 
 // The element `name` under "general" of "tools.xml"; null when there is none.
 XmlNode* toolDefinition(const char* name);
@@ -42,8 +42,8 @@ Color3B colourOfId(const XmlNode* list, int32_t id, bool lastWins, Color3B fallb
 // absentIsZero).
 bool hasId(const XmlNode* child, int32_t id, bool absentIsZero);
 
-// A static body of the world's physics at the transform, its user data the object; null without a
-// physics world.
+// A static body of the owner's world's physics at the transform, its user data the owner; null
+// without a world or its physics.
 b2Body* makeStaticBody(GameObject* owner, const Position& position, float angle);
 // An opacity of 0..1 as a byte (values outside clamped).
 uint8_t opacityByte(float opacity);

@@ -14,11 +14,14 @@
 namespace q {
 
 void registerSceneryClasses() {
-    registerObjectCreator(ObjectType::Background, [](World*, int32_t) { return new Background(); });
-    registerObjectCreator(ObjectType::BlackFiller, [](World*, int32_t) { return new BlackFiller(); });
-    registerObjectCreator(ObjectType::Eyes, [](World*, int32_t) { return new Eyes(); });
-    registerObjectCreator(ObjectType::LabelObject, [](World*, int32_t) { return new LabelObject(); });
-    registerObjectCreator(ObjectType::Toner, [](World*, int32_t) { return new Toner(); });
+    registerObjectCreator(ObjectType::Background,
+                          [](World* world, int32_t) { return new Background(world); });
+    registerObjectCreator(ObjectType::BlackFiller,
+                          [](World* world, int32_t) { return new BlackFiller(world); });
+    registerObjectCreator(ObjectType::Eyes, [](World* world, int32_t) { return new Eyes(world); });
+    registerObjectCreator(ObjectType::LabelObject,
+                          [](World* world, int32_t) { return new LabelObject(world); });
+    registerObjectCreator(ObjectType::Toner, [](World* world, int32_t) { return new Toner(world); });
     LevelContainer::setSceneryPieceMaker(&Background::makeSceneryPiece);
     WorldServices::makeTimeStopOverlay = &Toner::makeTimeStopOverlay;
     installLabelPropertyHandlers();

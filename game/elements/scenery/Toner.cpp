@@ -24,7 +24,8 @@ uint8_t byteOf(float value) {
 
 } // namespace
 
-Toner::Toner() {
+Toner::Toner(World* world) {
+    setWorld(world);
     GameData::instance();
     m_zOrder = kBackOrder;
     m_definition = scenery::toolDefinition("toner");
@@ -32,7 +33,7 @@ Toner::Toner() {
     m_previousColor = m_color;
 }
 
-Toner::Toner(const Position& position, int32_t layer) : Toner() {
+Toner::Toner(World* world, const Position& position, int32_t layer) : Toner(world) {
     m_layer = layer;
     setPlacementAll(position, 0.0f, 1.0f, 1.0f);
     createBody(position, 0.0f);
@@ -50,7 +51,7 @@ Toner::~Toner() {
 }
 
 GameObject* Toner::clone() const {
-    auto* copy = new Toner();
+    auto* copy = new Toner(world());
     copy->copyFrom(*this);
     copy->m_colorIdA = m_colorIdA;
     copy->m_colorIdB = m_colorIdB;
@@ -68,8 +69,8 @@ GameObject* Toner::clone() const {
     return copy;
 }
 
-TimeStopOverlay* Toner::makeTimeStopOverlay() {
-    auto* tint = new Toner();
+TimeStopOverlay* Toner::makeTimeStopOverlay(World& world) {
+    auto* tint = new Toner(&world);
     tint->m_layer = 0;
     tint->m_opacity = tint->m_previousOpacity = 0.0f;
     tint->m_color = tint->m_previousColor = Color3B{255, 255, 255};
@@ -113,7 +114,7 @@ void Toner::buildColorLayer() {
     m_colorLayer->setRotation(0.0f);
     m_colorLayer->setOpacity(byteOf(m_opacity * 255.0f));
     applyBlend();
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->addNode(m_colorLayer, m_layer, m_zOrder, scenery::renderTagOf(this));
         renderer->anchorToCamera(m_colorLayer);
     }
@@ -123,7 +124,7 @@ void Toner::removeColorLayer() {
     if (!m_colorLayer) {
         return;
     }
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->removeNode(m_colorLayer);
         renderer->releaseFromCamera(m_colorLayer);
     }
@@ -146,13 +147,13 @@ void Toner::createEditorVisuals() {
     if (!m_sprite) {
         return;
     }
-    if (WorldRenderer* renderer = scenery::renderLayer()) {
+    if (WorldRenderer* renderer = scenery::renderLayer(world())) {
         renderer->addSprite(m_sprite, m_layer, m_zOrder - 999, scenery::renderTagOf(this), false);
     }
 }
 
 void Toner::createBody(const Position& position, float angle) {
-    if (!scenery::editing()) {
+    if (!scenery::editing(world())) {
         return;
     }
     destroyBody();
@@ -169,16 +170,16 @@ void Toner::createBody(const Position& position, float angle) {
 void Toner::setVisible(bool visible) {
     GameObject::setVisible(visible);
     if (visible) {
-        if (!scenery::editorPlaying() && !m_body) {
+        if (!scenery::editorPlaying(world()) && !m_body) {
             resetAtRestart(false);
         }
-    } else if (!scenery::editing()) {
+    } else if (!scenery::editing(world())) {
         destroyBody();
     }
 }
 
 void Toner::showChangeInEditor() {
-    if (scenery::inEditor()) {
+    if (scenery::inEditor(world())) {
         storePreviousTransform();
         applyAppearance(1.0f, 0.0f);
     }
@@ -261,7 +262,7 @@ void Toner::setInFront(bool inFront) {
     m_inFront = inFront;
     m_zOrder = inFront ? kFrontOrder : kBackOrder;
     if (m_colorLayer) {
-        if (WorldRenderer* renderer = scenery::renderLayer()) {
+        if (WorldRenderer* renderer = scenery::renderLayer(world())) {
             renderer->moveNode(m_colorLayer, m_zOrder, m_layer, scenery::renderTagOf(this));
         }
     }

@@ -17,10 +17,11 @@ namespace q {
 // editor. The world's time stop uses one of its own as its tint.
 class Toner : public TimeStopOverlay {
 public:
-    // Level loading: the defaults, no colour layer until the record is read.
-    Toner();
-    // A new toner placed in the editor.
-    Toner(const Position& position, int32_t layer);
+    // Level loading into the world (null: made on its own): the defaults, no colour layer until the
+    // record is read.
+    explicit Toner(World* world);
+    // A new toner placed in the editor's world.
+    Toner(World* world, const Position& position, int32_t layer);
     ~Toner() override;
 
     GameObject* clone() const override;
@@ -88,8 +89,9 @@ public:
     static constexpr int32_t kFrontOrder = 299999;
     static constexpr int32_t kBackOrder = -299999;
 
-    // The time stop's tint: a toner at (0, 0) in layer 0, white, opacity 0, with its preset blend.
-    static TimeStopOverlay* makeTimeStopOverlay();
+    // The time stop's tint for the world: a toner at (0, 0) in layer 0, white, opacity 0, with its
+    // preset blend.
+    static TimeStopOverlay* makeTimeStopOverlay(World& world);
 
 private:
     void mixColour();

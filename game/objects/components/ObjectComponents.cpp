@@ -262,7 +262,7 @@ void ComponentExplosive::attachWarningLight(GameObject* owner) {
     }
     light->setOpacity(static_cast<uint8_t>(std::clamp(brightness, 0.0f, 1.0f) * 255.0f));
     if (ComponentServices::addLayerSprite) {
-        ComponentServices::addLayerSprite(light, warningLight.layer, warningLight.z);
+        ComponentServices::addLayerSprite(owner, light, warningLight.layer, warningLight.z);
     }
 }
 

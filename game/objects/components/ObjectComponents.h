@@ -69,8 +69,10 @@ struct ComponentServices {
         spawnParticleEffect;
     static inline std::function<void(GameObject* object, int32_t event, float semitones)> playSound;
     static inline std::function<void(GameObject* object)> fireSignal;
-    // Files a sprite of a component in the world's render layer at the layer and draw order.
-    static inline std::function<void(engine::Sprite* sprite, int32_t layer, int32_t z)> addLayerSprite;
+    // Files a sprite of a component in its owner's world's render layer at the layer and draw order.
+    static inline std::function<void(const GameObject* owner, engine::Sprite* sprite, int32_t layer,
+                                     int32_t z)>
+        addLayerSprite;
 
     static void clear();
 };

@@ -70,7 +70,7 @@ void springBetween(bool turning, float frequency, float dampingRatio, const b2Bo
 // The editor's handle of every kind
 
 void PlacedJoint::createBody(const Position& position, float angle) {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->levelBeingEdited() || !world->m_physicsWorld) {
         return;
     }
@@ -86,7 +86,7 @@ void PlacedJoint::createBody(const Position& position, float angle) {
 }
 
 void PlacedJoint::createEditorSprite() {
-    World* world = World::instance();
+    World* world = this->world();
     if (!world || !world->m_editor || !m_body) {
         return;
     }
@@ -150,20 +150,20 @@ template class LimitedMotorJoint<b2RevoluteJoint>;
 template class LimitedMotorJoint<b2PrismaticJoint>;
 
 void registerJointClasses() {
-    registerObjectCreator(ObjectType::Joint, [](World*, int32_t kind) -> GameObject* {
+    registerObjectCreator(ObjectType::Joint, [](World* world, int32_t kind) -> GameObject* {
         GameObject* joint = nullptr;
         switch (kind) {
         case 0:
-            joint = new JointRevolute();
+            joint = new JointRevolute(world);
             break;
         case 1:
-            joint = new JointWeld();
+            joint = new JointWeld(world);
             break;
         case 2:
-            joint = new JointPrismatic();
+            joint = new JointPrismatic(world);
             break;
         case 3:
-            joint = new JointDistance();
+            joint = new JointDistance(world);
             break;
         default:
             return nullptr;
@@ -175,7 +175,7 @@ void registerJointClasses() {
 
 // Revolute
 
-JointRevolute::JointRevolute() {
+JointRevolute::JointRevolute(World* world) : LimitedMotorJoint(world) {
     lookUpDefinition("revolute");
 }
 
@@ -185,7 +185,7 @@ void JointRevolute::loadDefaults() {
 }
 
 GameObject* JointRevolute::clone() const {
-    auto* copy = new JointRevolute();
+    auto* copy = new JointRevolute(world());
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     copy->placeEditorHandle();
@@ -282,12 +282,12 @@ int32_t SpringJoint::readRecord(int32_t version, ByteBuffer& buffer, const Objec
 
 // Weld
 
-JointWeld::JointWeld() {
+JointWeld::JointWeld(World* world) : SpringJoint(world) {
     lookUpDefinition("weld");
 }
 
 GameObject* JointWeld::clone() const {
-    auto* copy = new JointWeld();
+    auto* copy = new JointWeld(world());
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     copy->placeEditorHandle();
@@ -324,7 +324,7 @@ void JointWeld::applySpringToPhysicsJoints() {
 
 // Prismatic
 
-JointPrismatic::JointPrismatic() {
+JointPrismatic::JointPrismatic(World* world) : LimitedMotorJoint(world) {
     lookUpDefinition("prismatic");
 }
 
@@ -334,7 +334,7 @@ void JointPrismatic::loadDefaults() {
 }
 
 GameObject* JointPrismatic::clone() const {
-    auto* copy = new JointPrismatic();
+    auto* copy = new JointPrismatic(world());
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     copy->placeEditorHandle();
@@ -386,12 +386,12 @@ int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const Ob
 
 // Distance
 
-JointDistance::JointDistance() {
+JointDistance::JointDistance(World* world) : SpringJoint(world) {
     lookUpDefinition("distance");
 }
 
 GameObject* JointDistance::clone() const {
-    auto* copy = new JointDistance();
+    auto* copy = new JointDistance(world());
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     copy->placeEditorHandle();

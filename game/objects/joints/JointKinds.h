@@ -15,6 +15,7 @@ void registerJointClasses();
 // the editor plays the level, so the physics of play never meets them.
 class PlacedJoint : public Joint {
 public:
+    explicit PlacedJoint(World* world) : Joint(world) {}
     // While editing: the picking body at the point (the anchor body stays), its tag the world's
     // next one; the placement and bounding radius are taken back from it. Otherwise nothing.
     void createBody(const Position& position, float angle) override;
@@ -33,6 +34,7 @@ public:
 // torque or force).
 template <typename B> class LimitedMotorJoint : public PlacedJoint {
 public:
+    explicit LimitedMotorJoint(World* world) : PlacedJoint(world) {}
     void setLimitEnabled(bool value) {
         if (value == m_limitEnabled)
             return;
@@ -106,7 +108,8 @@ protected:
 // motor (radians, newton metres, radians per second).
 class JointRevolute : public LimitedMotorJoint<b2RevoluteJoint> {
 public:
-    JointRevolute();
+    // A pin of the world (null: made on its own).
+    explicit JointRevolute(World* world);
     int32_t kind() const override { return 0; }
     void loadDefaults() override;
     GameObject* clone() const override;
@@ -130,6 +133,7 @@ protected:
 // joint springy, with the damping ratio. They take effect when the Box2D joints are next made.
 class SpringJoint : public PlacedJoint {
 public:
+    explicit SpringJoint(World* world) : PlacedJoint(world) {}
     void loadDefaults() override;
     void copySettingsFrom(const Joint& other) override;
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
@@ -155,7 +159,7 @@ protected:
 // Holds B to A at their present relative placement; a frequency above 0 makes the hold springy.
 class JointWeld : public SpringJoint {
 public:
-    JointWeld();
+    explicit JointWeld(World* world);
     int32_t kind() const override { return 1; }
     GameObject* clone() const override;
     float referenceAngle() const override;
@@ -171,7 +175,7 @@ protected:
 // is its axis, so it alone of the kinds may be rotated.
 class JointPrismatic : public LimitedMotorJoint<b2PrismaticJoint> {
 public:
-    JointPrismatic();
+    explicit JointPrismatic(World* world);
     int32_t kind() const override { return 2; }
     bool canRotate() const override { return true; }
     void loadDefaults() override;
@@ -196,7 +200,7 @@ protected:
 // frequency 0, as a spring above it.
 class JointDistance : public SpringJoint {
 public:
-    JointDistance();
+    explicit JointDistance(World* world);
     int32_t kind() const override { return 3; }
     GameObject* clone() const override;
     // The length the joint holds.

@@ -83,6 +83,8 @@ public:
     void collectStructure(std::vector<GameObject*>& members) const;
 
 protected:
+    // A joint of the world (null: made on its own), which it knows before its first step.
+    explicit Joint(World* world = nullptr) : GameObject(world) {}
     // The kind's definition and the editor icon name ("gfx") from the "joints" of tools.xml.
     void lookUpDefinition(const char* kindName);
     // A detached copy of the other joint's placement, joint count and flags: no connections, no

@@ -127,7 +127,7 @@ void LevelContainer::loadTheme(TimeOfDay timeOfDay) {
                 continue;
             }
             float width = 0.0f;
-            q::GameObject* piece = maker(definition, x, width);
+            q::GameObject* piece = maker(*world, definition, x, width);
             if (!piece) {
                 continue;
             }
@@ -170,7 +170,7 @@ void LevelContainer::generateEdgeRows(bool reseed, bool listed) {
         bool passedEnd = false;
         while (true) {
             float width = 0.0f;
-            q::GameObject* piece = maker(x, row, width);
+            q::GameObject* piece = maker(*world, x, row, width);
             if (!piece) {
                 break;
             }

@@ -27,11 +27,11 @@ class LevelContainer {
 public:
     // Makes one piece of an edge row at x (metres; row 0 bottom, 1 top), not yet added to the world,
     // and gives its width in metres. Installed by the edge class; without one no edges are made.
-    using EdgePieceMaker = std::function<q::GameObject*(float x, int32_t row, float& width)>;
+    using EdgePieceMaker = std::function<q::GameObject*(World& world, float x, int32_t row, float& width)>;
     // Makes one ground scenery graphic of a theme from its definition element at (x, -1), not yet
     // added, and gives its width in metres. Installed by the scenery class.
-    using SceneryPieceMaker =
-        std::function<q::GameObject*(rapidxml::xml_node<char>* definition, float x, float& width)>;
+    using SceneryPieceMaker = std::function<q::GameObject*(World& world, rapidxml::xml_node<char>* definition,
+                                                           float x, float& width)>;
     static void setEdgePieceMaker(EdgePieceMaker maker);
     static void setSceneryPieceMaker(SceneryPieceMaker maker);
 

@@ -93,9 +93,9 @@ void ObjectGroup::setIconMaker(IconMaker maker) {
     iconMaker() = std::move(maker);
 }
 
-void ObjectGroup::createIcon() {
+void ObjectGroup::createIcon(World* world) {
     if (!m_icon && iconMaker()) {
-        m_icon = iconMaker()(*this);
+        m_icon = iconMaker()(world, *this);
         updateIcon();
     }
 }
@@ -546,7 +546,7 @@ int32_t ObjectGroup::readRecord(int32_t version, ByteBuffer& buffer, const Objec
 q::ObjectGroup* ObjectGroupRegistry::createGroup() {
     auto* group = new q::ObjectGroup();
     m_groups.push_back(group);
-    group->createIcon();
+    group->createIcon(m_world);
     return group;
 }
 

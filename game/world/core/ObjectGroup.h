@@ -113,11 +113,11 @@ public:
 
     // Adds the partner of a portal member when it is not a member yet.
     void addPortalPartner(GameObject* object);
-    // The editor handle, made and added to the world by the group icon class when it is
+    // The editor handle, made and added to the group's world by the group icon class when it is
     // installed (none: groups have no icon).
-    using IconMaker = std::function<GameObject*(ObjectGroup& group)>;
+    using IconMaker = std::function<GameObject*(World* world, ObjectGroup& group)>;
     static void setIconMaker(IconMaker maker);
-    void createIcon();
+    void createIcon(World* world);
     GameObject* icon() const { return m_icon; }
     // Moves the icon to the mean position of the members that are not hidden (of all members when
     // every one is hidden) and turns it to the angle of the last such member (0 without one).
@@ -154,6 +154,8 @@ private:
 // save or a load.
 class ObjectGroupRegistry {
 public:
+    // The registry of the world's groups, whose icons it makes there (none without a world).
+    explicit ObjectGroupRegistry(World* world = nullptr) : m_world(world) {}
     ~ObjectGroupRegistry() { clear(); }
 
     q::ObjectGroup* createGroup();
@@ -176,5 +178,6 @@ private:
     // Deletes a group that leaves the registry, its icon taken out of the world first.
     static void dissolve(q::ObjectGroup* group);
 
+    World* m_world = nullptr;
     std::vector<q::ObjectGroup*> m_groups;
 };

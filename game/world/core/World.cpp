@@ -101,7 +101,7 @@ World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
         m_logic = WorldLogic::maker(*this);
     }
     m_joints = new JointRegistry(this);
-    m_groups = new ObjectGroupRegistry();
+    m_groups = new ObjectGroupRegistry(this);
     m_links = new LinkRegistry(this);
     s_instance = this;
     q::ObjectHost::setCurrent(this);

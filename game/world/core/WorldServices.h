@@ -171,7 +171,7 @@ enum class EditorMode : int32_t {
 // frame rate has been measured and the sound listener follows the world's camera.
 struct WorldServices {
     // Makes the time stop's tint, not yet in the world (the level elements' toner).
-    static inline std::function<TimeStopOverlay*()> makeTimeStopOverlay;
+    static inline std::function<TimeStopOverlay*(World& world)> makeTimeStopOverlay;
     // True for an object that keeps running while time stands still (the level logic's triggers
     // made with mode 1).
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;

@@ -68,7 +68,7 @@ void forceRowEmitterTemplate(const GameObject& owner, std::vector<GameObject*>& 
 // that object's world, as loud as that object is large. A kind the sounds do not know plays nothing.
 void forceRowPreviewImpactSound(const PropertyMembers& members, float kind) {
     World* world = members.empty() || !members.front() ? nullptr : members.front()->world();
-    if (!world || !isEditing()) {
+    if (!world || !isEditing(world)) {
         return;
     }
     const GameObject& first = *members.front();

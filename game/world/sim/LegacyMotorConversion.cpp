@@ -49,9 +49,7 @@ void convertLegacyMotor(Obstacle& obstacle) {
     ObjectGroup& group = *world->m_groups->createGroup();
     group.addObject(&obstacle);
 
-    auto* pin = new JointRevolute();
-    // The pin joins the obstacle's world before it connects, so that the world's joints know it.
-    pin->setWorld(world);
+    auto* pin = new JointRevolute(world);
     pin->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
     // Its editor handle too, so that the hidden pin's icon keeps a touch from picking it alone.
     pin->placeEditorHandle();

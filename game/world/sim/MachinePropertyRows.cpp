@@ -125,11 +125,12 @@ template <uint32_t Bit> void setObstacleBit(GameObject& object, float on) {
 
 // Every laser of the level traces its beam again, once after the whole selection was written;
 // in play the lasers trace every tick anyway.
-void retraceLasersWhileEditing(const PropertyMembers&, float) {
-    if (!lasers::editing()) {
+void retraceLasersWhileEditing(const PropertyMembers& members, float) {
+    World* world = members.empty() || !members.front() ? nullptr : members.front()->world();
+    if (!lasers::editing(world)) {
         return;
     }
-    if (World* world = lasers::world()) {
+    if (world) {
         updateAllLaserBeams(*world);
     }
 }
@@ -176,7 +177,7 @@ template <float ComponentBreakable::*Member> void setCutValue(GameObject& object
 // The laser an obstacle owns; none for an obstacle whose laser was lost with damaged level data,
 // which then reads 0 and takes no write.
 Laser* ownedLaser(const GameObject& object) {
-    World* world = lasers::world();
+    World* world = object.world();
     return world ? findLaserAttachedTo(*world, &object) : nullptr;
 }
 
@@ -213,7 +214,7 @@ void setFixedEyeMood(GameObject& object, float mood) {
     auto& avatar = static_cast<Avatar&>(object);
     avatar.fixedEyeMood = static_cast<int32_t>(mood);
     avatar.setEyeMood(avatar.fixedEyeMood, true);
-    if (lasers::editing() && avatar.body()) {
+    if (lasers::editing(avatar.world()) && avatar.body()) {
         avatar.syncDisplayFromBody(1.0f, 0.0f);
     }
 }

@@ -68,7 +68,7 @@ void World::setTimeStopped(bool on) {
         // A tint still fading out from the last stop is taken up again; only a new one joins the
         // world's lists.
         if (!m_timeStopOverlay && WorldServices::makeTimeStopOverlay) {
-            if (TimeStopOverlay* overlay = WorldServices::makeTimeStopOverlay()) {
+            if (TimeStopOverlay* overlay = WorldServices::makeTimeStopOverlay(*this)) {
                 addObject(overlay, false, true);
                 m_timeStopOverlay = overlay;
             }

@@ -53,7 +53,7 @@ void World::addMissingMarkers() {
         // stands left of them (the placement keeps a middle checkpoint left of the end point).
         std::vector<q::Checkpoint*> added;
         for (const float x : {5.0f, 150.0f}) {
-            auto* checkpoint = new q::Checkpoint(q::Position{x, 0.0f, 0.0f});
+            auto* checkpoint = new q::Checkpoint(this, q::Position{x, 0.0f, 0.0f});
             checkpoint->moveWithStarts(q::Position{x, 0.0f, 0.0f});
             checkpoint->computeSpawnPoint();
             add(checkpoint);
@@ -71,11 +71,11 @@ void World::addMissingMarkers() {
         }
     }
     if (!m_checkpoints.m_endPoint) {
-        add(new q::EndPoint(q::Position{m_checkpoints.m_list.back()->position().x, 5.0f, 0.0f}));
+        add(new q::EndPoint(this, q::Position{m_checkpoints.m_list.back()->position().x, 5.0f, 0.0f}));
     }
     if (!m_checkpoints.m_borderLeft && !m_checkpoints.m_borderRight) {
-        add(new q::LevelBorderMarker(m_checkpoints.m_list.front()->position().x - 10.0f, 0));
-        add(new q::LevelBorderMarker(m_checkpoints.m_list.back()->position().x + 10.0f, 1));
+        add(new q::LevelBorderMarker(this, m_checkpoints.m_list.front()->position().x - 10.0f, 0));
+        add(new q::LevelBorderMarker(this, m_checkpoints.m_list.back()->position().x + 10.0f, 1));
     }
     // A laser whose emitter is not in the level has nothing to ride on.
     q::removeDetachedLasers(*this);

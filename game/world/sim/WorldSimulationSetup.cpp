@@ -10,8 +10,8 @@ void registerWorldSimulation() {
     LevelFile::afterLoadHooks().addMissingMarkers = [](World& world) { world.addMissingMarkers(); };
     // In play the avatars come along to the checkpoint; while the editor edits, as it is set to.
     WorldServices::checkpointAdded = [](World& world, q::GameObject* checkpoint) {
-        const bool moveAvatars = !q::isEditing() || (WorldServices::moveAvatarsWithCheckpoint &&
-                                                     WorldServices::moveAvatarsWithCheckpoint());
+        const bool moveAvatars = !q::isEditing(&world) || (WorldServices::moveAvatarsWithCheckpoint &&
+                                                           WorldServices::moveAvatarsWithCheckpoint());
         world.activateCheckpoint(checkpoint, moveAvatars);
     };
     registerShapeServices();

@@ -90,12 +90,12 @@ TEST_F(LinkRulesTest, TargetsByPropertyTypeAndKind) {
     const q::ObjectGroup group = groupOf({member});
     q::Avatar* unassigned = addAvatar(4, 60.0f, 0.0f);
     q::Avatar* playerAvatar = addAvatar(0, 62.0f, 0.0f);
-    auto* emitting = new q::Obstacle(1, q::Position{64.0f, 0.0f, 0.0f});
+    auto* emitting = new q::Obstacle(World::instance(), 1, q::Position{64.0f, 0.0f, 0.0f});
     emitting->setFlag(q::ObstacleFlag::Emitter, true);
     placed(emitting);
-    auto* plain = placed(new q::Obstacle(1, q::Position{66.0f, 0.0f, 0.0f}));
-    auto* laserCarrier = placed(new q::Obstacle(1, q::Position{68.0f, 0.0f, 0.0f}));
-    auto* laser = placed(new q::Laser(q::Position{68.0f, 0.0f, 0.0f}));
+    auto* plain = placed(new q::Obstacle(World::instance(), 1, q::Position{66.0f, 0.0f, 0.0f}));
+    auto* laserCarrier = placed(new q::Obstacle(World::instance(), 1, q::Position{68.0f, 0.0f, 0.0f}));
+    auto* laser = placed(new q::Laser(World::instance(), q::Position{68.0f, 0.0f, 0.0f}));
     laser->attachedObject = laserCarrier;
 
     struct Case {
@@ -156,7 +156,7 @@ TEST_F(LinkRulesTest, TargetsByPropertyTypeAndKind) {
 TEST_F(LinkRulesTest, JointsAndLinkersNeverTakeWhatTheirOtherEndHolds) {
     q::GameObject* held = piece(T::Obstacle);
     q::GameObject* free = piece(T::Obstacle);
-    auto* joint = placed(new q::JointWeld());
+    auto* joint = placed(new q::JointWeld(world.get()));
     auto* linker = placed(new q::LinkerObject(world.get(), q::Position{next++, 0.0f, 0.0f}));
     struct Case {
         const char* name;

@@ -188,8 +188,8 @@ TEST_F(EditorPickingTest, ToggleOfAGroupIconTakesItsGroup) {
     q::ObjectGroup* group = world->m_groups->createGroup();
     group->addObject(first);
     group->addObject(second);
-    q::ObjectGroup::setIconMaker([icon](q::ObjectGroup&) { return icon; });
-    group->createIcon();
+    q::ObjectGroup::setIconMaker([icon](World*, q::ObjectGroup&) { return icon; });
+    group->createIcon(world.get());
     q::ObjectGroup::setIconMaker(nullptr);
     ASSERT_EQ(group->icon(), icon);
 
@@ -278,8 +278,9 @@ protected:
 
 // A joint sits between the two objects it joins, over both: a touch on it picks the joint.
 TEST_F(JointPickingTest, ATouchOnAJointPicksItOverTheObjectsItJoins) {
-    q::Joint* const kinds[] = {new q::JointRevolute(), new q::JointWeld(), new q::JointPrismatic(),
-                               new q::JointDistance()};
+    q::Joint* const kinds[] = {new q::JointRevolute(World::instance()), new q::JointWeld(World::instance()),
+                               new q::JointPrismatic(World::instance()),
+                               new q::JointDistance(World::instance())};
     float x = 0.0f;
     for (q::Joint* kind : kinds) {
         x += 10.0f;
@@ -300,7 +301,7 @@ TEST_F(JointPickingTest, ATouchOnAJointPicksItOverTheObjectsItJoins) {
 TEST_F(JointPickingTest, ARectangleTakesJointsUnlessTheyAreLocked) {
     Piece* slab = add(ObjectType::Obstacle, 9.5f, 3.0f, 0.5f);
     Piece* crate = add(ObjectType::Obstacle, 10.5f, 3.0f, 0.5f);
-    q::Joint* pin = place(new q::JointRevolute(), 10.0f, 3.0f, slab, crate);
+    q::Joint* pin = place(new q::JointRevolute(World::instance()), 10.0f, 3.0f, slab, crate);
     struct Case {
         const char* name;
         uint32_t selectable;

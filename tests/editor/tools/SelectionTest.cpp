@@ -459,7 +459,7 @@ TEST_F(SelectionTest, UngroupingShowsTheHiddenMembersAgain) {
 TEST_F(SelectionTest, ASelectedCheckpointBecomesCurrentAndTakesTheAvatarsUnlessOneIsTiedDown) {
     std::vector<q::Checkpoint*> checkpoints;
     for (int32_t i = 0; i < 3; ++i) {
-        auto* checkpoint = new q::Checkpoint();
+        auto* checkpoint = new q::Checkpoint(World::instance());
         const float x = 10.0f * static_cast<float>(i + 1);
         checkpoint->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         checkpoint->spawnX = x;

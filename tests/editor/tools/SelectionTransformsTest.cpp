@@ -87,7 +87,7 @@ protected:
     }
     // A pine crate placed where the test wants it.
     q::GameObject* addCrate(float x, float y) {
-        auto* crate = new q::Obstacle(2, q::Position{x, y, 0.0f});
+        auto* crate = new q::Obstacle(World::instance(), 2, q::Position{x, y, 0.0f});
         crate->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(crate, true, true);
         return crate;

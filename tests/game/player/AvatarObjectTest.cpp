@@ -183,11 +183,11 @@ TEST_F(AvatarWorldTest, TheLevelsJointsHoldTheRebuiltBodyAsTheyHeldTheOldOne) {
         std::function<q::Joint*()> make;
         bool avatarFirst;
     } cases[] = {
-        {"pin, avatar first", [] { return new q::JointRevolute(); }, true},
-        {"pin, avatar second", [] { return new q::JointRevolute(); }, false},
-        {"weld", [] { return new q::JointWeld(); }, true},
-        {"slider", [] { return new q::JointPrismatic(); }, false},
-        {"distance", [] { return new q::JointDistance(); }, true},
+        {"pin, avatar first", [] { return new q::JointRevolute(World::instance()); }, true},
+        {"pin, avatar second", [] { return new q::JointRevolute(World::instance()); }, false},
+        {"weld", [] { return new q::JointWeld(World::instance()); }, true},
+        {"slider", [] { return new q::JointPrismatic(World::instance()); }, false},
+        {"distance", [] { return new q::JointDistance(World::instance()); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,7 +235,7 @@ TEST_F(AvatarWorldTest, WithoutAPlayerInPlayTheJointsAreNotMadeAgain) {
     box->createBody(q::Position{6.0f, 5.0f, 0.0f}, 0.0f);
     world->addObject(box, false, false);
     q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
-    auto* joint = new q::JointRevolute();
+    auto* joint = new q::JointRevolute(World::instance());
     joint->setPlacementAll(q::Position{5.5f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(joint, false, false);
     joint->setConnectedObject(0, avatar);

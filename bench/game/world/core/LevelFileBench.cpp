@@ -23,17 +23,17 @@ struct BenchLevel {
     BenchLevel() {
         q::registerMarkerClasses();
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
-        place(new q::LevelBorderMarker(), -5.0f);
+        place(new q::LevelBorderMarker(world.get()), -5.0f);
         const int checkpoints = objectCount - 3;
         for (int i = 0; i < checkpoints; ++i) {
-            auto* checkpoint = place(new q::Checkpoint(), 0.25f * static_cast<float>(i));
+            auto* checkpoint = place(new q::Checkpoint(World::instance()), 0.25f * static_cast<float>(i));
             checkpoint->role = i == 0 ? q::Checkpoint::Start
                                       : (i + 1 == checkpoints ? q::Checkpoint::End : q::Checkpoint::Middle);
             checkpoint->spawnX = 0.25f * static_cast<float>(i);
             checkpoint->spawnY = 1.0f + 0.001f * static_cast<float>(i % 97);
         }
-        place(new q::EndPoint(), 0.25f * static_cast<float>(checkpoints - 1));
-        place(new q::LevelBorderMarker(), 0.25f * static_cast<float>(checkpoints) + 5.0f);
+        place(new q::EndPoint(World::instance()), 0.25f * static_cast<float>(checkpoints - 1));
+        place(new q::LevelBorderMarker(World::instance()), 0.25f * static_cast<float>(checkpoints) + 5.0f);
     }
     template <typename T> T* place(T* object, float x) {
         object->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);

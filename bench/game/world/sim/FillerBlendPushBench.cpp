@@ -48,7 +48,7 @@ void BM_FillerBlendPush(benchmark::State& state) {
     curve->pingPong = true;
     for (int32_t i = 0; i < kFillers; ++i) {
         const q::Position at{static_cast<float>(i % 10) * 5.0f, static_cast<float>(i / 10) * 5.0f, 0.0f};
-        auto* filler = new q::BlackFiller(at, 0, i % 2 == 1, true, true);
+        auto* filler = new q::BlackFiller(World::instance(), at, 0, i % 2 == 1, true, true);
         world->addObject(filler, true, true);
         filler->setColorId1(1);
         filler->setColorId2(3);

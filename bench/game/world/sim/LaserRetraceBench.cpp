@@ -36,7 +36,7 @@ struct RetraceWorld {
     q::Obstacle* switched = nullptr;
 
     q::Obstacle* obstacle(int32_t definition, float x, float y) {
-        auto* made = new q::Obstacle(definition, q::Position{x, y, 0.0f});
+        auto* made = new q::Obstacle(World::instance(), definition, q::Position{x, y, 0.0f});
         made->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(made, true, true);
         if (!made->body()) {

@@ -54,7 +54,7 @@ struct LogicPushWorld {
             curve->addTarget(variable, 31, false, false);
             for (int32_t o = 0; o < kSlidersPerVariable; ++o) {
                 const float ox = static_cast<float>(c * kSlidersPerVariable + o) * 3.0f;
-                auto* obstacle = new q::Obstacle(2, q::Position{ox, 1.0f, 0.0f});
+                auto* obstacle = new q::Obstacle(World::instance(), 2, q::Position{ox, 1.0f, 0.0f});
                 obstacle->setPlacementAll(q::Position{ox, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
                 world->addObject(obstacle, true, true);
                 if (!obstacle->body()) {

@@ -51,7 +51,7 @@ struct PushWorld {
             curve->pingPong = true;
             for (int32_t o = 0; o < kObstaclesPerCurve; ++o) {
                 const float x = static_cast<float>(c * kObstaclesPerCurve + o) * 3.0f;
-                auto* obstacle = new q::Obstacle(2, q::Position{x, 1.0f, 0.0f});
+                auto* obstacle = new q::Obstacle(World::instance(), 2, q::Position{x, 1.0f, 0.0f});
                 obstacle->setPlacementAll(q::Position{x, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
                 world->addObject(obstacle, true, true);
                 if (!obstacle->body()) {

@@ -245,7 +245,7 @@ TEST_F(ObjectSelectorGlTest, OnlyAHorizontalDragPastTheBlockPlacesTheObject) {
 }
 
 TEST_F(ObjectSelectorGlTest, AGreyedGroupCannotBePickedAndALayerThatAllowsItEnablesIt) {
-    auto* slab = new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f});
+    auto* slab = new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f});
     slab->setPlacementAll(q::Position{14.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(slab, true, true);
     controller->selection().selectObject(slab, false);
@@ -480,7 +480,7 @@ TEST_F(ObjectSelectorGlTest, AClosedPanelLetsTouchesThroughToTheLevel) {
 }
 
 TEST_F(ObjectSelectorGlTest, TheTrashDeletesASavedGroupOnlyAfterYes) {
-    auto* slab = new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f});
+    auto* slab = new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f});
     slab->setPlacementAll(q::Position{14.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(slab, true, true);
     const std::string dat = userTree.path("xdg/Quillow/data/saved_group_1.dat");

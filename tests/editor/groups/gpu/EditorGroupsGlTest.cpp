@@ -72,8 +72,10 @@ protected:
 TEST_F(EditorGroupsGlTest, SavingTheSelectionWritesTheGroupItsIconAndItsElement) {
     ASSERT_NE(start(), nullptr);
     ASSERT_NE(editorFavorites(), nullptr);
-    auto* first = placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
-    auto* second = placed(new q::Obstacle(kStoneSlab, q::Position{18.0f, 3.0f, 0.0f}), 18.0f, 3.0f);
+    auto* first =
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
+    auto* second =
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{18.0f, 3.0f, 0.0f}), 18.0f, 3.0f);
     select(first);
     select(second);
 
@@ -129,7 +131,8 @@ TEST_F(EditorGroupsGlTest, TheNextGroupTakesTheFirstFreeIdAndAnEmptySelectionSav
     EXPECT_EQ(indexText(), before);
     EXPECT_FALSE(exists(cache("group_check.dat")));
 
-    select(placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f));
+    select(
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f));
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
     EXPECT_TRUE(exists(data("saved_group_3.dat")));
     EXPECT_NE(indexText().find("<group id=\"3\" file=\"saved_group_3.dat\""), std::string::npos)
@@ -140,11 +143,12 @@ TEST_F(EditorGroupsGlTest, TheNextGroupTakesTheFirstFreeIdAndAnEmptySelectionSav
 TEST_F(EditorGroupsGlTest, AGroupWithABackgroundGraphicRecordsTheTimeOfDay) {
     ASSERT_NE(start(), nullptr);
     ASSERT_EQ(world->levelInfo()->timeOfDay(), TimeOfDay::Dawn);
-    auto* graphic =
-        new q::Background(GameData::instance()->findBackground(0, 1), q::Position{14.0f, 1.0f, 0.0f}, 0.0f);
+    auto* graphic = new q::Background(world, GameData::instance()->findBackground(0, 1),
+                                      q::Position{14.0f, 1.0f, 0.0f}, 0.0f);
     world->addObject(graphic, true, true);
     select(graphic);
-    select(placed(new q::Obstacle(kStoneSlab, q::Position{18.0f, 1.0f, 0.0f}), 18.0f, 1.0f));
+    select(
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{18.0f, 1.0f, 0.0f}), 18.0f, 1.0f));
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
     EXPECT_NE(indexText().find(
                   "<group id=\"1\" file=\"saved_group_1.dat\" image=\"saved_group_1.png\" tod_req=\"0\""),
@@ -154,7 +158,7 @@ TEST_F(EditorGroupsGlTest, AGroupWithABackgroundGraphicRecordsTheTimeOfDay) {
 
 TEST_F(EditorGroupsGlTest, APortalSavedAloneComesBackWithAPartner) {
     ASSERT_NE(start(), nullptr);
-    auto* portal = new q::Portal(q::Position{20.0f, 2.0f, 0.0f});
+    auto* portal = new q::Portal(World::instance(), q::Position{20.0f, 2.0f, 0.0f});
     world->addObject(portal, true, true);
     select(portal);
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
@@ -233,7 +237,8 @@ TEST_F(EditorGroupsGlTest, AGroupWithNothingToDrawGetsATransparentSquareIcon) {
 // A saved group's contents count against the object limit; without favourites it is refused.
 TEST_F(EditorGroupsGlTest, TheLimitCheckCountsASavedGroupsContents) {
     ASSERT_NE(start(), nullptr);
-    select(placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f));
+    select(
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f));
     ASSERT_EQ(controller->saveUserGroup("saved_group"), 0);
     run(1);
     const int32_t index = userGroupIndex(1);
@@ -286,7 +291,8 @@ ssize_t failEveryWrite(int, const void*, size_t) {
 // save stops there with nothing in the data folder, and the selection is back in its place.
 TEST_F(EditorGroupsGlTest, ASaveOnAFullDiskWritesNothingAndPutsTheSelectionBack) {
     ASSERT_NE(start(), nullptr);
-    auto* slab = placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
+    auto* slab =
+        placed(new q::Obstacle(World::instance(), kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
     select(slab);
     setReplaceUserFileWrite(&failEveryWrite);
     const int32_t result = controller->saveUserGroup("saved_group");

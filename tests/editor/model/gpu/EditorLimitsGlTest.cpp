@@ -41,7 +41,7 @@ protected:
         }
     }
     void addCheckpoint() {
-        auto* checkpoint = new q::Checkpoint();
+        auto* checkpoint = new q::Checkpoint(World::instance());
         const float x = 12.0f + static_cast<float>(world->checkpoints().list().size());
         checkpoint->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(checkpoint, true, false);

@@ -31,8 +31,8 @@ TEST_F(EditorLinesGlTest, ALinkersLinksShowAndComeBackWithAnUndo) {
     ASSERT_NE(start(), nullptr);
     EditorPropertyLineRegistry* registry = EditorPropertyLineRegistry::of(world);
     ASSERT_NE(registry, nullptr);
-    auto* first = placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
-    auto* second = placed(new q::Obstacle(kStoneSlab, q::Position{18.0f, 1.0f, 0.0f}), 18.0f, 1.0f);
+    auto* first = placed(new q::Obstacle(world, kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
+    auto* second = placed(new q::Obstacle(world, kStoneSlab, q::Position{18.0f, 1.0f, 0.0f}), 18.0f, 1.0f);
     auto* linker = placed(new q::LinkerObject(world), 16.0f, 3.0f);
     linker->setLinkedObject(0, first);
     linker->setLinkedObject(1, second);

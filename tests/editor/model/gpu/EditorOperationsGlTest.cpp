@@ -54,7 +54,7 @@ protected:
         return object;
     }
     q::LabelObject* label(float x, float y) {
-        return placed(new q::LabelObject(q::Position{x, y, 0.0f}, 0), x, y);
+        return placed(new q::LabelObject(World::instance(), q::Position{x, y, 0.0f}, 0), x, y);
     }
     void select(std::vector<q::GameObject*> objects) {
         controller->selection().deselectAll();

@@ -55,8 +55,8 @@ public:
     }
     // An edit: one more label in the level, then the snapshot.
     void edit() {
-        auto* label =
-            new q::LabelObject(q::Position{20.0f + float(world->m_levelObjects.size()), 3.0f, 0.0f}, 0);
+        auto* label = new q::LabelObject(
+            World::instance(), q::Position{20.0f + float(world->m_levelObjects.size()), 3.0f, 0.0f}, 0);
         world->addObject(label, true, true);
         controller->pushUndoSnapshot();
     }

@@ -28,7 +28,7 @@ public:
     q::Obstacle* obstacleAt(int32_t definition, float x, float y, float angle) {
         const engine::Point level = controller->screenToLevel(engine::Point(x, y));
         const q::Position at{level.x, level.y, 0.0f};
-        auto* made = new q::Obstacle(definition, at);
+        auto* made = new q::Obstacle(World::instance(), definition, at);
         made->setPlacementAll(at, angle, 1.0f, 1.0f);
         world->addObject(made, true, true);
         made->setAngle(angle);

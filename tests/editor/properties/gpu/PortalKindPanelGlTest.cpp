@@ -33,7 +33,7 @@ public:
     q::Portal* portalAt(float x) {
         const engine::Point level = controller->screenToLevel(engine::Point(x, 180.0f));
         const q::Position at{level.x, level.y, 0.0f};
-        auto* portal = new q::Portal(at);
+        auto* portal = new q::Portal(World::instance(), at);
         portal->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
         world->addObject(portal, true, true);
         return portal;

@@ -200,7 +200,7 @@ public:
             engine::Point(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f));
     }
     q::Obstacle* slabAt(float x, float y) {
-        auto* slab = new q::Obstacle(1, levelAt(x, y));
+        auto* slab = new q::Obstacle(World::instance(), 1, levelAt(x, y));
         slab->setPlacementAll(levelAt(x, y), 0.0f, 1.0f, 1.0f);
         world->addObject(slab, true, true);
         return slab;
@@ -773,7 +773,7 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
 
 // A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
 TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
-    auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
+    auto* filler = new q::BlackFiller(world, levelAt(320.0f, 120.0f), 0, false, true, true);
     world->addObject(filler, true, true);
     open();
     select({filler});
@@ -805,7 +805,7 @@ TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
     XmlNode* tree =
         GameData::instance()->findBackground(numberOf(world->levelInfo()->timeOfDay()), kTreeGraphic);
     ASSERT_NE(tree, nullptr);
-    auto* graphic = new q::Background(tree, levelAt(320.0f, 120.0f), 0.0f);
+    auto* graphic = new q::Background(World::instance(), tree, levelAt(320.0f, 120.0f), 0.0f);
     world->addObject(graphic, true, true);
     open();
     select({graphic});
@@ -879,7 +879,7 @@ TEST_F(PropertyPanelGlTest, AToggleThatChangesTheRowsRebuildsThePanelAtTheNextFr
 TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNextFrame) {
     q::Obstacle* left = slabAt(300.0f, 180.0f);
     q::Obstacle* right = slabAt(380.0f, 180.0f);
-    auto* pin = new q::JointRevolute();
+    auto* pin = new q::JointRevolute(World::instance());
     pin->loadDefaults();
     pin->setPlacementAll(levelAt(340.0f, 180.0f), 0.0f, 1.0f, 1.0f);
     world->addObject(pin, true, true);
@@ -912,7 +912,7 @@ TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNext
 // The label's text button opens a text field; typing writes the text into the label, the
 // confirmation is the one undo step, and the slot's file holds the text.
 TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
-    auto* label = new q::LabelObject(levelAt(500.0f, 200.0f), 0);
+    auto* label = new q::LabelObject(world, levelAt(500.0f, 200.0f), 0);
     world->addObject(label, true, true);
     label->setText("SIGN");
     open();

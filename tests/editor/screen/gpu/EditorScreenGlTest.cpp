@@ -147,7 +147,7 @@ public:
     }
     // A stone slab centred on the window point.
     q::Obstacle* slabAt(float x, float y) {
-        auto* slab = new q::Obstacle(kStoneSlab, levelAt(x, y));
+        auto* slab = new q::Obstacle(World::instance(), kStoneSlab, levelAt(x, y));
         slab->setPlacementAll(levelAt(x, y), 0.0f, 1.0f, 1.0f);
         world->addObject(slab, true, true);
         return slab;

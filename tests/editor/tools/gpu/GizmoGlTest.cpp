@@ -226,7 +226,8 @@ TEST_F(GizmoGlTest, EachSelectionGetsItsControls) {
          false},
         {"a black filler gets the free scaler",
          [](GizmoGlTest& t) {
-             auto* filler = new q::BlackFiller(t.levelAt(320.0f, 180.0f), 0, false, false, true);
+             auto* filler =
+                 new q::BlackFiller(World::instance(), t.levelAt(320.0f, 180.0f), 0, false, false, true);
              return std::vector<q::GameObject*>{t.place(filler, t.levelAt(320.0f, 180.0f))};
          },
          HandleKind::Ring,
@@ -557,7 +558,7 @@ engine::Touch* gizmoTouch(engine::Touch* touch, int32_t phase, float x, float y,
 }
 
 TEST_F(GizmoGlTest, TheFreeScalerResizesAndEveryReleasePushesASnapshot) {
-    auto* filler = new q::BlackFiller(levelAt(320.0f, 180.0f), 0, false, false, true);
+    auto* filler = new q::BlackFiller(World::instance(), levelAt(320.0f, 180.0f), 0, false, false, true);
     place(filler, levelAt(320.0f, 180.0f), 0.0f);
     select({filler});
     ASSERT_NE(selection->m_freeScaler, nullptr);
@@ -742,7 +743,7 @@ protected:
 };
 
 TEST_F(GizmoGoldenGlTest, ASelectedObstacleWithRingRowAndSlider) {
-    auto* obstacle = new q::Obstacle(1, levelAt(640.0f, 300.0f));
+    auto* obstacle = new q::Obstacle(World::instance(), 1, levelAt(640.0f, 300.0f));
     obstacle->setPlacementAll(levelAt(640.0f, 300.0f), 0.0f, 1.0f, 1.0f);
     world->addObject(obstacle, true, true);
     // Drawn smaller, so that the slider's thumb stands inside its track.

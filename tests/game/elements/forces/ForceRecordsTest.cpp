@@ -281,12 +281,12 @@ TEST_F(ForceRecordsTest, GravityChangerAndTimeScapeRecordsOfEveryVersion) {
 TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityChanger) {
     q::registerMarkerClasses();
     world->removeObject(leader, true);
-    add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-    auto* first = add(new q::Checkpoint(), 5.0f, 2.0f);
+    add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
+    auto* first = add(new q::Checkpoint(World::instance()), 5.0f, 2.0f);
     first->role = q::Checkpoint::Start;
-    add(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
-    add(new q::EndPoint(), 150.0f, 5.0f);
-    add(new q::LevelBorderMarker(), 160.0f, 5.0f);
+    add(new q::Checkpoint(world.get()), 150.0f, 2.0f)->role = q::Checkpoint::End;
+    add(new q::EndPoint(world.get()), 150.0f, 5.0f);
+    add(new q::LevelBorderMarker(world.get()), 160.0f, 5.0f);
     q::GravityChanger* changers[2] = {add(new q::GravityChanger(world.get()), 20.0f, 3.0f),
                                       add(new q::GravityChanger(world.get()), 30.0f, 3.0f)};
     for (int i = 0; i < 2; ++i) {

@@ -102,7 +102,7 @@ class LaserBeamGraphicsTest : public laserstest::LasersTestWorld {};
 TEST_F(LaserBeamGraphicsTest, TheBandIsTintedWhileTimeStandsStillAndGlowsFollowTheHitMarks) {
     elementtest::addFrame("obstacles/lazer-hit.png", 32.0f, 32.0f);
     block(q::ObjectType::Edge, b2_staticBody, b2Vec2(0.0f, 5.1f), 2.0f, 0.1f);
-    auto* laser = new q::Laser(q::Position{0.0f, 0.0f, 0.0f});
+    auto* laser = new q::Laser(World::instance(), q::Position{0.0f, 0.0f, 0.0f});
     laser->enabled = true;
     laser->range = 20.0f;
     world->addObject(laser, false, false);

@@ -19,7 +19,7 @@ class LaserTest : public laserstest::LasersTestWorld {
 public:
     // A laser at the point aiming along the angle's local +y, on, with the given count and range.
     q::Laser* laser(b2Vec2 at, float angle, int32_t reflections, float range = 20.0f) {
-        auto* object = new q::Laser();
+        auto* object = new q::Laser(World::instance());
         object->setPlacementAll(q::Position{at.x, at.y, 0.0f}, angle, 1.0f, 1.0f);
         object->enabled = true;
         object->maxReflections = reflections;
@@ -33,7 +33,7 @@ public:
         return block(q::ObjectType::Edge, b2_staticBody, b2Vec2(x, centre), 2.0f, 0.1f);
     }
     q::Portal* portal(b2Vec2 at, float angle) {
-        auto* object = new q::Portal();
+        auto* object = new q::Portal(World::instance());
         object->enabled = true;
         object->setFrozen(true);
         object->createBody(q::Position{at.x, at.y, 0.0f}, angle);
@@ -301,7 +301,7 @@ TEST_F(LaserTest, TheBeamRidesOnItsEmitterAndGoesWithIt) {
 TEST_F(LaserTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
     Block* emitter = block(q::ObjectType::Obstacle, b2_staticBody, b2Vec2(2.0f, 1.0f), 0.3f, 0.3f);
     const q::ObjectTable objects{nullptr, emitter};
-    q::Laser source;
+    q::Laser source(World::instance());
     source.maxReflections = 4;
     source.enabled = false;
     source.range = 12.5f;
@@ -331,7 +331,7 @@ TEST_F(LaserTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        q::Laser read;
+        q::Laser read(World::instance());
         ByteBuffer bytes(c.bytes.data(), c.bytes.size());
         ASSERT_EQ(read.readRecord(c.version, bytes, objects, {}), c.result);
         if (c.result != 0) {

@@ -23,7 +23,7 @@ protected:
     }
     Block* emitterAt(b2Vec2 at) { return block(q::ObjectType::Obstacle, b2_staticBody, at, 0.3f, 0.3f); }
     q::Portal* portalAt(float x) {
-        auto* portal = new q::Portal(q::Position{x, 1.0f, 0.0f});
+        auto* portal = new q::Portal(World::instance(), q::Position{x, 1.0f, 0.0f});
         world->addObject(portal, true, true);
         return portal;
     }
@@ -86,7 +86,7 @@ TEST_F(LasersEditingTest, CopiesOfEmittersAndPortalPairsGetTheirOwnLasersAndPart
 TEST_F(LasersEditingTest, AfterALoadLasersWithoutAnEmitterGo) {
     Block* emitter = emitterAt(b2Vec2(2.0f, 1.0f));
     q::Laser* kept = q::placeEmitterLaser(*world, emitter, true);
-    auto* detached = new q::Laser(q::Position{0.0f, 0.0f, 0.0f});
+    auto* detached = new q::Laser(World::instance(), q::Position{0.0f, 0.0f, 0.0f});
     world->addObject(detached, true, true);
     world->addMissingMarkers();
     EXPECT_EQ(world->m_lasers.all, (ObjectList{kept}));

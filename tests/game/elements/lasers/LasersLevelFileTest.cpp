@@ -17,17 +17,18 @@ class LasersLevelFileTest : public laserstest::LasersTestWorld {};
 TEST_F(LasersLevelFileTest, PortalsPairAgainInTheirOrderAndTheLaserKeepsItsEmitter) {
     q::registerMarkerClasses();
     for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
-             new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
-             new q::LevelBorderMarker()}) {
+             new q::LevelBorderMarker(World::instance()), new q::Checkpoint(World::instance()),
+             new q::Checkpoint(World::instance()), new q::EndPoint(World::instance()),
+             new q::LevelBorderMarker(World::instance())}) {
         world->addObject(marker, true, true);
     }
     const float xs[] = {2.0f, 6.0f, 9.0f};
     for (float x : xs) {
-        auto* portal = new q::Portal(q::Position{x, 1.0f, 0.0f});
+        auto* portal = new q::Portal(World::instance(), q::Position{x, 1.0f, 0.0f});
         portal->kind = x > 5.0f ? 2 : 1;
         world->addObject(portal, true, true);
     }
-    auto* laser = new q::Laser(q::Position{0.0f, 0.0f, 0.0f});
+    auto* laser = new q::Laser(World::instance(), q::Position{0.0f, 0.0f, 0.0f});
     laser->attachedObject = world->m_portals.all[2];
     laser->maxReflections = 3;
     world->addObject(laser, true, true);
@@ -71,16 +72,17 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->createPhysicsWorld();
         for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
-                 new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
-                 new q::LevelBorderMarker()}) {
+                 new q::LevelBorderMarker(World::instance()), new q::Checkpoint(World::instance()),
+                 new q::Checkpoint(World::instance()), new q::EndPoint(World::instance()),
+                 new q::LevelBorderMarker(World::instance())}) {
             world->addObject(marker, true, true);
         }
         for (float x : {2.0f, 6.0f}) {
-            auto* portal = new q::Portal(q::Position{x, 1.0f, 0.0f});
+            auto* portal = new q::Portal(World::instance(), q::Position{x, 1.0f, 0.0f});
             portal->setLayer(c.layer, false);
             world->addObject(portal, true, true);
         }
-        auto* laser = new q::Laser(q::Position{0.0f, 0.0f, 0.0f});
+        auto* laser = new q::Laser(World::instance(), q::Position{0.0f, 0.0f, 0.0f});
         laser->setLayer(c.layer, false);
         laser->attachedObject = world->m_portals.all[1];
         world->addObject(laser, true, true);

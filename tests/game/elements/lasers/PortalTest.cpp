@@ -32,7 +32,7 @@ protected:
     }
 
     q::Portal* portal(b2Vec2 at, float angle, int32_t kind = 0) {
-        auto* object = new q::Portal();
+        auto* object = new q::Portal(World::instance());
         object->enabled = true;
         object->kind = kind;
         object->setFrozen(true);
@@ -244,7 +244,7 @@ TEST_F(PortalTest, PortalsPairInTheOrderTheyAreAddedAndGoTogether) {
 }
 
 TEST_F(PortalTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
-    q::Portal source;
+    q::Portal source(World::instance());
     source.enabled = false;
     source.kind = 2;
     source.setBodyParam(0, 2.5f);
@@ -285,7 +285,7 @@ TEST_F(PortalTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        q::Portal read;
+        q::Portal read(World::instance());
         ByteBuffer bytes(c.bytes->data(), c.bytes->size() - c.cut);
         ASSERT_EQ(read.readRecord(c.version, bytes, {}, {}), c.result);
         if (c.result != 0) {

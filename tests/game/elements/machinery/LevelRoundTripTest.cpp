@@ -25,11 +25,11 @@ protected:
 };
 
 TEST_F(LevelRoundTripTest, TheMachineryComesBackFromItsLevelFileWithoutTheCopies) {
-    place(new q::LevelBorderMarker(), 0.0f, 5.0f);
-    place(new q::Checkpoint(), 5.0f, 2.0f)->role = q::Checkpoint::Start;
-    place(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
-    place(new q::EndPoint(), 150.0f, 5.0f);
-    place(new q::LevelBorderMarker(), 160.0f, 5.0f);
+    place(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
+    place(new q::Checkpoint(World::instance()), 5.0f, 2.0f)->role = q::Checkpoint::Start;
+    place(new q::Checkpoint(World::instance()), 150.0f, 2.0f)->role = q::Checkpoint::End;
+    place(new q::EndPoint(World::instance()), 150.0f, 5.0f);
+    place(new q::LevelBorderMarker(World::instance()), 160.0f, 5.0f);
     Block* templ = place(new Block(), 20.0f, 3.0f);
     templ->friction = 0.6f;
     Block* leader = place(new Block(), 30.0f, 1.0f);

@@ -51,7 +51,7 @@ TEST_F(BorderMarkerTest, MarkersStayOutsideTheCheckpointsAndAtY5) {
     for (bool editor : {false, true}) {
         for (const Case& c : cases) {
             makeWorld(editor);
-            q::LevelBorderMarker marker(c.side == 0 ? 0.0f : 70.0f, c.side);
+            q::LevelBorderMarker marker(world.get(), c.side == 0 ? 0.0f : 70.0f, c.side);
             marker.setPosition(q::Position{c.x, c.y, 0.0f});
             EXPECT_FLOAT_EQ(marker.position().x, c.expectedX) << c.name;
             EXPECT_FLOAT_EQ(marker.position().y, 5.0f) << c.name;
@@ -65,10 +65,10 @@ TEST_F(BorderMarkerTest, MarkersStayOutsideTheCheckpointsAndAtY5) {
 TEST_F(BorderMarkerTest, MarkersAndGroupIconsHaveBodiesOnlyInTheEditor) {
     for (bool editor : {false, true}) {
         makeWorld(editor);
-        q::LevelBorderMarker marker(0.0f, 0);
+        q::LevelBorderMarker marker(world.get(), 0.0f, 0);
         EXPECT_EQ(marker.body() != nullptr, editor);
         q::installGroupIconMaker();
-        ObjectGroupRegistry groups;
+        ObjectGroupRegistry groups(world.get());
         q::ObjectGroup* group = groups.createGroup();
         if (!editor) {
             EXPECT_EQ(group->icon(), nullptr);
@@ -147,7 +147,7 @@ TEST_F(BorderMarkerTest, AGroupIconFollowsItsShownMembersAndLeavesWithItsGroup) 
     EXPECT_EQ(like.icon(), nullptr) << "a copy never holds the icon";
     world->removeObject(pairIcon, true);
     EXPECT_EQ(pair->icon(), nullptr);
-    pair->createIcon();
+    pair->createIcon(world.get());
     pairIcon = pair->icon();
     ASSERT_NE(pairIcon, nullptr);
     EXPECT_FLOAT_EQ(pairIcon->position().x, 0.5f);

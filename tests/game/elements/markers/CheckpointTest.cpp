@@ -188,7 +188,7 @@ TEST_F(CheckpointTest, StartsStayWithinTenMetresOfEachOtherAndRightOfTheBorder) 
         {"onto the left border", 2, 11.0f, 12.0f, 12.0f},
     };
     for (const Case& c : cases) {
-        auto* border = new q::LevelBorderMarker(c.border, 0);
+        auto* border = new q::LevelBorderMarker(World::instance(), c.border, 0);
         world->addObject(border, true, false);
         cp->setMultiplayerStarts(true);
         q::MultiplayerStart* start = cp->multiplayerStarts[static_cast<size_t>(c.slot)];
@@ -219,7 +219,7 @@ TEST_F(CheckpointTest, TheStartsFollowTheirCheckpoint) {
 
 TEST_F(CheckpointTest, SpawnPointForAndLeftmostSpawnPoint) {
     makeWorld(1);
-    q::Checkpoint cp;
+    q::Checkpoint cp(World::instance());
     cp.spawnX = 10.0f;
     for (int32_t slot = 0; slot < 3; ++slot) {
         cp.multiplayerStarts[static_cast<size_t>(slot)]->spawnX = 9.0f - static_cast<float>(slot % 2);
@@ -524,13 +524,13 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
     };
     for (const auto& c : damaged) {
         makeWorld(0);
-        q::Checkpoint cp;
+        q::Checkpoint cp(World::instance());
         ByteBuffer bytes(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(cp.readRecord(c.version, bytes, {}, {}), 1) << c.name;
     }
     for (const Case& c : cases) {
         makeWorld(c.mode);
-        q::Checkpoint cp;
+        q::Checkpoint cp(World::instance());
         cp.setPlacementAll(q::Position{3.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         ByteBuffer bytes(c.bytes.data(), c.bytes.size());
         ASSERT_EQ(cp.readRecord(c.version, bytes, {}, {}), 0) << c.name;
@@ -611,7 +611,7 @@ TEST_F(CheckpointTest, InTheEditorACheckpointHasTheBodyAndIconOfItsRole) {
             world = std::make_unique<World>(nullptr, &icons, new LevelInfo());
             world->m_editor = editor;
             world->createPhysicsWorld();
-            auto* checkpoint = new q::Checkpoint();
+            auto* checkpoint = new q::Checkpoint(World::instance());
             checkpoint->role = c.role;
             checkpoint->createBody(q::Position{7.0f, 3.0f, 0.0f}, 0.0f);
             world->addObject(checkpoint, true, false);
@@ -759,7 +759,7 @@ TEST_F(CheckpointTest, TheCheckpointRecordCarriesItsThreeStarts) {
     // Read back into a checkpoint of its own, whose object list holds the box at index 7.
     q::ObjectTable objects(8, nullptr);
     objects[7] = box;
-    q::Checkpoint copy;
+    q::Checkpoint copy(World::instance());
     copy.setPlacementAll(q::Position{10.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     ByteBuffer bytes(expected.data(), expected.size());
     ASSERT_EQ(copy.readRecord(8, bytes, objects, {}), 0);
@@ -777,7 +777,7 @@ TEST_F(CheckpointTest, TheCheckpointRecordCarriesItsThreeStarts) {
     EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()), expected);
 
     // A damaged start record (cut short) makes the whole record damaged.
-    q::Checkpoint cut;
+    q::Checkpoint cut(World::instance());
     ByteBuffer shortBytes(expected.data(), 30);
     EXPECT_NE(cut.readRecord(8, shortBytes, objects, {}), 0);
 }
@@ -808,7 +808,7 @@ TEST_F(CheckpointTest, InTheEditorEachLinkHasItsConnectionLine) {
     record.appendByte(0);
     record.appendShort(1);
     record.appendShort(0);
-    q::Checkpoint cp;
+    q::Checkpoint cp(World::instance());
     cp.setWorld(world.get());
     ASSERT_EQ(cp.readRecord(8, record, q::ObjectTable{box}, {}), 0);
     ASSERT_EQ(cp.linkedObjects, (std::vector<q::GameObject*>{box}));
@@ -895,12 +895,13 @@ ByteBuffer multiplayerLevel(World& world) {
         world.addObject(object, true, false);
         return object;
     };
-    auto* border = place(new q::LevelBorderMarker(), 0.0f, 5.0f);
-    auto* first = static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 5.0f, 2.0f));
+    auto* border = place(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
+    auto* first = static_cast<q::Checkpoint*>(place(new q::Checkpoint(World::instance()), 5.0f, 2.0f));
     first->role = q::Checkpoint::Start;
-    static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 150.0f, 2.0f))->role = q::Checkpoint::End;
-    place(new q::EndPoint(), 150.0f, 5.0f);
-    place(new q::LevelBorderMarker(), 160.0f, 5.0f);
+    static_cast<q::Checkpoint*>(place(new q::Checkpoint(World::instance()), 150.0f, 2.0f))->role =
+        q::Checkpoint::End;
+    place(new q::EndPoint(World::instance()), 150.0f, 5.0f);
+    place(new q::LevelBorderMarker(World::instance()), 160.0f, 5.0f);
     for (size_t slot = 0; slot < 3; ++slot) {
         first->multiplayerStarts[slot]->setPlacementAll(
             q::Position{4.0f - static_cast<float>(slot), 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);

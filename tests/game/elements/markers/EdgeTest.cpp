@@ -55,7 +55,7 @@ protected:
 TEST_F(EdgeTest, AFixedSeedGivesAFixedRowOfPieces) {
     std::vector<std::pair<int32_t, bool>> pieces;
     for (int i = 0; i < 8; ++i) {
-        q::Edge edge(0.0f, false);
+        q::Edge edge(World::instance(), 0.0f, false);
         pieces.emplace_back(edge.definitionId, edge.mirrored);
     }
     const std::vector<std::pair<int32_t, bool>> expected = {
@@ -74,7 +74,7 @@ TEST_F(EdgeTest, OnlyAFlipChanceAboveZeroDrawsANumber) {
         useDefinitions(
             std::string(R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" flipX=")") +
             c.flipX + R"(" gfx="edge-a.png"/></edges></obstacles>)");
-        q::Edge edge(0.0f, true);
+        q::Edge edge(World::instance(), 0.0f, true);
         EXPECT_EQ(edge.mirrored, c.mirrored) << c.flipX;
         RandomGenerator same(1000);
         for (int i = 0; i < c.draws; ++i) {
@@ -87,12 +87,12 @@ TEST_F(EdgeTest, OnlyAFlipChanceAboveZeroDrawsANumber) {
 TEST_F(EdgeTest, PiecesArePlacedFromTheirSpriteSize) {
     useDefinitions(
         R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" gfx="edge-a.png"/></edges></obstacles>)");
-    q::Edge floor(3.0f, false);
+    q::Edge floor(World::instance(), 3.0f, false);
     EXPECT_FLOAT_EQ(floor.position().x, 4.0f);
     EXPECT_FLOAT_EQ(floor.position().y, 1.0f);
     EXPECT_FLOAT_EQ(floor.angle(), kHalfTurn);
     EXPECT_FLOAT_EQ(floor.width(), 2.0f);
-    q::Edge ceiling(3.0f, true);
+    q::Edge ceiling(World::instance(), 3.0f, true);
     EXPECT_FLOAT_EQ(ceiling.position().y, 9.0f);
     EXPECT_FLOAT_EQ(ceiling.angle(), 0.0f);
 }
@@ -101,7 +101,7 @@ TEST_F(EdgeTest, AnUnknownIdReadsAsARandomPiece) {
     ByteBuffer bytes;
     bytes.appendInt(55);
     bytes.appendByte(1);
-    q::Edge edge;
+    q::Edge edge(World::instance());
     EXPECT_EQ(edge.readRecord(3, bytes, {}, {}), 0);
     ASSERT_NE(edge.definition, nullptr);
     EXPECT_NE(edge.definitionId, 55);
@@ -163,7 +163,7 @@ TEST_F(EdgeImpactTest, OnlyDynamicObstaclesPortalsAndTriggersRegisterImpacts) {
         {"a static obstacle", q::ObjectType::Obstacle, b2_staticBody, 0},
         {"an avatar", q::ObjectType::Avatar, b2_dynamicBody, 0},
     };
-    q::Edge edge(0.0f, false);
+    q::Edge edge(World::instance(), 0.0f, false);
     for (const Case& c : cases) {
         world->m_impacts.reset();
         Hitter other(c.type, c.bodyType);

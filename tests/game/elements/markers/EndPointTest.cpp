@@ -46,9 +46,9 @@ protected:
         world->m_editor = editor;
         world->createPhysicsWorld();
         tools::addCheckpoints(*world, {10.0f, 40.0f, 60.0f});
-        world->addObject(new q::LevelBorderMarker(0.0f, 0), true, false);
-        world->addObject(new q::LevelBorderMarker(70.0f, 1), true, false);
-        end = new q::EndPoint(q::Position{60.0f, 5.0f, 0.0f});
+        world->addObject(new q::LevelBorderMarker(World::instance(), 0.0f, 0), true, false);
+        world->addObject(new q::LevelBorderMarker(World::instance(), 70.0f, 1), true, false);
+        end = new q::EndPoint(World::instance(), q::Position{60.0f, 5.0f, 0.0f});
         world->addObject(end, true, false);
     }
     void TearDown() override {

@@ -18,7 +18,8 @@ protected:
              {"obstacles/ball.png", "obstacles/block.png", "obstacles/small-red-light.png"}) {
             elementtest::addFrame(frame, 32.0f, 32.0f);
         }
-        q::ComponentServices::addLayerSprite = [this](engine::Sprite* sprite, int32_t layer, int32_t z) {
+        q::ComponentServices::addLayerSprite = [this](const q::GameObject*, engine::Sprite* sprite,
+                                                      int32_t layer, int32_t z) {
             filed.push_back(Filed{sprite, layer, z});
         };
     }

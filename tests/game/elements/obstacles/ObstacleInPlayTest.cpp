@@ -20,7 +20,7 @@ q::Obstacle* addCrateOnGround(World& world, platform::FakeClock& clock) {
     auto* ground = new tools::BoxBlock(false, 40.0f);
     ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world.addObject(ground, true, false);
-    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
+    auto* crate = new q::Obstacle(World::instance(), 2, q::Position{8.0f, 0.5f, 0.0f});
     crate->loopSoundName = "crate-loop";
     crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world.addObject(crate, true, true);

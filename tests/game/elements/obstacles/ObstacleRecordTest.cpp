@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<q::Obstacle> read(int32_t version, const ByteBuffer& bytes, int32_t expected = 0,
                                       const q::ObjectTable& objects = {}) {
         ByteBuffer in(bytes.data(), bytes.size());
-        auto obstacle = std::make_unique<q::Obstacle>();
+        auto obstacle = std::make_unique<q::Obstacle>(World::instance());
         EXPECT_EQ(obstacle->readRecord(version, in, objects, {}), expected) << "version " << version;
         if (expected == 0) {
             EXPECT_EQ(in.remaining(), 0u) << "version " << version;
@@ -134,7 +134,7 @@ struct Fields {
 
 TEST_F(ObstacleRecordTest, EveryFlagCombinationComesBackAndTheWideValuesComeBackTruncated) {
     for (uint32_t combination = 0; combination < (1u << std::size(kRecordFlags)); ++combination) {
-        q::Obstacle original;
+        q::Obstacle original(World::instance());
         original.definition = GameData::instance()->obstacleNode(2);
         original.obstacleFlags = 0;
         for (size_t bit = 0; bit < std::size(kRecordFlags); ++bit) {
@@ -179,7 +179,7 @@ TEST_F(ObstacleRecordTest, EveryFlagCombinationComesBackAndTheWideValuesComeBack
 
 TEST_F(ObstacleRecordTest, OnlyAnExplosiveRecordGoesOnWithItsConnections) {
     TestEvent event;
-    q::Obstacle keg;
+    q::Obstacle keg(World::instance());
     keg.definition = GameData::instance()->obstacleNode(3);
     keg.obstacleFlags |= q::ObstacleFlag::Explosive;
     keg.connect(0, &event);
@@ -337,7 +337,7 @@ protected:
         ByteBuffer bytes;
         fields.write(bytes, version);
         ByteBuffer in(bytes.data(), bytes.size());
-        auto* obstacle = new q::Obstacle();
+        auto* obstacle = new q::Obstacle(World::instance());
         obstacle->setPlacementAll(q::Position{3.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(obstacle, true, false);
         EXPECT_EQ(obstacle->readRecord(version, in, {}, {}), 0);

@@ -52,7 +52,7 @@ TEST_F(BackgroundTest, DeviceClassesSkipTheirLayers) {
         makeWorld(c.timeOfDay);
         XmlNode* definition = GameData::instance()->findBackground(c.timeOfDay, 100 + c.layer);
         ASSERT_NE(definition, nullptr);
-        q::Background graphic(definition, q::Position{3.0f, 2.0f, 0.0f}, 0.0f);
+        q::Background graphic(World::instance(), definition, q::Position{3.0f, 2.0f, 0.0f}, 0.0f);
         const std::string row = "class " + std::to_string(c.performanceClass) + ", time " +
                                 std::to_string(c.timeOfDay) + ", layer " + std::to_string(c.layer);
         EXPECT_EQ(graphic.layer(), c.layer) << row;
@@ -99,7 +99,7 @@ TEST_F(BackgroundTest, AGroupMergedInTheEditorFailsOnAGraphicItCannotShow) {
             // Version 8 has no shown-in-play byte.
             record = ByteBuffer(record.data(), record.size() - 1);
         }
-        q::Background graphic;
+        q::Background graphic(World::instance());
         EXPECT_EQ(graphic.readRecord(c.version, record, {}, {}), c.result);
         LevelFile::sMergingObjects = false;
     }
@@ -107,9 +107,10 @@ TEST_F(BackgroundTest, AGroupMergedInTheEditorFailsOnAGraphicItCannotShow) {
 
 TEST_F(BackgroundTest, TheSameLevelReadAtDuskTakesTheDuskGraphic) {
     makeWorld(0);
-    const ByteBuffer record = recordOf(q::Background(GameData::instance()->findBackground(0, 1), {}, 0.0f));
+    const ByteBuffer record =
+        recordOf(q::Background(World::instance(), GameData::instance()->findBackground(0, 1), {}, 0.0f));
     const ByteBuffer ownFolder =
-        recordOf(q::Background(GameData::instance()->findBackground(0, 50), {}, 0.0f));
+        recordOf(q::Background(World::instance(), GameData::instance()->findBackground(0, 50), {}, 0.0f));
 
     makeWorld(2);
     auto graphic = readBack<q::Background>(9, record);
@@ -129,7 +130,8 @@ TEST_F(BackgroundTest, TheSameLevelReadAtDuskTakesTheDuskGraphic) {
 }
 
 TEST_F(BackgroundTest, BlendingHalfWayBetweenOpacitiesOneAndZeroGives127) {
-    q::Background graphic(GameData::instance()->findBackground(0, 1), q::Position{1.0f, 1.0f, 0.0f}, 0.0f);
+    q::Background graphic(World::instance(), GameData::instance()->findBackground(0, 1),
+                          q::Position{1.0f, 1.0f, 0.0f}, 0.0f);
     ASSERT_NE(graphic.sprite(), nullptr);
     graphic.storePreviousTransform();
     graphic.setEditorOpacity(0.0f);
@@ -144,7 +146,8 @@ TEST_F(BackgroundTest, BlendingHalfWayBetweenOpacitiesOneAndZeroGives127) {
 }
 
 TEST_F(BackgroundTest, RecordsOfEveryVersionReadBack) {
-    q::Background original(GameData::instance()->findBackground(0, 1), q::Position{4.0f, 5.0f, 0.0f}, 0.5f);
+    q::Background original(World::instance(), GameData::instance()->findBackground(0, 1),
+                           q::Position{4.0f, 5.0f, 0.0f}, 0.5f);
     original.setZOrder(2);
     original.setEditorOpacity(0.25f);
     original.setColorId(2);

@@ -41,7 +41,7 @@ TEST_F(BlackFillerTest, TheColourMixesTheTwoVariants) {
         {1, 99, 0.5f, {127, 0, 0}}, // a colour id without a variant mixes as black
     };
     for (const Case& c : cases) {
-        q::BlackFiller filler(q::Position{}, 0, false, true, true);
+        q::BlackFiller filler(World::instance(), q::Position{}, 0, false, true, true);
         filler.setColorId1(c.first);
         filler.setColorId2(c.second);
         filler.setColorMix(c.mix);
@@ -56,7 +56,7 @@ TEST_F(BlackFillerTest, TheColourMixesTheTwoVariants) {
 }
 
 TEST_F(BlackFillerTest, ANewCircleIsTwoMetresAcrossAtScaleTwoSixths) {
-    q::BlackFiller circle(q::Position{1.0f, 2.0f, 0.0f}, 0, true, true, true);
+    q::BlackFiller circle(World::instance(), q::Position{1.0f, 2.0f, 0.0f}, 0, true, true, true);
     EXPECT_FLOAT_EQ(circle.width(), 2.0f);
     EXPECT_FLOAT_EQ(circle.height(), 2.0f);
     EXPECT_FLOAT_EQ(circle.scale(), 2.0f / 6.0f);
@@ -69,7 +69,7 @@ TEST_F(BlackFillerTest, ANewCircleIsTwoMetresAcrossAtScaleTwoSixths) {
     EXPECT_FLOAT_EQ(circle.height(), 4.0f);
     EXPECT_NEAR(disc->getRadius() * 2.0f, std::sqrt(32.0f) * 64.0f, 0.01f);
 
-    q::BlackFiller rectangle(q::Position{}, 0, false, true, true);
+    q::BlackFiller rectangle(World::instance(), q::Position{}, 0, false, true, true);
     EXPECT_FLOAT_EQ(rectangle.scale(), 4.0f / 12.0f);
     EXPECT_TRUE(rectangle.shapeNode()->getContentSize().equals(engine::Size(256.0f, 256.0f)));
 }
@@ -96,7 +96,7 @@ TEST_F(BlackFillerTest, OlderRecordsDeriveTheDrawSide) {
             bytes.appendByte(q::BlackFiller::Circle);
         }
         appendFillerFields(bytes, c.preset, c.custom);
-        q::BlackFiller filler;
+        q::BlackFiller filler(World::instance());
         filler.setLayer(c.layer, false);
         ASSERT_EQ(filler.readRecord(c.version, bytes, {}, {}), 0) << c.version;
         EXPECT_EQ(filler.inFront(), c.inFront) << "version " << c.version << " layer " << c.layer;
@@ -141,8 +141,8 @@ TEST_F(BlackFillerTest, PresetAndCustomBlendsReachTheRenderLayer) {
 }
 
 TEST_F(BlackFillerTest, AnOwnedFillerDrawsOnItsOwnWithItsFactors) {
-    q::BlackFiller owner(q::Position{}, 0, false, true, true);
-    q::BlackFiller background(q::Position{}, 0, false, false, false);
+    q::BlackFiller owner(World::instance(), q::Position{}, 0, false, true, true);
+    q::BlackFiller background(World::instance(), q::Position{}, 0, false, false, false);
     background.setCustomBlend(true, 0x0302, 0x0303);
     background.setOwner(&owner);
     RecordingRenderer::Entry* entry = renderer.find(background.shapeNode());

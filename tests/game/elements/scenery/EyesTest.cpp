@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(EyesTest, ABlinkClosesInNineTicksAndReopensOnTheThirdTickAfter) {
-    q::Eyes eyes(q::Position{2.0f, 3.0f, 0.0f}, 0, 0);
+    q::Eyes eyes(World::instance(), q::Position{2.0f, 3.0f, 0.0f}, 0, 0);
     eyes.reset();
     ASSERT_LT(tickUntilClosing(eyes), 1000);
     ASSERT_EQ(eyes.openness(), 1.0f);
@@ -54,7 +54,7 @@ TEST_F(EyesTest, ABlinkClosesInNineTicksAndReopensOnTheThirdTickAfter) {
 }
 
 TEST_F(EyesTest, WhileTimeStandsStillABlinkEndsButNoneBegins) {
-    q::Eyes eyes(q::Position{}, 0, 0);
+    q::Eyes eyes(World::instance(), q::Position{}, 0, 0);
     eyes.reset();
     world->m_timeStopped = true;
     for (int32_t i = 0; i < 600; ++i) {
@@ -74,7 +74,7 @@ TEST_F(EyesTest, WhileTimeStandsStillABlinkEndsButNoneBegins) {
 }
 
 TEST_F(EyesTest, EyesOfOneSeedResetAtOneTickBlinkAlike) {
-    q::Eyes eyes(q::Position{}, 0, 3);
+    q::Eyes eyes(World::instance(), q::Position{}, 0, 3);
     auto copy = readBack<q::Eyes>(5, recordOf(eyes));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->blinkSeed(), eyes.blinkSeed());
@@ -93,7 +93,7 @@ TEST_F(EyesTest, EyesOfOneSeedResetAtOneTickBlinkAlike) {
 }
 
 TEST_F(EyesTest, RecordsReadBackAndDamagedOnesBuildNothing) {
-    q::Eyes eyes(q::Position{1.0f, 2.0f, 0.0f}, 0, 3);
+    q::Eyes eyes(World::instance(), q::Position{1.0f, 2.0f, 0.0f}, 0, 3);
     EXPECT_FLOAT_EQ(eyes.spacing(), 1.0f) << "64 points";
     ASSERT_NE(eyes.leftEye(), nullptr);
     eyes.leftEye()->setFlipX(true);
@@ -163,7 +163,7 @@ TEST_F(EyesTest, TheEditorBodyHasOneCircleAnEyeOfTheShapeMirroredAsTheEyes) {
     world->m_editor = true;
     world->createPhysicsWorld();
     // Definition 3 puts the eyes 1 m apart; the mirrored byte follows the id and the spacing.
-    const ByteBuffer written = recordOf(q::Eyes(q::Position{1.0f, 2.0f, 0.0f}, 0, 3));
+    const ByteBuffer written = recordOf(q::Eyes(World::instance(), q::Position{1.0f, 2.0f, 0.0f}, 0, 3));
     const struct {
         const char* name;
         uint8_t mirrored;

@@ -21,8 +21,9 @@ protected:
     // The markers every level has, then the object.
     void addToLevel(q::GameObject* object) {
         for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
-                 new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
-                 new q::LevelBorderMarker()}) {
+                 new q::LevelBorderMarker(World::instance()), new q::Checkpoint(World::instance()),
+                 new q::Checkpoint(World::instance()), new q::EndPoint(World::instance()),
+                 new q::LevelBorderMarker(World::instance())}) {
             world->addObject(marker, true, true);
         }
         world->addObject(object, true, true);
@@ -43,7 +44,7 @@ protected:
 
     // A LABE version 1 record whose text announces `length` bytes and holds `text`.
     static ByteBuffer recordWithText(int32_t length, const std::string& text) {
-        q::LabelObject label;
+        q::LabelObject label(World::instance());
         ByteBuffer bytes;
         bytes.appendByte(5);
         label.background()->writeCommon(bytes);
@@ -57,7 +58,7 @@ protected:
 };
 
 TEST_F(LabelObjectTest, ALevelKeepsTheLabelWithItsBackground) {
-    auto* label = new q::LabelObject(q::Position{5.0f, 3.0f, 0.0f}, 0);
+    auto* label = new q::LabelObject(World::instance(), q::Position{5.0f, 3.0f, 0.0f}, 0);
     label->background()->setColorId1(1);
     label->background()->setCustomBlend(true, 0x0302, 0x0303);
     label->resizeBy(64.0f, 32.0f);
@@ -93,12 +94,12 @@ TEST_F(LabelObjectTest, ALevelKeepsTheLabelWithItsBackground) {
 }
 
 TEST_F(LabelObjectTest, ANewLabelsRecordReadsBackByteForByte) {
-    auto* label = new q::LabelObject(q::Position{5.0f, 3.0f, 0.0f}, 0);
+    auto* label = new q::LabelObject(World::instance(), q::Position{5.0f, 3.0f, 0.0f}, 0);
     world->addObject(label, true, false);
     ByteBuffer first;
     ASSERT_EQ(label->writeRecord(first, {}), 0);
     // The label's own common record, which the level reads first, places it.
-    q::LabelObject read;
+    q::LabelObject read(World::instance());
     read.setPlacementAll(label->placementPosition(), label->placementAngle(), 1.0f, 1.0f);
     ByteBuffer reading(first.data(), first.size());
     ASSERT_EQ(read.readRecord(1, reading, {}, {}), 0);
@@ -110,7 +111,7 @@ TEST_F(LabelObjectTest, ANewLabelsRecordReadsBackByteForByte) {
 }
 
 TEST_F(LabelObjectTest, ABannedWordIsStoredFilteredWhileTheLabelShowsWhatWasTyped) {
-    auto* label = new q::LabelObject(q::Position{5.0f, 3.0f, 0.0f}, 0);
+    auto* label = new q::LabelObject(World::instance(), q::Position{5.0f, 3.0f, 0.0f}, 0);
     label->setText("go shitty go");
     addToLevel(label);
     ByteBuffer bytes;
@@ -126,7 +127,7 @@ TEST_F(LabelObjectTest, ABannedWordIsStoredFilteredWhileTheLabelShowsWhatWasType
 }
 
 TEST_F(LabelObjectTest, FontSizeEightRendersAtSixty) {
-    q::LabelObject label(q::Position{}, 0);
+    q::LabelObject label(World::instance(), q::Position{}, 0);
     EXPECT_EQ(label.text(), "SAMPLE TEXT");
     label.setFontSize(8.0f);
     ASSERT_NE(label.textLabel(), nullptr);
@@ -134,7 +135,7 @@ TEST_F(LabelObjectTest, FontSizeEightRendersAtSixty) {
 }
 
 TEST_F(LabelObjectTest, VersionZeroPlacesTheBackgroundByTheLabelsOwnRecord) {
-    q::LabelObject original(q::Position{}, 0);
+    q::LabelObject original(World::instance(), q::Position{}, 0);
     ByteBuffer bytes;
     bytes.appendByte(9);
     original.background()->writeRecord(bytes, {});
@@ -143,7 +144,7 @@ TEST_F(LabelObjectTest, VersionZeroPlacesTheBackgroundByTheLabelsOwnRecord) {
     bytes.appendInt(0);
     bytes.appendFloat(1.0f);
     bytes.appendByte(0);
-    q::LabelObject label;
+    q::LabelObject label(World::instance());
     label.setPlacementAll(q::Position{9.0f, 4.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     ASSERT_EQ(label.readRecord(0, bytes, {}, {}), 0);
     EXPECT_EQ(label.text(), "OLD");
@@ -163,11 +164,11 @@ TEST_F(LabelObjectTest, ATextLongerThanTheChunkIsDamaged) {
         {-1, "ABCD", true},
     };
     for (const Case& c : cases) {
-        q::LabelObject label;
+        q::LabelObject label(World::instance());
         ByteBuffer bytes = recordWithText(c.length, c.text);
         EXPECT_EQ(label.readRecord(1, bytes, {}, {}) != 0, c.damaged) << c.length;
     }
-    q::LabelObject label;
+    q::LabelObject label(World::instance());
     ByteBuffer whole = recordWithText(4, "ABCD");
     whole.appendFloat(1.0f);
     whole.appendInt(0);
@@ -185,7 +186,7 @@ TEST_F(LabelObjectTest, ATextLongerThanTheChunkIsDamaged) {
         bad.appendInt(0);
         bad.appendFloat(1.0f);
         bad.appendByte(3);
-        q::LabelObject reader;
+        q::LabelObject reader(World::instance());
         EXPECT_NE(reader.readRecord(1, bad, {}, {}), 0) << size;
         EXPECT_EQ(reader.textLabel(), nullptr);
     }

@@ -233,7 +233,7 @@ protected:
 
     // A new object of the type reads the bytes with that version; null when the read failed.
     template <typename T> static std::unique_ptr<T> readBack(int32_t version, ByteBuffer bytes) {
-        auto object = std::make_unique<T>();
+        auto object = std::make_unique<T>(World::instance());
         if (object->readRecord(version, bytes, {}, {}) != 0) {
             return nullptr;
         }

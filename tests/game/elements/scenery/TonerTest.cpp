@@ -11,7 +11,7 @@ constexpr uint32_t kGlSourceAlpha = 0x0302;
 class TonerTest : public SceneryTestWorld {};
 
 TEST_F(TonerTest, AFreshTonerTintsFaintlyWithColourSevenBehindEverything) {
-    q::Toner toner(q::Position{3.0f, 4.0f, 0.0f}, 0);
+    q::Toner toner(World::instance(), q::Position{3.0f, 4.0f, 0.0f}, 0);
     EXPECT_EQ(toner.colorIdA(), 7);
     EXPECT_EQ(toner.colorIdB(), 0);
     EXPECT_EQ(toner.blendMode(), 6);
@@ -41,7 +41,7 @@ TEST_F(TonerTest, TheTintMixesTwoColoursOfTheList) {
         {4, 3, 0.0f, {255, 255, 0}}, // of two entries with one id, the last counts
     };
     for (const Case& c : cases) {
-        q::Toner toner(q::Position{}, 0);
+        q::Toner toner(World::instance(), q::Position{}, 0);
         toner.setColorA(c.a);
         toner.setColorB(c.b);
         toner.setBlend(c.t);
@@ -56,7 +56,7 @@ TEST_F(TonerTest, TheTintMixesTwoColoursOfTheList) {
 }
 
 TEST_F(TonerTest, InFrontMovesTheSameLayerToTheFront) {
-    q::Toner toner(q::Position{}, 0);
+    q::Toner toner(World::instance(), q::Position{}, 0);
     engine::LayerColor* layer = toner.colorLayer();
     const int32_t adds = renderer.adds;
     toner.setInFront(true);
@@ -67,7 +67,7 @@ TEST_F(TonerTest, InFrontMovesTheSameLayerToTheFront) {
 }
 
 TEST_F(TonerTest, RecordsKeepTheSettingsAndTheHiddenLayer) {
-    q::Toner toner(q::Position{}, 0);
+    q::Toner toner(World::instance(), q::Position{}, 0);
     toner.setColorA(3);
     toner.setBlend(0.25f);
     toner.setBlendFunctions(kGlSourceAlpha, kDestinationColor);

@@ -55,10 +55,10 @@ const char kShapes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The four kinds, each made fresh.
 const std::function<q::Joint*()> kKinds[] = {
-    [] { return new q::JointRevolute(); },
-    [] { return new q::JointWeld(); },
-    [] { return new q::JointPrismatic(); },
-    [] { return new q::JointDistance(); },
+    [] { return new q::JointRevolute(World::instance()); },
+    [] { return new q::JointWeld(World::instance()); },
+    [] { return new q::JointPrismatic(World::instance()); },
+    [] { return new q::JointDistance(World::instance()); },
 };
 
 int bodyCount(b2World* physics) {
@@ -171,8 +171,7 @@ TEST_F(JointEditorHandleTest, TheHandleLeavesTheAnchorBodyAlone) {
     world->m_editor = true;
     tools::StandInBody block(q::ObjectType::Obstacle, 0.5f);
     block.createBody(q::Position{1.0f, 0.0f, 0.0f}, 0.0f);
-    q::JointWeld weld;
-    weld.setWorld(world.get());
+    q::JointWeld weld(world.get());
     weld.setPlacementAll(q::Position{2.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     weld.createBody(q::Position{2.0f, 0.0f, 0.0f}, 0.0f);
     weld.setConnectedObject(0, &block);
@@ -228,7 +227,7 @@ TEST_F(JointEditorHandleTest, AResetRemakesTheHandleOnlyWhileEditing) {
     auto* crate = new tools::BoxBlock(true, 0.5f);
     crate->setPlacementAll(q::Position{9.0f, 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(crate, true, false);
-    auto* pin = new q::JointRevolute();
+    auto* pin = new q::JointRevolute(World::instance());
     pin->setPlacementAll(q::Position{8.5f, 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
     world->addObject(pin, true, false);
     pin->setConnectedObject(0, slab);

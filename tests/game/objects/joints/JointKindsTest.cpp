@@ -67,8 +67,7 @@ protected:
         return blocks.back().get();
     }
     template <typename T> T* joint(float x, float y) {
-        auto* j = new T();
-        j->setWorld(world.get());
+        auto* j = new T(world.get());
         j->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         joints.emplace_back(j);
         return j;
@@ -240,7 +239,7 @@ TEST_F(JointTest, VersionThreeRecordsRoundTrip) {
     };
     const std::vector<Case> cases = {
         {[] {
-             auto* r = new q::JointRevolute();
+             auto* r = new q::JointRevolute(World::instance());
              r->setUpperAngle(1.5f);
              r->setLowerAngle(-0.5f);
              r->setLimitEnabled(true);
@@ -251,20 +250,20 @@ TEST_F(JointTest, VersionThreeRecordsRoundTrip) {
          },
          26},
         {[] {
-             auto* w = new q::JointWeld();
+             auto* w = new q::JointWeld(World::instance());
              w->setSpring(4.0f, 0.7f);
              return w;
          },
          16},
         {[] {
-             auto* p = new q::JointPrismatic();
+             auto* p = new q::JointPrismatic(World::instance());
              p->setUpperTranslation(3.0f);
              p->setMaxMotorForce(100.0f);
              return p;
          },
          26},
         {[] {
-             auto* d = new q::JointDistance();
+             auto* d = new q::JointDistance(World::instance());
              d->setSpring(0.0f, 0.25f);
              return d;
          },
@@ -325,8 +324,7 @@ TEST_F(JointTest, OlderRecordsCarryThePositionAndThePrismaticAngleFromVersionTwo
         ByteBuffer buffer = common(0, 7); // 7 lies beyond the objects read: no object
         buffer.appendFloat(0.75f);
         limits(buffer);
-        q::JointPrismatic joint;
-        joint.setWorld(world.get());
+        q::JointPrismatic joint(world.get());
         // While a level is read, connections are only stored; the level's reset makes the joints.
         world->m_level->loading = true;
         ASSERT_EQ(joint.readRecord(2, buffer, table, {}), 0);
@@ -352,7 +350,7 @@ TEST_F(JointTest, OlderRecordsCarryThePositionAndThePrismaticAngleFromVersionTwo
     {
         SCOPED_TRACE("prismatic v1");
         ByteBuffer buffer = common(0, -1);
-        q::JointPrismatic joint;
+        q::JointPrismatic joint(World::instance());
         joint.setMaxMotorForce(9.0f);
         ASSERT_EQ(joint.readRecord(1, buffer, table, {}), 0);
         EXPECT_EQ(buffer.remaining(), 0u);
@@ -363,7 +361,7 @@ TEST_F(JointTest, OlderRecordsCarryThePositionAndThePrismaticAngleFromVersionTwo
         SCOPED_TRACE("revolute v1");
         ByteBuffer buffer = common(-1, 0);
         limits(buffer);
-        q::JointRevolute joint;
+        q::JointRevolute joint(World::instance());
         ASSERT_EQ(joint.readRecord(1, buffer, table, {}), 0);
         EXPECT_EQ(buffer.remaining(), 0u);
         EXPECT_EQ(joint.objectB(), a);
@@ -373,7 +371,7 @@ TEST_F(JointTest, OlderRecordsCarryThePositionAndThePrismaticAngleFromVersionTwo
     {
         SCOPED_TRACE("version 0 holds nothing");
         ByteBuffer buffer;
-        q::JointWeld joint;
+        q::JointWeld joint(World::instance());
         EXPECT_EQ(joint.readRecord(0, buffer, table, {}), 0);
         EXPECT_FALSE(buffer.failed());
     }
@@ -465,8 +463,7 @@ TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
             world->m_activePlayers.push_back(&world->m_players[i]);
         }
         ByteBuffer again(bytes.data(), bytes.size());
-        q::JointWeld copy;
-        copy.setWorld(world.get());
+        q::JointWeld copy(world.get());
         copy.readRecord(3, again, {}, {});
         EXPECT_EQ(copy.objectB(), active == 3 ? &avatar : nullptr);
     }

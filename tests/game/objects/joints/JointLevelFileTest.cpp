@@ -19,18 +19,18 @@ protected:
 TEST_F(JointLevelFileTest, EveryKindComesBackWithItsConnectionsAndSettings) {
     auto* a = add(new ValueObject(20, 1), 10.0f, 1.0f);
     auto* b = add(new ValueObject(20, 2), 12.0f, 1.0f);
-    auto* revolute = add(new q::JointRevolute(), 11.0f, 1.0f);
+    auto* revolute = add(new q::JointRevolute(World::instance()), 11.0f, 1.0f);
     revolute->setConnectedObject(0, a);
     revolute->setConnectedObject(1, b);
     revolute->setUpperAngle(0.25f);
     revolute->setJointCount(3);
-    auto* weld = add(new q::JointWeld(), 10.0f, 2.0f);
+    auto* weld = add(new q::JointWeld(World::instance()), 10.0f, 2.0f);
     weld->setSpring(2.0f, 0.5f);
     weld->setConnectedObject(0, b);
-    auto* prismatic = add(new q::JointPrismatic(), 13.0f, 1.0f);
+    auto* prismatic = add(new q::JointPrismatic(World::instance()), 13.0f, 1.0f);
     prismatic->setConnectedObject(1, a);
     prismatic->setMaxMotorForce(25.0f);
-    auto* distance = add(new q::JointDistance(), 0.0f, 0.0f);
+    auto* distance = add(new q::JointDistance(World::instance()), 0.0f, 0.0f);
     distance->setCollideConnected(true);
 
     ByteBuffer bytes = save(false);
@@ -71,7 +71,7 @@ TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
     world->spawnPlayerAvatars();
     q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
     auto* crate = add(new ValueObject(20, 1), 10.0f, 1.0f);
-    auto* pin = add(new q::JointRevolute(), 11.0f, 1.0f);
+    auto* pin = add(new q::JointRevolute(World::instance()), 11.0f, 1.0f);
     pin->setConnectedObject(0, crate);
     pin->setConnectedObject(1, avatar);
     const size_t linksInFile = world->m_links->links().size();

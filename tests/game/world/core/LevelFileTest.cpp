@@ -138,8 +138,8 @@ TEST_F(LevelFileTest, IncompressiblePayloadIsStoredUncompressed) {
 
 TEST_F(LevelFileTest, CheckpointsOfEqualXKeepTheirRecordsThroughARoundTrip) {
     buildMinimalLevel();
-    auto* first = add(new q::Checkpoint(), 50.0f, 2.0f);
-    auto* second = add(new q::Checkpoint(), 50.0f, 3.0f);
+    auto* first = add(new q::Checkpoint(World::instance()), 50.0f, 2.0f);
+    auto* second = add(new q::Checkpoint(World::instance()), 50.0f, 3.0f);
     first->spawnX = 11.0f;
     second->spawnX = 22.0f;
     const std::string bytes = bytesOf(save(false));
@@ -445,11 +445,11 @@ TEST_F(LevelFileTest, ThemeAndEdgeRowsThatNeverAdvanceStopWithALoggedError) {
     std::vector<std::string> lines;
     engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
     int calls = 0;
-    LevelContainer::setSceneryPieceMaker([&](XmlNode*, float, float& width) -> q::GameObject* {
+    LevelContainer::setSceneryPieceMaker([&](World&, XmlNode*, float, float& width) -> q::GameObject* {
         width = 0.0f;
         return ++calls > 1000 ? nullptr : new ValueObject(4);
     });
-    LevelContainer::setEdgePieceMaker([&](float, int32_t, float& width) -> q::GameObject* {
+    LevelContainer::setEdgePieceMaker([&](World&, float, int32_t, float& width) -> q::GameObject* {
         width = 0.0f;
         return ++calls > 1000 ? nullptr : new ValueObject(3);
     });
@@ -464,7 +464,7 @@ TEST_F(LevelFileTest, ThemeAndEdgeRowsThatNeverAdvanceStopWithALoggedError) {
     // With widths the rows end with one piece that starts beyond the end.
     calls = 0;
     world->m_level->endExtent = -20.0f;
-    LevelContainer::setEdgePieceMaker([&](float, int32_t, float& width) -> q::GameObject* {
+    LevelContainer::setEdgePieceMaker([&](World&, float, int32_t, float& width) -> q::GameObject* {
         width = 10.0f;
         ++calls;
         return new ValueObject(3);

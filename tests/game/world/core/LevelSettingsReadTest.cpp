@@ -92,7 +92,7 @@ TEST_F(LevelSettingsReadTest, ThemeGroundIsLaidOutInTheUnitsOfLayerTen) {
     backgroundDocument.clear();
     backgroundDocument.parse<0>(xml);
     std::vector<float> xs;
-    LevelContainer::setSceneryPieceMaker([&](XmlNode*, float x, float& width) -> q::GameObject* {
+    LevelContainer::setSceneryPieceMaker([&](World&, XmlNode*, float x, float& width) -> q::GameObject* {
         xs.push_back(x);
         width = 100.0f;
         return new ValueObject(4);

@@ -93,14 +93,14 @@ protected:
 
     // The level of tests/fixtures/levels/make-minimal-level.py.
     void buildMinimalLevel() {
-        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-        auto* start = add(new q::Checkpoint(), 5.0f, 2.0f);
+        add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
+        auto* start = add(new q::Checkpoint(World::instance()), 5.0f, 2.0f);
         start->role = q::Checkpoint::Start;
         start->spawnX = 5.0f;
         start->spawnY = 1.25f;
-        add(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
-        add(new q::EndPoint(), 150.0f, 5.0f);
-        add(new q::LevelBorderMarker(), 160.0f, 5.0f);
+        add(new q::Checkpoint(World::instance()), 150.0f, 2.0f)->role = q::Checkpoint::End;
+        add(new q::EndPoint(World::instance()), 150.0f, 5.0f);
+        add(new q::LevelBorderMarker(World::instance()), 160.0f, 5.0f);
     }
 
     ByteBuffer save(bool compress) {

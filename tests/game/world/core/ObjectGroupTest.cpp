@@ -323,9 +323,9 @@ TEST_F(ObjectGroupTest, TheCentreOfTheShownMembersFallsBackToAllOfThem) {
 }
 
 TEST_F(ObjectGroupTest, TheLevelsEndsStayOutOfSavedGroups) {
-    q::EndPoint end;
-    q::LevelBorderMarker border;
-    q::Checkpoint checkpoint;
+    q::EndPoint end(World::instance());
+    q::LevelBorderMarker border(World::instance());
+    q::Checkpoint checkpoint(World::instance());
     EXPECT_FALSE(end.canSaveInGroup());
     EXPECT_FALSE(border.canSaveInGroup());
     EXPECT_TRUE(checkpoint.canSaveInGroup());

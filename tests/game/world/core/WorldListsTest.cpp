@@ -103,10 +103,10 @@ protected:
 };
 
 TEST_F(WorldTest, MarkersAvatarsAndTheLevelIndex) {
-    auto* left = add(new q::LevelBorderMarker(), 0.0f, 5.0f);
-    auto* right = add(new q::LevelBorderMarker(), 10.0f, 5.0f);
+    auto* left = add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
+    auto* right = add(new q::LevelBorderMarker(World::instance()), 10.0f, 5.0f);
     EXPECT_EQ(right->side, 1);
-    auto* third = add(new q::LevelBorderMarker(), 20.0f, 5.0f);
+    auto* third = add(new q::LevelBorderMarker(World::instance()), 20.0f, 5.0f);
     EXPECT_EQ(world->checkpoints().borderLeft(), left);
     EXPECT_EQ(world->checkpoints().borderRight(), third) << "a third marker overwrites the second slot";
     EXPECT_EQ(world->renderTagOf(third), 2);

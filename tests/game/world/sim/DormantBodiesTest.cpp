@@ -32,10 +32,10 @@ protected:
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setStepClock(&clock);
         // The camera starts at -0.5 m: the activation window reaches to about 31 m.
-        place(new q::LevelBorderMarker(), -5.0f, 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), -5.0f, 5.0f);
         tools::addCheckpoints(*world, {5.0f, 400.0f});
-        place(new q::EndPoint(), 400.0f, 5.0f);
-        place(new q::LevelBorderMarker(), 410.0f, 5.0f);
+        place(new q::EndPoint(World::instance()), 400.0f, 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), 410.0f, 5.0f);
     }
 
     void TearDown() override {
@@ -89,7 +89,7 @@ TEST_F(DormantBodiesTest, ABodyIsMadeWhenTheCameraFirstReachesItsObject) {
     auto* moved = block(107.0f, 2.0f);
     auto* pinnedA = block(120.0f, 2.0f);
     auto* pinnedB = block(122.0f, 2.0f);
-    auto* weld = place(new q::JointWeld(), 121.0f, 2.0f);
+    auto* weld = place(new q::JointWeld(World::instance()), 121.0f, 2.0f);
     weld->setConnectedObject(0, pinnedA);
     weld->setConnectedObject(1, pinnedB);
     std::vector<tools::SampleBlock*> crowd;

@@ -89,7 +89,7 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
     };
     auto obstacle = [this](const char* definition, uint32_t flags, int32_t aim) {
         return [this, definition, flags, aim]() -> std::unique_ptr<q::GameObject> {
-            auto made = std::make_unique<q::Obstacle>();
+            auto made = std::make_unique<q::Obstacle>(World::instance());
             made->definition = definition ? element(definition) : nullptr;
             made->obstacleFlags = flags;
             made->emitterState.autoAim = aim;
@@ -116,6 +116,7 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
         {"a background with opacity and colours",
          [this]() -> std::unique_ptr<q::GameObject> {
              return std::make_unique<q::Background>(
+                 World::instance(),
                  element(
                      R"(<layer id="3"><graphics><graphic id="5" opacity="1"><c id="1"/></graphic></graphics></layer>)",
                      "graphics\0graphic\0"),
@@ -126,6 +127,7 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
         {"a plain background",
          [this]() -> std::unique_ptr<q::GameObject> {
              return std::make_unique<q::Background>(
+                 World::instance(),
                  element(R"(<layer id="3"><graphics><graphic id="5" opacity="0"/></graphics></layer>)",
                          "graphics\0graphic\0"),
                  q::Position{}, 0.0f);
@@ -134,14 +136,14 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
          {1, 148}},
         {"a filler with its own blend",
          [] {
-             auto filler = std::make_unique<q::BlackFiller>();
+             auto filler = std::make_unique<q::BlackFiller>(World::instance());
              filler->setCustomBlend(true, 0x0302, 0x0303);
              return std::unique_ptr<q::GameObject>(std::move(filler));
          },
          {156, 157},
          {149}},
         {"a filler with a preset blend",
-         [] { return std::unique_ptr<q::GameObject>(new q::BlackFiller()); },
+         [] { return std::unique_ptr<q::GameObject>(new q::BlackFiller(World::instance())); },
          {149},
          {156, 157}},
         {"an angular force",
@@ -160,7 +162,7 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
          {395}},
         {"a pin with motor and limit on",
          [] {
-             auto pin = std::make_unique<q::JointRevolute>();
+             auto pin = std::make_unique<q::JointRevolute>(World::instance());
              pin->setMotorEnabled(true);
              pin->setLimitEnabled(true);
              return std::unique_ptr<q::GameObject>(std::move(pin));
@@ -168,12 +170,12 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
          {56, 57, 59, 60},
          {}},
         {"a pin with motor and limit off",
-         [] { return std::unique_ptr<q::GameObject>(new q::JointRevolute()); },
+         [] { return std::unique_ptr<q::GameObject>(new q::JointRevolute(World::instance())); },
          {55, 58, 62},
          {56, 57, 59, 60}},
         {"a slider with its motor on",
          [] {
-             auto slider = std::make_unique<q::JointPrismatic>();
+             auto slider = std::make_unique<q::JointPrismatic>(World::instance());
              slider->setMotorEnabled(true);
              return std::unique_ptr<q::GameObject>(std::move(slider));
          },
@@ -181,9 +183,9 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
          {71, 72}},
         {"a joint with both sides connected",
          [this] {
-             auto pin = std::make_unique<q::JointRevolute>();
-             keep.push_back(std::make_unique<q::Obstacle>());
-             keep.push_back(std::make_unique<q::Obstacle>());
+             auto pin = std::make_unique<q::JointRevolute>(World::instance());
+             keep.push_back(std::make_unique<q::Obstacle>(World::instance()));
+             keep.push_back(std::make_unique<q::Obstacle>(World::instance()));
              pin->storeConnection(0, keep[keep.size() - 2].get());
              pin->storeConnection(1, keep.back().get());
              return std::unique_ptr<q::GameObject>(std::move(pin));
@@ -303,7 +305,7 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
 
 // A value source of the world's network that feeds a switch offers what the switch would.
 TEST_F(GamePropertyFactsTest, AValueSourceOfTheWorldsNetworkDrivesAProperty) {
-    auto* pin = new q::JointRevolute();
+    auto* pin = new q::JointRevolute(World::instance());
     world->addObject(pin, true, false);
     auto* source = new ValueSourceVariable();
     world->addObject(source, true, true);
@@ -330,8 +332,7 @@ TEST_F(GamePropertyFactsTest, TheLevelModeDecidesTheCheckpointsCoopSetting) {
         int32_t mode;
         bool offered;
     } cases[] = {{0, false}, {1, false}, {2, true}};
-    q::Checkpoint checkpoint;
-    checkpoint.setWorld(world.get());
+    q::Checkpoint checkpoint(world.get());
     for (const Case& c : cases) {
         world->levelInfo()->setMode(gameModeFrom(c.mode));
         EXPECT_EQ(offered(checkpoint).count(407) == 1, c.offered) << c.mode;

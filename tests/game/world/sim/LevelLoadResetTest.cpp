@@ -67,10 +67,10 @@ protected:
 
     // Markers of a level with checkpoints at the given x; the end point on the last.
     void markers(std::initializer_list<float> checkpoints) {
-        place(new q::LevelBorderMarker(), *checkpoints.begin() - 10.0f, 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), *checkpoints.begin() - 10.0f, 5.0f);
         tools::addCheckpoints(*world, checkpoints);
-        place(new q::EndPoint(), *(checkpoints.end() - 1), 5.0f);
-        place(new q::LevelBorderMarker(), *(checkpoints.end() - 1) + 10.0f, 5.0f);
+        place(new q::EndPoint(World::instance()), *(checkpoints.end() - 1), 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), *(checkpoints.end() - 1) + 10.0f, 5.0f);
     }
 
     std::string saved() {
@@ -145,10 +145,10 @@ TEST_F(LevelLoadResetTest, TiesToThePlayersAvatarsOutliveEveryReset) {
     auto* pinned = block(8.0f, 2.0f);
     auto* welded = block(6.0f, 2.0f);
     auto* follower = block(20.0f, 4.0f);
-    auto* pin = place(new q::JointRevolute(), 7.0f, 2.0f);
+    auto* pin = place(new q::JointRevolute(World::instance()), 7.0f, 2.0f);
     pin->setConnectedObject(0, pinned);
     pin->setConnectedObject(1, avatar);
-    auto* weld = place(new q::JointWeld(), 6.0f, 2.0f);
+    auto* weld = place(new q::JointWeld(World::instance()), 6.0f, 2.0f);
     weld->setConnectedObject(0, avatar);
     weld->setConnectedObject(1, welded);
     world->m_links->link(follower, avatar);
@@ -183,7 +183,7 @@ TEST_F(LevelLoadResetTest, TiesMergedFromAGroupFileOutliveEveryReset) {
     q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
     auto* pinned = block(8.0f, 2.0f);
     auto* follower = block(20.0f, 4.0f);
-    auto* pin = place(new q::JointRevolute(), 7.0f, 2.0f);
+    auto* pin = place(new q::JointRevolute(World::instance()), 7.0f, 2.0f);
     pin->setConnectedObject(0, pinned);
     pin->setConnectedObject(1, avatar);
     world->m_links->link(follower, avatar);
@@ -245,10 +245,10 @@ TEST_F(LevelLoadResetTest, NumbersThePhysicsWouldStopOn) {
         markers({5.0f, 60.0f});
         place(new tools::SampleBlock(), 12.125f, 3.625f, 0.8125f)->setScale(1.375f);
         auto* box = block(9.0f, 2.0f, 0.4375f, 0.3125f);
-        auto* pin = place(new q::JointRevolute(), 9.5f, 2.0f);
+        auto* pin = place(new q::JointRevolute(World::instance()), 9.5f, 2.0f);
         pin->setUpperAngle(0.5625f);
         pin->setConnectedObject(0, box);
-        auto* weld = place(new q::JointWeld(), 9.0f, 2.5f);
+        auto* weld = place(new q::JointWeld(World::instance()), 9.0f, 2.5f);
         weld->setSpring(4.6875f, 0.75f);
         weld->setConnectedObject(0, box);
         std::string level = saved();

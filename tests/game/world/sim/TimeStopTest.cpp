@@ -180,7 +180,7 @@ TEST_F(TimeStopTest, ObjectsLeavingTheWorldDuringAStopAreForgotten) {
 }
 
 TEST_F(TimeStopTest, ARestartDuringAStopGivesTheFrozenObjectsTheirMotionBack) {
-    WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
+    WorldServices::makeTimeStopOverlay = [](World&) { return new FakeOverlay(); };
     BoxObject* moving = addBox(8.0f, true);
     start();
     world->setTimeStopped(true);
@@ -198,7 +198,7 @@ TEST_F(TimeStopTest, ARestartDuringAStopGivesTheFrozenObjectsTheirMotionBack) {
 }
 
 TEST_F(TimeStopTest, TheTintFadesInWithTheStopAndIsGoneFiftyTicksAfterTheResume) {
-    WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
+    WorldServices::makeTimeStopOverlay = [](World&) { return new FakeOverlay(); };
     start();
     world->setTimeStopped(true);
     auto* overlay = static_cast<FakeOverlay*>(world->timeStopOverlay());
@@ -229,7 +229,7 @@ TEST_F(TimeStopTest, TheTintFadesInWithTheStopAndIsGoneFiftyTicksAfterTheResume)
 }
 
 TEST_F(TimeStopTest, AStopWhileTheTintFadesOutTakesTheSameTintUp) {
-    WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
+    WorldServices::makeTimeStopOverlay = [](World&) { return new FakeOverlay(); };
     start();
     world->setTimeStopped(true);
     q::GameObject* first = world->timeStopOverlay();
@@ -273,7 +273,7 @@ TEST_F(TimeStopTest, FadeTable) {
     };
     for (const Case& c : cases) {
         makeWorld(c.night ? 3 : 1);
-        WorldServices::makeTimeStopOverlay = [] { return new FakeOverlay(); };
+        WorldServices::makeTimeStopOverlay = [](World&) { return new FakeOverlay(); };
         start();
         world->setTimeStopped(true);
         if (!c.stopped) {

@@ -627,7 +627,7 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
         SCOPED_TRACE(testing::Message()
                      << "state " << static_cast<int32_t>(c.state) << " editor " << c.editor);
         SetUp();
-        auto* border = new q::LevelBorderMarker();
+        auto* border = new q::LevelBorderMarker(World::instance());
         border->setPlacementAll(q::Position{40.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(border, true, false);
         world->checkpoints().setBorderRight(border);

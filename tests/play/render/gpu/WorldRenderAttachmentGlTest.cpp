@@ -57,17 +57,18 @@ ByteBuffer flightLevel() {
         writer.addObject(object, true, true);
         return object;
     };
-    add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+    add(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
     for (float x = 1.5f; x < 80.0f; x += 3.0f)
-        add(new q::Obstacle(kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
-    auto* start = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
+        add(new q::Obstacle(World::instance(), kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
+    auto* start = static_cast<q::Checkpoint*>(add(new q::Checkpoint(World::instance()), 10.0f, 2.0f));
     start->role = q::Checkpoint::Start;
     start->spawnX = 10.0f;
     start->spawnY = 1.25f;
-    static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 70.0f, 2.0f))->role = q::Checkpoint::End;
-    add(new q::EndPoint(), 70.0f, 5.0f);
-    add(new q::Obstacle(kPineCrate, q::Position{14.0f, 2.0f, 0.0f}), 14.0f, 2.0f);
-    add(new q::LevelBorderMarker(), 80.0f, 5.0f);
+    static_cast<q::Checkpoint*>(add(new q::Checkpoint(World::instance()), 70.0f, 2.0f))->role =
+        q::Checkpoint::End;
+    add(new q::EndPoint(World::instance()), 70.0f, 5.0f);
+    add(new q::Obstacle(World::instance(), kPineCrate, q::Position{14.0f, 2.0f, 0.0f}), 14.0f, 2.0f);
+    add(new q::LevelBorderMarker(World::instance()), 80.0f, 5.0f);
     ByteBuffer bytes;
     EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
     return bytes;

@@ -55,7 +55,7 @@ TEST_F(LaserBeamPictureGlTest, ABeamBouncingTwiceBetweenTwoMirrors) {
     // the right edge: three drawn segments with glows at the start and both bounces.
     world->addObject(new Mirror(*world, root, b2Vec2(2.7f, 2.6f), 1.0f, 0.1f), false, false);
     world->addObject(new Mirror(*world, root, b2Vec2(4.7f, 0.4f), 0.8f, 0.1f), false, false);
-    auto* laser = new q::Laser(q::Position{0.6f, 0.4f, 0.0f});
+    auto* laser = new q::Laser(World::instance(), q::Position{0.6f, 0.4f, 0.0f});
     laser->setPlacementAngle(-b2_pi / 4.0f);
     laser->enabled = true;
     laser->maxReflections = 2;

@@ -138,8 +138,8 @@ TEST_F(SceneryPicturesGlTest, TheSceneryLevelAtTheFourTimesOfDay) {
                     {110, 4.0f, 0.0f, 1.0f, false, 0}, {102, 1.2f, 1.1f, 1.0f, false, 0},
                     {1, 3.4f, 1.5f, 1.5f, true, 1},    {50, 2.3f, 0.9f, 0.8f, false, 0}};
     for (const auto& g : graphics) {
-        q::Background graphic(GameData::instance()->findBackground(0, g.id), q::Position{g.x, g.y, 0.0f},
-                              0.0f);
+        q::Background graphic(World::instance(), GameData::instance()->findBackground(0, g.id),
+                              q::Position{g.x, g.y, 0.0f}, 0.0f);
         graphic.setScale(g.scale);
         graphic.setColorId(g.colour);
         if (g.mirrored) {
@@ -155,7 +155,7 @@ TEST_F(SceneryPicturesGlTest, TheSceneryLevelAtTheFourTimesOfDay) {
     for (int32_t time = 0; time < 4; ++time) {
         makeWorld(time, engine::Color4B{skies[time][0], skies[time][1], skies[time][2], 255});
         for (size_t i = 0; i < records.size(); ++i) {
-            auto graphic = std::make_unique<q::Background>();
+            auto graphic = std::make_unique<q::Background>(World::instance());
             graphic->setPlacementAll(q::Position{graphics[i].x, graphics[i].y, 0.0f}, 0.0f, graphics[i].scale,
                                      graphics[i].scale);
             graphic->setPlacementScale(graphics[i].scale, graphics[i].scale);
@@ -163,7 +163,7 @@ TEST_F(SceneryPicturesGlTest, TheSceneryLevelAtTheFourTimesOfDay) {
             ASSERT_EQ(graphic->readRecord(9, record, {}, {}), 0);
             objects.push_back(std::move(graphic));
         }
-        auto eyes = std::make_unique<q::Eyes>(q::Position{1.1f, 2.4f, 0.0f}, 0, 3);
+        auto eyes = std::make_unique<q::Eyes>(World::instance(), q::Position{1.1f, 2.4f, 0.0f}, 0, 3);
         eyes->setScale(1.5f);
         objects.push_back(std::move(eyes));
         frame();
@@ -185,8 +185,8 @@ TEST_F(SceneryPicturesGlTest, FillersWithEveryBlendPreset) {
     for (int32_t preset = 0; preset <= 10; ++preset) {
         const float x = 0.5f + (preset % 6) * 0.8f;
         const float y = preset < 6 ? 2.0f : 1.0f;
-        auto filler =
-            std::make_unique<q::BlackFiller>(q::Position{x, y, 0.0f}, 0, preset % 2 == 1, true, true);
+        auto filler = std::make_unique<q::BlackFiller>(World::instance(), q::Position{x, y, 0.0f}, 0,
+                                                       preset % 2 == 1, true, true);
         filler->setScale(filler->scale() * 0.15f);
         filler->setColorId1(1);
         filler->setColorId2(2);
@@ -202,7 +202,7 @@ TEST_F(SceneryPicturesGlTest, FillersWithEveryBlendPreset) {
 
 TEST_F(SceneryPicturesGlTest, ALabelOnItsBackground) {
     makeWorld(0, engine::Color4B{60, 60, 60, 255});
-    auto label = std::make_unique<q::LabelObject>(q::Position{2.5f, 1.5f, 0.0f}, 0);
+    auto label = std::make_unique<q::LabelObject>(World::instance(), q::Position{2.5f, 1.5f, 0.0f}, 0);
     label->resizeBy(-48.0f, -96.0f);
     label->background()->setColorId1(3);
     label->setFontSize(4.0f);
@@ -224,7 +224,7 @@ TEST_F(SceneryPicturesGlTest, ATonerAtHalfOpacity) {
         column->setPosition(engine::Point(20.0f + 100.0f * i, 0.0f));
         root->addChildWithZ(column, -999999);
     }
-    auto toner = std::make_unique<q::Toner>(q::Position{}, 0);
+    auto toner = std::make_unique<q::Toner>(World::instance(), q::Position{}, 0);
     toner->setColorA(3);
     toner->setBlendMode(0);
     toner->setEditorOpacity(0.5f);
@@ -252,7 +252,8 @@ public:
 TEST_F(SceneryPicturesGlTest, AFillerOfRedAndBlueMixedHalfThroughItsPropertiesDrawsPurple) {
     PropertyTables tables;
     makeWorld(0, engine::Color4B{255, 255, 255, 255});
-    auto filler = std::make_unique<q::BlackFiller>(q::Position{2.5f, 1.5f, 0.0f}, 0, false, true, true);
+    auto filler = std::make_unique<q::BlackFiller>(World::instance(), q::Position{2.5f, 1.5f, 0.0f}, 0, false,
+                                                   true, true);
     q::applyPropertyValue({filler.get()}, 147, 1.0f);
     q::applyPropertyValue({filler.get()}, 158, 3.0f);
     q::applyPropertyValue({filler.get()}, 159, 0.5f);
@@ -277,7 +278,7 @@ TEST_F(SceneryPicturesGlTest, ATonerSwitchedInFrontTintsTheLevelAndBehindItOnlyT
         column->setPosition(engine::Point(20.0f + 100.0f * i, 0.0f));
         root->addChildWithZ(column, 0);
     }
-    auto toner = std::make_unique<q::Toner>(q::Position{}, 0);
+    auto toner = std::make_unique<q::Toner>(World::instance(), q::Position{}, 0);
     toner->setColorA(3);
     toner->setBlendMode(0);
     toner->setEditorOpacity(0.5f);
@@ -304,7 +305,7 @@ TEST_F(SceneryPicturesGlTest, ATonersEnabledSwitchTakesItsTintOffTheLevelAndPuts
     auto* column = engine::LayerColor::createWithSize(red, 80, 192);
     column->setPosition(engine::Point(120.0f, 0.0f));
     root->addChildWithZ(column, 0);
-    auto toner = std::make_unique<q::Toner>(q::Position{}, 0);
+    auto toner = std::make_unique<q::Toner>(World::instance(), q::Position{}, 0);
     toner->setColorA(3);
     toner->setBlendMode(0);
     toner->setEditorOpacity(0.5f);
@@ -343,7 +344,7 @@ TEST_F(SceneryPicturesGlTest, ATonersEnabledSwitchTakesItsTintOffTheLevelAndPuts
 TEST_F(SceneryPicturesGlTest, ALabelsSizeAndAlignmentThroughItsProperties) {
     PropertyTables tables;
     makeWorld(0, engine::Color4B{60, 60, 60, 255});
-    auto label = std::make_unique<q::LabelObject>(q::Position{2.5f, 1.5f, 0.0f}, 0);
+    auto label = std::make_unique<q::LabelObject>(World::instance(), q::Position{2.5f, 1.5f, 0.0f}, 0);
     label->background()->setColorId1(3);
     label->setColorId(0);
     label->resizeBy(-48.0f, -64.0f);

@@ -137,11 +137,15 @@ protected:
         }
         return object;
     }
-    q::Obstacle* crate(float x) { return place(new q::Obstacle(2, q::Position{x, 1.0f, 0.0f}), x, 1.0f); }
+    q::Obstacle* crate(float x) {
+        return place(new q::Obstacle(World::instance(), 2, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+    }
     q::ObjectEmitter* emitter(float x) {
         return place(new q::ObjectEmitter(world.get(), q::Position{x, 5.0f, 0.0f}), x, 5.0f);
     }
-    q::Portal* portal(float x) { return place(new q::Portal(q::Position{x, 3.0f, 0.0f}), x, 3.0f); }
+    q::Portal* portal(float x) {
+        return place(new q::Portal(World::instance(), q::Position{x, 3.0f, 0.0f}), x, 3.0f);
+    }
     q::GravityChanger* changer(float x) {
         return place(new q::GravityChanger(world.get(), q::Position{x, 8.0f, 0.0f}), x, 8.0f);
     }
@@ -165,7 +169,7 @@ protected:
     // A level is saved with its end point.
     std::vector<uint8_t> saved() {
         if (!world->checkpoints().endPoint()) {
-            place(new q::EndPoint(), 40.0f, 5.0f);
+            place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
         }
         ByteBuffer bytes;
         EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);

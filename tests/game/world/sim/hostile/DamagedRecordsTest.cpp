@@ -145,10 +145,10 @@ public:
 
     // Borders at 0 and 70, checkpoints at 5 and 60, the end point on the last.
     void markers() {
-        place(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), 0.0f, 5.0f);
         tools::addCheckpoints(*world, {5.0f, 60.0f});
-        place(new q::EndPoint(), 60.0f, 5.0f);
-        place(new q::LevelBorderMarker(), 70.0f, 5.0f);
+        place(new q::EndPoint(World::instance()), 60.0f, 5.0f);
+        place(new q::LevelBorderMarker(World::instance()), 70.0f, 5.0f);
     }
 
     std::string saved() {
@@ -162,11 +162,11 @@ public:
     std::vector<q::GameObject*> everyKind() {
         using namespace q::SignalSystem;
         return {
-            place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+            place(new q::Obstacle(World::instance(), 1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
             place(q::placeItemOfKind(world.get(), 2, q::Position{12.0f, 3.0f, 0.0f}), 12.0f, 3.0f),
-            place(new q::Portal(), 14.0f, 3.0f),
-            place(new q::Portal(), 18.0f, 3.0f),
-            place(new q::Laser(), 20.0f, 3.0f),
+            place(new q::Portal(world.get()), 14.0f, 3.0f),
+            place(new q::Portal(world.get()), 18.0f, 3.0f),
+            place(new q::Laser(world.get()), 20.0f, 3.0f),
             place(new q::Magnet(world.get()), 22.0f, 4.0f),
             place(new q::BlowVacuum(world.get()), 24.0f, 6.0f),
             place(new q::ForceObject(world.get()), 26.0f, 3.0f),
@@ -253,20 +253,20 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s + 0.5f), bytesOf(1.0e30f)},
         {"portal-position-nan",
          [](DamagedRecordsTest& t) {
-             t.place(new q::Portal(), 20.0f, s);
-             t.place(new q::Portal(), 40.0f, 3.0f);
+             t.place(new q::Portal(World::instance()), 20.0f, s);
+             t.place(new q::Portal(World::instance()), 40.0f, 3.0f);
          },
          bytesOf(s), bytesOf(nan)},
         {"portal-damping-negative",
          [](DamagedRecordsTest& t) {
-             t.place(new q::Portal(), 20.0f, 3.0f)->setBodyParam(3, s);
-             t.place(new q::Portal(), 40.0f, 3.0f);
+             t.place(new q::Portal(World::instance()), 20.0f, 3.0f)->setBodyParam(3, s);
+             t.place(new q::Portal(World::instance()), 40.0f, 3.0f);
          },
          bytesOf(s), bytesOf(-1.0f)},
         {"portal-damping-nan",
          [](DamagedRecordsTest& t) {
-             t.place(new q::Portal(), 20.0f, 3.0f)->setBodyParam(4, s);
-             t.place(new q::Portal(), 40.0f, 3.0f);
+             t.place(new q::Portal(World::instance()), 20.0f, 3.0f)->setBodyParam(4, s);
+             t.place(new q::Portal(World::instance()), 40.0f, 3.0f);
          },
          bytesOf(s), bytesOf(nan)},
         {"item-linear-damping-negative",
@@ -289,7 +289,8 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
          bytesOf(s), bytesOf(-2.0f)},
         {"obstacle-density-negative",
          [](DamagedRecordsTest& t) {
-             t.place(new q::Obstacle(1, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+             t.place(new q::Obstacle(World::instance(), 1, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)
+                 ->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(-1.0f)},
         {"button-trigger-density-near-zero",
@@ -376,8 +377,8 @@ TEST_F(DamagedRecordsTest, OlderRecordVersionsAreCheckedToo) {
         SCOPED_TRACE(c.name);
         newWorld();
         markers();
-        place(new q::Portal(), 20.0f, 3.0f);
-        place(new q::Portal(), 40.0f, 3.0f);
+        place(new q::Portal(World::instance()), 20.0f, 3.0f);
+        place(new q::Portal(World::instance()), 40.0f, 3.0f);
         std::vector<Chunk> chunks = chunksOf(saved());
         bool replaced = false;
         for (Chunk& chunk : chunks) {
@@ -623,9 +624,9 @@ TEST_F(DamagedRecordsTest, AGroupMergeEndsWhole) {
     {
         SCOPED_TRACE("a link to the fourth player");
         newWorld();
-        std::vector<Chunk> chunks =
-            groupOf({place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
-                     place(new q::Obstacle(1, q::Position{12.0f, 2.0f, 0.0f}), 12.0f, 2.0f)});
+        std::vector<Chunk> chunks = groupOf(
+            {place(new q::Obstacle(World::instance(), 1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+             place(new q::Obstacle(World::instance(), 1, q::Position{12.0f, 2.0f, 0.0f}), 12.0f, 2.0f)});
         const Chunk link{"RELA", 0,
                          i16(1) + i16(-5) + i16(0) + bytesOf(0.0f) + bytesOf(0.0f) + bytesOf(0.0f) +
                              bytesOf(0.0f) + bytesOf(0.0f)};
@@ -647,9 +648,9 @@ TEST_F(DamagedRecordsTest, AGroupMergeEndsWhole) {
     {
         SCOPED_TRACE("backgrounds without their records");
         newWorld();
-        std::vector<Chunk> chunks =
-            groupOf({place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
-                     place(new q::Background(), 12.0f, 3.0f)});
+        std::vector<Chunk> chunks = groupOf(
+            {place(new q::Obstacle(World::instance(), 1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+             place(new q::Background(World::instance()), 12.0f, 3.0f)});
         std::erase_if(chunks, [](const Chunk& c) { return c.tag == "BACK"; });
         const std::string file = fileOf(chunks);
         keepAsSeed("group-backgrounds-without-records", file);
@@ -664,7 +665,7 @@ TEST_F(DamagedRecordsTest, AnEdgeOfVersion2RefusesAPositionThatIsNone) {
     for (float x : {nan, inf, 2.0e6f}) {
         const std::string payload = Record().f(0.0f).u8(0).f(x).f(0.0f).f(0.0f).bytes;
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
-        q::Edge edge;
+        q::Edge edge(World::instance());
         EXPECT_EQ(edge.readRecord(2, bytes, {}, {}), 1) << x;
     }
 }

@@ -196,11 +196,13 @@ protected:
         return object;
     }
     EventSound* sound(float x = 3.0f, float y = 2.0f) { return place(new EventSound(), x, y); }
-    q::Obstacle* obstacle(float x) { return place(new q::Obstacle(2, q::Position{x, 1.0f, 0.0f}), x, 1.0f); }
+    q::Obstacle* obstacle(float x) {
+        return place(new q::Obstacle(World::instance(), 2, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+    }
 
     // Saves the level objects (with the end point a level needs) and loads them into a new world.
     void saveAndLoad() {
-        place(new q::EndPoint(), 40.0f, 5.0f);
+        place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
         ByteBuffer bytes;
         ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         std::vector<uint8_t> file(bytes.data(), bytes.data() + bytes.size());

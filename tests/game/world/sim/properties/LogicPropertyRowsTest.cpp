@@ -190,7 +190,8 @@ public:
         return object;
     }
     q::Obstacle* crate(float x = 10.0f) {
-        return place(new q::Obstacle(kLogicPineCrate, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+        return place(new q::Obstacle(World::instance(), kLogicPineCrate, q::Position{x, 1.0f, 0.0f}), x,
+                     1.0f);
     }
     // Runs the network from the level start for the ticks, on the engine's tick count.
     void startNetwork() {
@@ -729,7 +730,8 @@ TEST_F(LogicPublishTest, ACurveSettingPublishesOnlyWhenItChanges) {
 TEST_F(LogicPublishTest, TheAngleOffsetPublishesEvenUnchanged) {
     auto* angle = place(new ss::ValueSourceAngle());
     q::Obstacle* a = crate(0.0f);
-    q::Obstacle* b = place(new q::Obstacle(kLogicPineCrate, q::Position{10.0f, 11.0f, 0.0f}), 10.0f, 11.0f);
+    q::Obstacle* b = place(
+        new q::Obstacle(World::instance(), kLogicPineCrate, q::Position{10.0f, 11.0f, 0.0f}), 10.0f, 11.0f);
     angle->angleMode = 0;
     angle->absolute = true;
     angle->setLink(0, a);
@@ -824,7 +826,7 @@ TEST_F(LogicPublishTest, TheDistanceOutputsItsSignOnlyWhenAsked) {
 
 // Every logic class with its settings, lists, outputs and keep-active flags: read back the same.
 TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
-    place(new q::EndPoint(), 40.0f, 5.0f);
+    place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
     q::Obstacle* x = crate();
     auto* area = place(new ss::TriggerArea());
     auto* hit = place(new ss::TriggerHit());
@@ -951,7 +953,7 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
 // ---- Hostile values ----
 
 TEST_F(LogicPropertyRowsTest, HostileNumbersLeaveEverySettingFiniteAndTheLevelReadable) {
-    place(new q::EndPoint(), 40.0f, 5.0f);
+    place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
     for (int32_t kind = 0; kind <= 9; ++kind) {
         place(ss::makeValueSource(kind));
     }

@@ -111,7 +111,7 @@ protected:
     }
 
     q::Obstacle* obstacleAt(int32_t definition, float x, float y) {
-        auto* made = new q::Obstacle(definition, q::Position{x, y, 0.0f});
+        auto* made = new q::Obstacle(World::instance(), definition, q::Position{x, y, 0.0f});
         made->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(made, true, true);
         if (!made->body()) {
@@ -120,7 +120,7 @@ protected:
         return made;
     }
     template <typename T> T* joint(float x, float y) {
-        auto* made = new T();
+        auto* made = new T(World::instance());
         made->loadDefaults();
         made->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(made, true, false);

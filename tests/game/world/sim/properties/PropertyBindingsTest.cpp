@@ -115,7 +115,7 @@ protected:
         return object;
     }
     q::Obstacle* obstacle(int32_t kind, float x) {
-        return place(new q::Obstacle(kind, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+        return place(new q::Obstacle(World::instance(), kind, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
     }
 
     NullWorldRenderer renderer;
@@ -286,7 +286,7 @@ TEST_F(PropertyBindingsTest, OnlyAToggleOrTabChangeAsksTheSelectionForARebuild) 
 
 TEST_F(PropertyBindingsTest, CollisionBitsRewriteTheFilterOfEveryFixture) {
     q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
-    auto* portal = place(new q::Portal(), 20.0f, 3.0f);
+    auto* portal = place(new q::Portal(World::instance()), 20.0f, 3.0f);
     ASSERT_NE(crate->body(), nullptr);
     ASSERT_NE(portal->body(), nullptr);
     struct Case {
@@ -457,7 +457,7 @@ TEST_F(PropertyBindingsTest, TheTurretAnchorMovesOnlyWhenTheObstacleIsNotFrozen)
 // Every saved row comes back from the level file.
 TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
     // A level is saved with its end point.
-    place(new q::EndPoint(), 40.0f, 5.0f);
+    place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
     q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
     struct Case {
         int32_t id;
@@ -489,7 +489,7 @@ TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
 
 // The ids that edit nothing give no widget and leave the level as it was, byte for byte.
 TEST_F(PropertyBindingsTest, InertIdsChangeNothingInTheSavedLevel) {
-    place(new q::EndPoint(), 40.0f, 5.0f);
+    place(new q::EndPoint(World::instance()), 40.0f, 5.0f);
     q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
     auto* area = place(new q::SignalSystem::TriggerArea(), 20.0f, 2.0f);
     area->addTarget(crate);

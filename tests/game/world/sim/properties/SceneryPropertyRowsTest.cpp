@@ -157,11 +157,16 @@ protected:
         return object;
     }
     q::BlackFiller* filler() {
-        return keep(new q::BlackFiller(q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true));
+        return keep(
+            new q::BlackFiller(World::instance(), q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true));
     }
-    q::Toner* toner() { return keep(new q::Toner(q::Position{2.0f, 1.0f, 0.0f}, 0)); }
-    q::LabelObject* label() { return keep(new q::LabelObject(q::Position{3.0f, 1.0f, 0.0f}, 0)); }
-    q::Eyes* eyes(int32_t entry) { return keep(new q::Eyes(q::Position{4.0f, 1.0f, 0.0f}, 0, entry)); }
+    q::Toner* toner() { return keep(new q::Toner(World::instance(), q::Position{2.0f, 1.0f, 0.0f}, 0)); }
+    q::LabelObject* label() {
+        return keep(new q::LabelObject(World::instance(), q::Position{3.0f, 1.0f, 0.0f}, 0));
+    }
+    q::Eyes* eyes(int32_t entry) {
+        return keep(new q::Eyes(World::instance(), q::Position{4.0f, 1.0f, 0.0f}, 0, entry));
+    }
     // Graphic 1 of the dawn theme's layer 2, with the colour entries 0 (white), 1 (red) and 2 (blue).
     q::Background* background(int32_t colourId) {
         ByteBuffer bytes;
@@ -171,7 +176,7 @@ protected:
         bytes.appendInt(colourId);
         bytes.appendByte(1);
         bytes.appendByte(0);
-        auto* graphic = keep(new q::Background());
+        auto* graphic = keep(new q::Background(World::instance()));
         EXPECT_EQ(graphic->readRecord(9, bytes, {}, {}), 0);
         return graphic;
     }
@@ -490,7 +495,7 @@ TEST_F(SceneryPropertyRowsTest, ZeroingAnAngleSourceNeedsBothObjectsAndWorksWhil
 TEST_F(SceneryPropertyRowsTest, TiedObjectsKeepOneEntryAndOneLinePerStart) {
     auto* first = keep(new q::MultiplayerStart(nullptr, 0));
     auto* second = keep(new q::MultiplayerStart(nullptr, 1));
-    auto* checkpoint = keep(new q::Checkpoint());
+    auto* checkpoint = keep(new q::Checkpoint(World::instance()));
     q::BlackFiller* tied = filler();
     q::BlackFiller* other = filler();
     // The editor keeps the lines.

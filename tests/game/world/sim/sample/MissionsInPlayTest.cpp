@@ -71,16 +71,16 @@ std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vecto
     World world(nullptr, &renderer, new LevelInfo());
     world.m_random.seed(1);
     world.levelInfo()->setMissions({11, mission, 11, 0, value, 0});
-    placeInLevel(world, new q::LevelBorderMarker(), 5.0f, 5.0f);
+    placeInLevel(world, new q::LevelBorderMarker(&world), 5.0f, 5.0f);
     const float xs[] = {10.0f, 40.0f, 70.0f, 100.0f};
     for (float x : xs) {
-        auto* checkpoint = placeInLevel(world, new q::Checkpoint(), x, 2.0f);
+        auto* checkpoint = placeInLevel(world, new q::Checkpoint(World::instance()), x, 2.0f);
         checkpoint->role =
             x == xs[0] ? q::Checkpoint::Start : (x == xs[3] ? q::Checkpoint::End : q::Checkpoint::Middle);
         checkpoint->spawnX = x;
         checkpoint->spawnY = kPathHeight;
     }
-    placeInLevel(world, new q::EndPoint(), xs[3], 5.0f);
+    placeInLevel(world, new q::EndPoint(World::instance()), xs[3], 5.0f);
     for (const LevelThing& thing : things) {
         const q::Position at{thing.x, thing.y, 0.0f};
         q::GameObject* made = nullptr;
@@ -89,13 +89,13 @@ std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vecto
             made = q::placeItemOfKind(&world, 10, at);
             break;
         case LevelThing::Mine:
-            made = new q::Obstacle(99, at);
+            made = new q::Obstacle(World::instance(), 99, at);
             break;
         case LevelThing::Slab:
-            made = new q::Obstacle(1, at);
+            made = new q::Obstacle(World::instance(), 1, at);
             break;
         case LevelThing::Crate:
-            made = new q::Obstacle(2, at);
+            made = new q::Obstacle(World::instance(), 2, at);
             break;
         }
         made->setDynamic(thing.kind == LevelThing::Crate);

@@ -43,13 +43,13 @@ protected:
         ByteBuffer bytes(file.data(), file.size());
         ASSERT_EQ(world->m_level->load(bytes, false), 0);
         world->spawnPlayerAvatars();
-        auto* laser = new q::Laser(q::Position{14.0f, 1.0f, 0.0f});
+        auto* laser = new q::Laser(World::instance(), q::Position{14.0f, 1.0f, 0.0f});
         world->addObject(laser, true, false);
-        auto* carrier = new q::Obstacle(1, q::Position{14.0f, 0.5f, 0.0f});
+        auto* carrier = new q::Obstacle(World::instance(), 1, q::Position{14.0f, 0.5f, 0.0f});
         world->addObject(carrier, true, false);
         laser->attachedObject = carrier;
         for (float x : {16.0f, 18.0f}) {
-            world->addObject(new q::Portal(q::Position{x, 2.0f, 0.0f}), true, false);
+            world->addObject(new q::Portal(World::instance(), q::Position{x, 2.0f, 0.0f}), true, false);
         }
     }
     void TearDown() override {
