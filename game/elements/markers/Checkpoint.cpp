@@ -28,7 +28,8 @@ World* Checkpoint::editingWorld() const {
     return world && world->m_editor ? world : nullptr;
 }
 
-Checkpoint::Checkpoint(World* world) : Checkpoint(world, world && world->levelInfo()->mode() != GameMode::SinglePlayer) {}
+Checkpoint::Checkpoint(World* world)
+    : Checkpoint(world, world && world->levelInfo()->mode() != GameMode::SinglePlayer) {}
 
 Checkpoint::Checkpoint(World* world, bool withStarts) : GameObject(world) {
     if (!withStarts) {

@@ -111,7 +111,8 @@ void Background::loadGraphic(bool flipX) {
     } else {
         const int32_t performance = DeviceProfile::instance().performanceClass;
         const XmlNode* layer = layerElement();
-        if (performance == 0 && (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay(world()) == TimeOfDay::Day))) {
+        if (performance == 0 &&
+            (m_layer == 9 || (m_layer == 8 && scenery::timeOfDay(world()) == TimeOfDay::Day))) {
             return;
         }
         if (performance < 2 && (!xmlTextAttribute(layer, "id") || xmlIntAttribute(layer, "id", 0) < 2)) {
