@@ -215,7 +215,7 @@ void BlowVacuum::setVisible(bool visible) {
         return;
     }
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    body()->SetEnabled(visible && isEditing(World::instance()) && !otherLayer);
+    body()->SetEnabled(visible && isEditing(world()) && !otherLayer);
 }
 
 void BlowVacuum::reset() {

@@ -112,7 +112,7 @@ void ForceObject::setVisible(bool visible) {
         return;
     }
     const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != layer();
-    body()->SetEnabled(visible && isEditing(World::instance()) && !otherLayer);
+    body()->SetEnabled(visible && isEditing(world()) && !otherLayer);
 }
 
 void ForceObject::reset() {

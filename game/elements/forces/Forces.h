@@ -22,7 +22,7 @@ class ParticleEffect;
 class RidingElement : public MarkerObject {
 public:
     // Made for the world (null for one made on its own), which it knows before its body is built.
-    explicit RidingElement(World* world) { setWorld(world); }
+    explicit RidingElement(World* world) : MarkerObject(world) {}
 
     void createBody(const Position& position, float angle) override;
     void storePlacementFromBody() override;

@@ -126,7 +126,7 @@ void Magnet::setPosition(const Position& position) {
 
 void Magnet::setActive(bool active) {
     GameObject::setActive(active);
-    if (isEditing(World::instance())) {
+    if (isEditing(world())) {
         return;
     }
     if (active && m_loopSound.serial == 0) {

@@ -38,8 +38,7 @@ void setMarkerVisible(GameObject& marker, bool visible) {
     body->SetEnabled(true);
 }
 
-KeyframeCamera::KeyframeCamera(World* world) {
-    setWorld(world);
+KeyframeCamera::KeyframeCamera(World* world) : MarkerObject(world) {
     m_definition = generalDefinition("keyframe_camera");
     m_zOrder = 301;
 }

@@ -58,8 +58,7 @@ bool resolve(const World* world, int32_t reference, const ObjectTable& objects, 
 
 } // namespace
 
-LinkerObject::LinkerObject(World* world) {
-    setWorld(world);
+LinkerObject::LinkerObject(World* world) : MarkerObject(world) {
     m_definition = firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), "linker");
     active = propertyDefaultValue(kActiveProperty) != 0.0f;
     keepWorldOffset = propertyDefaultValue(kKeepWorldOffsetProperty) != 0.0f;

@@ -95,8 +95,7 @@ void followBodySettings(const GameObject& source, GameObject& copy) {
 } // namespace
 
 ObjectEmitter::ObjectEmitter(World* world)
-    : SignalDispatcher(this), m_templateGroup(std::make_unique<ObjectGroup>()) {
-    setWorld(world);
+    : MarkerObject(world), SignalDispatcher(this), m_templateGroup(std::make_unique<ObjectGroup>()) {
     m_definition =
         firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), "object_emitter");
     m_zOrder = 301;

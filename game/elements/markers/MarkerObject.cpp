@@ -23,8 +23,6 @@ void switchMarkerBody(const World* world, b2Body* body, bool visible, int32_t la
     }
 }
 
-MarkerObject::MarkerObject() : GameObject(World::instance()) {}
-
 void MarkerObject::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, 0.0f};
     m_placementAngle = angle;

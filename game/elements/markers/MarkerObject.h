@@ -24,9 +24,7 @@ public:
     void createBody(const Position& position, float angle) override;
 
 protected:
-    // For a kind not yet made for its world: it belongs to the current one from the start, as its
-    // constructor builds the editor body there.
-    MarkerObject();
+    // Made for its world, where its constructor builds the editor body.
     explicit MarkerObject(World* world) : GameObject(world) {}
 
     // The shape-cache body that shapes the marker body and anchors the icon.
