@@ -79,7 +79,3 @@ void installEditorLevelReader();
 // Leaves the editor for the community screens' editor page through the loading scene (the editor
 // scene's way out; nothing without an editor).
 void leaveEditor();
-
-// Whether the bytes read as a whole level: they are read into a scratch world, every record
-// included; nothing of the running world changes.
-bool levelReadsWhole(const uint8_t* bytes, size_t length);

@@ -9,6 +9,7 @@
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "online/content/LevelBytesCheck.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/util/XmlAttributes.h"

@@ -4,6 +4,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "online/content/LevelBytesCheck.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/ServerCallbackListener.h"
 #include "online/service/WebServiceClient.h"
@@ -76,27 +77,7 @@ void OnlineLevelFetch::downloadAgain(ServerCallbackListener* owner, OnlineLevel&
 }
 
 bool OnlineLevelFetch::isValidLevel(const unsigned char* bytes, uint32_t length) {
-    if (!bytes || length == 0) {
-        return false;
-    }
-    // The container's own check looks at the first chunk only: the whole level is read into a world
-    // of its own, so that a record damaged further on is found before the bytes are kept or played.
-    World* const current = World::instance();
-    int32_t result = 1;
-    {
-        NullWorldRenderer renderer;
-        World scratch(nullptr, &renderer, new LevelInfo());
-        ByteBuffer buffer(bytes, length);
-        result = scratch.m_level->load(buffer, true);
-        if (result == 0) {
-            ByteBuffer again(bytes, length);
-            result = scratch.m_level->load(again, false);
-        }
-    }
-    if (current) {
-        current->makeCurrent();
-    }
-    return result == 0;
+    return levelReadsWhole(bytes, length);
 }
 
 bool OnlineLevelFetch::storeLocalCopy(const OnlineLevel& level, const unsigned char* bytes, uint32_t length) {

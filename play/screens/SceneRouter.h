@@ -59,3 +59,26 @@ public:
     // The change whose target is being built, while the running scene carries one out.
     virtual std::optional<SceneChange> changeUnderWay() const = 0;
 };
+
+// The router in place before the program installs its own: every request makes nothing and no
+// screen moves. A test derives from it to count the requests it cares for.
+class StillSceneRouter : public SceneRouter {
+public:
+    engine::Scene* go(World*, SceneKind, bool) override { return nullptr; }
+    engine::Scene* goWithSetup(World*, SceneKind, const GameSetup&, bool) override { return nullptr; }
+    engine::Scene* goToList(World*, SceneKind, int32_t, int32_t, const GameSetup&, bool, bool) override {
+        return nullptr;
+    }
+    engine::Scene* goWithIndex(World*, SceneKind, int32_t, const GameSetup&, bool) override {
+        return nullptr;
+    }
+    engine::Scene* goToLevelPacks(World*, int32_t, bool) override { return nullptr; }
+    engine::Scene* goToCredits(World*) override { return nullptr; }
+    engine::Scene* goWithReveal(World*, SceneKind, bool) override { return nullptr; }
+    engine::Scene* goToCurrentLevel(World*) override { return nullptr; }
+    engine::Scene* goToPendingDownloads(SceneKind) override { return nullptr; }
+    engine::Scene* goToCommunity(World*, int32_t, bool, bool) override { return nullptr; }
+    engine::Scene* goToEditor(World*, std::optional<EditorOpening>, bool) override { return nullptr; }
+    SceneKind currentKind() const override { return SceneKind::Game; }
+    std::optional<SceneChange> changeUnderWay() const override { return std::nullopt; }
+};

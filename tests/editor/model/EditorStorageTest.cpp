@@ -78,28 +78,12 @@ ssize_t writeHalf(int descriptor, const void* bytes, size_t count) {
 }
 
 // Counts the changes of screen to the editor; makes no scene.
-class EditorCountingRouter : public SceneRouter {
+class EditorCountingRouter : public StillSceneRouter {
 public:
-    engine::Scene* go(World*, SceneKind, bool) override { return nullptr; }
-    engine::Scene* goWithSetup(World*, SceneKind, const GameSetup&, bool) override { return nullptr; }
-    engine::Scene* goToList(World*, SceneKind, int32_t, int32_t, const GameSetup&, bool, bool) override {
-        return nullptr;
-    }
-    engine::Scene* goWithIndex(World*, SceneKind, int32_t, const GameSetup&, bool) override {
-        return nullptr;
-    }
-    engine::Scene* goToLevelPacks(World*, int32_t, bool) override { return nullptr; }
-    engine::Scene* goToCredits(World*) override { return nullptr; }
-    engine::Scene* goWithReveal(World*, SceneKind, bool) override { return nullptr; }
-    engine::Scene* goToCurrentLevel(World*) override { return nullptr; }
-    engine::Scene* goToPendingDownloads(SceneKind) override { return nullptr; }
-    engine::Scene* goToCommunity(World*, int32_t, bool, bool) override { return nullptr; }
     engine::Scene* goToEditor(World*, std::optional<EditorOpening>, bool) override {
         ++editorOpenings;
         return nullptr;
     }
-    SceneKind currentKind() const override { return SceneKind::Game; }
-    std::optional<SceneChange> changeUnderWay() const override { return std::nullopt; }
     int editorOpenings = 0;
 };
 
