@@ -42,10 +42,6 @@ constexpr int32_t kRestartAction = 21;
 constexpr int32_t kPlayHudTag = TagHud;
 constexpr int32_t kPlayInputTag = TagInputLayer;
 
-bool isPlayMode(EditorMode mode) {
-    return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
-}
-
 // The host of a controller made without a scene (a headless one): no screens to open, nothing to
 // draw, no scene to leave.
 class SceneLessHost final : public EditorSceneHost {
@@ -115,7 +111,7 @@ EditorController::EditorController(EditorSceneHost* host, World* world)
     // In a test play the lines show as the play's visibility mask says.
     EditorPropertyLine::testPlayShowsLines = []() -> std::optional<bool> {
         const EditorController* editor = instance;
-        if (editor && isPlayMode(editor->mode())) {
+        if (editor && editorModePlays(editor->mode())) {
             return (editor->playVisibilityMask() & 16u) != 0;
         }
         return std::nullopt;
@@ -289,7 +285,7 @@ void EditorController::update(float dt) {
         groupHooks().update(*this);
     }
     DesktopConfig* config = DesktopConfig::instance();
-    if (!isPlayMode(m_mode)) {
+    if (!editorModePlays(m_mode)) {
         if (m_keyBindingsInForce != 1) {
             if (config) {
                 config->unbindAllActions();
@@ -330,7 +326,7 @@ void EditorController::update(float dt) {
             lines->updateAllLines();
         }
         // The world may have ended the play (a finished validation play, a stopped replay).
-        if (isPlayMode(m_mode)) {
+        if (editorModePlays(m_mode)) {
             m_host->syncRenderCamera(m_world->m_cameraPointX, m_world->m_cameraPointY);
             if (m_mode == EditorMode::TestPlay) {
                 watchFrameRate();
@@ -353,7 +349,7 @@ void EditorController::setMode(EditorMode newMode) {
     m_mode = newMode;
     auto* editorLayer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorSceneHost::kEditorLayerTag));
 
-    if (isPlayMode(old) && newMode != old) {
+    if (editorModePlays(old) && newMode != old) {
         leavePlay();
     }
     if (old == EditorMode::TestPlay && newMode != EditorMode::TestPlay && m_tutorial) {

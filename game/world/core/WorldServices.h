@@ -166,6 +166,11 @@ enum class EditorMode : int32_t {
     ValidationPlay = 4, // the publish step's play-through
 };
 
+// Whether the editor plays its level in the mode: a test play or the publish step's play-through.
+constexpr bool editorModePlays(EditorMode mode) {
+    return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
+}
+
 // What the world asks of the subsystems above it. They install these at start-up; without them
 // the time stop has no tint and freezes every dynamic object, the editor is in no mode, no
 // frame rate has been measured and the sound listener follows the world's camera.
@@ -180,10 +185,7 @@ struct WorldServices {
     // The level editor's mode now; Editing without an editor.
     static EditorMode currentEditorMode() { return editorMode ? editorMode() : EditorMode::Editing; }
     // Whether the level editor plays its level: a test play or the publish step's play-through.
-    static bool editorPlays() {
-        const EditorMode mode = currentEditorMode();
-        return mode == EditorMode::TestPlay || mode == EditorMode::ValidationPlay;
-    }
+    static bool editorPlays() { return editorModePlays(currentEditorMode()); }
     // The number of objects the level editor has selected; without it nothing counts as selected.
     static inline std::function<int32_t()> editorSelectionSize;
     // The object layer the level editor edits; without it every layer counts as the edited one.

@@ -6,7 +6,7 @@ namespace q {
 
 // The game's answers to what the applicable-property rules ask of an object beyond its type and
 // kind: the state its own class keeps (switches and modes of obstacles, fillers, joints, logic
-// objects), the value sources of the current world's signal network and the running level's mode.
+// objects), the value sources of the object's world's signal network and the running level's mode.
 // The object families never include one another, so the answers are gathered here, above them.
 class GamePropertyFacts : public PropertyFacts {
 public:
