@@ -80,8 +80,36 @@ bool PointTakenQuery::ReportFixture(b2Fixture* fixture) {
     return true;
 }
 
-const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
-                                                   const b2Transform& at) {
+void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*takes)(const b2Body& body)) {
+    const std::pair<int32_t, int32_t> changes = proxyChanges(physics);
+    if (stretch != 0 && stretch == m_stretch && changes == m_changes && takes == m_takes) {
+        return;
+    }
+    m_stretch = stretch;
+    m_changes = changes;
+    m_takes = takes;
+    m_proxies.clear();
+    if (changes.first <= 0) {
+        return;
+    }
+    // The tree's nodes lie in one array, which begins with the first node's box (a node begins with
+    // its box); free nodes have height -1 and leaves 0, and the proxy count tells when the last leaf
+    // has been read.
+    const b2BroadPhase& broadPhase = physics.GetContactManager().m_broadPhase;
+    const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
+    for (int32 node = 0, leaves = changes.first; leaves > 0; ++node) {
+        if (nodes[node].height != 0) {
+            continue;
+        }
+        --leaves;
+        b2Fixture* fixture = static_cast<const b2FixtureProxy*>(nodes[node].userData)->fixture;
+        if (!takes || takes(*fixture->GetBody())) {
+            m_proxies.push_back(Proxy{nodes[node].aabb, fixture});
+        }
+    }
+}
+
+b2AABB ShapeOverlapQuery::begin(const b2Shape& shape, const b2Transform& at) {
     bodies.clear();
     m_manyProxies.clear();
     m_shape = &shape;
@@ -93,7 +121,26 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape
         shape.ComputeAABB(&childBox, at, child);
         box.Combine(childBox);
     }
-    world.QueryAABB(this, box);
+    return box;
+}
+
+const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
+                                                   const b2Transform& at) {
+    world.QueryAABB(this, begin(shape, at));
+    m_shape = nullptr;
+    return bodies;
+}
+
+const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, const b2Shape& shape,
+                                                   const b2Transform& at) {
+    // The tree reports a leaf when its box overlaps the query's (the boxes of the nodes above it
+    // hold it, so they overlap too): the same test picks the same proxies out of the list.
+    const b2AABB box = begin(shape, at);
+    for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
+        if (b2TestOverlap(proxy.box, box)) {
+            ReportFixture(proxy.fixture);
+        }
+    }
     m_shape = nullptr;
     return bodies;
 }

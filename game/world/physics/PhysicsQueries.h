@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace q {
@@ -53,6 +54,29 @@ public:
     bool taken = false;
 };
 
+// The fixture proxies of a physics world's broad phase whose bodies a filter takes, each with its box
+// in the tree, read in one pass over the tree's leaves. Within a stretch of time without a step (the
+// world's stillStretch), while the proxy changes stay the same, no proxy has been made, destroyed or
+// given another box, so the list still holds: queries in that time test its few boxes rather than
+// walk the whole tree each.
+class TakenProxies {
+public:
+    struct Proxy {
+        b2AABB box;
+        b2Fixture* fixture;
+    };
+    // Reads the leaves again unless the list was read in the same stretch (not 0) with the same
+    // changes and filter.
+    void refresh(const b2World& physics, uint64_t stretch, bool (*takes)(const b2Body& body));
+    const std::vector<Proxy>& proxies() const { return m_proxies; }
+
+private:
+    std::vector<Proxy> m_proxies;
+    uint64_t m_stretch = 0;
+    std::pair<int32_t, int32_t> m_changes{-1, -1};
+    bool (*m_takes)(const b2Body& body) = nullptr;
+};
+
 // The bodies whose fixtures overlap a shape placed at a transform, sensors included, each once in
 // first-found order. The shape is tested against each candidate fixture with Box2D's overlap test,
 // so the world is left as it was (no body is made for the shape). A query kept from one run to the
@@ -61,6 +85,9 @@ class ShapeOverlapQuery : public b2QueryCallback {
 public:
     // Forgets the last run's bodies and finds those overlapping `shape` at `at` in `world`.
     const std::vector<b2Body*>& run(b2World& world, const b2Shape& shape, const b2Transform& at);
+    // The same bodies among the proxies of the list (which must be current, and taken by `takes`), in
+    // the list's order rather than the tree's.
+    const std::vector<b2Body*>& run(const TakenProxies& proxies, const b2Shape& shape, const b2Transform& at);
     bool ReportFixture(b2Fixture* fixture) override;
 
     std::vector<b2Body*> bodies;
@@ -68,6 +95,9 @@ public:
     bool (*takes)(const b2Body& body) = nullptr;
 
 private:
+    // Starts a run: forgets the last one's bodies and gives the shape's box at the transform.
+    b2AABB begin(const b2Shape& shape, const b2Transform& at);
+
     const b2Shape* m_shape = nullptr;
     b2Transform m_at;
     // The found bodies that have more than one proxy in the tree: only they can be reported twice.
