@@ -7,6 +7,7 @@
 #include <box2d/b2_contact_manager.h>
 
 #include <algorithm>
+#include <cmath>
 
 void ObjectCollectorQuery::clear() {
     found = false;
@@ -109,6 +110,81 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
     }
 }
 
+namespace {
+
+// Whether a query shape (one child) at a transform overlaps a fixture of one child (a circle or a
+// polygon) of a body at its transform, where that is plain without Box2D's distance test: 1 when a
+// point of the fixture lies well inside the query shape, 0 when the fixture's box in the broad phase
+// (which holds its shape, skin included) lies well clear of it, -1 in between, where the distance
+// test decides. "Well" is a margin far above both the distance test's tolerance and the rounding of
+// coordinates as far from the origin as the query, so that the answer is the distance test's.
+int plainOverlap(const b2Shape& query, const b2Transform& at, const b2Fixture& fixture,
+                 const b2Transform& xf) {
+    const b2Shape* other = fixture.GetShape();
+    const b2Shape::Type otherType = other->GetType();
+    if (otherType != b2Shape::e_circle && otherType != b2Shape::e_polygon) {
+        return -1;
+    }
+    // A point of the fixture's shape, and how far round it the shape surely reaches.
+    b2Vec2 point;
+    float reach = 0.0f;
+    if (otherType == b2Shape::e_circle) {
+        const auto* circle = static_cast<const b2CircleShape*>(other);
+        point = b2Mul(xf, circle->m_p);
+        reach = circle->m_radius;
+    } else {
+        const auto* polygon = static_cast<const b2PolygonShape*>(other);
+        if (polygon->m_count < 3) {
+            return -1;
+        }
+        point = b2Mul(xf, polygon->m_vertices[0]);
+    }
+    const b2AABB& box = fixture.GetAABB(0);
+    const float margin = 1.0e-3f * (1.0f + (std::fabs(at.p.x) + std::fabs(at.p.y)) / 100.0f);
+    if (query.GetType() == b2Shape::e_circle) {
+        const auto& circle = static_cast<const b2CircleShape&>(query);
+        const b2Vec2 c = b2Mul(at, circle.m_p);
+        const float r = circle.m_radius;
+        const b2Vec2 d = c - point;
+        const float inside = r + reach - margin;
+        if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
+            return 1;
+        }
+        const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
+        const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
+        const float clear = r + margin;
+        return dx * dx + dy * dy > clear * clear ? 0 : -1;
+    }
+    if (query.GetType() != b2Shape::e_polygon) {
+        return -1;
+    }
+    const auto& polygon = static_cast<const b2PolygonShape&>(query);
+    const b2Vec2 local = b2MulT(at, point);
+    bool within = true;
+    for (int32 i = 0; i < polygon.m_count && within; ++i) {
+        within = b2Dot(polygon.m_normals[i], local - polygon.m_vertices[i]) < -margin;
+    }
+    if (within) {
+        return 1;
+    }
+    const b2Vec2 corners[4] = {
+        b2MulT(at, box.lowerBound), b2MulT(at, b2Vec2(box.upperBound.x, box.lowerBound.y)),
+        b2MulT(at, box.upperBound), b2MulT(at, b2Vec2(box.lowerBound.x, box.upperBound.y))};
+    for (int32 i = 0; i < polygon.m_count; ++i) {
+        bool beyond = true;
+        for (const b2Vec2& corner : corners) {
+            beyond = beyond &&
+                     b2Dot(polygon.m_normals[i], corner - polygon.m_vertices[i]) > polygon.m_radius + margin;
+        }
+        if (beyond) {
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 b2AABB ShapeOverlapQuery::begin(const b2Shape& shape, const b2Transform& at) {
     bodies.clear();
     m_manyProxies.clear();
@@ -156,9 +232,15 @@ bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
         return true;
     }
     const b2Transform& xf = body->GetTransform();
+    const int plain = m_shape->GetChildCount() == 1 && other->GetChildCount() == 1
+                          ? plainOverlap(*m_shape, m_at, *fixture, xf)
+                          : -1;
+    if (plain == 0) {
+        return true;
+    }
     for (int32 i = 0; i < m_shape->GetChildCount(); ++i) {
         for (int32 j = 0; j < other->GetChildCount(); ++j) {
-            if (b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
+            if (plain == 1 || b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
                 bodies.push_back(body);
                 if (manyProxies) {
                     m_manyProxies.push_back(body);

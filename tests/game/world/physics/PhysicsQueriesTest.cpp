@@ -258,6 +258,57 @@ TEST_F(PhysicsQueriesTest, AListOfTakenProxiesIsReadAgainAfterTheBroadPhaseChang
     }
 }
 
+// A shape query decides what is plainly in or out without Box2D's overlap test, which decides only
+// what lies near the edge: its answers must be the overlap test's. A circle and a turned box each
+// sweep past a round and a turned square body in steps of under a millimetre, near the origin and
+// far from it.
+TEST_F(PhysicsQueriesTest, AShapeQueryAnswersAsBox2DsOverlapTest) {
+    b2CircleShape circle;
+    circle.m_radius = 3.0f;
+    b2PolygonShape fan;
+    fan.SetAsBox(1.0f, 2.0f, b2Vec2(0.0f, 2.0f), 0.0f);
+    b2CircleShape round;
+    round.m_radius = 0.5f;
+    round.m_p = b2Vec2(0.1f, 0.0f);
+    b2PolygonShape square;
+    square.SetAsBox(0.5f, 0.5f, b2Vec2(0.0f, 0.1f), 0.3f);
+    const struct {
+        const char* name;
+        const b2Shape* query;
+        float angle;
+        const b2Shape* body;
+    } cases[] = {
+        {"a circle and a round body", &circle, 0.0f, &round},
+        {"a circle and a square body", &circle, 0.0f, &square},
+        {"a turned box and a round body", &fan, 0.7f, &round},
+        {"a turned box and a square body", &fan, 0.7f, &square},
+    };
+    for (const auto& c : cases) {
+        for (float origin : {0.0f, 3000.0f}) {
+            b2World bodies(b2Vec2(0.0f, 0.0f));
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.angle = 0.4f;
+            b2Body* b = bodies.CreateBody(&def);
+            b->CreateFixture(c.body, 1.0f);
+            const b2Transform at(b2Vec2(origin, 1.0f), b2Rot(c.angle));
+            int in = 0;
+            int out = 0;
+            for (int step = 0; step < 6000; ++step) {
+                const float x = origin - 6.0f + 0.0007f * static_cast<float>(step);
+                b->SetTransform(b2Vec2(x, 2.2f), 0.4f);
+                ShapeOverlapQuery query;
+                const bool found = !query.run(bodies, *c.query, at).empty();
+                const bool overlaps = b2TestOverlap(c.query, 0, c.body, 0, at, b->GetTransform());
+                ASSERT_EQ(found, overlaps) << c.name << " at " << x;
+                (overlaps ? in : out) += 1;
+            }
+            EXPECT_GT(in, 0) << c.name;
+            EXPECT_GT(out, 0) << c.name;
+        }
+    }
+}
+
 TEST_F(PhysicsQueriesTest, RayCastsAcceptOnlySolidTypes) {
     Typed scenery(q::ObjectType::Trigger);
     Typed sensorObstacle(q::ObjectType::Obstacle);
