@@ -112,75 +112,126 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
 
 namespace {
 
+// A circle or a polygon of one child placed at a transform, as the plain overlap test below sees it:
+// its points (a circle's centre, a polygon's corners) in the world, and how far round them it
+// reaches (the circle's radius, the polygon's skin).
+struct PlacedShape {
+    const b2PolygonShape* polygon = nullptr;
+    b2Transform at;
+    b2Vec2 points[b2_maxPolygonVertices];
+    int32 count = 0;
+    float reach = 0.0f;
+
+    // False for a shape of another kind (or a polygon without area).
+    bool place(const b2Shape& shape, const b2Transform& transform) {
+        at = transform;
+        if (shape.GetType() == b2Shape::e_circle) {
+            const auto& circle = static_cast<const b2CircleShape&>(shape);
+            points[0] = b2Mul(at, circle.m_p);
+            count = 1;
+            reach = circle.m_radius;
+            return true;
+        }
+        if (shape.GetType() != b2Shape::e_polygon) {
+            return false;
+        }
+        polygon = &static_cast<const b2PolygonShape&>(shape);
+        if (polygon->m_count < 3) {
+            return false;
+        }
+        count = polygon->m_count;
+        for (int32 i = 0; i < count; ++i) {
+            points[i] = b2Mul(at, polygon->m_vertices[i]);
+        }
+        reach = polygon->m_radius;
+        return true;
+    }
+
+    // The least distance of the other's points from this polygon's side `i`, outwards (negative
+    // inside), in this polygon's frame.
+    float sideDistance(int32 i, const PlacedShape& other) const {
+        float least = 3.0e38f;
+        for (int32 k = 0; k < other.count; ++k) {
+            const b2Vec2 local = b2MulT(at, other.points[k]);
+            least = std::min(least, b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]));
+        }
+        return least;
+    }
+
+    // Whether one of the other's points lies deeper than `margin` inside this shape (a circle's
+    // whole disc, a polygon's corners without the skin).
+    bool holdsAPointOf(const PlacedShape& other, float margin) const {
+        for (int32 k = 0; k < other.count; ++k) {
+            if (!polygon) {
+                const float inside = reach + (other.polygon ? 0.0f : other.reach) - margin;
+                const b2Vec2 d = other.points[k] - points[0];
+                if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
+                    return true;
+                }
+                continue;
+            }
+            const b2Vec2 local = b2MulT(at, other.points[k]);
+            bool within = true;
+            for (int32 i = 0; i < polygon->m_count && within; ++i) {
+                within = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin;
+            }
+            if (within) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether one of this polygon's sides has every point of the other (with both reaches) further
+    // than `margin` beyond it.
+    bool sideSeparates(const PlacedShape& other, float margin) const {
+        if (!polygon) {
+            return false;
+        }
+        for (int32 i = 0; i < polygon->m_count; ++i) {
+            if (sideDistance(i, other) > reach + other.reach + margin) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 // Whether a query shape (one child) at a transform overlaps a fixture of one child (a circle or a
 // polygon) of a body at its transform, where that is plain without Box2D's distance test: 1 when a
-// point of the fixture lies well inside the query shape, 0 when the fixture's box in the broad phase
-// (which holds its shape, skin included) lies well clear of it, -1 in between, where the distance
-// test decides. "Well" is a margin far above both the distance test's tolerance and the rounding of
-// coordinates as far from the origin as the query, so that the answer is the distance test's.
+// point of one lies well inside the other, 0 when they lie well apart (a side of a polygon or the
+// fixture's box in the broad phase, which holds its shape, skin included, has the other well beyond
+// it), -1 in between, where the distance test decides. "Well" is a margin far above both the
+// distance test's tolerance and the rounding of coordinates as far from the origin as the query, so
+// that the answer is the distance test's.
 int plainOverlap(const b2Shape& query, const b2Transform& at, const b2Fixture& fixture,
                  const b2Transform& xf) {
-    const b2Shape* other = fixture.GetShape();
-    const b2Shape::Type otherType = other->GetType();
-    if (otherType != b2Shape::e_circle && otherType != b2Shape::e_polygon) {
+    PlacedShape mine;
+    PlacedShape other;
+    if (!mine.place(query, at) || !other.place(*fixture.GetShape(), xf)) {
         return -1;
     }
-    // A point of the fixture's shape, and how far round it the shape surely reaches.
-    b2Vec2 point;
-    float reach = 0.0f;
-    if (otherType == b2Shape::e_circle) {
-        const auto* circle = static_cast<const b2CircleShape*>(other);
-        point = b2Mul(xf, circle->m_p);
-        reach = circle->m_radius;
-    } else {
-        const auto* polygon = static_cast<const b2PolygonShape*>(other);
-        if (polygon->m_count < 3) {
-            return -1;
-        }
-        point = b2Mul(xf, polygon->m_vertices[0]);
-    }
-    const b2AABB& box = fixture.GetAABB(0);
     const float margin = 1.0e-3f * (1.0f + (std::fabs(at.p.x) + std::fabs(at.p.y)) / 100.0f);
-    if (query.GetType() == b2Shape::e_circle) {
-        const auto& circle = static_cast<const b2CircleShape&>(query);
-        const b2Vec2 c = b2Mul(at, circle.m_p);
-        const float r = circle.m_radius;
-        const b2Vec2 d = c - point;
-        const float inside = r + reach - margin;
-        if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
-            return 1;
-        }
-        const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
-        const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
-        const float clear = r + margin;
-        return dx * dx + dy * dy > clear * clear ? 0 : -1;
-    }
-    if (query.GetType() != b2Shape::e_polygon) {
-        return -1;
-    }
-    const auto& polygon = static_cast<const b2PolygonShape&>(query);
-    const b2Vec2 local = b2MulT(at, point);
-    bool within = true;
-    for (int32 i = 0; i < polygon.m_count && within; ++i) {
-        within = b2Dot(polygon.m_normals[i], local - polygon.m_vertices[i]) < -margin;
-    }
-    if (within) {
+    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
         return 1;
     }
-    const b2Vec2 corners[4] = {
-        b2MulT(at, box.lowerBound), b2MulT(at, b2Vec2(box.upperBound.x, box.lowerBound.y)),
-        b2MulT(at, box.upperBound), b2MulT(at, b2Vec2(box.lowerBound.x, box.upperBound.y))};
-    for (int32 i = 0; i < polygon.m_count; ++i) {
-        bool beyond = true;
-        for (const b2Vec2& corner : corners) {
-            beyond = beyond &&
-                     b2Dot(polygon.m_normals[i], corner - polygon.m_vertices[i]) > polygon.m_radius + margin;
-        }
-        if (beyond) {
+    if (!mine.polygon) {
+        // A circle clear of the fixture's box, or of a side of it.
+        const b2AABB& box = fixture.GetAABB(0);
+        const b2Vec2 c = mine.points[0];
+        const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
+        const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
+        const float clear = mine.reach + margin;
+        if (dx * dx + dy * dy > clear * clear) {
             return 0;
         }
+        if (!other.polygon) {
+            const b2Vec2 d = other.points[0] - c;
+            const float apart = mine.reach + other.reach + margin;
+            return b2Dot(d, d) > apart * apart ? 0 : -1;
+        }
     }
-    return -1;
+    return mine.sideSeparates(other, margin) || other.sideSeparates(mine, margin) ? 0 : -1;
 }
 
 } // namespace
@@ -211,19 +262,22 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, 
                                                    const b2Transform& at) {
     // The tree reports a leaf when its box overlaps the query's (the boxes of the nodes above it
     // hold it, so they overlap too): the same test picks the same proxies out of the list.
+    // The list holds only proxies the filter took.
     const b2AABB box = begin(shape, at);
+    m_listed = true;
     for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
         if (b2TestOverlap(proxy.box, box)) {
             ReportFixture(proxy.fixture);
         }
     }
+    m_listed = false;
     m_shape = nullptr;
     return bodies;
 }
 
 bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
     b2Body* body = fixture->GetBody();
-    if (takes && !takes(*body)) {
+    if (takes && !m_listed && !takes(*body)) {
         return true;
     }
     const b2Shape* other = fixture->GetShape();

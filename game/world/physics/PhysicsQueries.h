@@ -100,6 +100,8 @@ private:
 
     const b2Shape* m_shape = nullptr;
     b2Transform m_at;
+    // Whether the proxies come from a list of those the filter took.
+    bool m_listed = false;
     // The found bodies that have more than one proxy in the tree: only they can be reported twice.
     std::vector<const b2Body*> m_manyProxies;
 };
