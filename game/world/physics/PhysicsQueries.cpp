@@ -110,108 +110,90 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
     }
 }
 
-namespace {
-
-// A circle or a polygon of one child placed at a transform, as the plain overlap test below sees it:
-// its points (a circle's centre, a polygon's corners) in the world, and how far round them it
-// reaches (the circle's radius, the polygon's skin).
-struct PlacedShape {
-    const b2PolygonShape* polygon = nullptr;
-    b2Transform at;
-    b2Vec2 points[b2_maxPolygonVertices];
-    int32 count = 0;
-    float reach = 0.0f;
-
-    // False for a shape of another kind (or a polygon without area).
-    bool place(const b2Shape& shape, const b2Transform& transform) {
-        at = transform;
-        if (shape.GetType() == b2Shape::e_circle) {
-            const auto& circle = static_cast<const b2CircleShape&>(shape);
-            points[0] = b2Mul(at, circle.m_p);
-            count = 1;
-            reach = circle.m_radius;
-            return true;
-        }
-        if (shape.GetType() != b2Shape::e_polygon) {
-            return false;
-        }
-        polygon = &static_cast<const b2PolygonShape&>(shape);
-        if (polygon->m_count < 3) {
-            return false;
-        }
-        count = polygon->m_count;
-        for (int32 i = 0; i < count; ++i) {
-            points[i] = b2Mul(at, polygon->m_vertices[i]);
-        }
-        reach = polygon->m_radius;
+bool PlacedShape::place(const b2Shape& shape, const b2Transform& transform) {
+    polygon = nullptr;
+    at = transform;
+    if (shape.GetType() == b2Shape::e_circle) {
+        const auto& circle = static_cast<const b2CircleShape&>(shape);
+        points[0] = b2Mul(at, circle.m_p);
+        count = 1;
+        reach = circle.m_radius;
         return true;
     }
-
-    // The least distance of the other's points from this polygon's side `i`, outwards (negative
-    // inside), in this polygon's frame.
-    float sideDistance(int32 i, const PlacedShape& other) const {
-        float least = 3.0e38f;
-        for (int32 k = 0; k < other.count; ++k) {
-            const b2Vec2 local = b2MulT(at, other.points[k]);
-            least = std::min(least, b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]));
-        }
-        return least;
-    }
-
-    // Whether one of the other's points lies deeper than `margin` inside this shape (a circle's
-    // whole disc, a polygon's corners without the skin).
-    bool holdsAPointOf(const PlacedShape& other, float margin) const {
-        for (int32 k = 0; k < other.count; ++k) {
-            if (!polygon) {
-                const float inside = reach + (other.polygon ? 0.0f : other.reach) - margin;
-                const b2Vec2 d = other.points[k] - points[0];
-                if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
-                    return true;
-                }
-                continue;
-            }
-            const b2Vec2 local = b2MulT(at, other.points[k]);
-            bool within = true;
-            for (int32 i = 0; i < polygon->m_count && within; ++i) {
-                within = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin;
-            }
-            if (within) {
-                return true;
-            }
-        }
+    count = 0;
+    if (shape.GetType() != b2Shape::e_polygon) {
         return false;
     }
+    polygon = &static_cast<const b2PolygonShape&>(shape);
+    if (polygon->m_count < 3) {
+        polygon = nullptr;
+        return false;
+    }
+    count = polygon->m_count;
+    for (int32 i = 0; i < count; ++i) {
+        points[i] = b2Mul(at, polygon->m_vertices[i]);
+    }
+    reach = polygon->m_radius;
+    return true;
+}
 
-    // Whether one of this polygon's sides has every point of the other (with both reaches) further
-    // than `margin` beyond it.
-    bool sideSeparates(const PlacedShape& other, float margin) const {
+float PlacedShape::sideDistance(int32 i, const PlacedShape& other) const {
+    float least = 3.0e38f;
+    for (int32 k = 0; k < other.count; ++k) {
+        const b2Vec2 local = b2MulT(at, other.points[k]);
+        least = std::min(least, b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]));
+    }
+    return least;
+}
+
+bool PlacedShape::holdsAPointOf(const PlacedShape& other, float margin) const {
+    for (int32 k = 0; k < other.count; ++k) {
         if (!polygon) {
-            return false;
-        }
-        for (int32 i = 0; i < polygon->m_count; ++i) {
-            if (sideDistance(i, other) > reach + other.reach + margin) {
+            const float inside = reach + (other.polygon ? 0.0f : other.reach) - margin;
+            const b2Vec2 d = other.points[k] - points[0];
+            if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
                 return true;
             }
+            continue;
         }
+        const b2Vec2 local = b2MulT(at, other.points[k]);
+        bool within = true;
+        for (int32 i = 0; i < polygon->m_count && within; ++i) {
+            within = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin;
+        }
+        if (within) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlacedShape::sideSeparates(const PlacedShape& other, float margin) const {
+    if (!polygon) {
         return false;
     }
-};
+    for (int32 i = 0; i < polygon->m_count; ++i) {
+        if (sideDistance(i, other) > reach + other.reach + margin) {
+            return true;
+        }
+    }
+    return false;
+}
 
-// Whether a query shape (one child) at a transform overlaps a fixture of one child (a circle or a
-// polygon) of a body at its transform, where that is plain without Box2D's distance test: 1 when a
-// point of one lies well inside the other, 0 when they lie well apart (a side of a polygon or the
-// fixture's box in the broad phase, which holds its shape, skin included, has the other well beyond
-// it), -1 in between, where the distance test decides. "Well" is a margin far above both the
-// distance test's tolerance and the rounding of coordinates as far from the origin as the query, so
-// that the answer is the distance test's.
-int plainOverlap(const b2Shape& query, const b2Transform& at, const b2Fixture& fixture,
-                 const b2Transform& xf) {
-    PlacedShape mine;
+namespace {
+
+// Whether a query shape placed as `mine` overlaps a fixture of one child (a circle or a polygon) of a
+// body at its transform, where that is plain without Box2D's distance test: 1 when a point of one
+// lies well inside the other, 0 when they lie well apart (a side of a polygon or the fixture's box in
+// the broad phase, which holds its shape, skin included, has the other well beyond it), -1 in
+// between, where the distance test decides. "Well" is the margin, far above both the distance test's
+// tolerance and the rounding of coordinates as far from the origin as the query, so that the answer
+// is the distance test's.
+int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture, const b2Transform& xf) {
     PlacedShape other;
-    if (!mine.place(query, at) || !other.place(*fixture.GetShape(), xf)) {
+    if (!other.place(*fixture.GetShape(), xf)) {
         return -1;
     }
-    const float margin = 1.0e-3f * (1.0f + (std::fabs(at.p.x) + std::fabs(at.p.y)) / 100.0f);
     if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
         return 1;
     }
@@ -241,6 +223,8 @@ b2AABB ShapeOverlapQuery::begin(const b2Shape& shape, const b2Transform& at) {
     m_manyProxies.clear();
     m_shape = &shape;
     m_at = at;
+    m_placed = shape.GetChildCount() == 1 && m_queryShape.place(shape, at);
+    m_margin = 1.0e-3f * (1.0f + (std::fabs(at.p.x) + std::fabs(at.p.y)) / 100.0f);
     b2AABB box;
     shape.ComputeAABB(&box, at, 0);
     for (int32 child = 1; child < shape.GetChildCount(); ++child) {
@@ -286,9 +270,8 @@ bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
         return true;
     }
     const b2Transform& xf = body->GetTransform();
-    const int plain = m_shape->GetChildCount() == 1 && other->GetChildCount() == 1
-                          ? plainOverlap(*m_shape, m_at, *fixture, xf)
-                          : -1;
+    const int plain =
+        m_placed && other->GetChildCount() == 1 ? plainOverlap(m_queryShape, m_margin, *fixture, xf) : -1;
     if (plain == 0) {
         return true;
     }

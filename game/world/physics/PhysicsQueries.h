@@ -77,6 +77,29 @@ private:
     bool (*m_takes)(const b2Body& body) = nullptr;
 };
 
+// A circle or a polygon of one child placed at a transform, as a shape query's plain overlap test
+// sees it: its points (a circle's centre, a polygon's corners) in the world, and how far round them
+// it reaches (the circle's radius, the polygon's skin).
+struct PlacedShape {
+    // False for a shape of another kind (or a polygon without area).
+    bool place(const b2Shape& shape, const b2Transform& transform);
+    // The least distance of the other's points from this polygon's side `i`, outwards (negative
+    // inside), in this polygon's frame.
+    float sideDistance(int32 i, const PlacedShape& other) const;
+    // Whether one of the other's points lies deeper than `margin` inside this shape (a circle's
+    // whole disc, a polygon's corners without the skin).
+    bool holdsAPointOf(const PlacedShape& other, float margin) const;
+    // Whether one of this polygon's sides has every point of the other (with both reaches) further
+    // than `margin` beyond it.
+    bool sideSeparates(const PlacedShape& other, float margin) const;
+
+    const b2PolygonShape* polygon = nullptr;
+    b2Transform at;
+    b2Vec2 points[b2_maxPolygonVertices];
+    int32 count = 0;
+    float reach = 0.0f;
+};
+
 // The bodies whose fixtures overlap a shape placed at a transform, sensors included, each once in
 // first-found order. The shape is tested against each candidate fixture with Box2D's overlap test,
 // so the world is left as it was (no body is made for the shape). A query kept from one run to the
@@ -102,6 +125,11 @@ private:
     b2Transform m_at;
     // Whether the proxies come from a list of those the filter took.
     bool m_listed = false;
+    // The query's shape placed for the plain overlap test (when it is a circle or a polygon), and
+    // the test's margin.
+    PlacedShape m_queryShape;
+    bool m_placed = false;
+    float m_margin = 0.0f;
     // The found bodies that have more than one proxy in the tree: only they can be reported twice.
     std::vector<const b2Body*> m_manyProxies;
 };
