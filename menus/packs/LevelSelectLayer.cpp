@@ -340,7 +340,8 @@ void LevelSelectLayer::linkCards() {
         rememberedLevelSlot = -1;
     }
     const auto count = static_cast<int32_t>(m_cards.size());
-    const auto link = [this](int32_t from, int32_t to, int32_t forward, int32_t backward) {
+    const auto link = [this](int32_t from, int32_t to, engine::PadButton forward,
+                             engine::PadButton backward) {
         LevelSelectMonitor* a = card(from);
         LevelSelectMonitor* b = card(to);
         if (a && b) {
@@ -719,24 +720,24 @@ void LevelSelectLayer::onScroll(float x, float, int kind) {
     }
 }
 
-void LevelSelectLayer::onButtonDown(int player, int button) {
+void LevelSelectLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
     switch (button) {
-    case 5:
+    case engine::PadButton::B:
         onSystemKey(1);
         return;
-    case 7:
+    case engine::PadButton::Y:
         startSocialSlide();
         return;
-    case 13:
+    case engine::PadButton::LeftShoulder:
         if (m_currentGroup > 0) {
             selectFocusSound();
         }
         updateGroupPage(m_currentGroup - 1);
         return;
-    case 14:
+    case engine::PadButton::RightShoulder:
         if (m_currentGroup < groupCount() - 1) {
             selectFocusSound();
         }
@@ -775,7 +776,7 @@ void LevelSelectLayer::onSystemKey(int code) {
     }
 }
 
-void LevelSelectLayer::onPadItemActivated(int tag, int) {
+void LevelSelectLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (locked) {
         return;
     }

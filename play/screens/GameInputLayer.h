@@ -31,8 +31,8 @@ public:
     void onPlayerActivity();
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onAxisMoved(int player, int axis, float x, float y) override;
 
     World* world() const { return m_world; }
@@ -59,8 +59,9 @@ inline bool isFly(PadButton button) {
     return button == PadButton::A || button == PadButton::LeftShoulder || button == PadButton::RightShoulder;
 }
 // Code 17 pauses as well, though no controller or bound key sends it.
+constexpr PadButton kUnsentPause = engine::padButton(17);
 inline bool isPause(PadButton button) {
-    return button == PadButton::B || button == PadButton::Start || engine::padCode(button) == 17;
+    return button == PadButton::B || button == PadButton::Start || button == kUnsentPause;
 }
 constexpr PadButton kRestart = PadButton::X;
 } // namespace game_buttons

@@ -398,7 +398,7 @@ TEST_F(LoadingSceneGlTest, ALayerWithContentHoldsTwoAndAHalfSecondsUnlessCutShor
         if (std::string(cut) == "touch")
             loading->loadingLayer()->onTouchBegan(nullptr, nullptr);
         if (std::string(cut) == "button")
-            loading->loadingLayer()->onButtonDown(0, 7);
+            loading->loadingLayer()->onButtonDown(0, engine::PadButton::Y);
         int frames = 0;
         while (!loading->replaced() && frames < 400) {
             step(100);
@@ -810,7 +810,7 @@ TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuI
         int32_t kind; // of the input event
         int32_t code;
     } backs[] = {
-        {"pad B and Escape", engine::InputEvent::kController, LoadingLayer::kBackButton},
+        {"pad B and Escape", engine::InputEvent::kController, engine::padCode(LoadingLayer::kBackButton)},
         {"the system's back key", engine::InputEvent::kSystem, engine::InputEvent::kBack},
     };
     int32_t id = 1000030;
