@@ -13,8 +13,8 @@ class World;
 extern std::array<int32_t, 4> inputPlayerMap;
 
 // The game scene's child (z 1, tag 1) that turns the input events of the keypad dispatcher into the
-// world's input table during play: buttons and sticks steer and fly, triggers fly, button 5 (and 12,
-// 17) pauses, button 6 restarts, and the first fly input ends the ready state. Keys reach it as
+// world's input table during play: buttons and sticks steer and fly, triggers fly, B (and Start, and
+// code 17) pauses, X restarts, and the first fly input ends the ready state. Keys reach it as
 // button events through the key bindings the game scene applies.
 //
 // Input table columns are the players' positions in the world's player list (World::indexOfPlayer);
