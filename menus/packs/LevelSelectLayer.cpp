@@ -91,7 +91,7 @@ const XmlNode* selectPackNode(int32_t packId, bool coop) {
 
 } // namespace
 
-LevelSelectLayer* LevelSelectLayer::create(World* world, int32_t packId, int32_t requestedGroup,
+LevelSelectLayer* LevelSelectLayer::create(World* world, int32_t packId, TimeOfDay requestedGroup,
                                            const GameSetup& setup) {
     return engine::initAndAutorelease(new LevelSelectLayer(), [&](LevelSelectLayer* layer) {
         layer->m_world = world;
@@ -138,7 +138,7 @@ engine::Node* LevelSelectLayer::groupNode(int32_t group) const {
     return m_groups[static_cast<size_t>(group)];
 }
 
-bool LevelSelectLayer::initWith(int32_t packId, int32_t requestedGroup, const GameSetup& setup) {
+bool LevelSelectLayer::initWith(int32_t packId, TimeOfDay requestedGroup, const GameSetup& setup) {
     if (!Layer::init()) {
         return false;
     }
@@ -212,7 +212,7 @@ bool LevelSelectLayer::initWith(int32_t packId, int32_t requestedGroup, const Ga
     return true;
 }
 
-int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
+int32_t LevelSelectLayer::initialGroup(TimeOfDay requestedGroup) const {
     const bool coop = m_setup.coop;
     if (isStoryExtraPack(m_packId)) {
         return 0;
@@ -226,8 +226,8 @@ int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
     } else {
         timeOfDay = timeOfDayFrom(save.unlockedStages(m_packId, coop));
     }
-    if (requestedGroup >= 0) {
-        timeOfDay = timeOfDayFrom(requestedGroup);
+    if (requestedGroup >= TimeOfDay::Dawn) {
+        timeOfDay = requestedGroup;
     } else if (levelCountInGroup(m_packId, timeOfDay, coop) < 1) {
         timeOfDay = lastTimeOfDayOfPack(m_packId, coop);
     }

@@ -58,7 +58,9 @@ public:
     // group the screen opens on.
     static inline int32_t rememberedLevelSlot = -1;
 
-    static LevelSelectLayer* create(World* world, int32_t packId, int32_t requestedGroup,
+    // The screen opens on the group of the requested time of day; None (or a number before dawn) lets
+    // it choose.
+    static LevelSelectLayer* create(World* world, int32_t packId, TimeOfDay requestedGroup,
                                     const GameSetup& setup);
     ~LevelSelectLayer() override;
 
@@ -116,8 +118,8 @@ public:
 
 private:
     LevelSelectLayer() = default;
-    bool initWith(int32_t packId, int32_t requestedGroup, const GameSetup& setup);
-    int32_t initialGroup(int32_t requestedGroup) const;
+    bool initWith(int32_t packId, TimeOfDay requestedGroup, const GameSetup& setup);
+    int32_t initialGroup(TimeOfDay requestedGroup) const;
     void buildGroups();
     void buildThumbnails();
     void linkCards();

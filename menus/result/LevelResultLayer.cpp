@@ -197,8 +197,8 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     switch (to.kind) {
     case SceneKind::LevelSelect:
     case SceneKind::OnlineLevelList:
-        scene = SceneRouter::installed().goToList(world, to.kind, to.index, to.secondIndex, to.setup, true,
-                                                  false);
+        scene =
+            SceneRouter::installed().goToList(world, to.kind, to.index, to.timeOfDay, to.setup, true, false);
         break;
     case SceneKind::Community:
         scene = SceneRouter::installed().goToCommunity(world, to.index, true, false);
@@ -1388,7 +1388,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     } else {
         clearItems();
         to.kind = SceneKind::LevelSelect;
-        to.secondIndex = numberOf(timeOfDayOfLevel(level));
+        to.timeOfDay = timeOfDayOfLevel(level);
     }
     go(to);
 }

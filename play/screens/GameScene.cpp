@@ -261,8 +261,7 @@ void GameScene::goToMainMenu() {
 }
 
 void GameScene::goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay, const GameSetup& setup) {
-    leaveFor(
-        SceneRouter::installed().goToList(m_world, target, packId, numberOf(timeOfDay), setup, true, false));
+    leaveFor(SceneRouter::installed().goToList(m_world, target, packId, timeOfDay, setup, true, false));
 }
 
 void GameScene::goToLoadingTarget(SceneKind target, const GameSetup& setup) {

@@ -39,7 +39,7 @@ protected:
         world.reset();
     }
     LevelSelectLayer* open(int32_t pack, int32_t group = -1, GameSetup setup = GameSetup()) {
-        LevelSelectLayer* layer = LevelSelectLayer::create(world.get(), pack, group, setup);
+        LevelSelectLayer* layer = LevelSelectLayer::create(world.get(), pack, timeOfDayFrom(group), setup);
         EXPECT_NE(layer, nullptr);
         if (layer)
             scene->addChildWithZAndTag(layer, 1, 14);

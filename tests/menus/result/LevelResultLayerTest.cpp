@@ -435,7 +435,7 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
     EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     EXPECT_EQ(roads[0].setup.packId, 0);
     EXPECT_EQ(roads[0].setup.levelIndex, 2) << "level 3 is the third of its pack";
-    EXPECT_EQ(roads[0].secondIndex, 0) << "at dawn";
+    EXPECT_EQ(roads[0].timeOfDay, TimeOfDay::Dawn);
 }
 
 TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) {
