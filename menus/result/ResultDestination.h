@@ -1,6 +1,6 @@
 #pragma once
 
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 #include "play/screens/SceneRouter.h"
 #include "services/start/GameSetup.h"
 
