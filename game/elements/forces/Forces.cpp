@@ -88,6 +88,10 @@ bool isPushable(const GameObject& object) {
 namespace {
 // Whether the body is the own body of a pushable object.
 bool isPushableBody(const b2Body& body) {
+    // No kind of object is pushed on a static body: told from the body alone, before its object is read.
+    if (body.GetType() == b2_staticBody) {
+        return false;
+    }
     const GameObject* object = objectOfBody(&body);
     return object && object->body() == &body && isPushable(*object);
 }

@@ -104,8 +104,11 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
         }
         --leaves;
         b2Fixture* fixture = static_cast<const b2FixtureProxy*>(nodes[node].userData)->fixture;
-        if (!takes || takes(*fixture->GetBody())) {
-            m_proxies.push_back(Proxy{nodes[node].aabb, fixture});
+        b2Body* body = fixture->GetBody();
+        if (!takes || takes(*body)) {
+            const bool manyProxies =
+                body->GetFixtureList()->GetNext() != nullptr || fixture->GetShape()->GetChildCount() > 1;
+            m_proxies.push_back(Proxy{nodes[node].aabb, fixture, body, manyProxies});
         }
     }
 }
@@ -146,22 +149,25 @@ float PlacedShape::sideDistance(int32 i, const PlacedShape& other) const {
     return least;
 }
 
+bool PlacedShape::holdsPoint(const b2Vec2& point, float pointReach, float margin) const {
+    if (!polygon) {
+        const float inside = reach + pointReach - margin;
+        const b2Vec2 d = point - points[0];
+        return inside > 0.0f && b2Dot(d, d) < inside * inside;
+    }
+    const b2Vec2 local = b2MulT(at, point);
+    for (int32 i = 0; i < polygon->m_count; ++i) {
+        if (!(b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PlacedShape::holdsAPointOf(const PlacedShape& other, float margin) const {
+    const float pointReach = other.polygon ? 0.0f : other.reach;
     for (int32 k = 0; k < other.count; ++k) {
-        if (!polygon) {
-            const float inside = reach + (other.polygon ? 0.0f : other.reach) - margin;
-            const b2Vec2 d = other.points[k] - points[0];
-            if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
-                return true;
-            }
-            continue;
-        }
-        const b2Vec2 local = b2MulT(at, other.points[k]);
-        bool within = true;
-        for (int32 i = 0; i < polygon->m_count && within; ++i) {
-            within = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin;
-        }
-        if (within) {
+        if (holdsPoint(other.points[k], pointReach, margin)) {
             return true;
         }
     }
@@ -190,15 +196,18 @@ namespace {
 // tolerance and the rounding of coordinates as far from the origin as the query, so that the answer
 // is the distance test's.
 int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture, const b2Transform& xf) {
-    PlacedShape other;
-    if (!other.place(*fixture.GetShape(), xf)) {
+    const b2Shape& shape = *fixture.GetShape();
+    const bool placeable =
+        shape.GetType() == b2Shape::e_circle ||
+        (shape.GetType() == b2Shape::e_polygon && static_cast<const b2PolygonShape&>(shape).m_count >= 3);
+    if (!placeable) {
         return -1;
     }
-    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
-        return 1;
-    }
     if (!mine.polygon) {
-        // A circle clear of the fixture's box, or of a side of it.
+        // A circle clear of the fixture's box: the box holds every point of the fixture, so none of
+        // them lies inside the circle and the circle's centre lies outside the fixture. Told before
+        // the fixture's points are placed, which most of the bodies a circle's box takes in never
+        // need.
         const b2AABB& box = fixture.GetAABB(0);
         const b2Vec2 c = mine.points[0];
         const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
@@ -207,6 +216,27 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
         if (dx * dx + dy * dy > clear * clear) {
             return 0;
         }
+    }
+    if (shape.GetType() == b2Shape::e_polygon) {
+        // A point inside the polygon (the mean of its corners, as it is convex) deep inside this shape
+        // settles the overlap with one point placed rather than every corner.
+        const auto& polygon = static_cast<const b2PolygonShape&>(shape);
+        b2Vec2 sum = b2Vec2_zero;
+        for (int32 i = 0; i < polygon.m_count; ++i) {
+            sum += polygon.m_vertices[i];
+        }
+        if (mine.holdsPoint(b2Mul(xf, (1.0f / static_cast<float>(polygon.m_count)) * sum), 0.0f, margin)) {
+            return 1;
+        }
+    }
+    PlacedShape other;
+    other.place(shape, xf);
+    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
+        return 1;
+    }
+    if (!mine.polygon) {
+        // A circle clear of a side of the fixture.
+        const b2Vec2 c = mine.points[0];
         if (!other.polygon) {
             const b2Vec2 d = other.points[0] - c;
             const float apart = mine.reach + other.reach + margin;
@@ -248,32 +278,35 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, 
     // hold it, so they overlap too): the same test picks the same proxies out of the list.
     // The list holds only proxies the filter took.
     const b2AABB box = begin(shape, at);
-    m_listed = true;
     for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
         if (b2TestOverlap(proxy.box, box)) {
-            ReportFixture(proxy.fixture);
+            test(proxy.fixture, proxy.body, proxy.manyProxies);
         }
     }
-    m_listed = false;
     m_shape = nullptr;
     return bodies;
 }
 
 bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
     b2Body* body = fixture->GetBody();
-    if (takes && !m_listed && !takes(*body)) {
+    if (takes && !takes(*body)) {
         return true;
     }
+    test(fixture, body,
+         body->GetFixtureList()->GetNext() != nullptr || fixture->GetShape()->GetChildCount() > 1);
+    return true;
+}
+
+void ShapeOverlapQuery::test(b2Fixture* fixture, b2Body* body, bool manyProxies) {
     const b2Shape* other = fixture->GetShape();
-    const bool manyProxies = body->GetFixtureList()->GetNext() != nullptr || other->GetChildCount() > 1;
     if (manyProxies && std::find(m_manyProxies.begin(), m_manyProxies.end(), body) != m_manyProxies.end()) {
-        return true;
+        return;
     }
     const b2Transform& xf = body->GetTransform();
     const int plain =
         m_placed && other->GetChildCount() == 1 ? plainOverlap(m_queryShape, m_margin, *fixture, xf) : -1;
     if (plain == 0) {
-        return true;
+        return;
     }
     for (int32 i = 0; i < m_shape->GetChildCount(); ++i) {
         for (int32 j = 0; j < other->GetChildCount(); ++j) {
@@ -282,11 +315,10 @@ bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
                 if (manyProxies) {
                     m_manyProxies.push_back(body);
                 }
-                return true;
+                return;
             }
         }
     }
-    return true;
 }
 
 void BodySetQuery::add(q::GameObject* object) {

@@ -64,6 +64,10 @@ public:
     struct Proxy {
         b2AABB box;
         b2Fixture* fixture;
+        b2Body* body;
+        // Whether the body has more than one proxy in the tree (more fixtures, or a shape of more
+        // children), so that a query may meet it twice.
+        bool manyProxies;
     };
     // Reads the leaves again unless the list was read in the same stretch (not 0) with the same
     // changes and filter.
@@ -86,6 +90,9 @@ struct PlacedShape {
     // The least distance of the other's points from this polygon's side `i`, outwards (negative
     // inside), in this polygon's frame.
     float sideDistance(int32 i, const PlacedShape& other) const;
+    // Whether a point, or a disc of `pointReach` round it, lies deeper than `margin` inside this shape
+    // (a circle's whole disc, a polygon's corners without the skin).
+    bool holdsPoint(const b2Vec2& point, float pointReach, float margin) const;
     // Whether one of the other's points lies deeper than `margin` inside this shape (a circle's
     // whole disc, a polygon's corners without the skin).
     bool holdsAPointOf(const PlacedShape& other, float margin) const;
@@ -120,11 +127,11 @@ public:
 private:
     // Starts a run: forgets the last one's bodies and gives the shape's box at the transform.
     b2AABB begin(const b2Shape& shape, const b2Transform& at);
+    // Tests a fixture of a body the filter took, and keeps the body when they overlap.
+    void test(b2Fixture* fixture, b2Body* body, bool manyProxies);
 
     const b2Shape* m_shape = nullptr;
     b2Transform m_at;
-    // Whether the proxies come from a list of those the filter took.
-    bool m_listed = false;
     // The query's shape placed for the plain overlap test (when it is a circle or a polygon), and
     // the test's margin.
     PlacedShape m_queryShape;

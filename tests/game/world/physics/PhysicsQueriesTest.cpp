@@ -272,6 +272,12 @@ TEST_F(PhysicsQueriesTest, AShapeQueryAnswersAsBox2DsOverlapTest) {
     round.m_p = b2Vec2(0.1f, 0.0f);
     b2PolygonShape square;
     square.SetAsBox(0.5f, 0.5f, b2Vec2(0.0f, 0.1f), 0.3f);
+    // Crosses the circle with every corner outside it.
+    b2PolygonShape plank;
+    plank.SetAsBox(3.5f, 0.2f, b2Vec2(0.0f, -1.0f), -0.4f);
+    // Far from its body's origin.
+    b2PolygonShape aside;
+    aside.SetAsBox(0.4f, 0.4f, b2Vec2(-2.763f, 1.168f), 0.0f);
     const struct {
         const char* name;
         const b2Shape* query;
@@ -282,6 +288,10 @@ TEST_F(PhysicsQueriesTest, AShapeQueryAnswersAsBox2DsOverlapTest) {
         {"a circle and a square body", &circle, 0.0f, &square},
         {"a turned box and a round body", &fan, 0.7f, &round},
         {"a turned box and a square body", &fan, 0.7f, &square},
+        {"a circle and a plank", &circle, 0.0f, &plank},
+        {"a turned box and a plank", &fan, 0.7f, &plank},
+        {"a circle and a square aside its body", &circle, 0.0f, &aside},
+        {"a turned box and a square aside its body", &fan, 0.7f, &aside},
     };
     for (const auto& c : cases) {
         for (float origin : {0.0f, 3000.0f}) {
@@ -294,8 +304,8 @@ TEST_F(PhysicsQueriesTest, AShapeQueryAnswersAsBox2DsOverlapTest) {
             const b2Transform at(b2Vec2(origin, 1.0f), b2Rot(c.angle));
             int in = 0;
             int out = 0;
-            for (int step = 0; step < 6000; ++step) {
-                const float x = origin - 6.0f + 0.0007f * static_cast<float>(step);
+            for (int step = 0; step < 15000; ++step) {
+                const float x = origin - 8.0f + 0.0007f * static_cast<float>(step);
                 b->SetTransform(b2Vec2(x, 2.2f), 0.4f);
                 ShapeOverlapQuery query;
                 const bool found = !query.run(bodies, *c.query, at).empty();
