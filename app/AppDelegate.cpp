@@ -268,6 +268,11 @@ bool AppDelegate::onLaunchFinished() {
     hooks.localizedFontFile = [] { return std::string(localizedFontFile()); };
     // A focus move in a menu plays the game's focus cue.
     hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
+    // Popups dim in the colour of the running level's time of day (the night's without a level).
+    hooks.timeOfDay = [] {
+        const World* world = World::instance();
+        return world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::None;
+    };
     // Toolkit screens (the message popup) read their documents as every screen of the game does.
     hooks.loadLayoutFile = [](const std::string& name, engine::Object* owner) {
         return loadLayoutFile(name, owner);

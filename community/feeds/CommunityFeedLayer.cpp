@@ -100,8 +100,8 @@ bool CommunityFeedLayer::init() {
     swallowsTouches = false;
     setTouchEnabled(true);
     m_feedMode = communityContent().feedTab;
-    if (m_feedMode < 0 || m_feedMode > 2) {
-        m_feedMode = communityfeed::kModeSingle;
+    if (!isKnown(m_feedMode)) {
+        m_feedMode = GameMode::SinglePlayer;
     }
     buildClones();
     buildSearch();
@@ -183,7 +183,7 @@ void CommunityFeedLayer::buildTabs() {
     showHighlights(m_feedMode);
 }
 
-void CommunityFeedLayer::showHighlights(int32_t mode) {
+void CommunityFeedLayer::showHighlights(GameMode mode) {
     const int32_t shown = communityfeed::tabOfMode(mode);
     for (int32_t i = 0; i < 3; ++i) {
         if (m_highlights[i]) {
@@ -275,15 +275,15 @@ void CommunityFeedLayer::searchPressed(engine::Object*) {
 }
 
 void CommunityFeedLayer::showSPPressed(engine::Object*) {
-    switchMode(communityfeed::kModeSingle);
+    switchMode(GameMode::SinglePlayer);
 }
 
 void CommunityFeedLayer::showCOOPPressed(engine::Object*) {
-    switchMode(communityfeed::kModeCoop);
+    switchMode(GameMode::Coop);
 }
 
 void CommunityFeedLayer::showMPPressed(engine::Object*) {
-    switchMode(communityfeed::kModeMulti);
+    switchMode(GameMode::Multiplayer);
 }
 
 void CommunityFeedLayer::leaderboardsPressed(engine::Object*) {
@@ -303,7 +303,7 @@ void CommunityFeedLayer::newsPressed(engine::Object*) {
     }
 }
 
-void CommunityFeedLayer::switchMode(int32_t mode) {
+void CommunityFeedLayer::switchMode(GameMode mode) {
     if (m_switchPending || !m_listShown || m_feedMode == mode || menuAnimationDirection() != kIdle) {
         return;
     }
@@ -348,7 +348,7 @@ void CommunityFeedLayer::update(float dt) {
     if (!m_feedsRequested) {
         m_feedsRequested = true;
         if (!m_leaving) {
-            communityClient().requestFeeds(this, gameModeFrom(m_feedMode));
+            communityClient().requestFeeds(this, m_feedMode);
         }
         m_listShown = false;
     }
@@ -401,16 +401,16 @@ void CommunityFeedLayer::stepModeSwitch() {
     if (!m_switchPending || menuAnimationDirection() != kIdle) {
         return;
     }
-    if (m_requestedMode == -1 || (m_requestedMode == m_feedMode && !m_reloadRequested)) {
+    if (!m_requestedMode || (*m_requestedMode == m_feedMode && !m_reloadRequested)) {
         m_switchPending = false;
     } else {
-        m_feedMode = m_requestedMode;
+        m_feedMode = *m_requestedMode;
         communityContent().feedTab = m_feedMode;
         m_feedsRequested = false;
         m_switchPending = false;
         startMenuAnimation(0.0f, kIn);
     }
-    m_requestedMode = -1;
+    m_requestedMode.reset();
     m_reloadRequested = false;
 }
 
@@ -483,8 +483,8 @@ void CommunityFeedLayer::onFeedsReceived(const std::vector<OnlineFeed>& received
     std::vector<OnlineFeed> feeds(received.begin(), received.end());
     const CommunityProgress& progress = communityContent().communityProgress();
     std::vector<std::string> recent;
-    progress.recentLevelShortIds(gameModeFrom(m_feedMode), recent);
-    communityfeed::filterFeeds(feeds, !recent.empty(), progress.hasLikedLevels(gameModeFrom(m_feedMode)));
+    progress.recentLevelShortIds(m_feedMode, recent);
+    communityfeed::filterFeeds(feeds, !recent.empty(), progress.hasLikedLevels(m_feedMode));
     layoutCards(feeds);
     if (!m_leaderboardsPending) {
         m_scrollTargetX = 0.0f;

@@ -6,12 +6,14 @@
 #include "menus/social/SocialMenuOpener.h"
 #include "online/service/OnlineFeed.h"
 #include "online/service/ServerCallbackListener.h"
+#include "services/levels/GameMode.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +74,10 @@ public:
     void newsPressed(engine::Object* sender = nullptr);
     void onErrorPopupClosed(engine::Object* sender, uint32_t event);
 
-    // Switches to the mode (0 single player, 1 multiplayer, 2 co-op) through the slide out and in;
+    // Switches to the mode through the slide out and in;
     // ignored while a switch is pending, before the list is shown, for the mode shown and while
     // the screen slides.
-    void switchMode(int32_t mode);
+    void switchMode(GameMode mode);
     void openFeed(const OnlineFeed& feed);
     void requestReload() { m_reloadRequested = true; }
     // Lays the feeds out as cards (the reply's feeds after filtering).
@@ -111,8 +113,8 @@ public:
     engine::Node* searchNode() const { return m_searchNode; }
     engine::Node* newsNode() const { return m_newsNode; }
     engine::Node* clonesNode() const { return m_clonesNode; }
-    int32_t feedMode() const { return m_feedMode; }
-    int32_t requestedMode() const { return m_requestedMode; }
+    GameMode feedMode() const { return m_feedMode; }
+    std::optional<GameMode> requestedMode() const { return m_requestedMode; }
     bool switchPending() const { return m_switchPending; }
     bool listShown() const { return m_listShown; }
     bool started() const { return m_started; }
@@ -138,7 +140,7 @@ private:
     void buildScrollView();
     void buildTabs();
     void updateNews();
-    void showHighlights(int32_t mode);
+    void showHighlights(GameMode mode);
     void raiseTab(engine::Node* tab);
     void linkItems();
     void focusNearestCard(float x, float y);
@@ -159,8 +161,8 @@ private:
     bool m_listShown = false;
     bool m_started = false;
     bool m_connectionAvailable = false;
-    int32_t m_feedMode = 0;
-    int32_t m_requestedMode = -1;
+    GameMode m_feedMode = GameMode::SinglePlayer;
+    std::optional<GameMode> m_requestedMode;
     bool m_switchPending = false;
     engine::Node* m_tabMenu = nullptr;
     float m_tabTargetY = kHiddenTabsY;

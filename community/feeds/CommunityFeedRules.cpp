@@ -40,35 +40,35 @@ float centringShift(float rightEdge, float windowWidth) {
     return windowWidth > rightEdge + 25.0f ? (windowWidth - rightEdge - 25.0f) * 0.5f : 0.0f;
 }
 
-int32_t openingFilterBits(const OnlineFeed& feed, int32_t mode) {
+int32_t openingFilterBits(const OnlineFeed& feed, GameMode mode) {
     if (feed.flags & (OnlineFeed::searchFlag | kFilteredFlag)) {
         return feed.filterBits;
     }
-    if (mode == kModeMulti) {
+    if (mode == GameMode::Multiplayer) {
         return 16;
     }
-    return mode == kModeCoop ? 8 : 4;
+    return mode == GameMode::Coop ? 8 : 4;
 }
 
-int32_t tabOfMode(int32_t mode) {
-    if (mode == kModeCoop) {
+int32_t tabOfMode(GameMode mode) {
+    if (mode == GameMode::Coop) {
         return 1;
     }
-    return mode == kModeMulti ? 2 : 0;
+    return mode == GameMode::Multiplayer ? 2 : 0;
 }
 
-int32_t modeOfTab(int32_t tab) {
+GameMode modeOfTab(int32_t tab) {
     if (tab == 1) {
-        return kModeCoop;
+        return GameMode::Coop;
     }
-    return tab == 2 ? kModeMulti : kModeSingle;
+    return tab == 2 ? GameMode::Multiplayer : GameMode::SinglePlayer;
 }
 
-int32_t previousTabMode(int32_t mode) {
+GameMode previousTabMode(GameMode mode) {
     return modeOfTab(std::max(0, tabOfMode(mode) - 1));
 }
 
-int32_t nextTabMode(int32_t mode) {
+GameMode nextTabMode(GameMode mode) {
     return modeOfTab(std::min(2, tabOfMode(mode) + 1));
 }
 

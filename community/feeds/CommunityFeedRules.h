@@ -3,6 +3,7 @@
 #include "engine/core/math/Point.h"
 #include "menus/community/CommunityNames.h"
 #include "online/service/OnlineFeed.h"
+#include "services/levels/GameMode.h"
 
 #include <cstdint>
 #include <string>
@@ -13,11 +14,6 @@ class RandomGenerator;
 // The feed list's rules that need no screen: which feeds of a reply are shown, where card i stands,
 // the filter a feed opens with, the tabs of the modes and the cached picture's file name.
 namespace communityfeed {
-
-// The feed modes as the service numbers them.
-constexpr int32_t kModeSingle = 0;
-constexpr int32_t kModeMulti = 1;
-constexpr int32_t kModeCoop = 2;
 
 // The flags of feeds shown without levels of their own.
 constexpr int32_t kLastPlayedFlag = 0x20;
@@ -37,14 +33,14 @@ float centringShift(float rightEdge, float windowWidth);
 
 // The filter bits a feed opens with: a plain feed takes its mode's bit (16 multiplayer, 8 co-op,
 // 4 single player); a search or filtered feed keeps its own.
-int32_t openingFilterBits(const OnlineFeed& feed, int32_t mode);
+int32_t openingFilterBits(const OnlineFeed& feed, GameMode mode);
 
 // The tab of a mode (single player 0, co-op 1, multiplayer 2) and back.
-int32_t tabOfMode(int32_t mode);
-int32_t modeOfTab(int32_t tab);
+int32_t tabOfMode(GameMode mode);
+GameMode modeOfTab(int32_t tab);
 // The mode one tab to the left (button 13) or right (14); the same mode at either end.
-int32_t previousTabMode(int32_t mode);
-int32_t nextTabMode(int32_t mode);
+GameMode previousTabMode(GameMode mode);
+GameMode nextTabMode(GameMode mode);
 
 // The rules for names from the network (menus/community/CommunityNames.h).
 using communitynames::boundedTitle;

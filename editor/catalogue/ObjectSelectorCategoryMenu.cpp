@@ -40,7 +40,6 @@ namespace {
 
 constexpr int32_t kGroupKind = 33;
 constexpr int32_t kPopupZ = 100;
-constexpr int32_t kPopupTag = 500;
 // The touch handlers from this priority up lose a touch that places an object.
 constexpr int32_t kHandOverPriority = -1999;
 // The side of the empty image of an entry whose picture is missing.
@@ -663,7 +662,7 @@ void ObjectSelectorCategoryMenu::trashPressed(engine::Object* sender) {
     popup->addButton(localizedText("YES"), 2);
     popup->addButton(localizedText("NO"), 0);
     popup->setPosition(engine::Point(0.0f, 0.0f));
-    running->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
+    running->addChildWithZAndTag(popup, kPopupZ, kDeleteQuestionTag);
     // The popup calls back into this block, which a rebuild of the list may have let go meanwhile.
     if (!m_waitingForAnswer) {
         m_waitingForAnswer = true;

@@ -38,6 +38,8 @@ public:
     // The saved groups' categories, which carry a trash button.
     static constexpr int32_t kUserGroupCategory = 102;
     static constexpr int32_t kFavouriteGroupCategory = 101;
+    // The question before a saved group is deleted, on the running scene.
+    static constexpr int32_t kDeleteQuestionTag = 500;
 
     static ObjectSelectorCategoryMenu* create(int32_t category);
     ~ObjectSelectorCategoryMenu() override;

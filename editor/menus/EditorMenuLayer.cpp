@@ -88,19 +88,6 @@ EditorMenuLayer* EditorMenuLayer::create(EditorController* controller) {
 
 EditorMenuLayer::~EditorMenuLayer() = default;
 
-engine::Color3B EditorMenuLayer::dimColorFor(TimeOfDay timeOfDay) {
-    switch (timeOfDay) {
-    case TimeOfDay::Dawn:
-        return engine::Color3B{240, 218, 113};
-    case TimeOfDay::Day:
-        return engine::Color3B{175, 215, 91};
-    case TimeOfDay::Dusk:
-        return engine::Color3B{255, 121, 112};
-    default:
-        return engine::Color3B{159, 192, 251};
-    }
-}
-
 std::string EditorMenuLayer::restorePointText(bool exists, int32_t hours) {
     if (!exists)
         return localizedText("EDITOR_CREATE_RESTORE_POINT");
@@ -125,7 +112,7 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
     // 2. The dim in the colour of the level's time of day.
     const TimeOfDay timeOfDay =
         world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
-    const engine::Color3B colour = dimColorFor(timeOfDay);
+    const engine::Color3B colour = engine::ui::PopupLayer::dimColorFor(timeOfDay);
     m_dim = engine::LayerColor::createWithSize(engine::Color4B{colour.r, colour.g, colour.b, 0}, window.width,
                                                window.height);
     if (m_dim)

@@ -212,8 +212,6 @@ public:
     int32_t levelListKind() const { return m_levelListKind; }
     bool dragFlag() const { return m_dragFlag; }
     float keyboardOffset() const { return m_keyboardOffset; }
-    // The dim colour of a time of day (outside 0..3: the night's).
-    static engine::Color3B dimColorFor(TimeOfDay timeOfDay);
     // The restore-point card's text.
     static std::string restorePointText(bool exists, int32_t hours);
 

@@ -208,13 +208,8 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
     World* world = controller->editedWorld();
     const TimeOfDay timeOfDay =
         world && world->levelInfo() ? world->levelInfo()->timeOfDay() : TimeOfDay::Dawn;
-    engine::Color4B colour{159, 192, 251, 76};
-    if (timeOfDay == TimeOfDay::Dawn)
-        colour = engine::Color4B{240, 218, 113, 76};
-    else if (timeOfDay == TimeOfDay::Day)
-        colour = engine::Color4B{175, 215, 91, 76};
-    else if (timeOfDay == TimeOfDay::Dusk)
-        colour = engine::Color4B{255, 121, 112, 76};
+    const engine::Color3B tint = engine::ui::PopupLayer::dimColorFor(timeOfDay);
+    const engine::Color4B colour{tint.r, tint.g, tint.b, 76};
     if ((m_dim = engine::LayerColor::createWithSize(colour, window.width, window.height))) {
         m_dim->setAnchorPoint(Point(0.0f, 0.0f));
         m_dim->setPosition(Point(0.0f, 0.0f));

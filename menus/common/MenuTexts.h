@@ -7,7 +7,7 @@
 namespace engine {
 class Node;
 }
-struct LevelInfo;
+class LevelInfo;
 
 // A best time of this many ticks (24 hours) or more means the level was never finished.
 constexpr uint32_t kNeverFinishedTicks = 5184000;

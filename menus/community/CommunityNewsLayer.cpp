@@ -19,6 +19,7 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,16 +62,8 @@ CommunityNewsLayer::~CommunityNewsLayer() {
 }
 
 engine::Color4B CommunityNewsLayer::tintFor(TimeOfDay timeOfDay) {
-    switch (timeOfDay) {
-    case TimeOfDay::Dawn:
-        return {240, 218, 113, 255};
-    case TimeOfDay::Day:
-        return {175, 215, 91, 255};
-    case TimeOfDay::Dusk:
-        return {255, 121, 112, 255};
-    default:
-        return {159, 192, 251, 255};
-    }
+    const engine::Color3B tint = engine::ui::PopupLayer::dimColorFor(timeOfDay);
+    return {tint.r, tint.g, tint.b, 255};
 }
 
 engine::Node* CommunityNewsLayer::frame() const {

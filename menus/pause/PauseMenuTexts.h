@@ -10,7 +10,7 @@ class World;
 class WorldRenderLayer;
 class GameHudLayer;
 class EditorHud;
-struct LevelInfo;
+class LevelInfo;
 
 namespace engine {
 class Node;

@@ -84,7 +84,7 @@ public:
 
     // Values other screens park here; the store itself never changes them.
     uint8_t waitForStartupDownloads = 0;
-    int32_t feedTab = 0;
+    GameMode feedTab = GameMode::SinglePlayer;
     uint8_t ratingChosen = 0;
     std::array<float, 2> chosenRatings{0.0f, 0.0f};
     // Filled by the world while a downloaded level is played.

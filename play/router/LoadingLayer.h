@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct LevelInfo;
+class LevelInfo;
 class World;
 
 namespace engine {

@@ -54,6 +54,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -818,7 +819,7 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
 // A co-op and a versus level of the community, each the newest of its feed.
 struct TogetherCard {
     const char* name;
-    int32_t mode;          // the feed list's mode: 1 multiplayer, 2 co-op
+    GameMode mode;         // the feed list's mode
     const char* shortId;   // the card's level
     const char* levelFile; // its signed file on the service
 };
@@ -870,7 +871,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                      [] {}});
     newestCardThroughTheLobby(steps, " again");
     tap(steps, "enter starts", kEnter);
-    int32_t mode = -1;
+    std::optional<GameMode> mode;
     int32_t levelNumber = 0;
     std::string shortId;
     size_t players = 0;
@@ -883,7 +884,7 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                      },
                      [&] {
                          const World* world = running::world();
-                         mode = static_cast<int32_t>(world->levelInfo()->mode());
+                         mode = world->levelInfo()->mode();
                          levelNumber = world->m_level ? world->m_level->levelNumber : 0;
                          shortId = programview::online().currentLevel().shortId;
                          players = world->m_activePlayers.size();
@@ -901,10 +902,11 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
     EXPECT_GE(requestsFor(card.levelFile, true), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, CommunityTogetherRoadGlTest,
-                         ::testing::Values(TogetherCard{"Coop", 2, "C0002", "/signed/pair-2.dat"},
-                                           TogetherCard{"Versus", 1, "M0002", "/signed/race-2.dat"}),
-                         [](const ::testing::TestParamInfo<TogetherCard>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CommunityTogetherRoadGlTest,
+    ::testing::Values(TogetherCard{"Coop", GameMode::Coop, "C0002", "/signed/pair-2.dat"},
+                      TogetherCard{"Versus", GameMode::Multiplayer, "M0002", "/signed/race-2.dat"}),
+    [](const ::testing::TestParamInfo<TogetherCard>& info) { return info.param.name; });
 
 // The newest co-op level of the community won by two players through the lobby, both holding right
 // and beating their wings: its result screen opens on the rating panel and stays, untouched, half a
@@ -913,13 +915,14 @@ INSTANTIATE_TEST_SUITE_P(Cards, CommunityTogetherRoadGlTest,
 TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePlayerLeaves) {
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}}};
     toTheFeedList(steps);
-    steps.push_back({"click on the co-op tab", [] { return true; },
-                     [] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(2))); }});
+    steps.push_back(
+        {"click on the co-op tab", [] { return true; },
+         [] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(GameMode::Coop))); }});
     steps.push_back({"the co-op feeds",
                      [] {
                          const CommunityFeedLayer* list = communityRoadList();
-                         return list && list->feedMode() == 2 && communityRoadPicturesSettled() &&
-                                !list->locked;
+                         return list && list->feedMode() == GameMode::Coop &&
+                                communityRoadPicturesSettled() && !list->locked;
                      },
                      [] {}});
     newestCardThroughTheLobby(steps, "");
@@ -949,7 +952,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                          key(communityRoadPlayerKey(1, 3), true);
                      }});
     auto beats = std::make_shared<int>(0);
-    int32_t mode = -1;
+    std::optional<GameMode> mode;
     steps.push_back({"flying to the end",
                      [beats] {
                          const World* world = running::world();
@@ -966,7 +969,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
                              key(communityRoadPlayerKey(player, 1), false);
                              key(communityRoadPlayerKey(player, 3), false);
                          }
-                         mode = static_cast<int32_t>(running::world()->levelInfo()->mode());
+                         mode = running::world()->levelInfo()->mode();
                      }});
     int32_t layout = -1;
     steps.push_back({"the community's result screen",
@@ -995,7 +998,7 @@ TEST_F(CommunityRoadGlTest, ACoopCommunityLevelWonKeepsItsResultScreenUntilThePl
     const size_t count = steps.size();
     EXPECT_EQ(run(std::move(steps), true), 0);
     ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
-    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(mode, GameMode::Coop);
     EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
     EXPECT_TRUE(stillUp) << "the result screen leaves only by the player's choice";
     EXPECT_EQ(stateLater, PlayState::Done);

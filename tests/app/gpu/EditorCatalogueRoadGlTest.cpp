@@ -3,7 +3,8 @@
 // picture); a click unfolds the obstacles' block, and one obstacle dragged out of it
 // adds one object, autosaved in the level's slot as it is dropped; a click selects it, F8 saves it as a
 // user group (its ".dat", ".png" and "group" element appear), and F5 reloads the groups: the user-group
-// block shows the group's icon. A click on the question mark beside a machine shows what the machine
+// block shows the group's icon; unfolded, the group's trash asks first, over the level dimmed in the
+// colour of its time of day. A click on the question mark beside a machine shows what the machine
 // is, and the machines' laser dragged out draws its beam.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
@@ -20,6 +21,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/FileText.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,42 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                      [&] { groupIcon = true; }});
     steps.push_back(wait("drawn again", 0.5f));
     steps.push_back({"second picture", [] { return true; }, [&] { screenshot("with-group"); }});
+    const auto userGroups = [] { return block(ObjectSelectorCategoryMenu::kUserGroupCategory); };
+    steps.push_back(
+        {"unfold the groups", [] { return true; }, [userGroups] { clickAt(headerCentre(userGroups())); }});
+    bool trashClicked = false;
+    steps.push_back({"the group's trash",
+                     [userGroups] {
+                         return userGroups() && userGroups()->isExpanded() &&
+                                userGroups()->findChildByTag(ObjectSelectorCategoryMenu::kTrashMenuTag);
+                     },
+                     [userGroups, &trashClicked] {
+                         const engine::Node* menu =
+                             userGroups()->findChildByTag(ObjectSelectorCategoryMenu::kTrashMenuTag);
+                         const engine::Array* items = menu->getChildren();
+                         trashClicked =
+                             items && items->count() > 0 &&
+                             running::click(static_cast<const engine::Node*>(items->objectAtIndex(0)));
+                     }});
+    const auto question = [] {
+        const engine::Scene* scene = programview::scene();
+        return scene ? dynamic_cast<const engine::ui::PopupLayer*>(
+                           scene->findChildByTag(ObjectSelectorCategoryMenu::kDeleteQuestionTag))
+                     : nullptr;
+    };
+    steps.push_back({"the question", [question] { return question() != nullptr; }, [] {}});
+    steps.push_back(wait("question in", 0.5f));
+    TimeOfDay timeOfDay = TimeOfDay::None;
+    engine::Color3B dim{0, 0, 0};
+    int32_t dimOpacity = -1;
+    steps.push_back({"the dim", [] { return true; },
+                     [question, &timeOfDay, &dim, &dimOpacity] {
+                         timeOfDay = programview::world()->levelInfo()->timeOfDay();
+                         if (const engine::LayerColor* layer = question()->dimLayer()) {
+                             dim = layer->getColor();
+                             dimOpacity = layer->getOpacity();
+                         }
+                     }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -157,6 +195,11 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     EXPECT_NE(index.find("<group"), std::string::npos) << index;
     EXPECT_NE(index.find("saved_group_1.dat"), std::string::npos) << index;
     EXPECT_TRUE(groupIcon);
+    EXPECT_TRUE(trashClicked);
+    EXPECT_NE(timeOfDay, TimeOfDay::Night)
+        << "a level whose dim is not the night's, which a screen without one takes";
+    EXPECT_EQ(dim, engine::ui::PopupLayer::dimColorFor(timeOfDay)) << numberOf(timeOfDay);
+    EXPECT_GT(dimOpacity, 0) << "the level behind the question is dimmed";
 }
 
 // The machines' block is open when the catalogue first opens; its first entry, the rectangle filler,

@@ -10,6 +10,7 @@
 #include "ui/scroll/ScrollView.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -49,7 +50,7 @@ std::set<std::string> filesBelow(const std::string& folder) {
 }
 
 TEST_F(CommunityTest, TheListProbesTheServiceThenAsksForTheFeedsOfItsMode) {
-    content->feedTab = 2;
+    content->feedTab = GameMode::Coop;
     CommunityFeedLayer* layer = openFeedList("[" + feedJson("Newest", "newest_coop", 12) + "," +
                                              feedJson("Top rated", "top_coop", 3) + "," +
                                              feedJson("Last played", "lastplayed_coop", 0) + "]");
@@ -310,13 +311,14 @@ TEST_F(CommunityTest, TheModeSwitchIsIgnoredWhilePendingUnshownTheSameOrSliding)
     struct Row {
         const char* what;
         std::function<void()> before;
-        int32_t mode;
+        GameMode mode;
         bool switches;
     };
     const Row rows[] = {
-        {"the mode shown", [] {}, 0, false},
-        {"sliding", [&] { layer->startMenuAnimation(0.0f, engine::ui::MenuAnimator::kIn); }, 2, false},
-        {"a switch pending", [&] { layer->switchMode(1); }, 2, false},
+        {"the mode shown", [] {}, GameMode::SinglePlayer, false},
+        {"sliding", [&] { layer->startMenuAnimation(0.0f, engine::ui::MenuAnimator::kIn); }, GameMode::Coop,
+         false},
+        {"a switch pending", [&] { layer->switchMode(GameMode::Multiplayer); }, GameMode::Coop, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -324,16 +326,17 @@ TEST_F(CommunityTest, TheModeSwitchIsIgnoredWhilePendingUnshownTheSameOrSliding)
             return !layer->switchPending() && layer->listShown() &&
                    layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
         }));
-        const int32_t requestedBefore = layer->requestedMode();
+        const std::optional<GameMode> requestedBefore = layer->requestedMode();
         row.before();
-        const int32_t pendingMode = layer->switchPending() ? layer->requestedMode() : requestedBefore;
+        const std::optional<GameMode> pendingMode =
+            layer->switchPending() ? layer->requestedMode() : requestedBefore;
         layer->switchMode(row.mode);
         EXPECT_EQ(layer->requestedMode(), pendingMode);
     }
     // Not shown yet: a new list ignores the tabs until its feeds are there.
     CommunityFeedLayer* fresh = CommunityFeedLayer::create();
     ASSERT_NE(fresh, nullptr);
-    fresh->switchMode(2);
+    fresh->switchMode(GameMode::Coop);
     EXPECT_FALSE(fresh->switchPending());
 }
 
@@ -345,15 +348,15 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     ASSERT_EQ(layer->cards().size(), 3u);
     layer->onButtonDown(0, 14); // the next tab: co-op
     EXPECT_TRUE(layer->switchPending());
-    EXPECT_EQ(layer->requestedMode(), 2);
+    EXPECT_EQ(layer->requestedMode(), GameMode::Coop);
     EXPECT_TRUE(layer->tabHighlight(1)->isVisible());
     EXPECT_FALSE(layer->tabHighlight(0)->isVisible());
     ASSERT_TRUE(runUntil([&] {
         const std::vector<std::string> paths = startedPaths();
         return std::find(paths.begin(), paths.end(), "/api/feeds?gameMode=2") != paths.end();
     }));
-    EXPECT_EQ(layer->feedMode(), 2);
-    EXPECT_EQ(content->feedTab, 2);
+    EXPECT_EQ(layer->feedMode(), GameMode::Coop);
+    EXPECT_EQ(content->feedTab, GameMode::Coop);
     ASSERT_TRUE(runUntil([&] { return layer->listShown(); }));
     // The co-op feeds, under the co-op tab.
     ASSERT_EQ(layer->cards().size(), 2u);
@@ -364,10 +367,11 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     EXPECT_FALSE(layer->tabHighlight(0)->isVisible());
     ASSERT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
     layer->onButtonDown(0, 13); // back to single player
-    EXPECT_EQ(layer->requestedMode(), 0);
+    EXPECT_EQ(layer->requestedMode(), GameMode::SinglePlayer);
     // The slide out empties the strip before the mode changes: cards under mode 0 are the new reply's.
-    ASSERT_TRUE(
-        runUntil([&] { return layer->feedMode() == 0 && layer->listShown() && !layer->cards().empty(); }));
+    ASSERT_TRUE(runUntil([&] {
+        return layer->feedMode() == GameMode::SinglePlayer && layer->listShown() && !layer->cards().empty();
+    }));
     ASSERT_EQ(layer->cards().size(), 3u);
     EXPECT_EQ(layer->cards()[0]->title(), "Feed 0");
     EXPECT_TRUE(layer->tabHighlight(0)->isVisible());
@@ -384,7 +388,7 @@ TEST_F(CommunityTest, ReloadAsksForTheSameModeAgainButNotWithTheLeaderboardsOpen
     community->refresh();
     ASSERT_TRUE(runUntil([&] { return feedRequests() == 2 && layer->listShown(); }));
     EXPECT_FALSE(layer->reloadRequested());
-    EXPECT_EQ(layer->feedMode(), 0);
+    EXPECT_EQ(layer->feedMode(), GameMode::SinglePlayer);
 
     ASSERT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
     layer->leaderboardsPressed();
@@ -395,10 +399,10 @@ TEST_F(CommunityTest, ReloadAsksForTheSameModeAgainButNotWithTheLeaderboardsOpen
 
 TEST_F(CommunityTest, ACardOpensItsFeedOnPageTwoWithItsModesFilter) {
     struct Row {
-        int32_t mode;
+        GameMode mode;
         int32_t bits;
     };
-    const Row rows[] = {{0, 4}, {2, 8}, {1, 16}};
+    const Row rows[] = {{GameMode::SinglePlayer, 4}, {GameMode::Coop, 8}, {GameMode::Multiplayer, 16}};
     for (const Row& row : rows) {
         content->feedTab = row.mode;
         CommunityFeedLayer* layer = openFeedList(feedList(4));
@@ -410,7 +414,7 @@ TEST_F(CommunityTest, ACardOpensItsFeedOnPageTwoWithItsModesFilter) {
         EXPECT_TRUE(layer->leaving());
         EXPECT_EQ(community->pendingPage(), 2);
         EXPECT_EQ(content->session().currentFeed.filterName, "newest_2");
-        EXPECT_EQ(content->session().currentFeed.filterBits, row.bits) << row.mode;
+        EXPECT_EQ(content->session().currentFeed.filterBits, row.bits) << numberOf(row.mode);
         ASSERT_TRUE(runUntil([&] {
             return community->pageLayer() &&
                    community->pageLayer()->getTag() == CommunityScene::kFeedContentTag;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,33 +98,36 @@ TEST(CommunityFeedRulesTest, AFeedOpensWithItsModesBitUnlessItIsASearchOrFiltere
     struct Row {
         int32_t flags;
         int32_t bits;
-        int32_t mode;
+        GameMode mode;
         int32_t expected;
     };
     const Row rows[] = {
-        {1, 0, kModeSingle, 4},    {1, 0, kModeCoop, 8},   {1, 0, kModeMulti, 16}, {0x20, 3, kModeCoop, 8},
-        {0x40, 0, kModeMulti, 16}, {2, 3, kModeSingle, 3}, {4, 17, kModeCoop, 17}, {6, 9, kModeMulti, 9},
+        {1, 0, GameMode::SinglePlayer, 4},    {1, 0, GameMode::Coop, 8},
+        {1, 0, GameMode::Multiplayer, 16},    {0x20, 3, GameMode::Coop, 8},
+        {0x40, 0, GameMode::Multiplayer, 16}, {2, 3, GameMode::SinglePlayer, 3},
+        {4, 17, GameMode::Coop, 17},          {6, 9, GameMode::Multiplayer, 9},
     };
     for (const Row& row : rows) {
         OnlineFeed feed = feedOf("f", 1, row.flags);
         feed.filterBits = row.bits;
-        EXPECT_EQ(openingFilterBits(feed, row.mode), row.expected) << row.flags << " " << row.mode;
+        EXPECT_EQ(openingFilterBits(feed, row.mode), row.expected) << row.flags << " " << numberOf(row.mode);
     }
 }
 
 TEST(CommunityFeedRulesTest, TabsRunSinglePlayerCoopMultiplayer) {
-    const int32_t tabs[3][2] = {{kModeSingle, 0}, {kModeCoop, 1}, {kModeMulti, 2}};
-    for (const auto& row : tabs) {
-        EXPECT_EQ(tabOfMode(row[0]), row[1]);
-        EXPECT_EQ(modeOfTab(row[1]), row[0]);
+    const std::pair<GameMode, int32_t> tabs[3] = {
+        {GameMode::SinglePlayer, 0}, {GameMode::Coop, 1}, {GameMode::Multiplayer, 2}};
+    for (const auto& [mode, tab] : tabs) {
+        EXPECT_EQ(tabOfMode(mode), tab);
+        EXPECT_EQ(modeOfTab(tab), mode);
     }
     // Buttons 13 and 14 move one tab and stop at either end.
-    const int32_t moves[3][3] = {{kModeSingle, kModeSingle, kModeCoop},
-                                 {kModeCoop, kModeSingle, kModeMulti},
-                                 {kModeMulti, kModeCoop, kModeMulti}};
+    const GameMode moves[3][3] = {{GameMode::SinglePlayer, GameMode::SinglePlayer, GameMode::Coop},
+                                  {GameMode::Coop, GameMode::SinglePlayer, GameMode::Multiplayer},
+                                  {GameMode::Multiplayer, GameMode::Coop, GameMode::Multiplayer}};
     for (const auto& row : moves) {
-        EXPECT_EQ(previousTabMode(row[0]), row[1]) << row[0];
-        EXPECT_EQ(nextTabMode(row[0]), row[2]) << row[0];
+        EXPECT_EQ(previousTabMode(row[0]), row[1]) << numberOf(row[0]);
+        EXPECT_EQ(nextTabMode(row[0]), row[2]) << numberOf(row[0]);
     }
 }
 

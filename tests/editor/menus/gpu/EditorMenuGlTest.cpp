@@ -405,8 +405,16 @@ TEST_F(EditorMenuGlTest, TheDimTakesTheColourOfTheLevelsTimeOfDay) {
     const std::array<engine::Color3B, 4> colours = {
         engine::Color3B{240, 218, 113}, engine::Color3B{175, 215, 91}, engine::Color3B{255, 121, 112},
         engine::Color3B{159, 192, 251}};
-    for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay)
-        EXPECT_EQ(EditorMenuLayer::dimColorFor(timeOfDayFrom(timeOfDay)), colours[timeOfDay]) << timeOfDay;
+    for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
+        if (shownMenu()) {
+            scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
+            controller->setMode(EditorMode::Editing);
+        }
+        world->levelInfo()->setTimeOfDay(timeOfDayFrom(timeOfDay));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_NE(menu->dimLayer(), nullptr);
+        EXPECT_EQ(menu->dimLayer()->getColor(), colours[timeOfDay]) << timeOfDay;
+    }
 }
 
 // ---- Publishing, leaving, the restore point ----
