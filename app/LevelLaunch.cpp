@@ -333,7 +333,7 @@ void installSceneMakers() {
     SceneMakers::levelPacks = [](World*, int32_t, const GameSetup&) {
         return StandInScene::create("LevelPackScene");
     };
-    SceneMakers::levelSelect = [](World*, int32_t, int32_t, const GameSetup&) {
+    SceneMakers::levelSelect = [](World*, int32_t, TimeOfDay, const GameSetup&) {
         return StandInScene::create("LevelSelectScene");
     };
     SceneMakers::multiplayerLobby = [](World*, const GameSetup&) {

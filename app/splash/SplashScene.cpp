@@ -247,7 +247,7 @@ bool SplashLayer::onTouchBegan(engine::Touch*, void*) {
     return true;
 }
 
-void SplashLayer::onButtonDown(int, int) {
+void SplashLayer::onButtonDown(int, engine::PadButton) {
     if (ready)
         timer = 2.0f;
 }

@@ -32,7 +32,7 @@ public:
     bool init() override;
     void onEnter() override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
     // Steps of the sequence.
     void applyTimeOfDay();

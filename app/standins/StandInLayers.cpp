@@ -63,8 +63,8 @@ void PauseMenuStandIn::onSystemKey(int code) {
     }
 }
 
-void PauseMenuStandIn::onButtonDown(int, int button) {
-    if (button == 5) {
+void PauseMenuStandIn::onButtonDown(int, engine::PadButton button) {
+    if (button == engine::PadButton::B) {
         resume(this);
     }
 }
@@ -80,8 +80,8 @@ LevelResultStandIn* LevelResultStandIn::create(World* world) {
     });
 }
 
-void LevelResultStandIn::onButtonDown(int, int button) {
-    if (button != 4 || !m_world || !getParent()) {
+void LevelResultStandIn::onButtonDown(int, engine::PadButton button) {
+    if (button != engine::PadButton::A || !m_world || !getParent()) {
         return;
     }
     World* world = m_world;

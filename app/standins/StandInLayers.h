@@ -33,7 +33,7 @@ public:
     void resume(engine::Object* sender) override;
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
 private:
     World* m_world = nullptr;
@@ -45,7 +45,7 @@ class LevelResultStandIn : public StandInOverlay {
 public:
     static LevelResultStandIn* create(World* world);
 
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
 private:
     World* m_world = nullptr;

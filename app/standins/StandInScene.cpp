@@ -26,8 +26,8 @@ public:
             return true;
         });
     }
-    void onButtonDown(int, int button) override {
-        if (button != 4 || m_started || !StandInScene::playFirstLevel)
+    void onButtonDown(int, engine::PadButton button) override {
+        if (button != engine::PadButton::A || m_started || !StandInScene::playFirstLevel)
             return;
         m_started = true;
         StandInScene::playFirstLevel();

@@ -104,7 +104,7 @@ void feedListFrames(benchmark::State& state) {
                 decodeFrames.push_back(spent);
         }
         // The pad along the strip and back.
-        int key = engine::ui::MenuPadNavigator::kKeyRight;
+        engine::PadButton key = engine::ui::MenuPadNavigator::kKeyRight;
         for (int i = 0; i < kPadFrames; ++i) {
             clock.now += 1000000000u / 60u;
             dt = kFrame;

@@ -670,15 +670,15 @@ void CommunityFeedContentLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityFeedContentLayer::onButtonDown(int player, int button) {
+void CommunityFeedContentLayer::onButtonDown(int player, engine::PadButton button) {
     if (padLocked() || m_leaving) {
         return;
     }
-    if (button == 5) {
+    if (button == engine::PadButton::B) {
         backPressed();
         return;
     }
-    if (button == 7) {
+    if (button == engine::PadButton::Y) {
         leaderboardsPressed();
         return;
     }
@@ -724,7 +724,7 @@ void CommunityFeedContentLayer::focusNearestCard(float x, float y) {
     scrollToCard(dynamic_cast<CommunityLevelMonitor*>(focusedItem()));
 }
 
-void CommunityFeedContentLayer::onPadItemActivated(int tag, int key) {
+void CommunityFeedContentLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (key != kKeyActivate || padLocked() || m_leaving) {
         return;
     }

@@ -653,21 +653,21 @@ void CommunityFeedLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityFeedLayer::onButtonDown(int player, int button) {
+void CommunityFeedLayer::onButtonDown(int player, engine::PadButton button) {
     if (padLocked()) {
         return;
     }
     switch (button) {
-    case 5:
+    case engine::PadButton::B:
         backPressed();
         return;
-    case 7:
+    case engine::PadButton::Y:
         leaderboardsPressed();
         return;
-    case 13:
+    case engine::PadButton::LeftShoulder:
         switchMode(communityfeed::previousTabMode(m_feedMode));
         return;
-    case 14:
+    case engine::PadButton::RightShoulder:
         switchMode(communityfeed::nextTabMode(m_feedMode));
         return;
     default:
@@ -736,7 +736,7 @@ void CommunityFeedLayer::onButtonDown(int player, int button) {
     }
 }
 
-void CommunityFeedLayer::onPadItemActivated(int tag, int key) {
+void CommunityFeedLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (key != kKeyActivate || padLocked() || menuAnimationDirection() != kIdle) {
         return;
     }

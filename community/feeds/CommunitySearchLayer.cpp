@@ -495,11 +495,11 @@ void CommunitySearchLayer::onSystemKey(int code) {
     }
 }
 
-void CommunitySearchLayer::onButtonDown(int player, int button) {
+void CommunitySearchLayer::onButtonDown(int player, engine::PadButton button) {
     if (padLocked()) {
         return;
     }
-    if (button == 5) {
+    if (button == engine::PadButton::B) {
         if (editing()) {
             m_field->detachWithIME();
         } else {
@@ -512,7 +512,7 @@ void CommunitySearchLayer::onButtonDown(int player, int button) {
     }
 }
 
-void CommunitySearchLayer::onPadItemActivated(int tag, int key) {
+void CommunitySearchLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (key != kKeyActivate || padLocked() || editing() || !m_resultsShown || m_searching) {
         return;
     }

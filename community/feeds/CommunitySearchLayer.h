@@ -70,8 +70,8 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     // The text field's events: the text changed while typing, and editing ended.
     void onTextChanged(engine::Object* sender, uint32_t events);

@@ -361,8 +361,8 @@ void CommunityEditorLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityEditorLayer::onButtonDown(int, int button) {
-    if (button == 5 && !keysLocked()) {
+void CommunityEditorLayer::onButtonDown(int, engine::PadButton button) {
+    if (button == engine::PadButton::B && !keysLocked()) {
         backPressed();
     }
 }

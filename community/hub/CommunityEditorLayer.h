@@ -45,7 +45,7 @@ public:
 
     void update(float dt) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     // The keyboard's way to the two entries that lead into the editor: N a new level, L the working
     // level (a new level when there is none).
     void onKeyDown(int player, int keyCode) override;

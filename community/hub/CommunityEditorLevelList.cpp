@@ -918,8 +918,8 @@ void CommunityEditorLevelListLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityEditorLevelListLayer::onButtonDown(int, int button) {
-    if (button == 5) {
+void CommunityEditorLevelListLayer::onButtonDown(int, engine::PadButton button) {
+    if (button == engine::PadButton::B) {
         onSystemKey(1);
     }
 }

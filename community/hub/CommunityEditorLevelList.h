@@ -133,7 +133,7 @@ public:
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     // The back key and pad button 5 go to the loader that holds the list.
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
     void scrollViewScrolled(engine::ui::ScrollView* view) override;
     void scrollViewZoomed(engine::ui::ScrollView*) override {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 

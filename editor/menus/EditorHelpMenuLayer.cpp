@@ -29,7 +29,6 @@ using engine::Point;
 
 namespace {
 
-constexpr int32_t kHelpBackKey = 15;
 constexpr engine::Color3B kHelpGrey{88, 88, 88};
 
 std::vector<XmlNode*> editorHints() {
@@ -226,12 +225,12 @@ void EditorHelpMenuLayer::restartTutorialPressed(engine::Object*) {
 
 void EditorHelpMenuLayer::onSystemKey(int code) {
     if (code == 1) {
-        onButtonUp(0, kHelpBackKey);
+        onButtonUp(0, engine::PadButton::Back);
     }
 }
 
-void EditorHelpMenuLayer::onButtonUp(int, int button) {
-    if (button == kHelpBackKey) {
+void EditorHelpMenuLayer::onButtonUp(int, engine::PadButton button) {
+    if (button == engine::PadButton::Back) {
         close(2);
     }
 }

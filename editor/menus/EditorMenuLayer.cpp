@@ -59,9 +59,6 @@ constexpr float kMenuNameBoxHeight = 45.0f;
 // A drag of the settings view takes the touches from its widgets once its touch has gone this far
 // up or down from where it began (35 points, squared).
 constexpr float kMenuDragCancelDistanceSquared = 1225.0f;
-constexpr int32_t kMenuBackButton = 15;
-// Pad B, which Escape on the keyboard gives.
-constexpr int32_t kMenuCloseButton = 5;
 constexpr int32_t kMenuPopupZ = 100;
 constexpr int32_t kMenuSubMenuZ = 5;
 constexpr int32_t kMenuPublishZ = 10;
@@ -807,21 +804,22 @@ void EditorMenuLayer::cancelMenuTouches() {
 
 void EditorMenuLayer::onSystemKey(int code) {
     if (code == 1)
-        onButtonUp(0, kMenuBackButton);
+        onButtonUp(0, engine::PadButton::Back);
 }
 
 // Escape on the keyboard (B on a pad) closes the menu, as its back card does. It acts on the press:
 // the release of the Escape that opened the menu must not close it again.
-void EditorMenuLayer::onButtonDown(int, int button) {
+void EditorMenuLayer::onButtonDown(int, engine::PadButton button) {
     // Touch is off while the menu is out or slides, and under its popups.
-    if (button != kMenuCloseButton || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) ||
+    if (button != engine::PadButton::B || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) ||
         !idle() || !isTouchEnabled())
         return;
     backPressed(nullptr);
 }
 
-void EditorMenuLayer::onButtonUp(int, int button) {
-    if (button != kMenuBackButton || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) || !idle())
+void EditorMenuLayer::onButtonUp(int, engine::PadButton button) {
+    if (button != engine::PadButton::Back || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) ||
+        !idle())
         return;
     slideOutFor(kLeave);
 }

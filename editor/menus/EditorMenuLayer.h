@@ -183,11 +183,11 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onMenuAnimationFinished(int direction) override;
     void onMenuAnimationStarted(int direction) override;
-    void onPadItemActivated(int, int) override {}
+    void onPadItemActivated(int, engine::PadButton) override {}
     void scrollViewScrolled(engine::ui::ScrollView* view) override;
     void scrollViewZoomed(engine::ui::ScrollView*) override {}
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;

@@ -310,10 +310,12 @@ void EditorController::update(float dt) {
             if (config) {
                 config->unbindAllActions();
                 config->bindPlayerKeys();
-                engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController, 5);
+                engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController,
+                                     engine::padCode(engine::PadButton::B));
                 int32_t restartKey = 0;
                 if (config->keyCodeForAction(kRestartAction, restartKey)) {
-                    engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
+                    engine::bindInputKey(restartKey, 0, engine::InputEvent::kController,
+                                         engine::padCode(engine::PadButton::X));
                 }
             }
             m_keyBindingsInForce = 0;

@@ -7,7 +7,7 @@
 #include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/WorldServices.h"
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/base/TimeOfDay.h"
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 
 #include <cstdint>
 

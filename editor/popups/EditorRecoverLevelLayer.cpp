@@ -21,8 +21,6 @@ using engine::Point;
 
 namespace {
 
-constexpr int32_t kRecoverBackKey = 15;
-
 // The slot of the level the editor holds (the level container's), -1 without one.
 int32_t recoverCurrentSlot(const World* world) {
     return world && world->m_level ? world->m_level->slotNumber : -1;
@@ -138,8 +136,8 @@ void EditorRecoverLevelLayer::optionPressed(engine::Object* sender) {
     startMenuAnimation(0.0f, kOut);
 }
 
-void EditorRecoverLevelLayer::onButtonUp(int, int button) {
-    if (button != kRecoverBackKey || menuAnimationDirection() != kIdle)
+void EditorRecoverLevelLayer::onButtonUp(int, engine::PadButton button) {
+    if (button != engine::PadButton::Back || menuAnimationDirection() != kIdle)
         return;
     if (editorPopupStorage().leaveEditor)
         editorPopupStorage().leaveEditor();
@@ -148,7 +146,7 @@ void EditorRecoverLevelLayer::onButtonUp(int, int button) {
 
 void EditorRecoverLevelLayer::onSystemKey(int code) {
     if (code == 1)
-        onButtonUp(0, kRecoverBackKey);
+        onButtonUp(0, engine::PadButton::Back);
 }
 
 void EditorRecoverLevelLayer::update(float dt) {

@@ -27,7 +27,6 @@ using engine::Point;
 namespace {
 
 constexpr float kRestoreLongestFrame = 0.05f;
-constexpr int32_t kRestoreBackKey = 15;
 
 Node* restoreChildPath(Node* node, std::initializer_list<int32_t> tags) {
     for (int32_t tag : tags) {
@@ -112,14 +111,14 @@ void EditorRestorePointLayer::revertRestorePressed(engine::Object*) {
     close();
 }
 
-void EditorRestorePointLayer::onButtonUp(int, int button) {
-    if (button == kRestoreBackKey)
+void EditorRestorePointLayer::onButtonUp(int, engine::PadButton button) {
+    if (button == engine::PadButton::Back)
         close();
 }
 
 void EditorRestorePointLayer::onSystemKey(int code) {
     if (code == 1)
-        onButtonUp(0, kRestoreBackKey);
+        onButtonUp(0, engine::PadButton::Back);
 }
 
 void EditorRestorePointLayer::update(float dt) {

@@ -45,7 +45,7 @@ public:
     void update(float dt) override;
     void onMenuAnimationFinished(int direction) override;
     void onSystemKey(int code) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;

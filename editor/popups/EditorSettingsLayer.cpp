@@ -35,7 +35,6 @@ constexpr float kSettingsLongestFrame = 0.05f;
 // A scroll of the list takes the touches from the controls once its touch has gone this far from
 // where it began (35 points, squared).
 constexpr float kDragCancelDistanceSquared = 1225.0f;
-constexpr int32_t kSettingsBackKey = 15;
 
 // Fits a label to the width (its bounding box, by a uniform scale of its content width).
 void fitSettingsLabel(Node* label, float width) {
@@ -229,14 +228,14 @@ void EditorSettingsLayer::backPressed(engine::Object*) {
     close();
 }
 
-void EditorSettingsLayer::onButtonUp(int, int button) {
-    if (button == kSettingsBackKey)
+void EditorSettingsLayer::onButtonUp(int, engine::PadButton button) {
+    if (button == engine::PadButton::Back)
         close();
 }
 
 void EditorSettingsLayer::onSystemKey(int code) {
     if (code == 1)
-        onButtonUp(0, kSettingsBackKey);
+        onButtonUp(0, engine::PadButton::Back);
 }
 
 void EditorSettingsLayer::update(float dt) {

@@ -53,7 +53,7 @@ public:
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void scrollViewScrolled(engine::ui::ScrollView* view) override;
     void scrollViewZoomed(engine::ui::ScrollView*) override {}
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;

@@ -1368,7 +1368,7 @@ void EditorPublishLayer::onSystemKey(int code) {
         onButtonUp(0, kBackButton);
 }
 
-void EditorPublishLayer::onButtonUp(int, int button) {
+void EditorPublishLayer::onButtonUp(int, engine::PadButton button) {
     if (button == kBackButton)
         backPressed(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/model/EditorPublishFlow.h"
+#include "engine/core/input/InputEvent.h"
 #include "engine/scene/node/Layer.h"
 #include "menus/community/CommunityShareHost.h"
 #include "online/service/OnlineLevel.h"
@@ -76,7 +77,7 @@ public:
     // Removed with the screens; no child carries it.
     static constexpr int32_t kSpareTag = 110;
     static constexpr int32_t kTouchPriority = -128;
-    static constexpr int32_t kBackButton = 15;
+    static constexpr engine::PadButton kBackButton = engine::PadButton::Back;
 
     static EditorPublishLayer* create(EditorController* controller);
     ~EditorPublishLayer() override;
@@ -153,7 +154,7 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
 
     // The share screen's side of the flow.
     bool publishedAsUpdate() const override { return m_isUpdate; }

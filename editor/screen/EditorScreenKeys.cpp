@@ -175,7 +175,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
 // opens on Escape and the HUD's button; in the other modes it is the pad's back button.
 void EditorScreenLayer::onSystemKey(int code) {
     if (code == 1 && m_controller->mode() != EditorMode::Editing) {
-        onButtonUp(0, engine::padCode(PadButton::Back));
+        onButtonUp(0, PadButton::Back);
     }
 }
 
@@ -183,8 +183,7 @@ void EditorScreenLayer::onSystemKey(int code) {
 // on the press: the release of the Escape that left a pause menu or a play must not open it.
 // A pad's direction button nudges on its press, once a press and again as the queue repeats a held
 // one; the same button standing for an arrow key does not, as the key's release nudges.
-void EditorScreenLayer::onButtonDown(int, int code) {
-    const PadButton button = engine::padButton(code);
+void EditorScreenLayer::onButtonDown(int, PadButton button) {
     if (button == PadButton::B && m_controller->mode() == EditorMode::Editing && !popupShown()) {
         menuPressed();
     }
@@ -196,8 +195,7 @@ void EditorScreenLayer::onButtonDown(int, int code) {
     }
 }
 
-void EditorScreenLayer::onButtonUp(int, int code) {
-    const PadButton button = engine::padButton(code);
+void EditorScreenLayer::onButtonUp(int, PadButton button) {
     const EditorMode mode = m_controller->mode();
     World* world = m_controller->editedWorld();
     switch (button) {

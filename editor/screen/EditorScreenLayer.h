@@ -136,8 +136,8 @@ public:
     // ---- Keys and pad ----
     void onKeyDown(int player, int keyCode) override;
     void onKeyUp(int player, int keyCode) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onSystemKey(int code) override;
     void checkpointFirst();
     void checkpointLast();

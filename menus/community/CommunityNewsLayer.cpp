@@ -253,7 +253,7 @@ void CommunityNewsLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityNewsLayer::onButtonDown(int player, int button) {
+void CommunityNewsLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
@@ -264,7 +264,7 @@ void CommunityNewsLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void CommunityNewsLayer::onPadItemActivated(int tag, int key) {
+void CommunityNewsLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (menuAnimationDirection() != kIdle || key != kKeyActivate) {
         return;
     }

@@ -59,8 +59,8 @@ public:
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onMenuAnimationFinished(int direction) override;
 
     int32_t feed() const { return m_feed; }

@@ -221,7 +221,7 @@ void CommunityReportLevelLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityReportLevelLayer::onButtonDown(int player, int button) {
+void CommunityReportLevelLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
@@ -232,7 +232,7 @@ void CommunityReportLevelLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void CommunityReportLevelLayer::onPadItemActivated(int tag, int key) {
+void CommunityReportLevelLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (locked || menuAnimationDirection() != kIdle || key != kKeyActivate) {
         return;
     }

@@ -453,7 +453,7 @@ void CommunityShareLevelLayer::onSystemKey(int code) {
     }
 }
 
-void CommunityShareLevelLayer::onButtonDown(int player, int button) {
+void CommunityShareLevelLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         if (!locked) {
             backPressed(nullptr);
@@ -465,7 +465,7 @@ void CommunityShareLevelLayer::onButtonDown(int player, int button) {
     }
 }
 
-void CommunityShareLevelLayer::onPadItemActivated(int tag, int key) {
+void CommunityShareLevelLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (locked || menuAnimationDirection() != kIdle || key != kKeyActivate) {
         return;
     }

@@ -65,8 +65,8 @@ public:
     void onReplayFinished();
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onMenuAnimationFinished(int direction) override;
 
     void onConnectionAvailable() override;

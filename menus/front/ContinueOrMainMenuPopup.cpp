@@ -199,7 +199,7 @@ void ContinueOrMainMenuPopup::continuePressed(engine::Object* sender) {
     }
 }
 
-void ContinueOrMainMenuPopup::onPadItemActivated(int tag, int) {
+void ContinueOrMainMenuPopup::onPadItemActivated(int tag, engine::PadButton) {
     if (tag == kMainMenuButtonTag) {
         mainMenuPressed(nullptr);
     } else if (tag == kContinueButtonTag) {
@@ -213,7 +213,7 @@ void ContinueOrMainMenuPopup::onSystemKey(int code) {
     }
 }
 
-void ContinueOrMainMenuPopup::onButtonDown(int player, int button) {
+void ContinueOrMainMenuPopup::onButtonDown(int player, engine::PadButton button) {
     m_lastPadPlayer = player;
     if (button == kKeyBack) {
         onSystemKey(1);

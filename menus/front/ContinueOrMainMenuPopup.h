@@ -44,9 +44,9 @@ public:
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
     }
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
     bool closing() const { return m_closing; }
     float clock() const { return m_clock; }

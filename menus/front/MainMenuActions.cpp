@@ -308,7 +308,7 @@ void MainMenuLayer::carryOutPendingAction() {
     release();
 }
 
-void MainMenuLayer::onPadItemActivated(int tag, int) {
+void MainMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case kPadSinglePlayer:
         spPressed(nullptr);
@@ -357,7 +357,7 @@ void MainMenuLayer::onSystemKey(int code) {
     }
 }
 
-void MainMenuLayer::onButtonDown(int player, int button) {
+void MainMenuLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
@@ -369,10 +369,10 @@ void MainMenuLayer::onButtonDown(int player, int button) {
     case kKeyBack:
         onSystemKey(1);
         break;
-    case 6:
+    case engine::PadButton::X:
         leaveFor(kActionOptions);
         break;
-    case 7:
+    case engine::PadButton::Y:
         leaveFor(kActionSocial);
         break;
     default:

@@ -374,7 +374,7 @@ void MainMenuLayer::setupPadNavigation() {
             addLink(item.node, kLinkActivate, kKeyActivate, nullptr);
         }
     }
-    const auto link = [this](engine::Node* from, int key, engine::Node* to) {
+    const auto link = [this](engine::Node* from, engine::PadButton key, engine::Node* to) {
         if (from && to) {
             addLink(from, kLinkMove, key, to);
         }

@@ -157,11 +157,11 @@ public:
     }
 
     // MenuPadNavigator
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     // Keys and touches.
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onTouchMoved(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;

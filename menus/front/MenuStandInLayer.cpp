@@ -56,8 +56,8 @@ void MenuStandInLayer::onSystemKey(int code) {
     }
 }
 
-void MenuStandInLayer::onButtonDown(int, int button) {
-    if (button == 4 || button == 5) {
+void MenuStandInLayer::onButtonDown(int, engine::PadButton button) {
+    if (button == engine::PadButton::A || button == engine::PadButton::B) {
         close();
     }
 }

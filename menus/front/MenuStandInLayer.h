@@ -20,7 +20,7 @@ public:
     void close();
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
 
 private:

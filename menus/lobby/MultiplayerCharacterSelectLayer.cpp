@@ -417,23 +417,23 @@ void MultiplayerCharacterSelectLayer::useKeyboard() {
     frameUsesKeyboard[static_cast<size_t>(m_slot)] = true;
 }
 
-void MultiplayerCharacterSelectLayer::onButtonDown(int player, int button) {
+void MultiplayerCharacterSelectLayer::onButtonDown(int player, engine::PadButton button) {
     const size_t slot = static_cast<size_t>(m_slot);
     const int32_t last = static_cast<int32_t>(m_characters.size()) - 1;
     switch (button) {
-    case 2:
+    case engine::PadButton::Left:
         if (m_state == kJoined && m_chosen >= 1) {
             --m_chosen;
             refreshName();
         }
         break;
-    case 3:
+    case engine::PadButton::Right:
         if (m_state == kJoined && m_chosen < last) {
             ++m_chosen;
             refreshName();
         }
         break;
-    case 4:
+    case engine::PadButton::A:
         if (m_state != kReady && player != 4) {
             advanceState();
         }
@@ -449,7 +449,7 @@ void MultiplayerCharacterSelectLayer::onButtonDown(int player, int button) {
             m_deviceBox->setVisible(true);
         }
         break;
-    case 5:
+    case engine::PadButton::B:
         if (m_state == kEmpty) {
             break;
         }

@@ -62,7 +62,7 @@ public:
     void stepBack();
     void useKeyboard();
 
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onEnter() override;
     void update(float dt) override;
 

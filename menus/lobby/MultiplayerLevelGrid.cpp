@@ -336,7 +336,7 @@ void MultiplayerLevelSelectLayer::focusControlsBelow(MultiplayerLevelMonitor* ca
     }
 }
 
-void MultiplayerLevelSelectLayer::onButtonDown(int device, int button) {
+void MultiplayerLevelSelectLayer::onButtonDown(int device, engine::PadButton button) {
     if (findChildByTag(kPopupTag) || !focusedItem()) {
         return;
     }

@@ -424,7 +424,7 @@ void MultiplayerLevelSelectLayer::onSystemKey(int code) {
     }
 }
 
-void MultiplayerLevelSelectLayer::onPadItemActivated(int tag, int key) {
+void MultiplayerLevelSelectLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (key != kKeyActivate) {
         return;
     }

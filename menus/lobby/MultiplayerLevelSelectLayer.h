@@ -96,9 +96,9 @@ public:
     void onTouchMoved(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
-    void onButtonDown(int device, int button) override;
+    void onButtonDown(int device, engine::PadButton button) override;
     void onSystemKey(int code) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     const MultiplayerLevelEntries& entries() const { return m_entries; }
     const GameSetup& setup() const { return m_setup; }

@@ -168,15 +168,15 @@ engine::MenuSelector MultiplayerLobbyLayer::resolveMenuItemSelector(engine::Obje
 
 void MultiplayerLobbyLayer::findLocalGamesPressed(engine::Object*) {}
 
-void MultiplayerLobbyLayer::onButtonDown(int player, int button) {
+void MultiplayerLobbyLayer::onButtonDown(int player, engine::PadButton button) {
     if (player < 0 || player >= kNotAPlayer || findChildByTag(kPopupTag)) {
         return;
     }
     int32_t& mapped = deviceFrameMap[static_cast<size_t>(player)];
-    if (button == 4 && mapped >= 0 && tryStart()) {
+    if (button == engine::PadButton::A && mapped >= 0 && tryStart()) {
         return;
     }
-    if (button == 5 && mapped == -1) {
+    if (button == engine::PadButton::B && mapped == -1) {
         backPressed();
         return;
     }
@@ -188,14 +188,14 @@ void MultiplayerLobbyLayer::onButtonDown(int player, int button) {
     if (!target) {
         return;
     }
-    if (target->state() == MultiplayerCharacterSelectLayer::kEmpty && button == 5) {
+    if (target->state() == MultiplayerCharacterSelectLayer::kEmpty && button == engine::PadButton::B) {
         backPressed();
         return;
     }
     target->onButtonDown(player, button);
 }
 
-void MultiplayerLobbyLayer::onButtonUp(int player, int button) {
+void MultiplayerLobbyLayer::onButtonUp(int player, engine::PadButton button) {
     if (player < 0 || player >= kNotAPlayer) {
         return;
     }
@@ -230,7 +230,7 @@ void MultiplayerLobbyLayer::keyboardBack() {
         for (int32_t slot = 3; slot >= 0; --slot) {
             MultiplayerCharacterSelectLayer* each = frame(slot);
             if (each && each->state() == wanted && frameUsesKeyboard[static_cast<size_t>(slot)]) {
-                each->onButtonDown(slot, 5);
+                each->onButtonDown(slot, engine::PadButton::B);
                 return;
             }
         }

@@ -66,8 +66,8 @@ public:
 
     void onSystemKey(int code) override;
     void onKeyDown(int player, int keyCode) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
 
     MultiplayerCharacterSelectLayer* frame(int32_t slot) const;
     engine::Menu* goMenu() const { return m_goMenu; }

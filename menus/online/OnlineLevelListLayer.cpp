@@ -654,15 +654,15 @@ void OnlineLevelListLayer::onSystemKey(int code) {
     }
 }
 
-void OnlineLevelListLayer::onButtonDown(int player, int button) {
+void OnlineLevelListLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
-    if (button == 5) {
+    if (button == engine::PadButton::B) {
         onSystemKey(1);
         return;
     }
-    if (button == 7) {
+    if (button == engine::PadButton::Y) {
         startSocialSlide();
         return;
     }
@@ -725,7 +725,7 @@ void OnlineLevelListLayer::scrollToCard(int32_t index) {
     }
 }
 
-void OnlineLevelListLayer::onPadItemActivated(int tag, int) {
+void OnlineLevelListLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (locked) {
         return;
     }

@@ -105,8 +105,8 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     void scrollViewScrolled(engine::ui::ScrollView* view) override;
     void scrollViewZoomed(engine::ui::ScrollView*) override {}

@@ -264,18 +264,18 @@ void CreditsLayer::onSystemKey(int code) {
     }
 }
 
-void CreditsLayer::onButtonDown(int, int button) {
-    if (button == 0) {
+void CreditsLayer::onButtonDown(int, engine::PadButton button) {
+    if (button == engine::PadButton::Up) {
         m_keyDirection = -1.0f;
-    } else if (button == 1) {
+    } else if (button == engine::PadButton::Down) {
         m_keyDirection = 1.0f;
-    } else if (button == 5) {
+    } else if (button == engine::PadButton::B) {
         onSystemKey(1);
     }
 }
 
-void CreditsLayer::onButtonUp(int, int button) {
-    if (button == 0 || button == 1) {
+void CreditsLayer::onButtonUp(int, engine::PadButton button) {
+    if (button == engine::PadButton::Up || button == engine::PadButton::Down) {
         m_keyDirection = 0.0f;
     }
 }

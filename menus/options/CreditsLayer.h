@@ -36,8 +36,8 @@ public:
     void leave();
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onAxisMoved(int player, int axis, float x, float y) override;
     void onScroll(float x, float y, int kind) override;
 

@@ -168,15 +168,15 @@ void DeveloperMenuLayer::onSystemKey(int code) {
     }
 }
 
-void DeveloperMenuLayer::onButtonDown(int player, int button) {
-    if (button == kKeyBack || button == 6) {
+void DeveloperMenuLayer::onButtonDown(int player, engine::PadButton button) {
+    if (button == kKeyBack || button == engine::PadButton::X) {
         backPressed(this);
         return;
     }
     handlePadKey(player, button);
 }
 
-void DeveloperMenuLayer::onPadItemActivated(int tag, int) {
+void DeveloperMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (tag == 0) {
         loadAllLevelsPressed(this);
     }

@@ -31,8 +31,8 @@ public:
 
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     const std::deque<QueuedLevel>& queue() const { return m_queue; }
     int32_t backdropLevel() const { return m_backdropLevel; }

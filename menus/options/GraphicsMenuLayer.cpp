@@ -251,7 +251,7 @@ void GraphicsMenuLayer::onSystemKey(int code) {
     }
 }
 
-void GraphicsMenuLayer::onButtonDown(int player, int button) {
+void GraphicsMenuLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         onSystemKey(1);
         return;
@@ -259,7 +259,7 @@ void GraphicsMenuLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void GraphicsMenuLayer::onPadItemActivated(int tag, int) {
+void GraphicsMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (tag >= Fullscreen && tag <= Vsync) {
         if (engine::ui::ControlToggle* toggle = m_toggles[static_cast<size_t>(tag)]) {
             toggle->setOn(!toggle->isOn);

@@ -290,8 +290,8 @@ void KeyBindingsLayer::onKeyDown(int, int keyCode) {
             config.backKey = unmappedKeyName;
         } else {
             int32_t group = 0;
-            int32_t code = 0;
-            config.setKeyForAction(i, unmappedKeyName, group, code);
+            engine::PadButton button = engine::PadButton::Up;
+            config.setKeyForAction(i, unmappedKeyName, group, button);
         }
         break;
     }
@@ -401,7 +401,7 @@ void KeyBindingsLayer::onSystemKey(int code) {
     }
 }
 
-void KeyBindingsLayer::onButtonDown(int player, int button) {
+void KeyBindingsLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         onSystemKey(1);
         return;

@@ -54,10 +54,10 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
     void onKeyDown(int player, int keyCode) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onScroll(float x, float y, int kind) override;
     // Pad activation does nothing here: a controller cannot start a capture.
-    void onPadItemActivated(int, int) override {}
+    void onPadItemActivated(int, engine::PadButton) override {}
 
     engine::Size cellSize(engine::ui::TableView*) override { return engine::Size(500.0f, 50.0f); }
     engine::ui::TableViewCell* cellAtIndex(engine::ui::TableView* table, uint32_t index) override;

@@ -123,7 +123,7 @@ void LanguageMenuLayer::tableCellTouched(engine::ui::TableView*, engine::ui::Tab
     choose(static_cast<engine::Node*>(children->objectAtIndex(0))->getTag() & 0xFF);
 }
 
-void LanguageMenuLayer::onPadItemActivated(int tag, int) {
+void LanguageMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     choose(tag > 11 ? 0 : tag);
 }
 
@@ -147,7 +147,7 @@ void LanguageMenuLayer::onSystemKey(int code) {
     }
 }
 
-void LanguageMenuLayer::onButtonDown(int player, int button) {
+void LanguageMenuLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         onSystemKey(1);
         return;

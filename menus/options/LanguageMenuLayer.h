@@ -39,9 +39,9 @@ public:
 
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onScroll(float x, float y, int kind) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     engine::Size cellSize(engine::ui::TableView*) override { return engine::Size(500.0f, 52.0f); }
     engine::ui::TableViewCell* cellAtIndex(engine::ui::TableView* table, uint32_t index) override;

@@ -322,8 +322,8 @@ void OptionsMenuLayer::onSystemKey(int code) {
     }
 }
 
-void OptionsMenuLayer::onButtonDown(int player, int button) {
-    if (button == 5 || button == 6) {
+void OptionsMenuLayer::onButtonDown(int player, engine::PadButton button) {
+    if (button == engine::PadButton::B || button == engine::PadButton::X) {
         onSystemKey(1);
         return;
     }
@@ -338,7 +338,7 @@ void OptionsMenuLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void OptionsMenuLayer::onButtonUp(int, int button) {
+void OptionsMenuLayer::onButtonUp(int, engine::PadButton button) {
     // Left or right stops the slider wherever the focus is now: the key held on the slider may be let
     // go after another key moved the focus on.
     const Item* focused = focusedItem() ? item(focusedItem()) : nullptr;
@@ -347,7 +347,7 @@ void OptionsMenuLayer::onButtonUp(int, int button) {
     }
 }
 
-void OptionsMenuLayer::onPadItemActivated(int tag, int) {
+void OptionsMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case 1:
         statisticsPressed(this);

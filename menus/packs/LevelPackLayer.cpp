@@ -565,26 +565,26 @@ void LevelPackLayer::onScroll(float x, float, int kind) {
     }
 }
 
-void LevelPackLayer::onButtonDown(int player, int button) {
+void LevelPackLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked || m_cards.empty()) {
         return;
     }
     const auto last = static_cast<int32_t>(m_cards.size()) - 1;
     switch (button) {
-    case 5:
+    case engine::PadButton::B:
         backPressed();
         return;
-    case 7:
+    case engine::PadButton::Y:
         startSocialSlide();
         return;
-    case 13:
+    case engine::PadButton::LeftShoulder:
         if (m_currentIndex > 0) {
             --m_currentIndex;
             packFocusSound();
         }
         updatePackPage();
         return;
-    case 14:
+    case engine::PadButton::RightShoulder:
         if (m_currentIndex < last) {
             ++m_currentIndex;
             packFocusSound();
@@ -624,7 +624,7 @@ void LevelPackLayer::onSystemKey(int code) {
     }
 }
 
-void LevelPackLayer::onPadItemActivated(int tag, int) {
+void LevelPackLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (locked) {
         return;
     }

@@ -79,10 +79,10 @@ public:
     void onTouchMoved(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onScroll(float x, float y, int kind) override;
     void onSystemKey(int code) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onMenuAnimationStarted(int direction) override;
     void onMenuAnimationFinished(int direction) override;
 

@@ -91,7 +91,7 @@ const XmlNode* selectPackNode(int32_t packId, bool coop) {
 
 } // namespace
 
-LevelSelectLayer* LevelSelectLayer::create(World* world, int32_t packId, int32_t requestedGroup,
+LevelSelectLayer* LevelSelectLayer::create(World* world, int32_t packId, TimeOfDay requestedGroup,
                                            const GameSetup& setup) {
     return engine::initAndAutorelease(new LevelSelectLayer(), [&](LevelSelectLayer* layer) {
         layer->m_world = world;
@@ -138,7 +138,7 @@ engine::Node* LevelSelectLayer::groupNode(int32_t group) const {
     return m_groups[static_cast<size_t>(group)];
 }
 
-bool LevelSelectLayer::initWith(int32_t packId, int32_t requestedGroup, const GameSetup& setup) {
+bool LevelSelectLayer::initWith(int32_t packId, TimeOfDay requestedGroup, const GameSetup& setup) {
     if (!Layer::init()) {
         return false;
     }
@@ -212,7 +212,7 @@ bool LevelSelectLayer::initWith(int32_t packId, int32_t requestedGroup, const Ga
     return true;
 }
 
-int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
+int32_t LevelSelectLayer::initialGroup(TimeOfDay requestedGroup) const {
     const bool coop = m_setup.coop;
     if (isStoryExtraPack(m_packId)) {
         return 0;
@@ -226,8 +226,8 @@ int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
     } else {
         timeOfDay = timeOfDayFrom(save.unlockedStages(m_packId, coop));
     }
-    if (requestedGroup >= 0) {
-        timeOfDay = timeOfDayFrom(requestedGroup);
+    if (requestedGroup >= TimeOfDay::Dawn) {
+        timeOfDay = requestedGroup;
     } else if (levelCountInGroup(m_packId, timeOfDay, coop) < 1) {
         timeOfDay = lastTimeOfDayOfPack(m_packId, coop);
     }
@@ -340,7 +340,8 @@ void LevelSelectLayer::linkCards() {
         rememberedLevelSlot = -1;
     }
     const auto count = static_cast<int32_t>(m_cards.size());
-    const auto link = [this](int32_t from, int32_t to, int32_t forward, int32_t backward) {
+    const auto link = [this](int32_t from, int32_t to, engine::PadButton forward,
+                             engine::PadButton backward) {
         LevelSelectMonitor* a = card(from);
         LevelSelectMonitor* b = card(to);
         if (a && b) {
@@ -719,24 +720,24 @@ void LevelSelectLayer::onScroll(float x, float, int kind) {
     }
 }
 
-void LevelSelectLayer::onButtonDown(int player, int button) {
+void LevelSelectLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
     switch (button) {
-    case 5:
+    case engine::PadButton::B:
         onSystemKey(1);
         return;
-    case 7:
+    case engine::PadButton::Y:
         startSocialSlide();
         return;
-    case 13:
+    case engine::PadButton::LeftShoulder:
         if (m_currentGroup > 0) {
             selectFocusSound();
         }
         updateGroupPage(m_currentGroup - 1);
         return;
-    case 14:
+    case engine::PadButton::RightShoulder:
         if (m_currentGroup < groupCount() - 1) {
             selectFocusSound();
         }
@@ -775,7 +776,7 @@ void LevelSelectLayer::onSystemKey(int code) {
     }
 }
 
-void LevelSelectLayer::onPadItemActivated(int tag, int) {
+void LevelSelectLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (locked) {
         return;
     }

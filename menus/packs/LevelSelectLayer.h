@@ -58,7 +58,9 @@ public:
     // group the screen opens on.
     static inline int32_t rememberedLevelSlot = -1;
 
-    static LevelSelectLayer* create(World* world, int32_t packId, int32_t requestedGroup,
+    // The screen opens on the group of the requested time of day; None (or a number before dawn) lets
+    // it choose.
+    static LevelSelectLayer* create(World* world, int32_t packId, TimeOfDay requestedGroup,
                                     const GameSetup& setup);
     ~LevelSelectLayer() override;
 
@@ -84,10 +86,10 @@ public:
     void onTouchMoved(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onScroll(float x, float y, int kind) override;
     void onSystemKey(int code) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onMenuAnimationStarted(int direction) override;
     void onMenuAnimationFinished(int direction) override;
 
@@ -116,8 +118,8 @@ public:
 
 private:
     LevelSelectLayer() = default;
-    bool initWith(int32_t packId, int32_t requestedGroup, const GameSetup& setup);
-    int32_t initialGroup(int32_t requestedGroup) const;
+    bool initWith(int32_t packId, TimeOfDay requestedGroup, const GameSetup& setup);
+    int32_t initialGroup(TimeOfDay requestedGroup) const;
     void buildGroups();
     void buildThumbnails();
     void linkCards();

@@ -8,7 +8,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "save/progress/SaveManager.h"
 
-LevelSelectScene* LevelSelectScene::create(World* world, int32_t packId, int32_t group,
+LevelSelectScene* LevelSelectScene::create(World* world, int32_t packId, TimeOfDay group,
                                            const GameSetup& setup) {
     return engine::initAndAutorelease(new LevelSelectScene(), [&](LevelSelectScene* scene) {
         return scene->initWith(world, packId, group, setup);
@@ -22,7 +22,7 @@ int32_t LevelSelectScene::backdropLevel(int32_t packId, TimeOfDay timeOfDay) {
     return packId == 2 || packId == 3 ? extra[index] : story[index];
 }
 
-bool LevelSelectScene::initWith(World* world, int32_t packId, int32_t group, const GameSetup& setup) {
+bool LevelSelectScene::initWith(World* world, int32_t packId, TimeOfDay group, const GameSetup& setup) {
     if (!Scene::init() || !world) {
         return false;
     }

@@ -20,8 +20,8 @@ public:
     static constexpr int32_t kLayerTag = 14;
     static constexpr int32_t kBackdropFade = 150;
 
-    // A group of -1 lets the screen choose the group it opens on.
-    static LevelSelectScene* create(World* world, int32_t packId, int32_t group, const GameSetup& setup);
+    // The screen opens on the group of the time of day; None lets it choose.
+    static LevelSelectScene* create(World* world, int32_t packId, TimeOfDay group, const GameSetup& setup);
 
     static int32_t backdropLevel(int32_t packId, TimeOfDay timeOfDay);
 
@@ -33,7 +33,7 @@ public:
 
 private:
     LevelSelectScene() = default;
-    bool initWith(World* world, int32_t packId, int32_t group, const GameSetup& setup);
+    bool initWith(World* world, int32_t packId, TimeOfDay group, const GameSetup& setup);
 
     World* m_world = nullptr;
     WorldRenderLayer* m_renderLayer = nullptr;

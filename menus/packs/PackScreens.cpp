@@ -8,9 +8,9 @@ void installPackScreens() {
     SceneMakers::levelPacks = [](World* world, int32_t index, const GameSetup& setup) -> engine::Scene* {
         return LevelPackScene::create(world, index, setup);
     };
-    SceneMakers::levelSelect = [](World* world, int32_t index, int32_t secondIndex,
+    SceneMakers::levelSelect = [](World* world, int32_t index, TimeOfDay timeOfDay,
                                   const GameSetup& setup) -> engine::Scene* {
-        return LevelSelectScene::create(world, index, secondIndex, setup);
+        return LevelSelectScene::create(world, index, timeOfDay, setup);
     };
     SceneMakers::kindOfScene =
         [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> std::optional<SceneKind> {

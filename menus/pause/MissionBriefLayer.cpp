@@ -106,7 +106,7 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
             addLink(node, kLinkActivate, kKeyActivate, node);
         }
     }
-    const auto link = [this](Node* from, int key, Node* to) {
+    const auto link = [this](Node* from, engine::PadButton key, Node* to) {
         if (from && to) {
             setLink(from, kLinkMove, key, to);
         }
@@ -282,17 +282,17 @@ void MissionBriefLayer::onSystemKey(int code) {
     resume(this);
 }
 
-void MissionBriefLayer::onButtonDown(int player, int button) {
+void MissionBriefLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
-    if (button == 5 || button == 12) {
+    if (button == engine::PadButton::B || button == engine::PadButton::Start) {
         onSystemKey(1);
         return;
     }
-    if (button == 6) {
+    if (button == engine::PadButton::X) {
         optionsPressed(this);
-    } else if (button == 7) {
+    } else if (button == engine::PadButton::Y) {
         Node* social = briefChild(findChildByTag(TagLayout), {MissionBriefTags::kSocial});
         if (social && social->isVisible()) {
             leaderboardsPressed(this);
@@ -312,7 +312,7 @@ engine::MenuSelector MissionBriefLayer::resolveMenuItemSelector(engine::Object*,
     return engine::ui::findMenuSelector(handlers, name);
 }
 
-void MissionBriefLayer::onPadItemActivated(int tag, int) {
+void MissionBriefLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case 0:
         clearItems();

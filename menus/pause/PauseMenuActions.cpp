@@ -65,7 +65,7 @@ engine::MenuSelector PauseMenuLayer::resolveMenuItemSelector(engine::Object*, co
     return engine::ui::findMenuSelector(handlers, name);
 }
 
-void PauseMenuLayer::onPadItemActivated(int tag, int) {
+void PauseMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case 0:
         levelSelectionPressed(this);
@@ -127,22 +127,22 @@ void PauseMenuLayer::onSystemKey(int code) {
     resume(this);
 }
 
-void PauseMenuLayer::onButtonDown(int player, int button) {
+void PauseMenuLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked) {
         return;
     }
     switch (button) {
-    case 4:
+    case engine::PadButton::A:
         m_activatingPlayer = player;
         break;
-    case 5:
-    case 12:
+    case engine::PadButton::B:
+    case engine::PadButton::Start:
         onSystemKey(1);
         return;
-    case 6:
+    case engine::PadButton::X:
         optionsPressed(this);
         break;
-    case 7: {
+    case engine::PadButton::Y: {
         Node* social = m_root && m_root->getTag() == TagLayout
                            ? m_root->findChildByTag(PauseStoryTags::kSocial)
                            : nullptr;

@@ -208,7 +208,7 @@ Node* PauseMenuLayer::padItem(Node* node, int32_t tag) {
     return node;
 }
 
-void PauseMenuLayer::link(Node* from, int key, Node* to) {
+void PauseMenuLayer::link(Node* from, engine::PadButton key, Node* to) {
     if (from && to) {
         setLink(from, kLinkMove, key, to);
     }

@@ -89,14 +89,14 @@ public:
     void onEnter() override;
     void onExit() override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     // LayoutSelectorResolver
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
     }
     // MenuPadNavigator
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     // MenuAnimator
     void onMenuAnimationFinished(int direction) override;
     void onMenuAnimationStarted(int direction) override;
@@ -129,7 +129,7 @@ private:
     void refreshEyeIcons();
     // Adds the node as a pad item of the tag when it exists and is shown.
     engine::Node* padItem(engine::Node* node, int32_t tag);
-    void link(engine::Node* from, int key, engine::Node* to);
+    void link(engine::Node* from, engine::PadButton key, engine::Node* to);
     // The root of the layout shown: tag 543, else 1000.
     engine::Node* shownLayout() const;
     void startClosing();

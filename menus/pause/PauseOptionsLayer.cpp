@@ -291,8 +291,8 @@ void PauseOptionsLayer::onSystemKey(int code) {
     }
 }
 
-void PauseOptionsLayer::onButtonDown(int player, int button) {
-    if (button == 5 || button == 6) {
+void PauseOptionsLayer::onButtonDown(int player, engine::PadButton button) {
+    if (button == engine::PadButton::B || button == engine::PadButton::X) {
         backPressed(this);
         return;
     }
@@ -306,7 +306,7 @@ void PauseOptionsLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void PauseOptionsLayer::onButtonUp(int, int button) {
+void PauseOptionsLayer::onButtonUp(int, engine::PadButton button) {
     // Left or right stops the thumb wherever the focus is now: the key held on the thumb may be let go
     // after another key moved the focus on.
     if (button == kKeyLeft || button == kKeyRight ||
@@ -320,7 +320,7 @@ engine::MenuSelector PauseOptionsLayer::resolveMenuItemSelector(engine::Object*,
                                   : nullptr;
 }
 
-void PauseOptionsLayer::onPadItemActivated(int tag, int) {
+void PauseOptionsLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (tag == 1 && m_storyMenuToggle) {
         m_storyMenuToggle->setOn(!m_storyMenuToggle->isOn);
         if (m_world->levelInfo()) {

@@ -40,13 +40,13 @@ public:
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
     }
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     engine::ui::ControlSlider* volumeSlider() const { return m_volumeSlider; }
     engine::ui::ControlToggle* storyMenuToggle() const { return m_storyMenuToggle; }

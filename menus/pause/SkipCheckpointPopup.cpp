@@ -177,7 +177,7 @@ void SkipCheckpointPopup::onSystemKey(int code) {
     }
 }
 
-void SkipCheckpointPopup::onButtonDown(int player, int button) {
+void SkipCheckpointPopup::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         skipPressedNo(this);
         return;
@@ -193,7 +193,7 @@ engine::MenuSelector SkipCheckpointPopup::resolveMenuItemSelector(engine::Object
     return engine::ui::findMenuSelector(handlers, name);
 }
 
-void SkipCheckpointPopup::onPadItemActivated(int tag, int) {
+void SkipCheckpointPopup::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case 0:
         skipPressedYes(this);

@@ -31,12 +31,12 @@ public:
     void onExit() override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
     }
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     engine::ui::ControlToggle* dontAskToggle() const { return m_dontAskToggle; }
 

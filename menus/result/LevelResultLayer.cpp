@@ -197,8 +197,8 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     switch (to.kind) {
     case SceneKind::LevelSelect:
     case SceneKind::OnlineLevelList:
-        scene = SceneRouter::installed().goToList(world, to.kind, to.index, to.secondIndex, to.setup, true,
-                                                  false);
+        scene =
+            SceneRouter::installed().goToList(world, to.kind, to.index, to.timeOfDay, to.setup, true, false);
         break;
     case SceneKind::Community:
         scene = SceneRouter::installed().goToCommunity(world, to.index, true, false);
@@ -1050,7 +1050,7 @@ void LevelResultLayer::onSystemKey(int code) {
     }
 }
 
-void LevelResultLayer::onButtonDown(int player, int button) {
+void LevelResultLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyActivate && m_pages && m_pages->running() && m_root->isVisible()) {
         // The activate key skips ahead while the pages run, whether the pad is free or not.
         m_pages->skipResultPages();
@@ -1063,7 +1063,7 @@ void LevelResultLayer::onButtonDown(int player, int button) {
         onSystemKey(1);
         return;
     }
-    if (button == 7) {
+    if (button == engine::PadButton::Y) {
         Node* leaderboards = findPath({ResultStoryTags::kLeaderboards});
         if (leaderboards && leaderboards->isVisible()) {
             leaderboardsPressed(nullptr);
@@ -1091,7 +1091,7 @@ void LevelResultLayer::onButtonDown(int player, int button) {
     }
 }
 
-void LevelResultLayer::onPadItemActivated(int tag, int) {
+void LevelResultLayer::onPadItemActivated(int tag, engine::PadButton) {
     if (locked || m_openTime < 0.25f) {
         return;
     }
@@ -1388,7 +1388,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     } else {
         clearItems();
         to.kind = SceneKind::LevelSelect;
-        to.secondIndex = numberOf(timeOfDayOfLevel(level));
+        to.timeOfDay = timeOfDayOfLevel(level);
     }
     go(to);
 }

@@ -110,14 +110,14 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
     // LayoutSelectorResolver
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object* target,
                                                              const std::string& name) override;
     // MenuPadNavigator
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     // MenuAnimator
     void onMenuAnimationFinished(int direction) override;
     void onMenuAnimationStarted(int direction) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 #include "play/screens/SceneRouter.h"
 #include "services/start/GameSetup.h"
 
@@ -13,9 +13,10 @@ struct ResultDestination {
     // The target: the main menu, the editor, a pack's level selection, the community screens, the
     // pending downloads (the next queued community level) or the online level list.
     SceneKind kind = SceneKind::MainMenu;
-    // Pack id (level selection, online level list), time of day (level selection), community page.
+    // Pack id (level selection, online level list), community page.
     int32_t index = 0;
-    int32_t secondIndex = -1;
+    // The group the level selection opens on; None lets it choose.
+    TimeOfDay timeOfDay = TimeOfDay::None;
     // Where the pending downloads lead once done.
     SceneKind returnTarget = SceneKind::MainMenu;
     GameSetup setup;

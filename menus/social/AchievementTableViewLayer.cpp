@@ -221,7 +221,7 @@ void AchievementTableViewLayer::onSystemKey(int code) {
         backPressed(this);
 }
 
-void AchievementTableViewLayer::onButtonDown(int, int button) {
+void AchievementTableViewLayer::onButtonDown(int, engine::PadButton button) {
     if (button == kKeyUp && padFocus)
         m_keySpeed = -1.0f;
     else if (button == kKeyDown && padFocus)
@@ -230,7 +230,7 @@ void AchievementTableViewLayer::onButtonDown(int, int button) {
         onSystemKey(1);
 }
 
-void AchievementTableViewLayer::onButtonUp(int, int button) {
+void AchievementTableViewLayer::onButtonUp(int, engine::PadButton button) {
     if (button == kKeyUp || button == kKeyDown)
         m_keySpeed = 0.0f;
 }

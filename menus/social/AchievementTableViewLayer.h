@@ -75,15 +75,15 @@ public:
     void tableCellTouched(engine::ui::TableView*, engine::ui::TableViewCell*) override {}
     void scrollViewScrolled(engine::ui::ScrollView*) override {}
     void scrollViewZoomed(engine::ui::ScrollView*) override {}
-    void onPadItemActivated(int, int) override {}
+    void onPadItemActivated(int, engine::PadButton) override {}
 
     void onEnter() override;
     void onExit() override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onAxisMoved(int player, int axis, float x, float y) override;
     void onScroll(float x, float y, int kind) override;
     void update(float dt) override;

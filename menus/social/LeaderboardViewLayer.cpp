@@ -262,7 +262,7 @@ void LeaderboardViewLayer::missionsPressed(engine::Object*) {
     m_reloadPending = true;
 }
 
-void LeaderboardViewLayer::onPadItemActivated(int tag, int key) {
+void LeaderboardViewLayer::onPadItemActivated(int tag, engine::PadButton key) {
     if (tag == 0 && key == kKeyRight)
         missionsPressed(this);
     else if (tag == 1 && key == kKeyLeft)
@@ -288,7 +288,7 @@ void LeaderboardViewLayer::onSystemKey(int code) {
         backPressed(this);
 }
 
-void LeaderboardViewLayer::onButtonDown(int player, int button) {
+void LeaderboardViewLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked)
         return;
     if (button == kKeyBack)

@@ -74,12 +74,12 @@ public:
     void tableCellTouched(engine::ui::TableView*, engine::ui::TableViewCell*) override {}
     void scrollViewScrolled(engine::ui::ScrollView*) override {}
     void scrollViewZoomed(engine::ui::ScrollView*) override {}
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     void onMenuAnimationStarted(int direction) override;
     void onMenuAnimationFinished(int direction) override;
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void update(float dt) override;
 
     int32_t currentBoard() const { return m_currentBoard; }

@@ -354,7 +354,7 @@ bool SocialMenuLayer::initWithOpener(World* world, engine::ui::MenuAnimator* ope
                                static_cast<engine::Node*>(pageB), firstPanel, coopPanel})
         if (node && isItem(node))
             addLink(node, kLinkActivate, kKeyActivate, node);
-    auto move = [this](engine::Node* from, int key, engine::Node* to) {
+    auto move = [this](engine::Node* from, engine::PadButton key, engine::Node* to) {
         if (from && to && isItem(from) && isItem(to))
             addLink(from, kLinkMove, key, to);
     };
@@ -750,16 +750,16 @@ void SocialMenuLayer::onSystemKey(int code) {
         backPressed(this);
 }
 
-void SocialMenuLayer::onButtonDown(int player, int button) {
+void SocialMenuLayer::onButtonDown(int player, engine::PadButton button) {
     if (locked)
         return;
-    if (button == 5 || button == 7) {
+    if (button == engine::PadButton::B || button == engine::PadButton::Y) {
         onSystemKey(1);
         return;
     }
-    if (button == 13 || button == 14) {
+    if (button == engine::PadButton::LeftShoulder || button == engine::PadButton::RightShoulder) {
         const int32_t before = m_currentPage;
-        m_currentPage = std::clamp(m_currentPage + (button == 13 ? -1 : 1), 0,
+        m_currentPage = std::clamp(m_currentPage + (button == engine::PadButton::LeftShoulder ? -1 : 1), 0,
                                    std::max(0, static_cast<int32_t>(m_pages.size()) - 1));
         if (m_currentPage != before)
             playMenuFocusSound();
@@ -776,7 +776,7 @@ void SocialMenuLayer::onButtonDown(int player, int button) {
         setLink(focusedItem(), 0, kKeyDown, from);
 }
 
-void SocialMenuLayer::onButtonUp(int, int) {
+void SocialMenuLayer::onButtonUp(int, engine::PadButton) {
     const Item* focused = item(focusedItem());
     if (!focused)
         return;
@@ -790,7 +790,7 @@ void SocialMenuLayer::onButtonUp(int, int) {
     setPage(page);
 }
 
-void SocialMenuLayer::onPadItemActivated(int tag, int) {
+void SocialMenuLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case 1:
         webSitePressed(this);

@@ -111,7 +111,7 @@ public:
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
     }
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     void onEnter() override;
     void onExit() override;
@@ -120,8 +120,8 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onScroll(float x, float y, int kind) override;
     void update(float dt) override;
 

@@ -214,7 +214,7 @@ void StatisticsMenuLayer::onSystemKey(int code) {
         backPressed(this);
 }
 
-void StatisticsMenuLayer::onButtonDown(int, int button) {
+void StatisticsMenuLayer::onButtonDown(int, engine::PadButton button) {
     if (button == kKeyUp)
         m_keyDirection = -1.0f;
     else if (button == kKeyDown)
@@ -223,7 +223,7 @@ void StatisticsMenuLayer::onButtonDown(int, int button) {
         onSystemKey(1);
 }
 
-void StatisticsMenuLayer::onButtonUp(int, int button) {
+void StatisticsMenuLayer::onButtonUp(int, engine::PadButton button) {
     if (button == kKeyUp || button == kKeyDown)
         m_keyDirection = 0.0f;
 }

@@ -220,7 +220,7 @@ bool LoadingLayer::onTouchBegan(engine::Touch*, void*) {
     return true;
 }
 
-void LoadingLayer::onButtonDown(int, int button) {
+void LoadingLayer::onButtonDown(int, engine::PadButton button) {
     m_minDisplayTime = -1.0f;
     if (button == kBackButton) {
         back();

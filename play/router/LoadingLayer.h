@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/input/InputEvent.h"
 #include "engine/scene/node/Layer.h"
 #include "play/screens/SceneRouter.h"
 #include "services/util/XmlAttributes.h"
@@ -25,7 +26,7 @@ public:
     // Child tags.
     enum : int32_t { TagShredder = 1, TagCaption, TagTitle, TagTipPicture, TagTipText };
     // The controller code of Back (pad B, and Escape through the key bindings).
-    static constexpr int32_t kBackButton = 5;
+    static constexpr engine::PadButton kBackButton = engine::PadButton::B;
 
     static LoadingLayer* create(bool content, bool downloading, World* world, SceneKind targetKind);
     ~LoadingLayer() override;
@@ -36,7 +37,7 @@ public:
 
     void update(float dt) override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onSystemKey(int code) override;
     // Every child that has an opacity takes it.
     virtual void setOpacity(uint8_t opacity);

@@ -189,11 +189,11 @@ LoadingScene* LoadingScene::createForEditor(World* world, std::optional<EditorOp
 }
 
 LoadingScene* LoadingScene::createForLevelList(World* world, SceneKind kind, int32_t index,
-                                               int32_t secondIndex, const GameSetup& setup, bool showLayer,
+                                               TimeOfDay timeOfDay, const GameSetup& setup, bool showLayer,
                                                bool plain) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_index = index;
-        s->m_secondIndex = secondIndex;
+        s->m_listTimeOfDay = timeOfDay;
         s->m_setup = setup;
         return s->initCommon(world, kind, showLayer, !plain, false);
     });
@@ -491,7 +491,7 @@ void LoadingScene::buildTarget() {
     case SceneKind::LevelSelect:
         backdrop(1);
         setTarget(SceneMakers::levelSelect
-                      ? SceneMakers::levelSelect(m_world, m_index, m_secondIndex, m_setup)
+                      ? SceneMakers::levelSelect(m_world, m_index, m_listTimeOfDay, m_setup)
                       : nullptr);
         return;
     case SceneKind::Lobby:

@@ -33,7 +33,7 @@ public:
     // The editor, handed the level it opens (a new level without one).
     static LoadingScene* createForEditor(World* world, std::optional<EditorOpening> opening, bool showLayer);
     // A plain scene shows its layer without content.
-    static LoadingScene* createForLevelList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
+    static LoadingScene* createForLevelList(World* world, SceneKind kind, int32_t index, TimeOfDay timeOfDay,
                                             const GameSetup& setup, bool showLayer, bool plain);
     static LoadingScene* createWithIndex(World* world, SceneKind kind, int32_t index, const GameSetup& setup,
                                          bool showLayer);
@@ -63,7 +63,7 @@ public:
     bool started() const { return m_started; }
     World* world() const { return m_world; }
     int32_t index() const { return m_index; }
-    int32_t secondIndex() const { return m_secondIndex; }
+    TimeOfDay listTimeOfDay() const { return m_listTimeOfDay; }
     bool showLoadingLayer() const { return m_showLoadingLayer; }
     const GameSetup& setup() const { return m_setup; }
     bool slowReveal() const { return m_slowReveal; }
@@ -133,7 +133,8 @@ private:
     bool m_started = false;
     World* m_world = nullptr;
     int32_t m_index = 0;
-    int32_t m_secondIndex = -1;
+    // The group of the level selection opened.
+    TimeOfDay m_listTimeOfDay = TimeOfDay::None;
     bool m_showLoadingLayer = false;
     GameSetup m_setup;
     bool m_slowReveal = false;

@@ -14,9 +14,9 @@ engine::Scene* LoadingSceneRouter::goWithSetup(World* world, SceneKind kind, con
     return LoadingScene::createForLevel(world, kind, setup, showLayer);
 }
 
-engine::Scene* LoadingSceneRouter::goToList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
+engine::Scene* LoadingSceneRouter::goToList(World* world, SceneKind kind, int32_t index, TimeOfDay timeOfDay,
                                             const GameSetup& setup, bool showLayer, bool plain) {
-    return LoadingScene::createForLevelList(world, kind, index, secondIndex, setup, showLayer, plain);
+    return LoadingScene::createForLevelList(world, kind, index, timeOfDay, setup, showLayer, plain);
 }
 
 engine::Scene* LoadingSceneRouter::goWithIndex(World* world, SceneKind kind, int32_t index,

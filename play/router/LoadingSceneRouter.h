@@ -7,7 +7,7 @@ class LoadingSceneRouter : public SceneRouter {
 public:
     engine::Scene* go(World* world, SceneKind kind, bool showLayer) override;
     engine::Scene* goWithSetup(World* world, SceneKind kind, const GameSetup& setup, bool showLayer) override;
-    engine::Scene* goToList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
+    engine::Scene* goToList(World* world, SceneKind kind, int32_t index, TimeOfDay timeOfDay,
                             const GameSetup& setup, bool showLayer, bool plain) override;
     engine::Scene* goWithIndex(World* world, SceneKind kind, int32_t index, const GameSetup& setup,
                                bool showLayer) override;

@@ -170,12 +170,12 @@ public:
     void onSystemKey(int code) override;
     void onKeyDown(int, int) override {}
     void onKeyUp(int, int) override {}
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onAxisMoved(int player, int axis, float x, float y) override;
     void onScroll(float, float, int) override {}
     // MenuPadNavigator
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
 
     void showCountdown(int32_t n);
     void showLevelEndOverlay();

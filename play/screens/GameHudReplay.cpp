@@ -298,7 +298,7 @@ void GameHudLayer::exitReplay() {
     world.showResultLayer(false);
 }
 
-void GameHudLayer::onPadItemActivated(int tag, int) {
+void GameHudLayer::onPadItemActivated(int tag, engine::PadButton) {
     switch (tag) {
     case kRestartItem:
         restartReplayPressed(nullptr);
@@ -398,15 +398,15 @@ void GameHudLayer::onSystemKey(int code) {
     }
 }
 
-void GameHudLayer::onButtonDown(int player, int button) {
+void GameHudLayer::onButtonDown(int player, engine::PadButton button) {
     if (!m_world->replay().playing()) {
-        if (button == 4) {
+        if (button == engine::PadButton::A) {
             joinByInputPlayer(player);
         }
         return;
     }
     m_showRequest = true;
-    if (button == 6) {
+    if (button == engine::PadButton::X) {
         m_speedSlider->setValue(kSliderResetValue);
     }
     engine::Node* thumb = m_speedSlider->getThumbSprite();
@@ -436,7 +436,7 @@ void GameHudLayer::onButtonDown(int player, int button) {
     }
 }
 
-void GameHudLayer::onButtonUp(int, int button) {
+void GameHudLayer::onButtonUp(int, engine::PadButton button) {
     if (!m_world->replay().playing() || (button != kKeyLeft && button != kKeyRight)) {
         return;
     }

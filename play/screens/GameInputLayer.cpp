@@ -110,14 +110,14 @@ void GameInputLayer::onSystemKey(int code) {
     }
 }
 
-void GameInputLayer::onButtonDown(int player, int button) {
+void GameInputLayer::onButtonDown(int player, engine::PadButton button) {
     const int32_t column = columnFor(player);
     if (column < 0) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
     const PlayState state = m_world->playState().state();
-    const engine::PadButton pressed = engine::padButton(button);
+    const engine::PadButton pressed = button;
     switch (pressed) {
     case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 1.0f;
@@ -160,13 +160,13 @@ void GameInputLayer::onButtonDown(int player, int button) {
     m_lastFlyPressTime = now;
 }
 
-void GameInputLayer::onButtonUp(int player, int button) {
+void GameInputLayer::onButtonUp(int player, engine::PadButton button) {
     const int32_t column = columnFor(player);
     if (column < 0) {
         return;
     }
     InputRecorder& inputs = m_world->inputRecorder();
-    const engine::PadButton released = engine::padButton(button);
+    const engine::PadButton released = button;
     switch (released) {
     case engine::PadButton::Up:
         inputs.input(buttonSlot(InputRecorder::Up), column) = 0.0f;

@@ -13,8 +13,8 @@ class World;
 extern std::array<int32_t, 4> inputPlayerMap;
 
 // The game scene's child (z 1, tag 1) that turns the input events of the keypad dispatcher into the
-// world's input table during play: buttons and sticks steer and fly, triggers fly, button 5 (and 12,
-// 17) pauses, button 6 restarts, and the first fly input ends the ready state. Keys reach it as
+// world's input table during play: buttons and sticks steer and fly, triggers fly, B (and Start, and
+// code 17) pauses, X restarts, and the first fly input ends the ready state. Keys reach it as
 // button events through the key bindings the game scene applies.
 //
 // Input table columns are the players' positions in the world's player list (World::indexOfPlayer);
@@ -31,8 +31,8 @@ public:
     void onPlayerActivity();
 
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
-    void onButtonUp(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
+    void onButtonUp(int player, engine::PadButton button) override;
     void onAxisMoved(int player, int axis, float x, float y) override;
 
     World* world() const { return m_world; }
@@ -59,8 +59,9 @@ inline bool isFly(PadButton button) {
     return button == PadButton::A || button == PadButton::LeftShoulder || button == PadButton::RightShoulder;
 }
 // Code 17 pauses as well, though no controller or bound key sends it.
+constexpr PadButton kUnsentPause = engine::padButton(17);
 inline bool isPause(PadButton button) {
-    return button == PadButton::B || button == PadButton::Start || engine::padCode(button) == 17;
+    return button == PadButton::B || button == PadButton::Start || button == kUnsentPause;
 }
 constexpr PadButton kRestart = PadButton::X;
 } // namespace game_buttons

@@ -148,17 +148,21 @@ void GameScene::applyBindings() {
     config->bindPlayerKeys();
     int32_t restartKey = 0;
     const bool hasRestartKey = config->keyCodeForAction(kRestartAction, restartKey);
-    engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController, 5);
+    engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController,
+                         engine::padCode(engine::PadButton::B));
     if (hasRestartKey) {
-        engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
+        engine::bindInputKey(restartKey, 0, engine::InputEvent::kController,
+                             engine::padCode(engine::PadButton::X));
     }
     const GameMode mode = world.levelInfo() ? world.levelInfo()->mode() : GameMode::SinglePlayer;
     if ((mode == GameMode::Multiplayer || mode == GameMode::Coop) && !world.m_activePlayers.empty()) {
         // A key has one binding: these replace the ones for player 0.
         const int32_t first = world.m_activePlayers.front()->index;
-        engine::bindInputKey(kEscapeKey, first, engine::InputEvent::kController, 5);
+        engine::bindInputKey(kEscapeKey, first, engine::InputEvent::kController,
+                             engine::padCode(engine::PadButton::B));
         if (hasRestartKey) {
-            engine::bindInputKey(restartKey, first, engine::InputEvent::kController, 6);
+            engine::bindInputKey(restartKey, first, engine::InputEvent::kController,
+                                 engine::padCode(engine::PadButton::X));
         }
     }
     m_bindingMode = 0;
@@ -257,8 +261,7 @@ void GameScene::goToMainMenu() {
 }
 
 void GameScene::goToLevelList(SceneKind target, int32_t packId, TimeOfDay timeOfDay, const GameSetup& setup) {
-    leaveFor(
-        SceneRouter::installed().goToList(m_world, target, packId, numberOf(timeOfDay), setup, true, false));
+    leaveFor(SceneRouter::installed().goToList(m_world, target, packId, timeOfDay, setup, true, false));
 }
 
 void GameScene::goToLoadingTarget(SceneKind target, const GameSetup& setup) {

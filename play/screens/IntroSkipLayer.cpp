@@ -31,8 +31,8 @@ bool IntroSkipLayer::onTouchBegan(engine::Touch*, void*) {
     return true;
 }
 
-void IntroSkipLayer::onButtonDown(int, int button) {
-    if (engine::padButton(button) == kFlyButton)
+void IntroSkipLayer::onButtonDown(int, engine::PadButton button) {
+    if (button == kFlyButton)
         countSkip();
 }
 

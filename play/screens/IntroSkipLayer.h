@@ -15,7 +15,7 @@ public:
     bool init() override;
     void update(float dt) override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
 
 private:
     void countSkip();

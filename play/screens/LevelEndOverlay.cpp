@@ -354,8 +354,8 @@ void LevelEndOverlay::goToLevelList() {
             if (player->index >= 0 && player->index < 4)
                 setup.avatarIds[player->index] = player->avatarId;
     }
-    if (engine::Scene* list = SceneRouter::installed().goToList(m_world, SceneKind::OnlineLevelList,
-                                                                level.packId, 0, setup, true, false))
+    if (engine::Scene* list = SceneRouter::installed().goToList(
+            m_world, SceneKind::OnlineLevelList, level.packId, TimeOfDay::None, setup, true, false))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, list, engine::Color3B{0, 0, 0}));
 }

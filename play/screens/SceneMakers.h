@@ -1,6 +1,6 @@
 #pragma once
 
-#include "play/screens/EditorOpening.h"
+#include "online/content/EditorOpening.h"
 #include "play/screens/SceneRouter.h"
 
 #include <cstdint>
@@ -32,7 +32,7 @@ struct SceneMakers {
     // The editor on the level handed on with the change of screen (a new level without one).
     static inline std::function<engine::Scene*(World*, std::optional<EditorOpening>)> editor;
     static inline std::function<engine::Scene*(World*, int32_t index, const GameSetup&)> levelPacks;
-    static inline std::function<engine::Scene*(World*, int32_t index, int32_t secondIndex, const GameSetup&)>
+    static inline std::function<engine::Scene*(World*, int32_t index, TimeOfDay timeOfDay, const GameSetup&)>
         levelSelect;
     static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLobby;
     static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLevelSelect;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "play/screens/EditorOpening.h"
+#include "engine/core/base/TimeOfDay.h"
+#include "online/content/EditorOpening.h"
 #include "services/start/GameSetup.h"
 #include "services/start/SceneKind.h"
 
@@ -36,8 +37,9 @@ public:
     // The index the target reads is the setup's pack, at least 0.
     virtual engine::Scene* goWithSetup(World* world, SceneKind kind, const GameSetup& setup,
                                        bool showLayer) = 0;
-    // A plain change shows its loading layer without content.
-    virtual engine::Scene* goToList(World* world, SceneKind kind, int32_t index, int32_t secondIndex,
+    // A pack's list of levels; the level selection opens on the group of the time of day (None lets
+    // it choose). A plain change shows its loading layer without content.
+    virtual engine::Scene* goToList(World* world, SceneKind kind, int32_t index, TimeOfDay timeOfDay,
                                     const GameSetup& setup, bool showLayer, bool plain) = 0;
     virtual engine::Scene* goWithIndex(World* world, SceneKind kind, int32_t index, const GameSetup& setup,
                                        bool showLayer) = 0;
@@ -66,7 +68,7 @@ class StillSceneRouter : public SceneRouter {
 public:
     engine::Scene* go(World*, SceneKind, bool) override { return nullptr; }
     engine::Scene* goWithSetup(World*, SceneKind, const GameSetup&, bool) override { return nullptr; }
-    engine::Scene* goToList(World*, SceneKind, int32_t, int32_t, const GameSetup&, bool, bool) override {
+    engine::Scene* goToList(World*, SceneKind, int32_t, TimeOfDay, const GameSetup&, bool, bool) override {
         return nullptr;
     }
     engine::Scene* goWithIndex(World*, SceneKind, int32_t, const GameSetup&, bool) override {

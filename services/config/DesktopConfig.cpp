@@ -38,12 +38,15 @@ constexpr const char* kDefaultRestartKey = "r";
 
 const std::array<const char*, 5> kDirectionNames = {"up", "down", "left", "right", "jump"};
 
+using engine::PadButton;
+
 // Actions 5p+1..5p+5 in key order jump, left, right, down, up: the key field (0 up .. 4 jump) and the
-// pad button code each one produces.
+// pad button each one produces.
 constexpr std::array<int32_t, 5> kFieldOfAction = {4, 2, 3, 1, 0};
-constexpr std::array<int32_t, 5> kCodeOfAction = {4, 2, 3, 1, 0};
+constexpr std::array<PadButton, 5> kButtonOfAction = {PadButton::A, PadButton::Left, PadButton::Right,
+                                                      PadButton::Down, PadButton::Up};
 constexpr int32_t kRestartAction = 21;
-constexpr int32_t kRestartCode = 6;
+constexpr PadButton kRestartButton = PadButton::X;
 
 // When two actions share a key the later one here owns it.
 constexpr std::array<int32_t, 20> kBindingOrder = {3,  2,  5,  4,  1,  6,  7,  8,  10, 9,
@@ -52,10 +55,16 @@ constexpr std::array<int32_t, 20> kBindingOrder = {3,  2,  5,  4,  1,  6,  7,  8
 constexpr int32_t kMenuGroup = 4;
 struct MenuKey {
     int32_t scancode;
-    int32_t code;
+    PadButton button;
 };
-constexpr std::array<MenuKey, 7> kMenuKeys = {
-    {{40, 4}, {44, 4}, {80, 2}, {79, 3}, {82, 0}, {81, 1}, {41, 5}}};
+// Enter and space, the arrows, and escape.
+constexpr std::array<MenuKey, 7> kMenuKeys = {{{40, PadButton::A},
+                                               {44, PadButton::A},
+                                               {80, PadButton::Left},
+                                               {79, PadButton::Right},
+                                               {82, PadButton::Up},
+                                               {81, PadButton::Down},
+                                               {41, PadButton::B}}};
 
 std::map<std::string, int32_t> buildKeyNameTable() {
     std::map<std::string, int32_t> table;
@@ -308,17 +317,18 @@ bool DesktopConfig::keyCodeForAction(int32_t action, int32_t& scancode) const {
     return true;
 }
 
-bool DesktopConfig::setKeyForAction(int32_t action, const std::string& name, int32_t& group, int32_t& code) {
+bool DesktopConfig::setKeyForAction(int32_t action, const std::string& name, int32_t& group,
+                                    PadButton& button) {
     std::string* field = keyField(action);
     if (!field)
         return false;
     *field = name;
     if (action == kRestartAction) {
         group = 0;
-        code = kRestartCode;
+        button = kRestartButton;
     } else {
         group = (action - 1) / 5;
-        code = kCodeOfAction[(action - 1) % 5];
+        button = kButtonOfAction[(action - 1) % 5];
     }
     return true;
 }
@@ -336,12 +346,12 @@ bool DesktopConfig::rebindAction(int32_t action, int32_t scancode) {
     int32_t oldScancode = 0;
     bool hadKey = keyCodeForAction(action, oldScancode);
     int32_t group = 0;
-    int32_t code = 0;
-    if (!setKeyForAction(action, name, group, code))
+    PadButton button = PadButton::Up;
+    if (!setKeyForAction(action, name, group, button))
         return false;
     if (hadKey)
         engine::unbindInputKey(oldScancode);
-    engine::bindInputKey(scancode, group, engine::InputEvent::kController, code);
+    engine::bindInputKey(scancode, group, engine::InputEvent::kController, engine::padCode(button));
     return true;
 }
 
@@ -352,7 +362,7 @@ void DesktopConfig::bindPlayerKeys() const {
             continue;
         int32_t player = (action - 1) / 5;
         engine::bindInputKey(scancode, player, engine::InputEvent::kController,
-                             kCodeOfAction[(action - 1) % 5]);
+                             engine::padCode(kButtonOfAction[(action - 1) % 5]));
     }
 }
 
@@ -366,7 +376,8 @@ void DesktopConfig::unbindAllActions() const {
 
 void DesktopConfig::bindMenuKeys() {
     for (const MenuKey& key : kMenuKeys)
-        engine::bindInputKey(key.scancode, kMenuGroup, engine::InputEvent::kController, key.code);
+        engine::bindInputKey(key.scancode, kMenuGroup, engine::InputEvent::kController,
+                             engine::padCode(key.button));
 }
 
 void DesktopConfig::unbindMenuKeys() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/input/InputEvent.h"
 #include "engine/core/runtime/DisplaySettings.h"
 
 #include <array>
@@ -60,9 +61,9 @@ public:
     std::string keyNameForAction(int32_t action) const;
     // The scancode of the action's key; false when the key is "unmapped" or not a known name.
     bool keyCodeForAction(int32_t action, int32_t& scancode) const;
-    // Stores the name as the action's key and reports the action's player group and input code; false,
-    // with nothing stored, for a number outside 1..21.
-    bool setKeyForAction(int32_t action, const std::string& name, int32_t& group, int32_t& code);
+    // Stores the name as the action's key and reports the action's player group and the pad button the
+    // key stands for; false, with nothing stored, for a number outside 1..21.
+    bool setKeyForAction(int32_t action, const std::string& name, int32_t& group, engine::PadButton& button);
     // Gives the action the key with this scancode and moves the action's binding to it; false, with
     // nothing changed, when no key name has the scancode (backspace, F10 to F12, ...) or the action is
     // not 1..21. Other actions on the same key keep it, and nothing is written.

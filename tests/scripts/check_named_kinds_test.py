@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The named-kinds check over planted sources: each case is a line or two of the program and whether
-the check must refuse it. The refused rows are the ways a play state went about as a number before it
-had names, and the integer parameters that would let a bare number through again."""
+the check must refuse it. The refused rows are the ways a play state or a pad button went about as a
+number before it had names, and the integer parameters that would let a bare number through again."""
 import importlib.machinery
 import importlib.util
 import os
@@ -66,6 +66,21 @@ CASES = [
     ("a time of day parameter", "services/audio/Ambience.h", "void playAmbience(int timeOfDay, bool withLayer);", True),
     ("a time of day parameter by reference", "game/world/core/World.h",
      "bool findNext(int32_t& levelId, int32_t& timeOfDay) const;", True),
+    # Pad buttons as numbers.
+    ("a delegate's press taken as an integer", "menus/front/Menu.h",
+     "void onButtonDown(int player, int button) override;", True),
+    ("a delegate's release defined with an int32_t", "play/screens/Input.cpp",
+     "void GameInput::onButtonUp(int, int32_t button) {", True),
+    ("an override without names", "app/standins/Scene.cpp", "void onButtonDown(int, int) override {}", True),
+    ("an activated item's key as an integer", "menus/pause/Pause.h",
+     "void onPadItemActivated(int tag, int key) override;", True),
+    ("the navigator's key as an integer", "ui/screens/Navigator.h", "void handlePadKey(int device, const int key);",
+     True),
+    ("a button's code compared with a number", "play/screens/Input.h",
+     "return button == PadButton::B || engine::padCode(button) == 17;", True),
+    ("a button's code after the number", "menus/lobby/Lobby.cpp", "if (5 != padCode(buttonOf(slot))) {", True),
+    ("a number cast to a button", "menus/front/Menu.cpp", "onButtonDown(0, static_cast<engine::PadButton>(5));",
+     True),
     # What stays.
     ("a named state", "play/screens/Hud.cpp", "if (world.playState().state() == PlayState::Done) {", False),
     ("a named state entered", "menus/result/Result.cpp", "m_world->setState(PlayState::EndFade);", False),
@@ -88,6 +103,19 @@ CASES = [
      "const bool fits = d.timeOfDayRequirement < 0 || fits;", False),
     ("the one conversion", "services/levels/GameMode.h", "return static_cast<GameMode>(number);", False),
     ("typed parameters", "online/content/Progress.h", "bool liked(GameMode gameMode, TimeOfDay timeOfDay) const;", False),
+    ("a typed delegate", "menus/front/Menu.h", "void onButtonDown(int player, engine::PadButton button) override;",
+     False),
+    ("a typed override without names", "app/standins/Scene.cpp", "void onButtonUp(int, PadButton) override {}", False),
+    ("a press of a named button", "tests/menus/Menu.cpp", "layer->onButtonDown(0, engine::PadButton::B);", False),
+    ("a press passed on", "menus/lobby/Lobby.cpp", "target->onButtonDown(player, button);", False),
+    ("an activated item's tag as an integer", "menus/pause/Pause.h",
+     "void onPadItemActivated(int tag, PadButton key) override;", False),
+    ("an event's code against named buttons", "engine/core/input/Queue.cpp",
+     "return code >= padCode(PadButton::Up) && code <= padCode(PadButton::Right);", False),
+    ("a bound key's code at the table's edge", "services/config/Config.cpp",
+     "bindInputKey(scancode, group, kController, engine::padCode(button));", False),
+    ("the one conversion to a button", "engine/core/input/InputEvent.h", "return static_cast<PadButton>(code);", False),
+    ("a node's tag called button", "editor/model/Slots.cpp", "if (button == 3 && node) {", False),
 ]
 
 

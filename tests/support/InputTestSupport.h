@@ -27,8 +27,12 @@ public:
     void onSystemKey(int code) override { note("system", code); }
     void onKeyDown(int player, int key) override { note("key-down", player, key); }
     void onKeyUp(int player, int key) override { note("key-up", player, key); }
-    void onButtonDown(int player, int button) override { note("down", player, button); }
-    void onButtonUp(int player, int button) override { note("up", player, button); }
+    void onButtonDown(int player, engine::PadButton button) override {
+        note("down", player, engine::padCode(button));
+    }
+    void onButtonUp(int player, engine::PadButton button) override {
+        note("up", player, engine::padCode(button));
+    }
     void onAxisMoved(int player, int axis, float x, float y) override { note("axis", player, axis, x, y); }
     void onScroll(float x, float y, int kind) override { note("scroll", x, y, kind); }
 

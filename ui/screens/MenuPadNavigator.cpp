@@ -59,12 +59,12 @@ void releasePadFocus() {
 
 void padAxisToButtons(KeypadDelegate* delegate, int device, float value) {
     if (value < -0.99f) {
-        delegate->onButtonDown(device, 0);
+        delegate->onButtonDown(device, PadButton::Up);
     } else if (value > 0.99f) {
-        delegate->onButtonDown(device, 1);
+        delegate->onButtonDown(device, PadButton::Down);
     } else {
-        delegate->onButtonUp(device, 0);
-        delegate->onButtonUp(device, 1);
+        delegate->onButtonUp(device, PadButton::Up);
+        delegate->onButtonUp(device, PadButton::Down);
     }
 }
 
@@ -128,13 +128,13 @@ const MenuPadNavigator::Item* MenuPadNavigator::item(Node* node) const {
     return found == m_items.end() ? nullptr : &found->second;
 }
 
-void MenuPadNavigator::addLink(Node* node, int kind, int key, Node* target) {
+void MenuPadNavigator::addLink(Node* node, int kind, PadButton key, Node* target) {
     auto found = m_items.find(node);
     if (found != m_items.end())
         found->second.links.push_back(Link{kind, key, target});
 }
 
-void MenuPadNavigator::setLink(Node* node, int, int key, Node* target) {
+void MenuPadNavigator::setLink(Node* node, int, PadButton key, Node* target) {
     auto found = m_items.find(node);
     if (found == m_items.end())
         return;
@@ -191,7 +191,7 @@ void MenuPadNavigator::focusItem(Node* node) {
     m_focused = node;
 }
 
-void MenuPadNavigator::handlePadKey(int device, int key) {
+void MenuPadNavigator::handlePadKey(int device, PadButton key) {
     if (device >= 0)
         setPadInUse();
     if (locked || !m_focused)

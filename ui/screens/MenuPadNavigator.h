@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/input/InputEvent.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,20 +20,20 @@ namespace engine::ui {
 // the focus sound. Screens inherit it beside their layer.
 class MenuPadNavigator {
 public:
-    // Key numbers of the owners.
-    static constexpr int kKeyUp = 0;
-    static constexpr int kKeyDown = 1;
-    static constexpr int kKeyLeft = 2;
-    static constexpr int kKeyRight = 3;
-    static constexpr int kKeyActivate = 4;
-    static constexpr int kKeyBack = 5;
+    // The pad buttons the owners link and forward.
+    static constexpr PadButton kKeyUp = PadButton::Up;
+    static constexpr PadButton kKeyDown = PadButton::Down;
+    static constexpr PadButton kKeyLeft = PadButton::Left;
+    static constexpr PadButton kKeyRight = PadButton::Right;
+    static constexpr PadButton kKeyActivate = PadButton::A;
+    static constexpr PadButton kKeyBack = PadButton::B;
     // Link kinds.
     static constexpr int kLinkMove = 0;
     static constexpr int kLinkActivate = 1;
 
     struct Link {
         int kind;
-        int key;
+        PadButton key;
         Node* target; // not retained
     };
     struct Item {
@@ -53,7 +55,7 @@ public:
     virtual ~MenuPadNavigator();
 
     // The owner's reaction to an activate link of the item with this tag.
-    virtual void onPadItemActivated(int tag, int key) = 0;
+    virtual void onPadItemActivated(int tag, PadButton key) = 0;
 
     // False when the node is already an item. A size of 0 is the node's content height.
     bool addItem(Node* node, int tag, float size, float baseScale);
@@ -63,15 +65,15 @@ public:
     bool isItem(Node* node) const;
     // The item stands for another entry now: its tag changes, its record and links stay.
     void setItemTag(Node* node, int tag);
-    void addLink(Node* node, int kind, int key, Node* target);
+    void addLink(Node* node, int kind, PadButton key, Node* target);
     // Every link of the item with the key becomes a move to the target; with none, one is added.
-    void setLink(Node* node, int unused, int key, Node* target);
+    void setLink(Node* node, int unused, PadButton key, Node* target);
     void removeLinks(Node* node, Node* target);
     void clearLinks(Node* node);
     void clearItems();
     void focusItem(Node* node);
     // A device of 0 or more is a controller (it marks the pad as in use); negative is the keyboard.
-    void handlePadKey(int device, int key);
+    void handlePadKey(int device, PadButton key);
     // Per frame: the tweens and the pulse of the focused item, while the pad is in use.
     void updateHighlights(float dt);
     void restoreItemScale(Node* node);
@@ -108,7 +110,7 @@ void releasePadFocus();
 // screen's texts) call it too, so that they pulse in step.
 void pulseFocusedNode(Node* node, float dt, float size, float baseScale);
 
-// An axis value as the pseudo buttons 0 and 1 of a keypad delegate.
+// An axis value as the pseudo buttons up and down of a keypad delegate.
 void padAxisToButtons(KeypadDelegate* delegate, int device, float value);
 
 } // namespace engine::ui

@@ -257,7 +257,7 @@ void PopupLayer::backPressed(Object*) {
     close();
 }
 
-void PopupLayer::onPadItemActivated(int tag, int) {
+void PopupLayer::onPadItemActivated(int tag, engine::PadButton) {
     const Item* focused = item(focusedItem());
     if (focused && !focused->links.empty() && focused->links.front().target) {
         onButtonItem(focused->links.front().target);
@@ -272,7 +272,7 @@ void PopupLayer::onSystemKey(int code) {
         backPressed(nullptr);
 }
 
-void PopupLayer::onButtonDown(int player, int button) {
+void PopupLayer::onButtonDown(int player, engine::PadButton button) {
     if (button == kKeyBack) {
         if (backCloses && !locked)
             backPressed(nullptr);

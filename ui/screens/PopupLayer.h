@@ -58,10 +58,10 @@ public:
     void onTouchEnded(Touch* touch, void* event) override;
     void onTouchCancelled(Touch* touch, void* event) override;
     void onSystemKey(int code) override;
-    void onButtonDown(int player, int button) override;
+    void onButtonDown(int player, engine::PadButton button) override;
     void onMenuAnimationFinished(int direction) override;
     void onMenuAnimationStarted(int direction) override;
-    void onPadItemActivated(int tag, int key) override;
+    void onPadItemActivated(int tag, engine::PadButton key) override;
     MenuSelector resolveMenuItemSelector(Object* target, const std::string& name) override;
     LayoutControlSelector resolveControlSelector(Object* target, const std::string& name) override;
 

@@ -118,7 +118,8 @@ public:
     void run(MainMenuScene& scene, MainMenuLayer& layer, bool rebuildEveryFrame, Figures& figures) {
         const float dt = 1.0f / 60.0f;
         // single → co-op → multiplayer → co-op → single ...
-        const int moves[4] = {1, 1, 0, 0};
+        const engine::PadButton moves[4] = {engine::PadButton::Down, engine::PadButton::Down,
+                                            engine::PadButton::Up, engine::PadButton::Up};
         // The figures' own storage is taken before any frame is counted.
         figures.layer.reserve(kFrames);
         figures.frame.reserve(kFrames);

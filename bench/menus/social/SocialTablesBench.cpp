@@ -44,15 +44,16 @@ template <class Layer> void scrollTable(benchmark::State& state, Layer* layer) {
     engine::Director* director = engine::Director::instance();
     engine::ui::TableView* table = layer->table();
     float dt = 1.0f / 60.0f;
-    int key = 1;
+    using engine::PadButton;
+    PadButton key = PadButton::Down;
     layer->onButtonDown(0, key);
     auto step = [&] {
         director->mainLoop(&dt);
         const float y = table->contentOffset().y;
-        if ((key == 1 && y >= table->maxContainerOffset().y) ||
-            (key == 0 && y <= table->minContainerOffset().y)) {
+        if ((key == PadButton::Down && y >= table->maxContainerOffset().y) ||
+            (key == PadButton::Up && y <= table->minContainerOffset().y)) {
             layer->onButtonUp(0, key);
-            key = 1 - key;
+            key = key == PadButton::Down ? PadButton::Up : PadButton::Down;
             layer->onButtonDown(0, key);
         }
     };
@@ -60,7 +61,7 @@ template <class Layer> void scrollTable(benchmark::State& state, Layer* layer) {
     // them the first time they come into view and keep them).
     int turns = 0;
     for (int i = 0; i < 60 || (turns < 2 && i < 100000); ++i) {
-        const int before = key;
+        const engine::PadButton before = key;
         step();
         turns += key != before ? 1 : 0;
     }

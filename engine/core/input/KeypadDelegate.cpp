@@ -6,8 +6,8 @@ KeypadDelegate::~KeypadDelegate() = default;
 void KeypadDelegate::onSystemKey(int) {}
 void KeypadDelegate::onKeyDown(int, int) {}
 void KeypadDelegate::onKeyUp(int, int) {}
-void KeypadDelegate::onButtonDown(int, int) {}
-void KeypadDelegate::onButtonUp(int, int) {}
+void KeypadDelegate::onButtonDown(int, PadButton) {}
+void KeypadDelegate::onButtonUp(int, PadButton) {}
 void KeypadDelegate::onAxisMoved(int, int, float, float) {}
 void KeypadDelegate::onScroll(float, float, int) {}
 

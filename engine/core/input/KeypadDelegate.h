@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/input/InputEvent.h"
+
 namespace engine {
 
 // Receiver of keys, controller buttons and axes, the wheel and system keys. Every
@@ -13,8 +15,8 @@ public:
     // a keyboard usage code, or the code a key is bound to
     virtual void onKeyDown(int player, int keyCode);
     virtual void onKeyUp(int player, int keyCode);
-    virtual void onButtonDown(int player, int button);
-    virtual void onButtonUp(int player, int button);
+    virtual void onButtonDown(int player, PadButton button);
+    virtual void onButtonUp(int player, PadButton button);
     virtual void onAxisMoved(int player, int axis, float x, float y);
     // kind 0 is the mouse wheel
     virtual void onScroll(float x, float y, int kind);

@@ -39,16 +39,16 @@ std::vector<KeypadDelegate*> takeAll(valueArray* list) {
 
 void deliverStickButtons(KeypadDelegate* delegate, int32_t player, int32_t xResult, int32_t yResult) {
     if (xResult == padCode(PadButton::Left) || xResult == padCode(PadButton::Right)) {
-        delegate->onButtonDown(player, xResult);
+        delegate->onButtonDown(player, padButton(xResult));
     } else if (xResult == kStickReleaseX) {
-        delegate->onButtonUp(player, padCode(PadButton::Left));
-        delegate->onButtonUp(player, padCode(PadButton::Right));
+        delegate->onButtonUp(player, PadButton::Left);
+        delegate->onButtonUp(player, PadButton::Right);
     }
     if (yResult == padCode(PadButton::Up) || yResult == padCode(PadButton::Down)) {
-        delegate->onButtonDown(player, yResult);
+        delegate->onButtonDown(player, padButton(yResult));
     } else if (yResult == kStickReleaseY) {
-        delegate->onButtonUp(player, padCode(PadButton::Up));
-        delegate->onButtonUp(player, padCode(PadButton::Down));
+        delegate->onButtonUp(player, PadButton::Up);
+        delegate->onButtonUp(player, PadButton::Down);
     }
 }
 
@@ -153,6 +153,9 @@ bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t 
         handlers.push_back(static_cast<KeypadHandler*>(object));
     }
 
+    // A controller event's code names its button; a code no button has (a damaged binding) is passed
+    // on as it is and matches none.
+    const PadButton button = padButton(code);
     for (KeypadHandler* handler : handlers) {
         KeypadDelegate* delegate = handler->getDelegate();
         switch (kind) {
@@ -162,9 +165,9 @@ bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t 
         case InputEvent::kController:
             deliverStickButtons(delegate, player, xResult, yResult);
             if (action == InputEvent::kPress)
-                delegate->onButtonDown(player, code);
+                delegate->onButtonDown(player, button);
             else if (action == InputEvent::kRelease)
-                delegate->onButtonUp(player, code);
+                delegate->onButtonUp(player, button);
             else if (action == InputEvent::kAxis)
                 delegate->onAxisMoved(player, code, x, y);
             break;

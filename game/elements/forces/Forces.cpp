@@ -99,6 +99,8 @@ bool isPushableBody(const b2Body& body) {
 constexpr size_t kFewPushed = 64;
 struct PushQuery {
     ShapeOverlapQuery overlap;
+    // The pushable bodies' proxies, read once for all the pushers of a tick.
+    TakenProxies pushable;
     std::vector<GameObject*> found;
 };
 
@@ -119,7 +121,16 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
     query.found.clear();
     // Each body comes once, and a pushable object is found through its own body only, so each
     // object comes once too.
-    for (b2Body* body : query.overlap.run(*physics, shape, b2Transform(position, b2Rot(angle)))) {
+    // In a tick, between the window and the step, the pushers share one read of the pushable
+    // proxies; elsewhere each walks the broad phase's tree.
+    const b2Transform at(position, b2Rot(angle));
+    const uint64_t stretch = world.stillStretch();
+    const bool shared = stretch != 0;
+    if (shared) {
+        query.pushable.refresh(*physics, stretch, isPushableBody);
+    }
+    for (b2Body* body :
+         shared ? query.overlap.run(query.pushable, shape, at) : query.overlap.run(*physics, shape, at)) {
         query.found.push_back(objectOfBody(body));
     }
     return query.found;

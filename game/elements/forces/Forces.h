@@ -59,8 +59,10 @@ Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, 
 bool isPushable(const GameObject& object);
 
 // The pushable objects (isPushable) whose bodies overlap the shape placed at the transform, each
-// once in first-found order, sensors included; none without a physics world. The list is the
-// world's own, kept for the next call: it holds until then.
+// once, sensors included; none without a physics world. Their order is not fixed (in a tick the
+// pushers share one read of the broad phase, elsewhere each walks its tree): a pusher's push on one
+// object does not depend on the others. The list is the world's own, kept for the next call: it
+// holds until then.
 const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
                                                 float angle);
 

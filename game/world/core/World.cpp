@@ -1214,6 +1214,7 @@ bool World::openBoxAnswers() {
     m_boxesTouched.assign(m_boxesAnswered.size(), 0);
     m_boxesUntouched = m_boxesAnswered.size();
     m_boxAnswersHold = true;
+    ++m_stretch;
     if (m_boxesAnswered.empty()) {
         return false;
     }
@@ -1238,6 +1239,11 @@ void World::markTouchedBoxes(const b2AABB& leaf) {
         }
     }
     m_boxesUntouched = untouched;
+}
+
+std::pair<int32_t, int32_t> proxyChanges(const b2World& physics) {
+    const b2BroadPhase& broadPhase = physics.GetContactManager().m_broadPhase;
+    return {broadPhase.GetProxyCount(), broadPhase.*memberOf(MoveCountOf{})};
 }
 
 bool World::boxUntouched(int32_t question, const b2AABB& box) const {

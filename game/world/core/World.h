@@ -30,6 +30,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class ByteBuffer;
@@ -760,6 +761,10 @@ public:
     void markTouchedBoxes(const b2AABB& leaf);
     void closeBoxAnswers() { m_boxAnswersHold = false; }
     const b2AABB& boxesAnsweredBounds() const { return m_boxesAnsweredBounds; }
+    // The number of the tick's stretch between the window's read and the step (each tick has a new
+    // one), 0 outside it. Within one stretch no proxy of the broad phase moves except where the
+    // game moves, makes or destroys one, and each such change shows in proxyChanges.
+    uint64_t stillStretch() const { return m_boxAnswersHold ? m_stretch : 0; }
     CameraMove m_cameraMove;
     float m_shake = 0.0f;
     // Level flow: the services (not owned; each may be null) and the values of the states.
@@ -1034,7 +1039,13 @@ private:
     size_t m_boxesUntouched = 0;
     b2AABB m_boxesAnsweredBounds{b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
     bool m_boxAnswersHold = false;
+    uint64_t m_stretch = 0;
 };
+
+// The proxies a physics world's broad phase holds and those it moved or made since its last pair
+// update (its move buffer, which only grows until a step empties it): between two steps both stay the
+// same only while no proxy is made, destroyed or moved out of its box in the tree.
+std::pair<int32_t, int32_t> proxyChanges(const b2World& physics);
 
 // Whether the object's tree entry is made from its body bounds (in the world's trees) rather than
 // kept in its layer's trees.

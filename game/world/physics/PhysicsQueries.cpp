@@ -7,6 +7,7 @@
 #include <box2d/b2_contact_manager.h>
 
 #include <algorithm>
+#include <cmath>
 
 void ObjectCollectorQuery::clear() {
     found = false;
@@ -80,12 +81,150 @@ bool PointTakenQuery::ReportFixture(b2Fixture* fixture) {
     return true;
 }
 
-const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
-                                                   const b2Transform& at) {
+void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*takes)(const b2Body& body)) {
+    const std::pair<int32_t, int32_t> changes = proxyChanges(physics);
+    if (stretch != 0 && stretch == m_stretch && changes == m_changes && takes == m_takes) {
+        return;
+    }
+    m_stretch = stretch;
+    m_changes = changes;
+    m_takes = takes;
+    m_proxies.clear();
+    if (changes.first <= 0) {
+        return;
+    }
+    // The tree's nodes lie in one array, which begins with the first node's box (a node begins with
+    // its box); free nodes have height -1 and leaves 0, and the proxy count tells when the last leaf
+    // has been read.
+    const b2BroadPhase& broadPhase = physics.GetContactManager().m_broadPhase;
+    const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
+    for (int32 node = 0, leaves = changes.first; leaves > 0; ++node) {
+        if (nodes[node].height != 0) {
+            continue;
+        }
+        --leaves;
+        b2Fixture* fixture = static_cast<const b2FixtureProxy*>(nodes[node].userData)->fixture;
+        if (!takes || takes(*fixture->GetBody())) {
+            m_proxies.push_back(Proxy{nodes[node].aabb, fixture});
+        }
+    }
+}
+
+bool PlacedShape::place(const b2Shape& shape, const b2Transform& transform) {
+    polygon = nullptr;
+    at = transform;
+    if (shape.GetType() == b2Shape::e_circle) {
+        const auto& circle = static_cast<const b2CircleShape&>(shape);
+        points[0] = b2Mul(at, circle.m_p);
+        count = 1;
+        reach = circle.m_radius;
+        return true;
+    }
+    count = 0;
+    if (shape.GetType() != b2Shape::e_polygon) {
+        return false;
+    }
+    polygon = &static_cast<const b2PolygonShape&>(shape);
+    if (polygon->m_count < 3) {
+        polygon = nullptr;
+        return false;
+    }
+    count = polygon->m_count;
+    for (int32 i = 0; i < count; ++i) {
+        points[i] = b2Mul(at, polygon->m_vertices[i]);
+    }
+    reach = polygon->m_radius;
+    return true;
+}
+
+float PlacedShape::sideDistance(int32 i, const PlacedShape& other) const {
+    float least = 3.0e38f;
+    for (int32 k = 0; k < other.count; ++k) {
+        const b2Vec2 local = b2MulT(at, other.points[k]);
+        least = std::min(least, b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]));
+    }
+    return least;
+}
+
+bool PlacedShape::holdsAPointOf(const PlacedShape& other, float margin) const {
+    for (int32 k = 0; k < other.count; ++k) {
+        if (!polygon) {
+            const float inside = reach + (other.polygon ? 0.0f : other.reach) - margin;
+            const b2Vec2 d = other.points[k] - points[0];
+            if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
+                return true;
+            }
+            continue;
+        }
+        const b2Vec2 local = b2MulT(at, other.points[k]);
+        bool within = true;
+        for (int32 i = 0; i < polygon->m_count && within; ++i) {
+            within = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]) < -margin;
+        }
+        if (within) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlacedShape::sideSeparates(const PlacedShape& other, float margin) const {
+    if (!polygon) {
+        return false;
+    }
+    for (int32 i = 0; i < polygon->m_count; ++i) {
+        if (sideDistance(i, other) > reach + other.reach + margin) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Whether a query shape placed as `mine` overlaps a fixture of one child (a circle or a polygon) of a
+// body at its transform, where that is plain without Box2D's distance test: 1 when a point of one
+// lies well inside the other, 0 when they lie well apart (a side of a polygon or the fixture's box in
+// the broad phase, which holds its shape, skin included, has the other well beyond it), -1 in
+// between, where the distance test decides. "Well" is the margin, far above both the distance test's
+// tolerance and the rounding of coordinates as far from the origin as the query, so that the answer
+// is the distance test's.
+int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture, const b2Transform& xf) {
+    PlacedShape other;
+    if (!other.place(*fixture.GetShape(), xf)) {
+        return -1;
+    }
+    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
+        return 1;
+    }
+    if (!mine.polygon) {
+        // A circle clear of the fixture's box, or of a side of it.
+        const b2AABB& box = fixture.GetAABB(0);
+        const b2Vec2 c = mine.points[0];
+        const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
+        const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
+        const float clear = mine.reach + margin;
+        if (dx * dx + dy * dy > clear * clear) {
+            return 0;
+        }
+        if (!other.polygon) {
+            const b2Vec2 d = other.points[0] - c;
+            const float apart = mine.reach + other.reach + margin;
+            return b2Dot(d, d) > apart * apart ? 0 : -1;
+        }
+    }
+    return mine.sideSeparates(other, margin) || other.sideSeparates(mine, margin) ? 0 : -1;
+}
+
+} // namespace
+
+b2AABB ShapeOverlapQuery::begin(const b2Shape& shape, const b2Transform& at) {
     bodies.clear();
     m_manyProxies.clear();
     m_shape = &shape;
     m_at = at;
+    m_placed = shape.GetChildCount() == 1 && m_queryShape.place(shape, at);
+    m_margin = 1.0e-3f * (1.0f + (std::fabs(at.p.x) + std::fabs(at.p.y)) / 100.0f);
     b2AABB box;
     shape.ComputeAABB(&box, at, 0);
     for (int32 child = 1; child < shape.GetChildCount(); ++child) {
@@ -93,14 +232,36 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape
         shape.ComputeAABB(&childBox, at, child);
         box.Combine(childBox);
     }
-    world.QueryAABB(this, box);
+    return box;
+}
+
+const std::vector<b2Body*>& ShapeOverlapQuery::run(b2World& world, const b2Shape& shape,
+                                                   const b2Transform& at) {
+    world.QueryAABB(this, begin(shape, at));
+    m_shape = nullptr;
+    return bodies;
+}
+
+const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, const b2Shape& shape,
+                                                   const b2Transform& at) {
+    // The tree reports a leaf when its box overlaps the query's (the boxes of the nodes above it
+    // hold it, so they overlap too): the same test picks the same proxies out of the list.
+    // The list holds only proxies the filter took.
+    const b2AABB box = begin(shape, at);
+    m_listed = true;
+    for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
+        if (b2TestOverlap(proxy.box, box)) {
+            ReportFixture(proxy.fixture);
+        }
+    }
+    m_listed = false;
     m_shape = nullptr;
     return bodies;
 }
 
 bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
     b2Body* body = fixture->GetBody();
-    if (takes && !takes(*body)) {
+    if (takes && !m_listed && !takes(*body)) {
         return true;
     }
     const b2Shape* other = fixture->GetShape();
@@ -109,9 +270,14 @@ bool ShapeOverlapQuery::ReportFixture(b2Fixture* fixture) {
         return true;
     }
     const b2Transform& xf = body->GetTransform();
+    const int plain =
+        m_placed && other->GetChildCount() == 1 ? plainOverlap(m_queryShape, m_margin, *fixture, xf) : -1;
+    if (plain == 0) {
+        return true;
+    }
     for (int32 i = 0; i < m_shape->GetChildCount(); ++i) {
         for (int32 j = 0; j < other->GetChildCount(); ++j) {
-            if (b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
+            if (plain == 1 || b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
                 bodies.push_back(body);
                 if (manyProxies) {
                     m_manyProxies.push_back(body);

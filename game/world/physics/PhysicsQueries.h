@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace q {
@@ -53,6 +54,52 @@ public:
     bool taken = false;
 };
 
+// The fixture proxies of a physics world's broad phase whose bodies a filter takes, each with its box
+// in the tree, read in one pass over the tree's leaves. Within a stretch of time without a step (the
+// world's stillStretch), while the proxy changes stay the same, no proxy has been made, destroyed or
+// given another box, so the list still holds: queries in that time test its few boxes rather than
+// walk the whole tree each.
+class TakenProxies {
+public:
+    struct Proxy {
+        b2AABB box;
+        b2Fixture* fixture;
+    };
+    // Reads the leaves again unless the list was read in the same stretch (not 0) with the same
+    // changes and filter.
+    void refresh(const b2World& physics, uint64_t stretch, bool (*takes)(const b2Body& body));
+    const std::vector<Proxy>& proxies() const { return m_proxies; }
+
+private:
+    std::vector<Proxy> m_proxies;
+    uint64_t m_stretch = 0;
+    std::pair<int32_t, int32_t> m_changes{-1, -1};
+    bool (*m_takes)(const b2Body& body) = nullptr;
+};
+
+// A circle or a polygon of one child placed at a transform, as a shape query's plain overlap test
+// sees it: its points (a circle's centre, a polygon's corners) in the world, and how far round them
+// it reaches (the circle's radius, the polygon's skin).
+struct PlacedShape {
+    // False for a shape of another kind (or a polygon without area).
+    bool place(const b2Shape& shape, const b2Transform& transform);
+    // The least distance of the other's points from this polygon's side `i`, outwards (negative
+    // inside), in this polygon's frame.
+    float sideDistance(int32 i, const PlacedShape& other) const;
+    // Whether one of the other's points lies deeper than `margin` inside this shape (a circle's
+    // whole disc, a polygon's corners without the skin).
+    bool holdsAPointOf(const PlacedShape& other, float margin) const;
+    // Whether one of this polygon's sides has every point of the other (with both reaches) further
+    // than `margin` beyond it.
+    bool sideSeparates(const PlacedShape& other, float margin) const;
+
+    const b2PolygonShape* polygon = nullptr;
+    b2Transform at;
+    b2Vec2 points[b2_maxPolygonVertices];
+    int32 count = 0;
+    float reach = 0.0f;
+};
+
 // The bodies whose fixtures overlap a shape placed at a transform, sensors included, each once in
 // first-found order. The shape is tested against each candidate fixture with Box2D's overlap test,
 // so the world is left as it was (no body is made for the shape). A query kept from one run to the
@@ -61,6 +108,9 @@ class ShapeOverlapQuery : public b2QueryCallback {
 public:
     // Forgets the last run's bodies and finds those overlapping `shape` at `at` in `world`.
     const std::vector<b2Body*>& run(b2World& world, const b2Shape& shape, const b2Transform& at);
+    // The same bodies among the proxies of the list (which must be current, and taken by `takes`), in
+    // the list's order rather than the tree's.
+    const std::vector<b2Body*>& run(const TakenProxies& proxies, const b2Shape& shape, const b2Transform& at);
     bool ReportFixture(b2Fixture* fixture) override;
 
     std::vector<b2Body*> bodies;
@@ -68,8 +118,18 @@ public:
     bool (*takes)(const b2Body& body) = nullptr;
 
 private:
+    // Starts a run: forgets the last one's bodies and gives the shape's box at the transform.
+    b2AABB begin(const b2Shape& shape, const b2Transform& at);
+
     const b2Shape* m_shape = nullptr;
     b2Transform m_at;
+    // Whether the proxies come from a list of those the filter took.
+    bool m_listed = false;
+    // The query's shape placed for the plain overlap test (when it is a circle or a polygon), and
+    // the test's margin.
+    PlacedShape m_queryShape;
+    bool m_placed = false;
+    float m_margin = 0.0f;
     // The found bodies that have more than one proxy in the tree: only they can be reported twice.
     std::vector<const b2Body*> m_manyProxies;
 };

@@ -545,6 +545,8 @@ void World::reset(uint32_t flags) {
         m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
                              static_cast<int32>(m_positionIterations));
         m_physicsWorld->ClearForces();
+        // The step emptied the broad phase's move buffer: what was read of it before no longer holds.
+        ++m_stretch;
         static_cast<ContactListener*>(m_contactListener)->dispatch();
         const int32_t level = levelId();
         if (!m_editorTestPlay && !m_editor && m_levelInfo->mode() != GameMode::Multiplayer && level != 1740 &&

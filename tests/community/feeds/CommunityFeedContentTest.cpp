@@ -351,7 +351,7 @@ TEST_F(CommunityFeedContentTest, TheLeaderboardsOpenOverThePageAndHoldBackEveryL
 
     // Button 7: the page slides out, no level starts meanwhile, then the social menu opens over it
     // (tag 500) and locks the pad.
-    layer->onButtonDown(0, 7);
+    layer->onButtonDown(0, engine::PadButton::Y);
     EXPECT_TRUE(layer->leaderboardsPending());
     layer->playLevel(0);
     layer->onSystemKey(1);
@@ -388,7 +388,7 @@ TEST_F(CommunityFeedContentTest, AFailedPageShowsThePopupThatLocksThePadAndLeads
         ASSERT_NE(popup, nullptr) << reply.body;
         EXPECT_TRUE(layer->padLocked());
         layer->onSystemKey(1);
-        layer->onButtonDown(0, 5);
+        layer->onButtonDown(0, engine::PadButton::B);
         EXPECT_FALSE(layer->leaving());
         layer->onErrorPopupClosed(popup, engine::ui::PopupLayer::kCallbackEvent);
         EXPECT_EQ(nextLoadingKind(), 1) << reply.body;
@@ -405,7 +405,7 @@ TEST_F(CommunityFeedContentTest, BackAndButtonFiveSlideOutToTheFeedList) {
         if (backKey)
             layer->onSystemKey(1);
         else
-            layer->onButtonDown(0, 5);
+            layer->onButtonDown(0, engine::PadButton::B);
         EXPECT_TRUE(layer->leaving());
         EXPECT_EQ(community->pendingPage(), 1);
         ASSERT_TRUE(runUntil([&] {

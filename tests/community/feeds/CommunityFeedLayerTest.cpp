@@ -346,7 +346,7 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     CommunityFeedLayer* layer = openFeedList(feedList(3));
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->cards().size(), 3u);
-    layer->onButtonDown(0, 14); // the next tab: co-op
+    layer->onButtonDown(0, engine::PadButton::RightShoulder); // the next tab: co-op
     EXPECT_TRUE(layer->switchPending());
     EXPECT_EQ(layer->requestedMode(), GameMode::Coop);
     EXPECT_TRUE(layer->tabHighlight(1)->isVisible());
@@ -366,7 +366,7 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     EXPECT_TRUE(layer->tabHighlight(1)->isVisible());
     EXPECT_FALSE(layer->tabHighlight(0)->isVisible());
     ASSERT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
-    layer->onButtonDown(0, 13); // back to single player
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder); // back to single player
     EXPECT_EQ(layer->requestedMode(), GameMode::SinglePlayer);
     // The slide out empties the strip before the mode changes: cards under mode 0 are the new reply's.
     ASSERT_TRUE(runUntil([&] {
@@ -454,7 +454,7 @@ TEST_F(CommunityTest, ThePadMovesBetweenTheTabsTheCardsAndTheButtons) {
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->cards().size(), 12u);
     // A press, then frames until the strip has come to rest (direction keys wait for it).
-    const auto press = [&](int key) {
+    const auto press = [&](engine::PadButton key) {
         layer->onButtonDown(0, key);
         ASSERT_TRUE(runUntil([&] { return !layer->containerMoving(); }));
     };
@@ -516,13 +516,13 @@ TEST_F(CommunityTest, TheStripSlidesToTheFocusedCard) {
     // The last column lies beyond the window at first.
     EXPECT_FALSE(shownWhole(layer->cards()[10]));
     layer->focusItem(layer->cards()[0]);
-    for (int key : {Navigator::kKeyRight, Navigator::kKeyLeft}) {
+    for (engine::PadButton key : {Navigator::kKeyRight, Navigator::kKeyLeft}) {
         for (int i = 0; i < 5; ++i) {
             layer->onButtonDown(0, key);
             ASSERT_TRUE(runUntil([&] { return !layer->containerMoving(); }));
             auto* card = dynamic_cast<CommunityFeedMonitor*>(layer->focusedItem());
             ASSERT_NE(card, nullptr);
-            EXPECT_TRUE(shownWhole(card)) << key << " " << i;
+            EXPECT_TRUE(shownWhole(card)) << engine::padCode(key) << " " << i;
         }
     }
     EXPECT_EQ(layer->focusedItem(), layer->cards()[0]);

@@ -333,13 +333,13 @@ TEST_F(CommunitySearchTest, BackAndButtonFiveLeadToTheFeedListButFiveFirstEndsEd
         ASSERT_TRUE(layer->editing());
         // While editing, back does nothing and button 5 only ends the editing.
         layer->onSystemKey(1);
-        layer->onButtonDown(0, 5);
+        layer->onButtonDown(0, engine::PadButton::B);
         EXPECT_FALSE(layer->editing());
         EXPECT_EQ(community->pendingPage(), 0);
         if (backKey)
             layer->onSystemKey(1);
         else
-            layer->onButtonDown(0, 5);
+            layer->onButtonDown(0, engine::PadButton::B);
         EXPECT_EQ(community->pendingPage(), 1);
         ASSERT_TRUE(runUntil([&] { return community->shownPage() == 1; }));
         community->release();

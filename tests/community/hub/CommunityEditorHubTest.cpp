@@ -776,7 +776,8 @@ TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
     };
     const Row rows[] = {
         {"back key", false, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, 1, false},
-        {"pad button 5", false, [](CommunityEditorLayer* hub) { hub->onButtonDown(0, 5); }, 1, false},
+        {"pad button 5", false, [](CommunityEditorLayer* hub) { hub->onButtonDown(0, engine::PadButton::B); },
+         1, false},
         {"back key under the news", true, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, -1, false},
         {"N", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyN); }, 2,
          false},

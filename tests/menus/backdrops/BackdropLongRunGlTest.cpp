@@ -98,7 +98,8 @@ TEST_P(BackdropLongRunGlTest, AfterTwoMinutesTheBackdropStillShowsItsLevel) {
 const Backdrop backdrops[] = {
     {"MainMenu", 108, [](World* world) { return MainMenuScene::createWithWorld(world); }},
     {"LevelPacks", 169, [](World* world) { return LevelPackScene::create(world, 0, GameSetup()); }},
-    {"LevelSelection", 170, [](World* world) { return LevelSelectScene::create(world, 0, 1, GameSetup()); }},
+    {"LevelSelection", 170,
+     [](World* world) { return LevelSelectScene::create(world, 0, TimeOfDay::Day, GameSetup()); }},
     {"Lobby", 172, [](World* world) { return MultiplayerLobbyScene::create(world, GameSetup()); }},
 };
 

@@ -133,25 +133,25 @@ TEST_F(CharacterFrameTest, ButtonsMoveThroughTheStatesAndTheStrip) {
     ASSERT_NE(frame, nullptr);
     deviceFrameMap[1] = 1;
     struct Step {
-        int button;
+        engine::PadButton button;
         int32_t state;
         int32_t chosen;
         std::vector<int32_t> sounds;
         const char* what;
     } steps[] = {
-        {5, Frame::kEmpty, 1, {}, "back on an empty frame does nothing"},
-        {3, Frame::kEmpty, 1, {}, "no choosing before joining"},
-        {4, Frame::kJoined, 1, {123}, "activate joins with the slot's sound"},
-        {3, Frame::kJoined, 2, {}, "right"},
-        {3, Frame::kJoined, 2, {}, "right on the last does nothing"},
-        {2, Frame::kJoined, 1, {}, "left"},
-        {2, Frame::kJoined, 0, {}, "left"},
-        {2, Frame::kJoined, 0, {}, "left on the first does nothing"},
-        {4, Frame::kReady, 0, {123}, "activate makes ready"},
-        {3, Frame::kReady, 0, {}, "a ready player cannot choose"},
-        {4, Frame::kReady, 0, {}, "activate while ready does nothing"},
-        {5, Frame::kJoined, 0, {131}, "back leaves ready"},
-        {5, Frame::kEmpty, 0, {131}, "back leaves the frame"},
+        {engine::PadButton::B, Frame::kEmpty, 1, {}, "back on an empty frame does nothing"},
+        {engine::PadButton::Right, Frame::kEmpty, 1, {}, "no choosing before joining"},
+        {engine::PadButton::A, Frame::kJoined, 1, {123}, "activate joins with the slot's sound"},
+        {engine::PadButton::Right, Frame::kJoined, 2, {}, "right"},
+        {engine::PadButton::Right, Frame::kJoined, 2, {}, "right on the last does nothing"},
+        {engine::PadButton::Left, Frame::kJoined, 1, {}, "left"},
+        {engine::PadButton::Left, Frame::kJoined, 0, {}, "left"},
+        {engine::PadButton::Left, Frame::kJoined, 0, {}, "left on the first does nothing"},
+        {engine::PadButton::A, Frame::kReady, 0, {123}, "activate makes ready"},
+        {engine::PadButton::Right, Frame::kReady, 0, {}, "a ready player cannot choose"},
+        {engine::PadButton::A, Frame::kReady, 0, {}, "activate while ready does nothing"},
+        {engine::PadButton::B, Frame::kJoined, 0, {131}, "back leaves ready"},
+        {engine::PadButton::B, Frame::kEmpty, 0, {131}, "back leaves the frame"},
     };
     for (const Step& step : steps) {
         sounds.clear();
@@ -164,8 +164,8 @@ TEST_F(CharacterFrameTest, ButtonsMoveThroughTheStatesAndTheStrip) {
     // Only the back out of a joined frame released the player's binding.
     EXPECT_EQ(deviceFrameMap[1], -1);
     // The name follows the choice.
-    frame->onButtonDown(1, 4);
-    frame->onButtonDown(1, 3);
+    frame->onButtonDown(1, engine::PadButton::A);
+    frame->onButtonDown(1, engine::PadButton::Right);
     auto* name = dynamic_cast<engine::LabelProtocol*>(frame->nameLabel());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), localizedText("AVATAR_WREN"));
@@ -176,7 +176,7 @@ TEST_F(CharacterFrameTest, TheDeviceBoxShowsThePlayersDevice) {
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->deviceBox()->isVisible());
     frameUsesKeyboard[2] = true;
-    frame->onButtonDown(2, 4);
+    frame->onButtonDown(2, engine::PadButton::A);
     EXPECT_TRUE(frame->deviceBox()->isVisible());
     EXPECT_TRUE(showsDevice(frame, "UI Assets/controller.png"));
     EXPECT_FALSE(frameUsesKeyboard[2]);
@@ -184,20 +184,20 @@ TEST_F(CharacterFrameTest, TheDeviceBoxShowsThePlayersDevice) {
     frame->useKeyboard();
     EXPECT_TRUE(showsDevice(frame, "UI Assets/keyboard.png"));
     EXPECT_TRUE(frameUsesKeyboard[2]);
-    frame->onButtonDown(2, 5);
+    frame->onButtonDown(2, engine::PadButton::B);
     EXPECT_FALSE(frame->deviceBox()->isVisible());
 
     // A controller whose events have kind 4.
     engine::controllerKindFourByPlayer()[2] = true;
-    frame->onButtonDown(2, 4);
+    frame->onButtonDown(2, engine::PadButton::A);
     engine::controllerKindFourByPlayer().erase(2);
     EXPECT_TRUE(showsDevice(frame, "UI Assets/remote.png"));
     EXPECT_TRUE(frameUsesKindFourController[2]);
     EXPECT_FALSE(frameUsesKeyboard[2]);
     // Ready hides the box; back to joined shows it again.
-    frame->onButtonDown(2, 4);
+    frame->onButtonDown(2, engine::PadButton::A);
     EXPECT_FALSE(frame->deviceBox()->isVisible());
-    frame->onButtonDown(2, 5);
+    frame->onButtonDown(2, engine::PadButton::B);
     EXPECT_TRUE(frame->deviceBox()->isVisible());
 
     // A frame made for a returning player shows its box only while some input player maps to it.
@@ -221,7 +221,7 @@ TEST_F(CharacterFrameTest, TheStripEasesAndTheCharactersAnimate) {
     EXPECT_FLOAT_EQ(clip.origin.y, 400.0f - size.height * 0.5f + 10.0f);
     EXPECT_FLOAT_EQ(clip.size.width, size.width - 20.0f);
 
-    frame->onButtonDown(0, 3);
+    frame->onButtonDown(0, engine::PadButton::Right);
     const float target = size.width * 0.5f - frame->characters()[1].body->getPositionX();
     const float start = frame->strip()->getPositionX();
     frame->update(0.5f);

@@ -76,7 +76,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
         std::array<int32_t, 4> states;
         std::array<int32_t, 4> map;
         int player;
-        int button;
+        engine::PadButton button;
         bool popup;
         std::array<int32_t, 4> wantStates;
         std::array<int32_t, 4> wantMap;
@@ -86,7 +86,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {E, E, E, E},
          {none, none, none, none},
          2,
-         4,
+         engine::PadButton::A,
          false,
          {E, E, J, E},
          {none, none, 2, none},
@@ -95,7 +95,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {E, E, E, E},
          {none, none, none, none},
          3,
-         4,
+         engine::PadButton::A,
          false,
          {E, E, E, J},
          {none, none, none, 3},
@@ -104,7 +104,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {J, J, E, E},
          {0, 1, none, none},
          0,
-         4,
+         engine::PadButton::A,
          false,
          {R, J, E, E},
          {0, 1, none, none},
@@ -113,7 +113,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {J, E, E, E},
          {0, none, none, none},
          1,
-         5,
+         engine::PadButton::B,
          false,
          {J, E, E, E},
          {0, none, none, none},
@@ -122,7 +122,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {E, E, E, E},
          {0, none, none, none},
          0,
-         5,
+         engine::PadButton::B,
          false,
          {E, E, E, E},
          {0, none, none, none},
@@ -131,7 +131,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {J, J, E, E},
          {0, 1, none, none},
          0,
-         5,
+         engine::PadButton::B,
          false,
          {E, J, E, E},
          {none, 1, none, none},
@@ -140,7 +140,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {R, J, E, E},
          {0, 1, none, none},
          0,
-         5,
+         engine::PadButton::B,
          false,
          {J, J, E, E},
          {0, 1, none, none},
@@ -149,7 +149,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {R, J, E, E},
          {0, 1, none, none},
          1,
-         4,
+         engine::PadButton::A,
          false,
          {R, R, E, E},
          {0, 1, none, none},
@@ -158,7 +158,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {R, R, E, E},
          {0, 1, none, none},
          1,
-         4,
+         engine::PadButton::A,
          false,
          {R, R, E, E},
          {0, 1, none, none},
@@ -167,7 +167,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {R, E, E, E},
          {0, none, none, none},
          0,
-         4,
+         engine::PadButton::A,
          false,
          {R, E, E, E},
          {0, none, none, none},
@@ -176,7 +176,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {E, E, E, E},
          {none, none, none, none},
          4,
-         4,
+         engine::PadButton::A,
          false,
          {E, E, E, E},
          {none, none, none, none},
@@ -185,7 +185,7 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
          {E, E, E, E},
          {none, none, none, none},
          0,
-         4,
+         engine::PadButton::A,
          true,
          {E, E, E, E},
          {none, none, none, none},
@@ -220,10 +220,10 @@ TEST_F(LobbyLayerTest, AStartCarriesTheChosenCharactersToTheNextScreen) {
         setup.avatarIds[3] = 12;
         MultiplayerLobbyLayer* lobby = makeLobby({E, E, E, E}, {-1, -1, -1, -1}, setup);
         ASSERT_NE(lobby, nullptr);
-        lobby->onButtonDown(1, 4);
-        lobby->onButtonDown(1, 3);
-        lobby->onButtonDown(1, 4);
-        lobby->onButtonDown(3, 4);
+        lobby->onButtonDown(1, engine::PadButton::A);
+        lobby->onButtonDown(1, engine::PadButton::Right);
+        lobby->onButtonDown(1, engine::PadButton::A);
+        lobby->onButtonDown(3, engine::PadButton::A);
         EXPECT_EQ(nextLoadingKind(), -1);
         // Return starts as activate does.
         lobby->onKeyDown(4, 40);
@@ -254,12 +254,12 @@ TEST_F(LobbyLayerTest, TheGoArrowFollowsReadiness) {
     MultiplayerLobbyLayer* lobby = makeLobby({E, E, E, E}, {-1, -1, -1, -1}, setup);
     ASSERT_NE(lobby, nullptr);
     EXPECT_FLOAT_EQ(lobby->goTargetHeight(), MultiplayerLobbyLayer::kArrowShown);
-    lobby->onButtonDown(0, 4); // player 0 is mapped to its frame and makes it ready
+    lobby->onButtonDown(0, engine::PadButton::A); // player 0 is mapped to its frame and makes it ready
     EXPECT_EQ(lobby->frame(0)->state(), R);
     EXPECT_FLOAT_EQ(lobby->goTargetHeight(), MultiplayerLobbyLayer::kArrowHidden);
     lobby->frame(2)->setState(R);
     EXPECT_FLOAT_EQ(lobby->goTargetHeight(), MultiplayerLobbyLayer::kArrowShown);
-    lobby->onButtonDown(1, 4);
+    lobby->onButtonDown(1, engine::PadButton::A);
     EXPECT_FLOAT_EQ(lobby->goTargetHeight(), MultiplayerLobbyLayer::kArrowHidden);
 
     // The arrow eases up from below and drops at once.
@@ -310,7 +310,7 @@ TEST_F(LobbyLayerTest, AJumpKeyMakesTheFrameAKeyboardFrame) {
     engine::bindInputKey(key, 1, engine::InputEvent::kController, 4);
     MultiplayerLobbyLayer* lobby = makeLobby({E, E, E, E}, {-1, -1, -1, -1});
     ASSERT_NE(lobby, nullptr);
-    lobby->onButtonDown(1, 4);
+    lobby->onButtonDown(1, engine::PadButton::A);
     EXPECT_FALSE(frameUsesKeyboard[1]);
     lobby->onKeyDown(1, key);
     EXPECT_TRUE(frameUsesKeyboard[1]);

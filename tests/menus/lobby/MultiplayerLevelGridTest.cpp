@@ -21,7 +21,7 @@ protected:
         return open();
     }
     // The move target of the card's link on the key; null for none.
-    static engine::Node* linkOf(Layer* layer, engine::Node* card, int key) {
+    static engine::Node* linkOf(Layer* layer, engine::Node* card, engine::PadButton key) {
         const Nav::Item* record = layer->item(card);
         if (!record) {
             return nullptr;

@@ -174,10 +174,10 @@ TEST_F(MultiplayerLevelTest, RoundsStayBetweenOneAndNinetyNine) {
     }
     // The pad's arrows step the same stepper.
     layer->roundsStepper()->setValue(1.0);
-    layer->onPadItemActivated(Layer::kRoundsMinusTag, 4);
+    layer->onPadItemActivated(Layer::kRoundsMinusTag, engine::PadButton::A);
     EXPECT_EQ(layer->setup().playerCount, 1);
-    layer->onPadItemActivated(Layer::kRoundsPlusTag, 4);
-    layer->onPadItemActivated(Layer::kRoundsPlusTag, 4);
+    layer->onPadItemActivated(Layer::kRoundsPlusTag, engine::PadButton::A);
+    layer->onPadItemActivated(Layer::kRoundsPlusTag, engine::PadButton::A);
     EXPECT_EQ(layer->setup().playerCount, 3);
 }
 
@@ -197,7 +197,7 @@ TEST_F(MultiplayerLevelTest, GoGivesTheWorldTheMatchAndStartsItsFirstLevel) {
     world->setMatch({7, 8}, 3);
     for (int32_t round = 0; round < 3 + 2; ++round)
         world->match().finishRound();
-    layer->onPadItemActivated(Layer::kGoTag, 4);
+    layer->onPadItemActivated(Layer::kGoTag, engine::PadButton::A);
 
     EXPECT_EQ(world->levelInfo()->mode(), GameMode::Multiplayer);
     EXPECT_FALSE(world->levelInfo()->userLevel());

@@ -39,7 +39,7 @@ protected:
             const Navigator::Item* item = layer->item(card);
             ASSERT_NE(item, nullptr) << tag;
             EXPECT_EQ(item->tag, tag);
-            std::map<int, std::set<const engine::Node*>> places;
+            std::map<engine::PadButton, std::set<const engine::Node*>> places;
             for (const Navigator::Link& link : item->links) {
                 if (link.kind != Navigator::kLinkMove)
                     continue;
@@ -59,10 +59,12 @@ protected:
                 case Navigator::kKeyDown:
                     EXPECT_TRUE(to == tag + 1 || link.target == layer->helpIcon()) << tag;
                     break;
+                default:
+                    break;
                 }
             }
             for (const auto& [key, targets] : places)
-                EXPECT_EQ(targets.size(), 1u) << "card " << tag << ", key " << key;
+                EXPECT_EQ(targets.size(), 1u) << "card " << tag << ", key " << engine::padCode(key);
         }
     }
     static std::string labelText(engine::Node* card, int32_t panel, int32_t tag) {
@@ -146,7 +148,7 @@ TEST_F(OnlineLevelListLayerTest, TheFirstPackOpensOnItsIntroPageUntilPlayed) {
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->tag, OnlineLevelListLayer::kContinueItemTag);
 
-    layer->onPadItemActivated(OnlineLevelListLayer::kContinueItemTag, 4);
+    layer->onPadItemActivated(OnlineLevelListLayer::kContinueItemTag, engine::PadButton::A);
     frames(60);
     EXPECT_TRUE(layer->built());
     EXPECT_EQ(layer->cards().size(), 5u + OnlineLevelListLayer::kPlaceholderCount);
@@ -198,7 +200,7 @@ TEST_F(OnlineLevelListLayerTest, TheFirstPackEndsWithSixComingSoonCardsThatDoNot
         EXPECT_EQ(copy.displayOpacity, opacities[i]);
         EXPECT_EQ(copy.thumbnailLength, 0u);
 
-        layer->onPadItemActivated(2 + i, 4);
+        layer->onPadItemActivated(2 + i, engine::PadButton::A);
         tap(layer, centreOf(card), centreOf(card));
         EXPECT_EQ(director()->getNextScene(), nullptr);
     }
@@ -288,7 +290,7 @@ TEST_P(OnlineListErrorPopupTest, TheErrorPopupLocksTheScreenAndLeadsBackToThePac
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(layer->locked);
     layer->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyRight);
-    layer->onPadItemActivated(0, 4);
+    layer->onPadItemActivated(0, engine::PadButton::A);
     layer->onSystemKey(1);
     EXPECT_EQ(director()->getNextScene(), nullptr);
     EXPECT_EQ(layer->item(layer->focusedItem())->tag, 0);

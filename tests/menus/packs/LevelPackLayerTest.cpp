@@ -104,7 +104,7 @@ TEST_F(LevelPackLayerTest, TheTitleIsThePacksNameOrDaydreamWithoutOne) {
         return static_cast<engine::LabelBMFont*>(layer->header()->findChildByTag(22))->getText();
     };
     EXPECT_EQ(title(), localizedText("PACK_3"));
-    layer->onButtonDown(0, 14);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
     ASSERT_EQ(layer->cards()[static_cast<size_t>(layer->currentIndex())]->packId(), 4);
     EXPECT_EQ(title(), localizedText("DAYDREAM"));
 }
@@ -177,15 +177,15 @@ TEST_F(LevelPackLayerTest, ButtonsThirteenAndFourteenStopAtTheEndsWithoutASound)
     LevelPackLayer* layer = open(77);
     ASSERT_NE(layer, nullptr);
     frames(20);
-    layer->onButtonDown(0, 13);
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder);
     EXPECT_EQ(layer->currentIndex(), 0);
     EXPECT_EQ(focusSounds, 0);
-    layer->onButtonDown(0, 14);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
     EXPECT_EQ(layer->currentIndex(), 1);
     EXPECT_EQ(focusSounds, 1);
     const auto last = static_cast<int32_t>(layer->cards().size()) - 1;
     for (int i = 0; i < 10; ++i)
-        layer->onButtonDown(0, 14);
+        layer->onButtonDown(0, engine::PadButton::RightShoulder);
     EXPECT_EQ(layer->currentIndex(), last);
     EXPECT_EQ(focusSounds, last);
     EXPECT_EQ(layer->focusedItem(), layer->cards().back());
@@ -251,7 +251,7 @@ TEST_F(LevelPackLayerTest, LockedPacksShowTheirPopupAndKeepThePadLockedUntilItHa
             EXPECT_EQ(text->getText(), localizedText(c.message));
             EXPECT_TRUE(layer->locked);
             const int32_t slot = layer->currentIndex();
-            layer->onButtonDown(0, 14);
+            layer->onButtonDown(0, engine::PadButton::RightShoulder);
             frames(2);
             EXPECT_EQ(layer->currentIndex(), slot);
             EXPECT_TRUE(layer->locked);
@@ -308,7 +308,7 @@ TEST_F(LevelPackLayerTest, BackLeavesForTheMainMenuOrInCoopForTheLobby) {
         EXPECT_EQ(nextLoadingKind(), coop ? 5 : 1);
         // A second back while the change is pending changes nothing.
         engine::Scene* pending = director()->getNextScene();
-        layer->onButtonDown(0, 5);
+        layer->onButtonDown(0, engine::PadButton::B);
         EXPECT_EQ(director()->getNextScene(), pending);
         layer->removeFromParentWithCleanup(true);
         restartDirector();
@@ -323,7 +323,7 @@ TEST_F(LevelPackLayerTest, TheCloneCounterSlidesOutOfTheCornerWithTheScreen) {
     ASSERT_NE(monitor, nullptr);
     const float home = monitor->getPositionX();
     EXPECT_FLOAT_EQ(home, kWidth - 115.0f);
-    layer->onPadItemActivated(LevelPackLayer::kLeaderboardItemTag, 4);
+    layer->onPadItemActivated(LevelPackLayer::kLeaderboardItemTag, engine::PadButton::A);
     frames(14); // just short of the end of the slide-out
     EXPECT_GT(monitor->getPositionX(), home + 200.0f)
         << "the counter would stay over the social menu's corner";
@@ -334,7 +334,7 @@ TEST_F(LevelPackLayerTest, TheLeaderboardButtonSlidesTheScreenOutAndBackInWhenNo
     ASSERT_NE(layer, nullptr);
     frames(20);
     ASSERT_FALSE(layer->locked);
-    layer->onPadItemActivated(LevelPackLayer::kLeaderboardItemTag, 4);
+    layer->onPadItemActivated(LevelPackLayer::kLeaderboardItemTag, engine::PadButton::A);
     EXPECT_TRUE(layer->locked);
     EXPECT_EQ(layer->menuAnimationDirection(), engine::ui::MenuAnimator::kOut);
     frames(20);

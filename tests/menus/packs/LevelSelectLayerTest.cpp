@@ -39,7 +39,7 @@ protected:
         world.reset();
     }
     LevelSelectLayer* open(int32_t pack, int32_t group = -1, GameSetup setup = GameSetup()) {
-        LevelSelectLayer* layer = LevelSelectLayer::create(world.get(), pack, group, setup);
+        LevelSelectLayer* layer = LevelSelectLayer::create(world.get(), pack, timeOfDayFrom(group), setup);
         EXPECT_NE(layer, nullptr);
         if (layer)
             scene->addChildWithZAndTag(layer, 1, 14);
@@ -141,7 +141,7 @@ TEST_F(LevelSelectLayerTest, ThePadMovesThroughTheGridAndAcrossToTheNextGroup) {
     completePack(0);
     struct Case {
         int32_t from;
-        int32_t key;
+        engine::PadButton key;
         int32_t to;
     };
     using Nav = engine::ui::MenuPadNavigator;
@@ -156,7 +156,7 @@ TEST_F(LevelSelectLayerTest, ThePadMovesThroughTheGridAndAcrossToTheNextGroup) {
     frames(20);
     engine::setPadInUse();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);
+        SCOPED_TRACE(testing::Message() << c.from << " key " << engine::padCode(c.key));
         layer->updateGroupPage(c.from / 10);
         layer->focusItem(layer->card(c.from));
         layer->onButtonDown(0, c.key);
@@ -202,7 +202,7 @@ TEST_F(LevelSelectLayerTest, TheFocusGoesToTheRememberedCardOrTheFirstUncomplete
     LevelSelectLayer* layer = open(0, 0);
     ASSERT_NE(layer, nullptr);
     frames(20);
-    layer->onPadItemActivated(1, 4);
+    layer->onPadItemActivated(1, engine::PadButton::A);
     EXPECT_EQ(LevelSelectLayer::rememberedLevelSlot, 1);
 }
 
@@ -301,7 +301,7 @@ TEST_F(LevelSelectLayerTest, ALockedCardShowsItsPopupAndStartsNothing) {
     ASSERT_NE(layer, nullptr);
     frames(20);
     ASSERT_EQ(layer->card(5)->state(), L);
-    layer->onPadItemActivated(5, 4);
+    layer->onPadItemActivated(5, engine::PadButton::A);
     auto* popup = dynamic_cast<engine::ui::PopupLayer*>(layer->findChildByTag(LevelSelectLayer::kPopupTag));
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(static_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(0))->getText(),
@@ -316,7 +316,7 @@ TEST_F(LevelSelectLayerTest, BackReturnsToThePacksOnThisPackOnlyOnce) {
     LevelSelectLayer* layer = open(1);
     ASSERT_NE(layer, nullptr);
     frames(20);
-    layer->onButtonDown(0, 5);
+    layer->onButtonDown(0, engine::PadButton::B);
     ASSERT_EQ(nextLoadingKind(), 3);
     EXPECT_EQ(nextLoadingScene()->index(), 1);
     engine::Scene* pending = director()->getNextScene();
@@ -351,9 +351,9 @@ TEST_F(LevelSelectLayerTest, DragsAndButtonsChangeTheGroup) {
     // Forward into a group whose thumbnail is locked: back; button 14 goes there.
     drag(-0.3f * LevelSelectLayer::kGroupWidth);
     EXPECT_EQ(layer->currentGroup(), 1);
-    layer->onButtonDown(0, 14);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
     EXPECT_EQ(layer->currentGroup(), 2);
-    layer->onButtonDown(0, 13);
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder);
     EXPECT_EQ(layer->currentGroup(), 1);
 
     // A press on the thumbnails does not drag; a tap on an unlocked one shows its group.

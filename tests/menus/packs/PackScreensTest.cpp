@@ -29,7 +29,7 @@ TEST_F(PackScreensTest, TheScreensAreTheLoadingScenesTargetsThreeAndFour) {
     ASSERT_TRUE(SceneMakers::levelSelect);
     // Without a world with a render layer no screen is made: the loading scene stays where it is.
     EXPECT_EQ(SceneMakers::levelPacks(nullptr, 0, GameSetup()), nullptr);
-    EXPECT_EQ(SceneMakers::levelSelect(nullptr, 0, -1, GameSetup()), nullptr);
+    EXPECT_EQ(SceneMakers::levelSelect(nullptr, 0, TimeOfDay::None, GameSetup()), nullptr);
 
     struct Case {
         int32_t timeOfDay;

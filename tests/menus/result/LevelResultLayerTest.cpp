@@ -354,12 +354,12 @@ TEST_F(ResultLayerTest, PadInputWaitsForTheSlideAndTheEndStamp) {
     layer->retain();
     frames(1);
     EXPECT_TRUE(layer->locked);
-    layer->onPadItemActivated(0, 4);
+    layer->onPadItemActivated(0, engine::PadButton::A);
     EXPECT_TRUE(roads.empty()) << "ignored in the first quarter second";
     // Unlocked once the slide is over and 900 ms have passed since the level end.
     frames(70);
     EXPECT_FALSE(layer->locked);
-    layer->onPadItemActivated(0, 4);
+    layer->onPadItemActivated(0, engine::PadButton::A);
     ASSERT_EQ(roads.size(), 1u);
     EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     layer->release();
@@ -435,7 +435,7 @@ TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
     EXPECT_EQ(roads[0].kind, SceneKind::LevelSelect);
     EXPECT_EQ(roads[0].setup.packId, 0);
     EXPECT_EQ(roads[0].setup.levelIndex, 2) << "level 3 is the third of its pack";
-    EXPECT_EQ(roads[0].secondIndex, 0) << "at dawn";
+    EXPECT_EQ(roads[0].timeOfDay, TimeOfDay::Dawn);
 }
 
 TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) {
@@ -497,11 +497,11 @@ TEST_F(ResultLayerTest, TheRatingPanelStartsFromTheStoredRatingAndMovesInQuarter
     runUntil(layer, 0.3f);
     frames(70);
     layer->focusItem(at(layer, {20000, 20}));
-    layer->onButtonDown(0, 2);
+    layer->onButtonDown(0, engine::PadButton::Left);
     EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.0f);
-    layer->onButtonDown(0, 2);
+    layer->onButtonDown(0, engine::PadButton::Left);
     EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.0f);
-    layer->onButtonDown(0, 3);
+    layer->onButtonDown(0, engine::PadButton::Right);
     EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.25f);
 }
 
@@ -570,9 +570,10 @@ TEST_F(ResultLayerTest, WithAPadTheEditorWarningCanOnlyBeCancelled) {
     ASSERT_NE(cancel, nullptr);
     ASSERT_NE(popup->item(cancel), nullptr);
     EXPECT_EQ(popup->item(cancel)->tag, 0) << "the cancel button has the focus";
-    for (int key : {0, 1, 2, 3}) {
+    for (engine::PadButton key : {engine::PadButton::Up, engine::PadButton::Down, engine::PadButton::Left,
+                                  engine::PadButton::Right}) {
         popup->handlePadKey(0, key);
-        EXPECT_EQ(popup->focusedItem(), cancel) << "key " << key;
+        EXPECT_EQ(popup->focusedItem(), cancel) << "key " << engine::padCode(key);
     }
     layer->onNoPadSupportChoice(nullptr, 256);
     EXPECT_TRUE(layer->root()->isVisible());
@@ -929,14 +930,14 @@ TEST_F(ResultLayerTest, ThePadLinksFollowThePanelShown) {
     engine::Node* difficulty = at(layer, {20000, 20});
     struct Move {
         engine::Node* from;
-        int key;
+        engine::PadButton key;
         engine::Node* to;
     };
     auto check = [&](const char* when, std::initializer_list<Move> moves) {
         for (const Move& move : moves) {
             layer->focusItem(move.from);
             layer->handlePadKey(-1, move.key);
-            EXPECT_EQ(layer->focusedItem(), move.to) << when << ", key " << move.key;
+            EXPECT_EQ(layer->focusedItem(), move.to) << when << ", key " << engine::padCode(move.key);
         }
     };
     using L = LevelResultLayer;

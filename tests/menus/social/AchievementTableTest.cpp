@@ -93,12 +93,12 @@ TEST_F(AchievementTableTest, TheSmallFormTakesNoTouchesAndScrollsOnlyWithTheFocu
     EXPECT_FALSE(small->closing()) << "the small form has no back of its own";
 
     small->padFocus = false;
-    small->onButtonDown(0, 1);
+    small->onButtonDown(0, engine::PadButton::Down);
     frames(5);
     EXPECT_EQ(AchievementTableViewLayer::scrollVelocity(), 0.0f);
-    small->onButtonUp(0, 1);
+    small->onButtonUp(0, engine::PadButton::Down);
     small->padFocus = true;
-    small->onButtonDown(0, 1);
+    small->onButtonDown(0, engine::PadButton::Down);
     frames(5);
     EXPECT_GT(AchievementTableViewLayer::scrollVelocity(), 0.0f);
 }

@@ -93,11 +93,11 @@ TEST_F(LeaderboardViewLayerTest, SwitchingBoardsAsksNothingAgain) {
     fillBoard(3, 1);
     LeaderboardViewLayer* layer = open(1, 0);
     platform.downloads.clear();
-    layer->onPadItemActivated(0, 3); // right on the clones label
+    layer->onPadItemActivated(0, engine::PadButton::Right); // right on the clones label
     EXPECT_EQ(layer->currentBoard(), 3);
     frame(kFrame);
     EXPECT_EQ(rowTexts(layer)[0], "1.|Player 1|1000");
-    layer->onPadItemActivated(1, 2);
+    layer->onPadItemActivated(1, engine::PadButton::Left);
     EXPECT_EQ(layer->currentBoard(), 2);
     EXPECT_TRUE(platform.downloads.empty());
 }
@@ -121,7 +121,7 @@ TEST_F(LeaderboardViewLayerTest, BackSlidesOutAndPutsAMainMenuInItsPlace) {
     LeaderboardViewLayer* layer = open(0, 1);
     layer->retain();
     frames(20);
-    layer->onButtonDown(0, 5);
+    layer->onButtonDown(0, engine::PadButton::B);
     EXPECT_EQ(theLeaderBoardListener, nullptr);
     frames(20);
     EXPECT_EQ(made, std::vector<std::string>{"main menu -1"});

@@ -391,13 +391,13 @@ TEST_F(SocialMenuLayerTest, PagingByDragWheelAndKeys) {
     layer->onScroll(0.0f, 0.0f, 1);
     EXPECT_EQ(layer->currentPage(), 1) << "the end of a wheel gesture snaps";
 
-    layer->onButtonDown(0, 14);
-    layer->onButtonDown(0, 14);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
     EXPECT_EQ(layer->currentPage(), 2);
     EXPECT_EQ(layer->item(layer->focusedItem())->tag, 10) << "the focus follows the page";
-    layer->onButtonDown(0, 13);
-    layer->onButtonDown(0, 13);
-    layer->onButtonDown(0, 13);
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder);
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder);
+    layer->onButtonDown(0, engine::PadButton::LeftShoulder);
     EXPECT_EQ(layer->currentPage(), 0);
 }
 
@@ -407,8 +407,8 @@ TEST_F(SocialMenuLayerTest, OnlyTheAchievementsPageScrollsWithTheKeysWhileFocuse
     AchievementTableViewLayer* page = layer->achievementsPage();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->padFocus);
-    layer->onButtonDown(0, 14);
-    layer->onButtonDown(0, 14);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
+    layer->onButtonDown(0, engine::PadButton::RightShoulder);
     frame(kFrame);
     EXPECT_TRUE(page->padFocus);
 }
@@ -418,7 +418,7 @@ TEST_F(SocialMenuLayerTest, CloseReturnsToTheOpenerOrAddsAMainMenu) {
     fromMenu->onSystemKey(1);
     EXPECT_FALSE(fromMenu->closing()) << "back is ignored while the menu slides in";
     frames(20);
-    fromMenu->onButtonDown(0, 7);
+    fromMenu->onButtonDown(0, engine::PadButton::Y);
     EXPECT_TRUE(fromMenu->closing());
     frames(17);
     EXPECT_EQ(made, std::vector<std::string>{"main menu 21"});
@@ -429,7 +429,7 @@ TEST_F(SocialMenuLayerTest, CloseReturnsToTheOpenerOrAddsAMainMenu) {
     OpenerLayer* opener = OpenerLayer::make(SocialMenuOpener::kLevelSelection, 1);
     SocialMenuLayer* over = openOver(opener, false);
     frames(20);
-    over->onButtonDown(0, 5);
+    over->onButtonDown(0, engine::PadButton::B);
     frames(17);
     EXPECT_EQ(opener->findChildByTag(500), nullptr);
     EXPECT_EQ(opener->menuAnimationDirection(), engine::ui::MenuAnimator::kIn)
@@ -441,13 +441,13 @@ TEST_F(SocialMenuLayerTest, TheLinksOpenTheProductsPages) {
     platform::RecordingUrlOpener opener;
     SocialMenuLayer* layer = openFromMainMenu();
     frames(20);
-    layer->onPadItemActivated(1, 4);
-    layer->onPadItemActivated(3, 4);
-    layer->onPadItemActivated(4, 4);
+    layer->onPadItemActivated(1, engine::PadButton::A);
+    layer->onPadItemActivated(3, engine::PadButton::A);
+    layer->onPadItemActivated(4, engine::PadButton::A);
     EXPECT_EQ(opener.opened,
               (std::vector<std::string>{SocialMenuLayer::kWebSiteLink, SocialMenuLayer::kNewsPageLink,
                                         SocialMenuLayer::kCommunityPageLink}));
-    layer->onPadItemActivated(2, 4); // the platform's own board: nothing to open here
+    layer->onPadItemActivated(2, engine::PadButton::A); // the platform's own board: nothing to open here
     EXPECT_EQ(opener.opened.size(), 3u);
 
     // Signed out, the platform's board explains itself, and the keys wait for the popup.

@@ -98,7 +98,7 @@ TEST_F(StatisticsMenuLayerTest, BackSlidesOutOnceAndOpensTheOptionsOnTheStatisti
     EXPECT_FLOAT_EQ(panel->getPosition().y, kHeight / 2.0f);
     layer->onSystemKey(1);
     frames(5);
-    layer->onButtonDown(0, 5); // a second back while leaving changes nothing
+    layer->onButtonDown(0, engine::PadButton::B); // a second back while leaving changes nothing
     frames(9);
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(layer->getParent(), scene);
@@ -126,7 +126,7 @@ TEST_F(StatisticsMenuLayerTest, KeysBuildMomentumThatDecaysAndStopsAtTheEnds) {
     const float top = table->contentOffset().y;
     EXPECT_FLOAT_EQ(top, table->minContainerOffset().y) << "row 0 at the top";
 
-    layer->onButtonDown(0, 1);
+    layer->onButtonDown(0, engine::PadButton::Down);
     float previous = 0.0f;
     for (int i = 0; i < 10; ++i) {
         frame(kFrame);
@@ -134,10 +134,10 @@ TEST_F(StatisticsMenuLayerTest, KeysBuildMomentumThatDecaysAndStopsAtTheEnds) {
         previous = StatisticsMenuLayer::scrollVelocity();
     }
     EXPECT_GT(table->contentOffset().y, top);
-    layer->onButtonDown(0, 0); // both held: the last pressed wins
+    layer->onButtonDown(0, engine::PadButton::Up); // both held: the last pressed wins
     frame(kFrame);
     EXPECT_LT(StatisticsMenuLayer::scrollVelocity(), previous);
-    layer->onButtonUp(0, 1); // releasing either stops the keys
+    layer->onButtonUp(0, engine::PadButton::Down); // releasing either stops the keys
     const float released = StatisticsMenuLayer::scrollVelocity();
     const float at = table->contentOffset().y;
     frame(kFrame);
@@ -147,10 +147,10 @@ TEST_F(StatisticsMenuLayerTest, KeysBuildMomentumThatDecaysAndStopsAtTheEnds) {
 
     // Held long enough, the table stops at its end.
     StatisticsMenuLayer::scrollVelocity() = 0.0f;
-    layer->onButtonDown(0, 1);
+    layer->onButtonDown(0, engine::PadButton::Down);
     frames(400);
     EXPECT_FLOAT_EQ(table->contentOffset().y, table->maxContainerOffset().y);
-    layer->onButtonUp(0, 1);
+    layer->onButtonUp(0, engine::PadButton::Down);
 
     // The wheel's sum of a frame counts when it outweighs the keys, and is cleared after.
     StatisticsMenuLayer::scrollVelocity() = 0.0f;

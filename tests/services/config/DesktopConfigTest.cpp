@@ -243,24 +243,28 @@ TEST_F(DesktopConfigTest, AWriteThatFailsPartWayLeavesTheSettingsAsTheyWere) {
 }
 
 TEST_F(DesktopConfigTest, ActionNumbersOutsideTheTableHaveNoKey) {
+    using engine::PadButton;
     int32_t group = -1;
-    int32_t code = -1;
+    PadButton button = PadButton::Back;
     for (int32_t action : {0, 22, -1}) {
         EXPECT_EQ(config.keyNameForAction(action), "unmapped") << action;
-        EXPECT_FALSE(config.setKeyForAction(action, "q", group, code)) << action;
+        EXPECT_FALSE(config.setKeyForAction(action, "q", group, button)) << action;
     }
     EXPECT_EQ(group, -1);
+    EXPECT_EQ(button, PadButton::Back);
     struct Case {
         int32_t action;
-        int32_t group, code;
+        int32_t group;
+        PadButton button;
     };
     // Jump, left, right, down, up of players 1 and 4, and restart.
-    const Case cases[] = {{1, 0, 4}, {2, 0, 2},  {3, 0, 3},  {4, 0, 1},
-                          {5, 0, 0}, {16, 3, 4}, {20, 3, 0}, {21, 0, 6}};
+    const Case cases[] = {{1, 0, PadButton::A},    {2, 0, PadButton::Left}, {3, 0, PadButton::Right},
+                          {4, 0, PadButton::Down}, {5, 0, PadButton::Up},   {16, 3, PadButton::A},
+                          {20, 3, PadButton::Up},  {21, 0, PadButton::X}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(config.setKeyForAction(c.action, "q", group, code)) << c.action;
+        ASSERT_TRUE(config.setKeyForAction(c.action, "q", group, button)) << c.action;
         EXPECT_EQ(group, c.group) << c.action;
-        EXPECT_EQ(code, c.code) << c.action;
+        EXPECT_EQ(button, c.button) << c.action;
         EXPECT_EQ(config.keyNameForAction(c.action), "q");
     }
 }

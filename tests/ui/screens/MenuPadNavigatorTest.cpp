@@ -14,8 +14,8 @@ namespace {
 
 class RecordingNavigator : public MenuPadNavigator {
 public:
-    void onPadItemActivated(int tag, int key) override { activated.emplace_back(tag, key); }
-    std::vector<std::pair<int, int>> activated;
+    void onPadItemActivated(int tag, PadButton key) override { activated.emplace_back(tag, key); }
+    std::vector<std::pair<int, PadButton>> activated;
 };
 
 // Three items a, b, c (tags 1, 2, 3, 40 points high) under one parent; the focus sound is counted.
@@ -107,7 +107,7 @@ TEST_F(MenuPadNavigatorTest, AnActivateLinkEndsTheKey) {
     navigator.addLink(a, MenuPadNavigator::kLinkMove, MenuPadNavigator::kKeyActivate, b);
     navigator.addLink(a, MenuPadNavigator::kLinkActivate, MenuPadNavigator::kKeyActivate, nullptr);
     navigator.handlePadKey(0, MenuPadNavigator::kKeyActivate);
-    EXPECT_EQ(navigator.activated, (std::vector<std::pair<int, int>>{{1, 4}}));
+    EXPECT_EQ(navigator.activated, (std::vector<std::pair<int, PadButton>>{{1, PadButton::A}}));
     EXPECT_EQ(navigator.focusedItem(), a);
     EXPECT_EQ(sounds, 0);
 }
@@ -224,8 +224,12 @@ TEST_F(MenuPadNavigatorTest, PulseFollowsSizeAndTime) {
 
 TEST_F(MenuPadNavigatorTest, AxisValuesBecomePseudoButtons) {
     struct Recorder : KeypadDelegate {
-        void onButtonDown(int, int button) override { log.push_back("down " + std::to_string(button)); }
-        void onButtonUp(int, int button) override { log.push_back("up " + std::to_string(button)); }
+        void onButtonDown(int, PadButton button) override {
+            log.push_back("down " + std::to_string(padCode(button)));
+        }
+        void onButtonUp(int, PadButton button) override {
+            log.push_back("up " + std::to_string(padCode(button)));
+        }
         Log log;
     } recorder;
     padAxisToButtons(&recorder, 0, -1.0f);

@@ -819,11 +819,11 @@ TEST_F(EditorMenuGlTest, TheBackKeyLeavesOnlyFromAnIdleMenuWithoutSubMenuOrTypin
     settle();
     menu->editPressed(nullptr);
     ASSERT_TRUE(menu->nameField()->isAttached());
-    menu->onButtonUp(0, 15);
+    menu->onButtonUp(0, engine::PadButton::Back);
     EXPECT_EQ(menu->pendingAction(), 0) << "typing";
     menu->nameField()->detachWithIME();
     settle();
-    menu->onButtonUp(0, 14);
+    menu->onButtonUp(0, engine::PadButton::RightShoulder);
     EXPECT_EQ(menu->pendingAction(), 0) << "another button";
     menu->onSystemKey(1);
     EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kLeave);
@@ -833,20 +833,20 @@ TEST_F(EditorMenuGlTest, TheBackKeyLeavesOnlyFromAnIdleMenuWithoutSubMenuOrTypin
 // menu slides in (the press that opened it), nor while a name is typed.
 TEST_F(EditorMenuGlTest, EscapeClosesOnlyAnIdleMenuWithoutTyping) {
     ASSERT_NE(openMenu(false), nullptr);
-    menu->onButtonDown(0, 5);
+    menu->onButtonDown(0, engine::PadButton::B);
     EXPECT_EQ(menu->pendingAction(), 0) << "sliding in";
     settle();
     menu->editPressed(nullptr);
     ASSERT_TRUE(menu->nameField()->isAttached());
-    menu->onButtonDown(0, 5);
+    menu->onButtonDown(0, engine::PadButton::B);
     EXPECT_EQ(menu->pendingAction(), 0) << "typing";
     menu->nameField()->detachWithIME();
     settle();
-    menu->onButtonDown(0, 6);
+    menu->onButtonDown(0, engine::PadButton::X);
     EXPECT_EQ(menu->pendingAction(), 0) << "another button";
-    menu->onButtonUp(0, 5);
+    menu->onButtonUp(0, engine::PadButton::B);
     EXPECT_EQ(menu->pendingAction(), 0) << "a release";
-    menu->onButtonDown(0, 5);
+    menu->onButtonDown(0, engine::PadButton::B);
     EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kBack);
 }
 

@@ -245,15 +245,15 @@ TEST_F(EditorRecoveryPopupsGlTest, TheBackKeyLeavesTheEditorWithoutTouchingTheSl
         ASSERT_NE(popup, nullptr);
         // Nothing while it slides in.
         popup->onSystemKey(1);
-        popup->onButtonUp(0, 15);
+        popup->onButtonUp(0, engine::PadButton::Back);
         EXPECT_TRUE(calls.empty());
         settle();
-        popup->onButtonUp(0, 14);
+        popup->onButtonUp(0, engine::PadButton::RightShoulder);
         EXPECT_TRUE(calls.empty());
         if (systemKey)
             popup->onSystemKey(1);
         else
-            popup->onButtonUp(0, 15);
+            popup->onButtonUp(0, engine::PadButton::Back);
         EXPECT_EQ(calls, (Calls{"leave"}));
         settle();
         EXPECT_FLOAT_EQ(popup->root()->getPositionY(), kPopupWindowHeight / 2.0f + 800.0f);
@@ -364,7 +364,7 @@ TEST_F(EditorRecoveryPopupsGlTest, EveryWayOutOfTheRestorePointPopupSlidesOutRes
             if (way == "back key")
                 popup->onSystemKey(1);
             else if (way == "pad button 15")
-                popup->onButtonUp(0, 15);
+                popup->onButtonUp(0, engine::PadButton::Back);
             else if (way == "backPressed:")
                 findMenuItem(restorePointBackIcon(popup), 0)->activate();
             else if (way == "createRestorePressed:")

@@ -202,7 +202,7 @@ TEST_F(KeypadDispatcherTest, DeferredChangesApplyRemovalsBeforeAdditions) {
 TEST_F(KeypadDispatcherTest, OnlyEngineObjectsCanRegister) {
     struct PlainDelegate : KeypadDelegate {
         int presses = 0;
-        void onButtonDown(int, int) override { ++presses; }
+        void onButtonDown(int, PadButton) override { ++presses; }
     } plain;
     EXPECT_EQ(KeypadHandler::create(&plain), nullptr);
     EXPECT_EQ(KeypadHandler::create(nullptr), nullptr);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -128,6 +130,183 @@ TEST_F(PhysicsQueriesTest, AKeptQueryFindsEachBodyOnceAtAnyCount) {
     query.clear();
     EXPECT_FALSE(query.found);
     EXPECT_TRUE(query.bodies.empty());
+}
+
+// The filter of the shape queries below: dynamic bodies only.
+bool dynamicOnly(const b2Body& body) {
+    return body.GetType() == b2_dynamicBody;
+}
+
+std::vector<b2Body*> sorted(std::vector<b2Body*> bodies) {
+    std::sort(bodies.begin(), bodies.end());
+    return bodies;
+}
+
+// A shape query over a read list of the taken proxies finds the very bodies a walk of the tree finds:
+// a body of several fixtures once, sensors as well, a body just clear of the shape (inside its box,
+// outside its circle) not, a static or a switched-off one never, and a body of a chain reached by one of
+// its many proxies.
+TEST_F(PhysicsQueriesTest, AListOfTakenProxiesFindsWhatTheTreeFinds) {
+    Typed object(q::ObjectType::Obstacle);
+    std::vector<b2Body*> bodies;
+    auto dynamic = [&](b2Body* b) {
+        b->SetType(b2_dynamicBody);
+        bodies.push_back(b);
+        return b;
+    };
+    dynamic(body(&object, 0.0f, 3));
+    dynamic(body(&object, 1.2f, 1, true));
+    dynamic(body(&object, 2.6f));
+    dynamic(body(&object, -4.0f));
+    body(&object, 0.6f); // static
+    dynamic(body(&object, 1.0f))->SetEnabled(false);
+    b2Body* chainBody = dynamic(body(&object, 6.0f, 0));
+    b2ChainShape chain;
+    const b2Vec2 points[] = {b2Vec2(-3.0f, 6.0f), b2Vec2(-1.0f, 6.0f), b2Vec2(1.0f, 6.0f),
+                             b2Vec2(3.0f, 6.0f)};
+    chain.CreateChain(points, 4, b2Vec2(-4.0f, 6.0f), b2Vec2(4.0f, 6.0f));
+    chainBody->CreateFixture(&chain, 0.0f);
+
+    b2CircleShape circle;
+    b2PolygonShape box;
+    box.SetAsBox(1.0f, 3.0f, b2Vec2(0.0f, 3.0f), 0.0f);
+    const struct {
+        const char* name;
+        const b2Shape* shape;
+        float radius;
+        b2Vec2 at;
+        float angle;
+        size_t found;
+    } cases[] = {
+        {"a circle over several fixtures and a sensor", &circle, 1.2f, b2Vec2(0.8f, 0.0f), 0.0f, 2},
+        {"a circle whose box holds a corner it misses", &circle, 1.0f, b2Vec2(3.9f, 1.3f), 0.0f, 0},
+        {"a circle over everything", &circle, 20.0f, b2Vec2(0.0f, 0.0f), 0.0f, 5},
+        {"a turned box", &box, 0.0f, b2Vec2(0.0f, 0.0f), 1.5707964f, 2},
+        {"a box reaching one piece of the chain", &box, 0.0f, b2Vec2(8.0f, 4.0f), 0.0f, 1},
+        {"a circle over nothing", &circle, 0.5f, b2Vec2(0.0f, -9.0f), 0.0f, 0},
+    };
+    TakenProxies proxies;
+    proxies.refresh(physics, 1, dynamicOnly);
+    for (const auto& c : cases) {
+        circle.m_radius = c.radius;
+        const b2Transform at(c.at, b2Rot(c.angle));
+        ShapeOverlapQuery walk;
+        walk.takes = dynamicOnly;
+        const std::vector<b2Body*> walked = sorted(walk.run(physics, *c.shape, at));
+        ShapeOverlapQuery listed;
+        listed.takes = dynamicOnly;
+        const std::vector<b2Body*> read = sorted(listed.run(proxies, *c.shape, at));
+        EXPECT_EQ(read.size(), c.found) << c.name;
+        EXPECT_EQ(read, walked) << c.name;
+    }
+}
+
+// Within one stretch the list is read again when a proxy was made, moved out of its box or
+// destroyed since (a kept list would miss the new body, find the moved one where it was, or hand
+// out a destroyed one); a new stretch reads it again even when the counts came back the same.
+TEST_F(PhysicsQueriesTest, AListOfTakenProxiesIsReadAgainAfterTheBroadPhaseChanged) {
+    Typed object(q::ObjectType::Obstacle);
+    b2CircleShape circle;
+    circle.m_radius = 1.0f;
+    const b2Transform at(b2Vec2(0.0f, 0.0f), b2Rot(0.0f));
+    const struct {
+        const char* name;
+        std::function<void(b2Body* inside, b2Body* outside)> change;
+        uint64_t stretch;
+        size_t found;
+    } cases[] = {
+        {"nothing changed", [](b2Body*, b2Body*) {}, 1, 1},
+        {"a body made in reach", [&](b2Body*, b2Body*) { body(&object, 0.5f)->SetType(b2_dynamicBody); }, 1,
+         2},
+        {"a body moved into reach",
+         [](b2Body*, b2Body* outside) { outside->SetTransform(b2Vec2(-0.5f, 0.0f), 0.0f); }, 1, 2},
+        {"a body moved out of reach",
+         [](b2Body* inside, b2Body*) { inside->SetTransform(b2Vec2(0.0f, 8.0f), 0.0f); }, 1, 0},
+        {"a body destroyed", [&](b2Body* inside, b2Body*) { physics.DestroyBody(inside); }, 1, 0},
+        {"a body switched off", [](b2Body* inside, b2Body*) { inside->SetEnabled(false); }, 1, 0},
+        {"a body made static", [](b2Body* inside, b2Body*) { inside->SetType(b2_staticBody); }, 1, 0},
+        {"a body moved into reach before a step",
+         [&](b2Body*, b2Body* outside) {
+             outside->SetTransform(b2Vec2(-0.5f, 0.0f), 0.0f);
+             physics.Step(1.0f / 60.0f, 1, 1);
+         },
+         2, 2},
+    };
+    for (const auto& c : cases) {
+        for (b2Body* b = physics.GetBodyList(); b;) {
+            b2Body* next = b->GetNext();
+            physics.DestroyBody(b);
+            b = next;
+        }
+        b2Body* inside = body(&object, 0.0f);
+        inside->SetType(b2_dynamicBody);
+        b2Body* outside = body(&object, 6.0f);
+        outside->SetType(b2_dynamicBody);
+        physics.Step(1.0f / 60.0f, 1, 1);
+        TakenProxies proxies;
+        proxies.refresh(physics, 1, dynamicOnly);
+        ShapeOverlapQuery query;
+        query.takes = dynamicOnly;
+        ASSERT_EQ(query.run(proxies, circle, at).size(), 1u) << c.name;
+        c.change(inside, outside);
+        proxies.refresh(physics, c.stretch, dynamicOnly);
+        ShapeOverlapQuery walk;
+        walk.takes = dynamicOnly;
+        const std::vector<b2Body*> read = sorted(query.run(proxies, circle, at));
+        EXPECT_EQ(read.size(), c.found) << c.name;
+        EXPECT_EQ(read, sorted(walk.run(physics, circle, at))) << c.name;
+    }
+}
+
+// A shape query decides what is plainly in or out without Box2D's overlap test, which decides only
+// what lies near the edge: its answers must be the overlap test's. A circle and a turned box each
+// sweep past a round and a turned square body in steps of under a millimetre, near the origin and
+// far from it.
+TEST_F(PhysicsQueriesTest, AShapeQueryAnswersAsBox2DsOverlapTest) {
+    b2CircleShape circle;
+    circle.m_radius = 3.0f;
+    b2PolygonShape fan;
+    fan.SetAsBox(1.0f, 2.0f, b2Vec2(0.0f, 2.0f), 0.0f);
+    b2CircleShape round;
+    round.m_radius = 0.5f;
+    round.m_p = b2Vec2(0.1f, 0.0f);
+    b2PolygonShape square;
+    square.SetAsBox(0.5f, 0.5f, b2Vec2(0.0f, 0.1f), 0.3f);
+    const struct {
+        const char* name;
+        const b2Shape* query;
+        float angle;
+        const b2Shape* body;
+    } cases[] = {
+        {"a circle and a round body", &circle, 0.0f, &round},
+        {"a circle and a square body", &circle, 0.0f, &square},
+        {"a turned box and a round body", &fan, 0.7f, &round},
+        {"a turned box and a square body", &fan, 0.7f, &square},
+    };
+    for (const auto& c : cases) {
+        for (float origin : {0.0f, 3000.0f}) {
+            b2World bodies(b2Vec2(0.0f, 0.0f));
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.angle = 0.4f;
+            b2Body* b = bodies.CreateBody(&def);
+            b->CreateFixture(c.body, 1.0f);
+            const b2Transform at(b2Vec2(origin, 1.0f), b2Rot(c.angle));
+            int in = 0;
+            int out = 0;
+            for (int step = 0; step < 6000; ++step) {
+                const float x = origin - 6.0f + 0.0007f * static_cast<float>(step);
+                b->SetTransform(b2Vec2(x, 2.2f), 0.4f);
+                ShapeOverlapQuery query;
+                const bool found = !query.run(bodies, *c.query, at).empty();
+                const bool overlaps = b2TestOverlap(c.query, 0, c.body, 0, at, b->GetTransform());
+                ASSERT_EQ(found, overlaps) << c.name << " at " << x;
+                (overlaps ? in : out) += 1;
+            }
+            EXPECT_GT(in, 0) << c.name;
+            EXPECT_GT(out, 0) << c.name;
+        }
+    }
 }
 
 TEST_F(PhysicsQueriesTest, RayCastsAcceptOnlySolidTypes) {

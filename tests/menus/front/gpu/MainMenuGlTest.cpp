@@ -69,7 +69,8 @@ std::string movesOf(const MainMenuLayer& layer, const engine::Node* node) {
     if (!item)
         return "not an item";
     std::string text;
-    for (int key = MenuPadNavigator::kKeyUp; key <= MenuPadNavigator::kKeyRight; ++key) {
+    for (engine::PadButton key : {MenuPadNavigator::kKeyUp, MenuPadNavigator::kKeyDown,
+                                  MenuPadNavigator::kKeyLeft, MenuPadNavigator::kKeyRight}) {
         const engine::Node* target = nullptr;
         for (const auto& link : item->links)
             if (link.kind == MenuPadNavigator::kLinkMove && link.key == key)
@@ -232,15 +233,16 @@ void pressSelector(MainMenuLayer& layer, const char* name) {
 const ActionCase kActionCases[] = {
     {"options_selector", [](MainMenuLayer& l) { pressSelector(l, "optionsPressed:"); }, 1, 20,
      "OptionsMenuLayer", "options"},
-    {"options_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(2, 4); }, 1, 20, "OptionsMenuLayer",
-     "options"},
-    {"options_button_6", [](MainMenuLayer& l) { l.onButtonDown(0, 6); }, 1, 20, "OptionsMenuLayer",
-     "options"},
+    {"options_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(2, engine::PadButton::A); }, 1, 20,
+     "OptionsMenuLayer", "options"},
+    {"options_button_6", [](MainMenuLayer& l) { l.onButtonDown(0, engine::PadButton::X); }, 1, 20,
+     "OptionsMenuLayer", "options"},
     {"leaderboards_selector_opens_social", [](MainMenuLayer& l) { pressSelector(l, "leaderboardsPressed:"); },
      2, 21, "SocialMenuLayer", "single"},
-    {"social_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(3, 4); }, 2, 21, "SocialMenuLayer",
-     "single"},
-    {"social_button_7", [](MainMenuLayer& l) { l.onButtonDown(0, 7); }, 2, 21, "SocialMenuLayer", "single"},
+    {"social_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(3, engine::PadButton::A); }, 2, 21,
+     "SocialMenuLayer", "single"},
+    {"social_button_7", [](MainMenuLayer& l) { l.onButtonDown(0, engine::PadButton::Y); }, 2, 21,
+     "SocialMenuLayer", "single"},
     {"achievements_selector", [](MainMenuLayer& l) { pressSelector(l, "achievementsPressed:"); }, 3, 1000,
      "AchievementTableViewLayer", "single"},
 };
@@ -372,7 +374,7 @@ protected:
 
 TEST_F(MainMenuOnlineTest, CommunityButtonWithThePadWaitsForTheConnectionThenOpensTheLevelWorld) {
     MainMenuLayer* layer = menu();
-    layer->onPadItemActivated(MainMenuLayer::kPadCommunity, 4);
+    layer->onPadItemActivated(MainMenuLayer::kPadCommunity, engine::PadButton::A);
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0], static_cast<ServerCallbackListener*>(layer));
     EXPECT_EQ(layer->pendingAction(), MainMenuLayer::kActionLevelWorld);
@@ -401,7 +403,7 @@ TEST_F(MainMenuOnlineTest, AFailedProbeShowsThePopupWhoseCloseClearsTheAction) {
         ASSERT_NE(popup(), nullptr);
         advanceSeconds(0.5f);
         EXPECT_TRUE(layer->locked);
-        popup()->onButtonDown(0, way == 0 ? 4 : 5);
+        popup()->onButtonDown(0, way == 0 ? engine::PadButton::A : engine::PadButton::B);
         EXPECT_EQ(layer->pendingAction(), 0);
         advanceSeconds(0.5f);
         EXPECT_EQ(popup(), nullptr);
@@ -457,7 +459,7 @@ protected:
         advanceSeconds(0.3f);
     }
     engine::ui::PopupLayer* openPopup() {
-        menu()->onButtonDown(0, 5);
+        menu()->onButtonDown(0, engine::PadButton::B);
         auto* popup = dynamic_cast<engine::ui::PopupLayer*>(menu()->findChildByTag(MainMenuLayer::kPopupTag));
         EXPECT_NE(popup, nullptr);
         EXPECT_TRUE(menu()->locked);
@@ -476,7 +478,7 @@ TEST_F(MainMenuExitTest, ExitSavesThenWritesTheAchievementCacheThenEnds) {
 }
 
 TEST_F(MainMenuExitTest, CancelAndBackOnlyCloseAndUnlock) {
-    for (int key : {MenuPadNavigator::kKeyActivate, MenuPadNavigator::kKeyBack}) {
+    for (engine::PadButton key : {MenuPadNavigator::kKeyActivate, MenuPadNavigator::kKeyBack}) {
         engine::ui::PopupLayer* popup = openPopup();
         ASSERT_NE(popup, nullptr);
         popup->onButtonDown(0, key);

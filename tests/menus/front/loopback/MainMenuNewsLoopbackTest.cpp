@@ -32,7 +32,7 @@ protected:
     bool newsShown() const {
         return dynamic_cast<CommunityNewsLayer*>(menu->findChildByTag(MainMenuLayer::kPopupTag)) != nullptr;
     }
-    const engine::Node* moveTarget(const engine::Node* node, int key) const {
+    const engine::Node* moveTarget(const engine::Node* node, engine::PadButton key) const {
         const MenuPadNavigator::Item* item = menu->item(const_cast<engine::Node*>(node));
         if (!item)
             return nullptr;

@@ -48,7 +48,7 @@ engine::Node* thumbnail(const MainMenuLayer* layer, int32_t tile) {
 }
 
 // The move target of the item's key, or null.
-const engine::Node* moveTarget(const MainMenuLayer* layer, const engine::Node* node, int key) {
+const engine::Node* moveTarget(const MainMenuLayer* layer, const engine::Node* node, engine::PadButton key) {
     const MenuPadNavigator::Item* item = layer->item(const_cast<engine::Node*>(node));
     if (!item)
         return nullptr;

@@ -48,10 +48,10 @@ TEST_F(LobbyGlTest, TwoPlayersJoinedOverTheBackdrop) {
     MultiplayerLobbyLayer* lobby = showLobby();
     ASSERT_NE(lobby, nullptr);
     // Player 0 joins, takes the next character and is ready; player 1 joins with the keyboard.
-    lobby->onButtonDown(0, 4);
-    lobby->onButtonDown(0, 3);
-    lobby->onButtonDown(0, 4);
-    lobby->onButtonDown(1, 4);
+    lobby->onButtonDown(0, engine::PadButton::A);
+    lobby->onButtonDown(0, engine::PadButton::Right);
+    lobby->onButtonDown(0, engine::PadButton::A);
+    lobby->onButtonDown(1, engine::PadButton::A);
     lobby->frame(1)->useKeyboard();
     for (int i = 0; i < 40; ++i)
         frame();
@@ -82,8 +82,8 @@ TEST_F(LobbyGlTest, TheGoArrowLeavesTheFourthFrameFree) {
     MultiplayerLobbyLayer* lobby = showLobby();
     ASSERT_NE(lobby, nullptr);
     for (int player : {0, 1}) {
-        lobby->onButtonDown(player, 4);
-        lobby->onButtonDown(player, 4);
+        lobby->onButtonDown(player, engine::PadButton::A);
+        lobby->onButtonDown(player, engine::PadButton::A);
     }
     for (int i = 0; i < 60; ++i)
         frame();

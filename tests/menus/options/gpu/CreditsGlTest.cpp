@@ -159,13 +159,13 @@ TEST_F(CreditsGlTest, RisesAfterThreeSecondsStopsAtTheEndAndLeavesTwoAndAHalfSec
 TEST_F(CreditsGlTest, KeysScrollByHandButNeverBringTheTopBelowTheMiddle) {
     CreditsScene* credits = start(false);
     CreditsLayer* layer = credits->creditsLayer();
-    layer->onButtonDown(0, 1);
+    layer->onButtonDown(0, engine::PadButton::Down);
     run(2.0f);
     // Held down the speed settles where 20 d equals 6 v (less the damping of the frame's own push:
     // 20 / 6 × (1 - 6 dt) at 60 frames a second).
     EXPECT_NEAR(CreditsLayer::scroll.velocity, 20.0f / 6.0f * 0.9f, 0.05f);
     EXPECT_GT(layer->getPosition().y, 360.0f + 1000.0f);
-    layer->onButtonUp(0, 1);
+    layer->onButtonUp(0, engine::PadButton::Down);
     layer->onAxisMoved(0, 10, 0.0f, -1.0f);
     run(4.0f);
     EXPECT_FLOAT_EQ(layer->getPosition().y, 360.0f);
@@ -182,7 +182,7 @@ TEST_F(CreditsGlTest, BackLeavesAtOnceAndOnlyOnce) {
     credits->backPressed(credits);
     LoadingScene* first = leftFor();
     ASSERT_NE(first, nullptr);
-    credits->creditsLayer()->onButtonDown(0, 5);
+    credits->creditsLayer()->onButtonDown(0, engine::PadButton::B);
     EXPECT_EQ(leftFor(), first);
 }
 

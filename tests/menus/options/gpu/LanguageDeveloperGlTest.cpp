@@ -42,14 +42,14 @@ TEST_F(LanguageMenuGlTest, TheCurrentLanguageIsMarkedAndTheFocusStartsOnEnglish)
 
 TEST_F(LanguageMenuGlTest, AChoiceIsStoredAndTheOptionsComeBackInItsFont) {
     LanguageMenuLayer* menu = open();
-    menu->onPadItemActivated(9, 4);
+    menu->onPadItemActivated(9, engine::PadButton::A);
     EXPECT_EQ(currentLanguage, 9);
     EXPECT_EQ(SaveManager::instance().language(), 9);
     EXPECT_TRUE(menu->leaving());
     // A second choice while sliding out changes the language again, without a second slide.
-    menu->onPadItemActivated(12, 4);
+    menu->onPadItemActivated(12, engine::PadButton::A);
     EXPECT_EQ(currentLanguage, 0);
-    menu->onPadItemActivated(9, 4);
+    menu->onPadItemActivated(9, engine::PadButton::A);
     run(0.3f);
     EXPECT_EQ(child(34), nullptr);
     auto* options = dynamic_cast<OptionsMenuLayer*>(child(20));
@@ -110,7 +110,7 @@ TEST_F(DeveloperMenuGlTest, LoadsEveryLevelOnceAFrameAndSaysSoWhenAllLoaded) {
     useLevels(2);
     DeveloperMenuLayer* menu = show(DeveloperMenuLayer::create(world), 25);
     world->loadLevel(7);
-    menu->onPadItemActivated(0, 4);
+    menu->onPadItemActivated(0, engine::PadButton::A);
     ASSERT_EQ(menu->queue().size(), 6u);
     EXPECT_EQ(menu->backdropLevel(), 7);
     const std::vector<std::string> next = {"Two", "Pair", "Gone", "Melee", "Backdrop"};

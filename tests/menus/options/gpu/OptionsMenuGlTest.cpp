@@ -96,9 +96,9 @@ TEST_F(OptionsMenuGlTest, EachEntryPutsItsScreenInItsPlaceOnceTheHubHasLeft) {
         madeLayers.clear();
         OptionsMenuLayer* hub = openHub();
         hub->retain();
-        hub->onPadItemActivated(c.padTag, 4);
+        hub->onPadItemActivated(c.padTag, engine::PadButton::A);
         // A second press while leaving opens nothing more.
-        hub->onPadItemActivated(1, 4);
+        hub->onPadItemActivated(1, engine::PadButton::A);
         run(0.2f);
         EXPECT_EQ(hub->getParent(), scene) << "the hub is still sliding";
         EXPECT_EQ(child(c.tag), nullptr);
@@ -143,7 +143,7 @@ TEST_F(OptionsMenuGlTest,
         if (way == 0)
             hub->onSystemKey(1);
         else if (way == 1)
-            hub->onButtonDown(0, 5);
+            hub->onButtonDown(0, engine::PadButton::B);
         else if (way == 2) {
             // The title's back button, as on the screens the hub leads to.
             engine::Node* title = hub->findChildByTag(106);
@@ -174,33 +174,33 @@ TEST_F(OptionsMenuGlTest, ThePadMovesTheVolumeWhileItsKeyIsHeldOnTheSlider) {
     OptionsMenuLayer* hub = openHub();
     hub->slider()->setValue(0.5f);
     hub->focusItem(hub->slider()->getThumbSprite());
-    hub->onButtonDown(0, 3);
+    hub->onButtonDown(0, engine::PadButton::Right);
     run(0.25f);
     EXPECT_NEAR(GameData::instance()->masterVolume, 0.75f, 0.03f);
     EXPECT_NEAR(SaveManager::instance().masterVolume(), GameData::instance()->masterVolume, 1e-6f);
     run(1.0f);
     EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, 1.0f);
-    hub->onButtonUp(0, 7);
+    hub->onButtonUp(0, engine::PadButton::Y);
     EXPECT_EQ(hub->sliderSpeed(), 0.0f);
-    hub->onButtonDown(0, 2);
+    hub->onButtonDown(0, engine::PadButton::Left);
     run(0.5f);
-    hub->onButtonUp(0, 2);
+    hub->onButtonUp(0, engine::PadButton::Left);
     const float held = GameData::instance()->masterVolume;
     EXPECT_NEAR(held, 0.5f, 0.03f);
     run(0.5f);
     EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, held);
     // Left and right on an entry move nothing.
     hub->focusItem(hub->entry(1));
-    hub->onButtonDown(0, 3);
+    hub->onButtonDown(0, engine::PadButton::Right);
     EXPECT_EQ(hub->sliderSpeed(), 0.0f);
     // Right held on the slider, Down to the entry below, Right let go: the volume stops.
     hub->slider()->setValue(0.25f);
     hub->focusItem(hub->slider()->getThumbSprite());
-    hub->onButtonDown(0, 3);
-    hub->onButtonDown(0, 1);
+    hub->onButtonDown(0, engine::PadButton::Right);
+    hub->onButtonDown(0, engine::PadButton::Down);
     ASSERT_NE(hub->focusedItem(), hub->slider()->getThumbSprite());
-    hub->onButtonUp(0, 1);
-    hub->onButtonUp(0, 3);
+    hub->onButtonUp(0, engine::PadButton::Down);
+    hub->onButtonUp(0, engine::PadButton::Right);
     run(0.5f);
     EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, 0.25f) << "the volume ran on";
 }

@@ -40,7 +40,7 @@ TEST_F(GraphicsMenuGlTest, BloomAndVsyncAreWrittenToTheConfigurationAtOnce) {
     for (const Case& c : cases) {
         engine::ui::ControlToggle* toggle = menu->toggle(c.which);
         ASSERT_TRUE(toggle->isOn);
-        menu->onPadItemActivated(c.which, 4);
+        menu->onPadItemActivated(c.which, engine::PadButton::A);
         EXPECT_FALSE(toggle->isOn);
         EXPECT_TRUE(configHas(configText(), c.line)) << configText();
     }
@@ -54,7 +54,7 @@ TEST_F(GraphicsMenuGlTest, TheFullScreenSwitchShowsTheModeTheWindowReallyHas) {
     GraphicsMenuLayer* menu = open();
     engine::ui::ControlToggle* fullscreen = menu->toggle(GraphicsMenuLayer::Fullscreen);
     ASSERT_FALSE(fullscreen->isOn);
-    menu->onPadItemActivated(GraphicsMenuLayer::Fullscreen, 4);
+    menu->onPadItemActivated(GraphicsMenuLayer::Fullscreen, engine::PadButton::A);
     EXPECT_FALSE(fullscreen->isOn);
     EXPECT_EQ(DesktopConfig::instance()->mode, engine::DisplaySettings::Windowed);
     EXPECT_EQ(DesktopConfig::instance()->saveCount(), 0u) << "nothing changed, nothing written";
@@ -73,7 +73,7 @@ TEST_F(GraphicsMenuGlTest, TheHdSettingChangesOnlyOnceTheRestartPopupIsAcknowled
         EXPECT_TRUE(menu->locked);
         // A second activation while the popup is open adds nothing.
         const auto children = menu->getChildCount();
-        menu->onPadItemActivated(GraphicsMenuLayer::Hd, 4);
+        menu->onPadItemActivated(GraphicsMenuLayer::Hd, engine::PadButton::A);
         EXPECT_EQ(menu->getChildCount(), children);
         run(1.0f);
         auto* popup = dynamic_cast<engine::ui::PopupLayer*>(menu->findChildByTag(100));
@@ -81,7 +81,7 @@ TEST_F(GraphicsMenuGlTest, TheHdSettingChangesOnlyOnceTheRestartPopupIsAcknowled
         if (byBackKey)
             popup->onSystemKey(1); // the popup's back key applies the change as OK does
         else
-            popup->onButtonDown(0, 4); // OK, the one button, has the focus
+            popup->onButtonDown(0, engine::PadButton::A); // OK, the one button, has the focus
         run(1.0f);
         EXPECT_FALSE(DesktopConfig::instance()->hd) << "by back key " << byBackKey;
         EXPECT_TRUE(configHas(configText(), "hd = false"));
@@ -96,9 +96,9 @@ TEST_F(GraphicsMenuGlTest, TheTitlesBackButtonAndThePadLeaveForTheOptions) {
     GraphicsMenuLayer* menu = open();
     // The pad walks the four switches without wrapping.
     for (int32_t step = 0; step < 5; ++step)
-        menu->handlePadKey(-1, 1);
+        menu->handlePadKey(-1, engine::PadButton::Down);
     EXPECT_EQ(menu->item(menu->focusedItem())->tag, 3);
-    menu->handlePadKey(-1, 2);
+    menu->handlePadKey(-1, engine::PadButton::Left);
     EXPECT_EQ(menu->item(menu->focusedItem())->tag, 3);
     engine::Node* title = menu->findChildByTag(106);
     ASSERT_NE(title, nullptr);
@@ -201,7 +201,7 @@ TEST_F(KeyBindingsGlTest, TheBackKeyAsksWhileAKeyIsUnmappedButATapOutsideDoesNot
     EXPECT_FALSE(layer->capturing());
     // CANCEL, which has the focus, stays.
     run(1.0f);
-    popup->onButtonDown(0, 4);
+    popup->onButtonDown(0, engine::PadButton::A);
     EXPECT_FALSE(layer->leaving());
     run(1.5f);
     EXPECT_EQ(layer->findChildByTag(100), nullptr);

@@ -91,7 +91,7 @@ TEST_F(PackScreensGlTest, TheLevelSelectionShowsTheCardsAndTheTimeOfDayThumbnail
         }());
     GameSetup setup;
     World* world = makeWorld(1);
-    show(LevelSelectScene::create(world, 0, 0, setup));
+    show(LevelSelectScene::create(world, 0, TimeOfDay::Dawn, setup));
     EXPECT_EQ(world->m_level->levelNumber, 170);
     installPackScreens();
     EXPECT_EQ(SceneMakers::kindOfScene(scene), SceneKind::LevelSelect);
@@ -116,7 +116,7 @@ TEST_F(PackScreensGlTest, TheNightCardShowsTheNightPictureUnderADarkTitle) {
         }());
     GameSetup setup;
     World* world = makeWorld(3);
-    show(LevelSelectScene::create(world, 0, 3, setup));
+    show(LevelSelectScene::create(world, 0, TimeOfDay::Night, setup));
     auto* levels = static_cast<LevelSelectScene*>(scene)->layer();
     ASSERT_NE(levels, nullptr);
     ASSERT_EQ(levels->groupCount(), 3);

@@ -153,7 +153,7 @@ TEST_F(PauseMenuGlTest, TheArrowsStepThroughTheUnlockedTipsAndWrap) {
     ASSERT_NE(shown->tipArrow(1), nullptr);
     std::vector<int32_t> seen;
     for (int pad : {6, 6, 5}) {
-        shown->onPadItemActivated(pad, 4);
+        shown->onPadItemActivated(pad, engine::PadButton::A);
         seen.push_back(shown->tips()->currentIndex());
         ASSERT_NE(shown->tipPicture(), nullptr);
         EXPECT_EQ(labelsShowing(shown->tipPicture(), localizedText("HOLD")) > 0,
@@ -273,19 +273,21 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
     };
     const Case cases[] = {
         {"back", [](PauseMenuLayer& m) { m.onSystemKey(1); }, closed},
-        {"button 5", [](PauseMenuLayer& m) { m.onButtonDown(0, 5); }, closed},
-        {"button 12", [](PauseMenuLayer& m) { m.onButtonDown(0, 12); }, closed},
-        {"button 6", [](PauseMenuLayer& m) { m.onButtonDown(0, 6); }, options},
-        {"pad 1", [](PauseMenuLayer& m) { m.onPadItemActivated(1, 4); }, options},
-        {"pad 2", [](PauseMenuLayer& m) { m.onPadItemActivated(2, 4); }, closed},
-        {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
+        {"button 5", [](PauseMenuLayer& m) { m.onButtonDown(0, engine::PadButton::B); }, closed},
+        {"button 12", [](PauseMenuLayer& m) { m.onButtonDown(0, engine::PadButton::Start); }, closed},
+        {"button 6", [](PauseMenuLayer& m) { m.onButtonDown(0, engine::PadButton::X); }, options},
+        {"pad 1", [](PauseMenuLayer& m) { m.onPadItemActivated(1, engine::PadButton::A); }, options},
+        {"pad 2", [](PauseMenuLayer& m) { m.onPadItemActivated(2, engine::PadButton::A); }, closed},
+        {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, engine::PadButton::A); },
          [](PauseSceneFixture& f) { return !f.menu() && f.world->playState().state() == PlayState::Ready; }},
-        {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
+        {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, engine::PadButton::Y); },
          [](PauseSceneFixture& f) {
              return f.menu() && f.menu()->findChildByTag(PauseMenuLayer::TagPopup) != nullptr;
          }},
-        {"activate presses the focused resume", [](PauseMenuLayer& m) { m.onButtonDown(2, 4); }, closed},
-        {"pad 7 skips to the next checkpoint", [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
+        {"activate presses the focused resume",
+         [](PauseMenuLayer& m) { m.onButtonDown(2, engine::PadButton::A); }, closed},
+        {"pad 7 skips to the next checkpoint",
+         [](PauseMenuLayer& m) { m.onPadItemActivated(7, engine::PadButton::A); },
          [](PauseSceneFixture& f) {
              return !f.menu() && f.world->playState().state() == PlayState::CheckpointSkip;
          }},

@@ -54,7 +54,7 @@ TEST_F(PauseOverlaysGlTest, TheSwitchesWriteTheLevelsFlagAndTheSave) {
     PauseOptionsLayer* story = PauseOptionsLayer::create(world, true);
     ASSERT_NE(story, nullptr);
     ASSERT_NE(story->storyMenuToggle(), nullptr);
-    story->onPadItemActivated(1, 4);
+    story->onPadItemActivated(1, engine::PadButton::A);
     EXPECT_TRUE(world->levelInfo()->rerunOff());
     EXPECT_EQ(PauseMenuLayer::chooseLayout(*world), PauseMenuLayer::Layout::Story);
 
@@ -64,7 +64,7 @@ TEST_F(PauseOverlaysGlTest, TheSwitchesWriteTheLevelsFlagAndTheSave) {
     ASSERT_NE(skip, nullptr);
     ASSERT_NE(skip->skipCheckpointToggle(), nullptr);
     EXPECT_TRUE(skip->skipCheckpointToggle()->isOn);
-    skip->onPadItemActivated(2, 4);
+    skip->onPadItemActivated(2, engine::PadButton::A);
     EXPECT_FALSE(save.checkpointSkip());
 }
 
@@ -75,14 +75,14 @@ TEST_F(PauseOverlaysGlTest, HoldingRightOnTheVolumeRaisesItOneAPerSecondUpToTheT
     ASSERT_NE(options, nullptr);
     scene->addChildWithZAndTag(options, 10, 17);
     run(0.3f);
-    options->onButtonDown(0, 3);
+    options->onButtonDown(0, engine::PadButton::Right);
     run(0.5f);
     EXPECT_NEAR(GameData::instance()->masterVolume, 0.75f, 0.05f);
     run(0.5f);
     EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, 1.0f);
-    options->onButtonUp(0, 3);
-    options->onButtonDown(0, 2);
-    options->onButtonUp(0, 2);
+    options->onButtonUp(0, engine::PadButton::Right);
+    options->onButtonDown(0, engine::PadButton::Left);
+    options->onButtonUp(0, engine::PadButton::Left);
     run(0.2f);
     EXPECT_NEAR(GameData::instance()->masterVolume, 1.0f, 0.05f) << "releasing stops the motion";
     EXPECT_FLOAT_EQ(save.masterVolume(), SaveManager().masterVolume()) << "the in-game volume is not kept";
@@ -93,11 +93,11 @@ TEST_F(PauseOverlaysGlTest, HoldingRightOnTheVolumeRaisesItOneAPerSecondUpToTheT
 TEST_F(PauseOverlaysGlTest, LettingGoOfLeftOrRightStopsTheVolumeAfterTheFocusMoved) {
     start();
     struct Case {
-        int held;
+        engine::PadButton held;
         float from;
     };
-    for (const Case c : {Case{3, 0.25f}, Case{2, 0.75f}}) {
-        SCOPED_TRACE(c.held);
+    for (const Case c : {Case{engine::PadButton::Right, 0.25f}, Case{engine::PadButton::Left, 0.75f}}) {
+        SCOPED_TRACE(engine::padCode(c.held));
         GameData::instance()->masterVolume = c.from;
         auto* options = PauseOptionsLayer::create(world, true);
         ASSERT_NE(options, nullptr);
@@ -106,9 +106,9 @@ TEST_F(PauseOverlaysGlTest, LettingGoOfLeftOrRightStopsTheVolumeAfterTheFocusMov
         run(0.3f);
         options->onButtonDown(0, c.held);
         run(0.25f);
-        options->onButtonDown(0, 1);
+        options->onButtonDown(0, engine::PadButton::Down);
         ASSERT_EQ(options->focusedItem(), options->skipCheckpointToggle()) << "Down moved the focus on";
-        options->onButtonUp(0, 1);
+        options->onButtonUp(0, engine::PadButton::Down);
         options->onButtonUp(0, c.held);
         const float left = GameData::instance()->masterVolume;
         EXPECT_NEAR(left, 0.5f, 0.05f);
@@ -159,7 +159,7 @@ TEST_F(PauseOverlaysGlTest, TheBriefsOptionsBringTheBriefBackWithFullTint) {
     ASSERT_NE(brief, nullptr);
     scene->addChildWithZAndTag(brief, 3, 18);
     run(0.3f);
-    brief->onButtonDown(0, 6);
+    brief->onButtonDown(0, engine::PadButton::X);
     run(0.3f);
     auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(17));
     ASSERT_NE(options, nullptr);
@@ -205,7 +205,7 @@ TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
     ASSERT_NE(popup->dontAskToggle(), nullptr);
     EXPECT_FALSE(popup->dontAskToggle()->isOn);
     EXPECT_EQ(popup->focusedItem(), popup->findChildByTag(0)->findChildByTag(0)) << "no has the focus";
-    popup->onPadItemActivated(2, 4);
+    popup->onPadItemActivated(2, engine::PadButton::A);
     EXPECT_FALSE(save.checkpointSkip());
     popup->onSystemKey(1);
     EXPECT_EQ(world->playState().state(), PlayState::RestartFade);

@@ -239,52 +239,54 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
         bool layer;
         bool content; // the loading layer shows the shredder
         int32_t index;
-        int32_t secondIndex;
+        TimeOfDay listTimeOfDay;
         int32_t setupPack;
         bool slowReveal;
         int32_t menuPage;
         SceneKind returnTarget;
     } rows[] = {
         {"create", [&] { return LoadingScene::create(world, SceneKind::LevelPacks, true); },
-         SceneKind::LevelPacks, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         SceneKind::LevelPacks, true, true, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"create without layer", [&] { return LoadingScene::create(world, SceneKind::LevelSelect, false); },
-         SceneKind::LevelSelect, false, false, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         SceneKind::LevelSelect, false, false, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"createForLevel", [&] { return LoadingScene::createForLevel(world, SceneKind::Game, setup, true); },
-         SceneKind::Game, true, true, 6, -1, 6, false, -1, SceneKind::MainMenu},
+         SceneKind::Game, true, true, 6, TimeOfDay::None, 6, false, -1, SceneKind::MainMenu},
         {"createForLevelList plain",
          [&] {
-             return LoadingScene::createForLevelList(world, SceneKind::LevelSelect, 2, 3, setup, true, true);
+             return LoadingScene::createForLevelList(world, SceneKind::LevelSelect, 2, TimeOfDay::Night,
+                                                     setup, true, true);
          },
-         SceneKind::LevelSelect, true, false, 2, 3, 6, false, -1, SceneKind::MainMenu},
+         SceneKind::LevelSelect, true, false, 2, TimeOfDay::Night, 6, false, -1, SceneKind::MainMenu},
         {"createForLevelList",
          [&] {
-             return LoadingScene::createForLevelList(world, SceneKind::OnlineLevelList, 5, 0, setup, true,
-                                                     false);
+             return LoadingScene::createForLevelList(world, SceneKind::OnlineLevelList, 5, TimeOfDay::None,
+                                                     setup, true, false);
          },
-         SceneKind::OnlineLevelList, true, true, 5, 0, 6, false, -1, SceneKind::MainMenu},
+         SceneKind::OnlineLevelList, true, true, 5, TimeOfDay::None, 6, false, -1, SceneKind::MainMenu},
         {"createWithIndex",
          [&] {
              return LoadingScene::createWithIndex(world, SceneKind::MultiplayerLevelSelect, 2, setup, false);
          },
-         SceneKind::MultiplayerLevelSelect, false, false, 2, -1, 6, false, -1, SceneKind::MainMenu},
+         SceneKind::MultiplayerLevelSelect, false, false, 2, TimeOfDay::None, 6, false, -1,
+         SceneKind::MainMenu},
         {"createForLevelPacks", [&] { return LoadingScene::createForLevelPacks(world, 1, true); },
-         SceneKind::LevelPacks, true, true, 1, -1, -1, false, -1, SceneKind::MainMenu},
+         SceneKind::LevelPacks, true, true, 1, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"createForCredits", [&] { return LoadingScene::createForCredits(world); }, SceneKind::Credits, true,
-         false, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         false, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"createForMainMenuPage", [&] { return LoadingScene::createForMainMenuPage(world); },
-         SceneKind::MainMenu, false, false, 0, -1, -1, false, 20, SceneKind::MainMenu},
+         SceneKind::MainMenu, false, false, 0, TimeOfDay::None, -1, false, 20, SceneKind::MainMenu},
         {"createWithReveal slow",
          [&] { return LoadingScene::createWithReveal(world, SceneKind::Credits, true); }, SceneKind::Credits,
-         true, false, 0, -1, -1, true, -1, SceneKind::MainMenu},
+         true, false, 0, TimeOfDay::None, -1, true, -1, SceneKind::MainMenu},
         {"createWithReveal",
          [&] { return LoadingScene::createWithReveal(world, SceneKind::MainMenu, false); },
-         SceneKind::MainMenu, true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         SceneKind::MainMenu, true, true, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"createForCurrentLevel", [&] { return LoadingScene::createForCurrentLevel(world); }, SceneKind::Game,
-         true, true, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         true, true, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
         {"createForMainMenu", [] { return LoadingScene::createForMainMenu(SceneKind::Community); },
-         SceneKind::PendingDownloads, true, true, 0, -1, -1, false, -1, SceneKind::Community},
+         SceneKind::PendingDownloads, true, true, 0, TimeOfDay::None, -1, false, -1, SceneKind::Community},
         {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); },
-         SceneKind::Community, true, false, 0, -1, -1, false, -1, SceneKind::MainMenu},
+         SceneKind::Community, true, false, 0, TimeOfDay::None, -1, false, -1, SceneKind::MainMenu},
     };
     for (const Row& row : rows) {
         LoadingScene* scene = row.make();
@@ -299,7 +301,7 @@ TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
                 << row.factory;
         }
         EXPECT_EQ(scene->index(), row.index) << row.factory;
-        EXPECT_EQ(scene->secondIndex(), row.secondIndex) << row.factory;
+        EXPECT_EQ(scene->listTimeOfDay(), row.listTimeOfDay) << row.factory;
         EXPECT_EQ(scene->setup().packId, row.setupPack) << row.factory;
         EXPECT_EQ(scene->slowReveal(), row.slowReveal) << row.factory;
         EXPECT_EQ(scene->menuPage(), row.menuPage) << row.factory;
@@ -398,7 +400,7 @@ TEST_F(LoadingSceneGlTest, ALayerWithContentHoldsTwoAndAHalfSecondsUnlessCutShor
         if (std::string(cut) == "touch")
             loading->loadingLayer()->onTouchBegan(nullptr, nullptr);
         if (std::string(cut) == "button")
-            loading->loadingLayer()->onButtonDown(0, 7);
+            loading->loadingLayer()->onButtonDown(0, engine::PadButton::Y);
         int frames = 0;
         while (!loading->replaced() && frames < 400) {
             step(100);
@@ -810,7 +812,7 @@ TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuI
         int32_t kind; // of the input event
         int32_t code;
     } backs[] = {
-        {"pad B and Escape", engine::InputEvent::kController, LoadingLayer::kBackButton},
+        {"pad B and Escape", engine::InputEvent::kController, engine::padCode(LoadingLayer::kBackButton)},
         {"the system's back key", engine::InputEvent::kSystem, engine::InputEvent::kBack},
     };
     int32_t id = 1000030;

@@ -271,6 +271,30 @@ TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
     EXPECT_NE(scene->findChildByTag(4), nullptr) << "in the ready state the menu opens at once";
 }
 
+// A controller code that names no button (a damaged binding) reaches the play as it came: it neither
+// steers, flies, restarts nor pauses; code 17, which no pad sends, pauses.
+TEST_F(GameSceneGlTest, CodesOfNoButtonChangeNothingAndCode17Pauses) {
+    for (int32_t code : {16, 99, -1}) {
+        SCOPED_TRACE(code);
+        start();
+        world->setState(PlayState::Ready);
+        press(code);
+        frame();
+        EXPECT_EQ(tableSum(), 0.0f);
+        EXPECT_EQ(world->playState().state(), PlayState::Ready);
+        EXPECT_EQ(scene->findChildByTag(4), nullptr);
+        release(code);
+        scene->release();
+        scene = nullptr;
+        director()->replaceScene(engine::Scene::create());
+        frame();
+    }
+    start();
+    world->setState(PlayState::Ready);
+    press(17);
+    EXPECT_NE(scene->findChildByTag(4), nullptr) << "code 17 pauses";
+}
+
 // Leaving the game scene hands the keys back to the menus: the jump key still held from play
 // (the up arrow of the first player) is the menu's up key on the next screen, not a fly button.
 TEST_F(GameSceneGlTest, LeavingTheSceneBringsBackTheMenuKeys) {

@@ -167,11 +167,11 @@ TEST_F(JoinScreenGlTest, DevicePlayersJoinByButtonTouchPlayersByTouch) {
     tap(60.0f, 80.0f);
     EXPECT_NE(panel(0), nullptr) << "a device player cannot join by touch";
     for (int32_t input = 1; input < 4; ++input)
-        hud()->onButtonDown(input, 4);
-    hud()->onButtonDown(4, 4);
+        hud()->onButtonDown(input, engine::PadButton::A);
+    hud()->onButtonDown(4, engine::PadButton::A);
     EXPECT_NE(panel(1), nullptr) << "a touch player cannot join by button";
 
-    hud()->onButtonDown(0, 4);
+    hud()->onButtonDown(0, engine::PadButton::A);
     EXPECT_EQ(panel(0), nullptr);
     EXPECT_EQ(soundsOf(122), 1);
     EXPECT_EQ(hud()->joinedPlayers().count(player(0)), 1u);
@@ -193,7 +193,7 @@ TEST_F(JoinScreenGlTest, TheRightTriggerJoinsBeyondHalf) {
     EXPECT_NE(panel(1), nullptr) << "the left trigger does not join";
     hud()->onAxisMoved(1, 8, 0.6f, 0.0f);
     EXPECT_EQ(panel(1), nullptr);
-    hud()->onButtonDown(0, 4);
+    hud()->onButtonDown(0, engine::PadButton::A);
     EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f) << "in co-op the wait ends at once";
     EXPECT_EQ(hud()->countdownLabel()->getParent(), nullptr);
 }
@@ -209,12 +209,12 @@ TEST_F(JoinScreenGlTest, ATouchOnThePanelOfAPlayerWithADeviceDoesNotJoinHim) {
 
 TEST_F(JoinScreenGlTest, AResetAfterOneJoinedRebuildsOnlyTheOthersPanel) {
     join({0, 1}, 1, {0, 1, -1, -1});
-    hud()->onButtonDown(1, 4);
+    hud()->onButtonDown(1, engine::PadButton::A);
     hud()->onWorldReset(false);
     EXPECT_EQ(panel(1), nullptr);
     ASSERT_NE(panel(0), nullptr);
     EXPECT_EQ(panel(0)->getParent(), hud());
-    hud()->onButtonDown(0, 4);
+    hud()->onButtonDown(0, engine::PadButton::A);
     EXPECT_FLOAT_EQ(world->playState().countdown(), 3.0f);
 }
 
@@ -222,7 +222,7 @@ TEST_F(JoinScreenGlTest, NothingJoinsWhileAnOverlayIsOpen) {
     join({0, 1}, 1, {0, -1, -1, -1});
     for (int32_t tag : {4, 17, 23, 18}) {
         scene->addChildWithZAndTag(StandInOverlay::create("Overlay"), 3, tag);
-        hud()->onButtonDown(0, 4);
+        hud()->onButtonDown(0, engine::PadButton::A);
         tap(180.0f, 80.0f);
         EXPECT_NE(panel(0), nullptr) << tag;
         EXPECT_NE(panel(1), nullptr) << tag;
@@ -267,8 +267,8 @@ TEST_F(JoinScreenGlTest, TheJoinPromptNamesTheJumpKeyAsTheKeyListDoes) {
         const int32_t action = 5 * c.player + 1;
         if (c.key) {
             int32_t group = 0;
-            int32_t code = 0;
-            ASSERT_TRUE(DesktopConfig::instance()->setKeyForAction(action, c.key, group, code));
+            engine::PadButton button = engine::PadButton::Up;
+            ASSERT_TRUE(DesktopConfig::instance()->setKeyForAction(action, c.key, group, button));
         }
         const std::string configName = DesktopConfig::instance()->keyNameForAction(action);
         const std::string listed = localizedText(configName);

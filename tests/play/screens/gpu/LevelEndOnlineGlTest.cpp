@@ -87,7 +87,7 @@ public:
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->targetKind(), SceneKind::OnlineLevelList);
         EXPECT_EQ(list->index(), 6);
-        EXPECT_EQ(list->secondIndex(), 0);
+        EXPECT_EQ(list->listTimeOfDay(), TimeOfDay::None);
         EXPECT_EQ(list->setup().packId, 6);
         EXPECT_EQ(list->setup().coop, coop);
         EXPECT_EQ(list->setup().avatarIds[0], world->m_activePlayers.front()->avatarId);

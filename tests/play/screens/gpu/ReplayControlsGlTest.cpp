@@ -94,7 +94,7 @@ TEST_F(ReplayControlsGlTest, SliderValueGivesTheSpeedAndButtonSixTheMiddle) {
         slider()->setValue(c.value);
         EXPECT_FLOAT_EQ(world->replay().speed(), c.speed) << c.value;
     }
-    hud()->onButtonDown(4, 6);
+    hud()->onButtonDown(4, engine::PadButton::X);
     EXPECT_FLOAT_EQ(slider()->getValue(), 0.5f);
     EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f);
 }
@@ -157,7 +157,7 @@ TEST_F(ReplayControlsGlTest, HoldingRightOnTheThumbAndLettingGo) {
     playReplay();
     ASSERT_EQ(hud()->focusedItem(), thumb());
     const float dt = 1.0f / 60.0f;
-    hud()->onButtonDown(4, 3);
+    hud()->onButtonDown(4, engine::PadButton::Right);
     EXPECT_FLOAT_EQ(hud()->speedTarget(), 1.0f);
     EXPECT_FLOAT_EQ(hud()->speedResponse(), 1.0f);
     hudFrame();
@@ -176,13 +176,13 @@ TEST_F(ReplayControlsGlTest, HoldingRightOnTheThumbAndLettingGo) {
         float trigger;
     } cases[] = {{"no trigger", 0.0f}, {"trigger at 0.5", 0.5f}};
     for (const Case& c : cases) {
-        hud()->onButtonDown(4, 3);
+        hud()->onButtonDown(4, engine::PadButton::Right);
         for (int i = 0; i < 30; ++i)
             hudFrame();
         if (c.trigger != 0.0f)
             hud()->onAxisMoved(4, 8, c.trigger, 0.0f);
         const float before = hud()->speedVelocity();
-        hud()->onButtonUp(4, 3);
+        hud()->onButtonUp(4, engine::PadButton::Right);
         EXPECT_FLOAT_EQ(hud()->speedTarget(), c.trigger) << c.what;
         EXPECT_FLOAT_EQ(hud()->speedResponse(), 20.0f) << c.what;
         hudFrame();
@@ -247,7 +247,7 @@ TEST_F(ReplayControlsGlTest, NavigatorLinks) {
     engine::Node* toggle = hud()->keyMomentsToggle();
     struct Case {
         engine::Node* item;
-        int key;
+        engine::PadButton key;
         int kind;
         engine::Node* target;
     } cases[] = {
@@ -265,23 +265,23 @@ TEST_F(ReplayControlsGlTest, NavigatorLinks) {
         bool found = false;
         for (const MenuPadNavigator::Link& link : item->links)
             found = found || (link.key == c.key && link.kind == c.kind && link.target == c.target);
-        EXPECT_TRUE(found) << "item " << item->tag << " key " << c.key;
+        EXPECT_TRUE(found) << "item " << item->tag << " key " << engine::padCode(c.key);
     }
     EXPECT_EQ(hud()->item(thumb())->tag, 0);
     EXPECT_EQ(hud()->item(restart)->tag, 1);
     EXPECT_EQ(hud()->item(toggle)->tag, 2);
 
     // Up from the thumb goes back to where the focus came down from.
-    hud()->onButtonDown(4, 0);
-    hud()->onButtonDown(4, 3);
+    hud()->onButtonDown(4, engine::PadButton::Up);
+    hud()->onButtonDown(4, engine::PadButton::Right);
     ASSERT_EQ(hud()->focusedItem(), restart);
-    hud()->onButtonDown(4, 1);
+    hud()->onButtonDown(4, engine::PadButton::Down);
     ASSERT_EQ(hud()->focusedItem(), thumb());
-    hud()->onButtonDown(4, 0);
+    hud()->onButtonDown(4, engine::PadButton::Up);
     EXPECT_EQ(hud()->focusedItem(), restart);
 
     // A new thumb (pause) keeps the record and the links that lead to it.
-    hud()->onButtonDown(4, 1);
+    hud()->onButtonDown(4, engine::PadButton::Down);
     hud()->setReplayPlayingIcon(true);
     EXPECT_EQ(hud()->focusedItem(), thumb());
     EXPECT_EQ(hud()->item(thumb())->tag, 0);
@@ -300,12 +300,12 @@ TEST_F(ReplayControlsGlTest, ThumbShowsPauseWhileStillAndPlayWhileRunning) {
     auto* play = engine::SpriteFrameCache::instance()->findFrame("UI Assets/replay-play.png");
     ASSERT_NE(pause, nullptr);
     ASSERT_NE(play, nullptr);
-    hud()->onButtonDown(4, 4);
+    hud()->onButtonDown(4, engine::PadButton::A);
     EXPECT_EQ(world->playState().state(), PlayState::Playing);
-    hud()->onButtonDown(4, 4);
+    hud()->onButtonDown(4, engine::PadButton::A);
     EXPECT_TRUE(world->playState().paused());
     EXPECT_TRUE(shows(pause));
-    hud()->onButtonDown(4, 4);
+    hud()->onButtonDown(4, engine::PadButton::A);
     EXPECT_FALSE(world->playState().paused());
     EXPECT_TRUE(shows(play));
     EXPECT_FALSE(hud()->replayHint(0)->isVisible()) << "the first start hides the hints";
@@ -354,11 +354,11 @@ TEST_F(ReplayControlsGlTest, BackKeyLeavesForTheResultUnlessItIsOpenOrLocked) {
     EXPECT_EQ(slider()->getParent(), hud()) << "the result screen is open";
     scene->removeChildByTagWithCleanup(5, true);
     hud()->locked = true;
-    hud()->onButtonDown(4, 5);
+    hud()->onButtonDown(4, engine::PadButton::B);
     EXPECT_EQ(slider()->getParent(), hud()) << "the navigator is locked";
     hud()->locked = false;
 
-    hud()->onButtonDown(4, 5);
+    hud()->onButtonDown(4, engine::PadButton::B);
     EXPECT_EQ(slider()->getParent(), nullptr);
     EXPECT_NE(scene->findChildByTag(5), nullptr);
     EXPECT_TRUE(world->playState().paused());
@@ -368,7 +368,7 @@ TEST_F(ReplayControlsGlTest, BackKeyLeavesForTheResultUnlessItIsOpenOrLocked) {
 TEST_F(ReplayControlsGlTest, PlayInTheReadyStateOfAMultiplayerReplayStartsAtOnce) {
     startReplay(1);
     ASSERT_GE(world->playState().countdown(), 3.0f);
-    hud()->onButtonDown(4, 4);
+    hud()->onButtonDown(4, engine::PadButton::A);
     EXPECT_EQ(world->playState().state(), PlayState::Playing);
     EXPECT_FLOAT_EQ(world->playState().countdown(), 0.0f);
     EXPECT_EQ(hud()->countdownLabel()->getParent(), nullptr) << "no countdown";
@@ -391,7 +391,7 @@ TEST_F(ReplayControlsGlTest, KeyMomentsWithAndWithoutASender) {
     engine::MenuItemToggle* toggle = hud()->keyMomentsToggle();
     ASSERT_EQ(toggle->getSelectedIndex(), 0u);
     // The pad: the index flips.
-    hud()->onPadItemActivated(2, 4);
+    hud()->onPadItemActivated(2, engine::PadButton::A);
     EXPECT_EQ(toggle->getSelectedIndex(), 1u);
     EXPECT_TRUE(world->replay().keyMoments());
     // A tap: the item has advanced itself already.

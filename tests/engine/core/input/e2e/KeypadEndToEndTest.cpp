@@ -28,8 +28,8 @@ class NotingDelegate : public Object, public KeypadDelegate {
 public:
     void onKeyDown(int player, int key) override { note("key-down", player, key); }
     void onKeyUp(int player, int key) override { note("key-up", player, key); }
-    void onButtonDown(int player, int button) override { note("down", player, button); }
-    void onButtonUp(int player, int button) override { note("up", player, button); }
+    void onButtonDown(int player, PadButton button) override { note("down", player, padCode(button)); }
+    void onButtonUp(int player, PadButton button) override { note("up", player, padCode(button)); }
 
     std::vector<std::string> calls;
     int frame = 0;
