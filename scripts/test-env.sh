@@ -39,6 +39,11 @@ unset real_python
 # below; tests/support/run-test still runs a program again when that scan faults.
 unset MESA_SHADER_CACHE_DISABLE
 export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
+# The test CA of the local level service, made once by the first test that starts the service and
+# read by every later one (tests/support/LevelServiceProcess.h): each made its own, about a second and
+# a half of processor time each, dozens of times a pass. It lives as long as the run, well within the
+# two days its certificates last.
+export QUILLOW_TEST_CA_DIR="$run_dir/test-ca"
 # intercept_tls_get_addr=0: GL loads libraries at run time whose dynamic TLS blocks the runtime would
 # otherwise record through its __tls_get_addr interception; LeakSanitizer's exit-time scan then now and
 # then walks a stale range and its tracer faults (a heap chunk reached through such a block is still a root

@@ -103,6 +103,22 @@ void SplashLayer::onEnter() {
         return; // entered again: the items exist
     if (startupEntryTime > 0.0)
         recordStartupStep("splash entered after entry", startupClockMilliseconds() - startupEntryTime);
+    // The first frame shows the maker's card alone: it is made from the top of the sheet, down to its
+    // own rows, and the whole sheet with the other cards is read after that frame.
+    engine::SpriteFrame* makerFrame = nullptr;
+    {
+        StartupStepTimer timer("splash: its first card");
+        makerFrame = engine::SpriteFrameCache::instance()->frameFromSheetTop(kAtlas, "tarnwick.png");
+    }
+    if (engine::Node* maker = makerFrame ? centred(engine::Sprite::createWithFrame(makerFrame)) : nullptr) {
+        addChild(maker);
+        images = {maker};
+        return;
+    }
+    loadSheetItems(nullptr);
+}
+
+void SplashLayer::loadSheetItems(engine::Node* shownMaker) {
     StartupStepTimer timer("splash: its sheet and items");
     engine::SpriteFrameCache::instance()->addFramesFromFile(kAtlas);
     const std::string texture = plistTextureFileName(kAtlas);
@@ -118,7 +134,8 @@ void SplashLayer::onEnter() {
         presents->setScale(0.8f);
         title = centred(presents);
     }
-    engine::Node* maker = centred(engine::Sprite::createWithFrameName("tarnwick.png"));
+    engine::Node* maker =
+        shownMaker ? shownMaker : centred(engine::Sprite::createWithFrameName("tarnwick.png"));
     // An item that cannot be made (a frame missing from the atlas) is an empty node, so that the
     // sequence keeps its timing.
     auto orEmpty = [](engine::Node* item) { return item ? item : centred(engine::Node::create()); };
@@ -129,7 +146,8 @@ void SplashLayer::onEnter() {
         m_held.push_back(item);
     }
     engine::Node* first = maker ? maker : title;
-    addChild(first);
+    if (!shownMaker)
+        addChild(first);
     images = {first, edition, title};
 }
 
@@ -148,6 +166,8 @@ void SplashLayer::update(float dt) {
             engine::Director::instance()->end();
             return;
         }
+        if (images.size() == 1)
+            loadSheetItems(images.front());
         runAction(engine::Sequence::create(
             engine::CallFunc::create(this, static_cast<engine::CallFuncSelector>(&SplashLayer::runPreload)),
             engine::DelayTime::create(1.0f),

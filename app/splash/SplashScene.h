@@ -48,6 +48,9 @@ public:
 
 private:
     void runPreload();
+    // Reads the whole sheet and makes the edition's card and the title; the maker's card is the one
+    // already shown, or (null) made from the sheet and shown now.
+    void loadSheetItems(engine::Node* shownMaker);
     void removeFromParentCallback(engine::Node* node);
     std::vector<engine::Node*> m_held; // the items this layer keeps alive until it is destroyed
 };

@@ -155,8 +155,10 @@ int32_t writeSlotBackup(std::span<const uint8_t> loaded) {
     World* world = editorWorld();
     ByteBuffer bytes;
     if (!loaded.empty()) {
-        bytes = ByteBuffer(loaded.data(), loaded.size());
-        LevelFile::compress(bytes);
+        // Packed straight from the loaded bytes; kept as they are when packing does not shorten them.
+        if (!LevelFile::compress(loaded, bytes)) {
+            bytes = ByteBuffer(loaded.data(), loaded.size());
+        }
     } else if (!world || LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) != 0) {
         return 2;
     }

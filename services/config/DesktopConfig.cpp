@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 const char* const unmappedKeyName = "unmapped";
@@ -236,6 +238,14 @@ bool DesktopConfig::save() {
     ++m_saveCount;
     // The file is replaced as a whole: a failed write leaves the player's settings as they were.
     const std::string text = fileText();
+    // A file that holds the text already is left as it is: the start saves the configuration more
+    // than once, and every write waits for the disk.
+    std::ifstream current(userDataFolder() + "data/" + kFileName, std::ios::binary);
+    if (current) {
+        const std::string held{std::istreambuf_iterator<char>(current), std::istreambuf_iterator<char>()};
+        if (!current.bad() && held == text)
+            return true;
+    }
     return replaceUserFile(kFileName, userFileInData,
                            std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }

@@ -44,7 +44,7 @@ public:
     DesktopConfigLoadResult readSections(const INIReader& reader);
 
     // Writes the whole configuration, creating "data/" when missing; false when the file cannot be
-    // opened for writing.
+    // opened for writing. Nothing is written when the file holds the text already.
     bool save() override;
     // The text save writes, "\n" ending every line.
     std::string fileText() const;

@@ -15,6 +15,11 @@ equivalent:
 - "scripts/test [ARGUMENTS]" builds two folders and runs the suite this test is part of: the script
   must parse, its first check (the layering) must pass and CTest must list this build's tests with
   the arguments.
+- "ctest ... -R PATTERN" runs entries that this CTest run holds too: CTest must list at least one of
+  this build's tests with the arguments (the entries themselves run beside this one).
+- A check of the source tree that scripts/test has passed in this run before its builds (it names them
+  in QUILLOW_TREE_CHECKS_PASSED; the tree is the same) must parse and be executable; run by hand,
+  without scripts/test, it runs in full.
 - "layout-viewer ..." runs until its window closes: its window must show on the test run's X server
   with the program still running; then it is stopped.
 - "... level_service.py serve ..." runs until stopped: it is started in the background, and once it
@@ -169,6 +174,15 @@ class ReadmeCommands(unittest.TestCase):
                 time.sleep(0.2)
         self.assertTrue(all(count > 0 for count in counts), f"the seeded feeds hold no levels: {counts}")
 
+    @staticmethod
+    def parse_check(script):
+        """The command that parses a script without running it, by the interpreter its first line names."""
+        with open(os.path.join(SOURCE, script), encoding="utf-8") as file:
+            first = file.readline()
+        if "python" in first:
+            return "python3 -c 'import ast, sys; ast.parse(open(sys.argv[1]).read())'"
+        return "bash -n"
+
     def run_block(self, block):
         # The lines not yet run, and the environment set-ups (source) that every later run repeats.
         prelude, pending = [], []
@@ -199,7 +213,14 @@ class ReadmeCommands(unittest.TestCase):
                 pending.append(f"echo 'README line {where}' >&2; {command} --port {self.port}")
             elif re.match(r"source scripts/test-env\.sh$", command):
                 prelude.append(command)
-            elif re.match(r"(mkdir -p|cp|ctest|scripts/check-[a-z-]+|" + re.escape(BUILD)
+            elif re.fullmatch(r"ctest\s.*", command):
+                # -N lists what the arguments pick without running it.
+                pending.append(f"echo 'README line {where}' >&2; {command} -N | grep -q 'Total Tests: [1-9]'")
+            elif (check := re.fullmatch(r"scripts/(check-[a-z-]+)", command)) and \
+                    check.group(1) in os.environ.get("QUILLOW_TREE_CHECKS_PASSED", "").split():
+                pending.append(f"echo 'README line {where}' >&2; test -x {command}; "
+                               f"{self.parse_check(command)} {command}")
+            elif re.match(r"(mkdir -p|cp|scripts/check-[a-z-]+|" + re.escape(BUILD)
                           + r"/tools/[a-z-]+/[a-z-]+)(\s|$)", command):
                 # Named before it runs, so that a failure's output shows which line it was.
                 pending.append(f"echo 'README line {where}' >&2; {command}")

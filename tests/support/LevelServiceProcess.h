@@ -9,6 +9,8 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,12 +79,41 @@ public:
     }
 
 private:
+    // The folder of the run's test CA. Making one costs about a second and a half of processor time
+    // (the interpreter and four openssl processes), and the tests start dozens of services: where
+    // the run names a folder for it (QUILLOW_TEST_CA_DIR, see scripts/test-env.sh), the first service
+    // makes it there and every later one, in any process, reads it. It is made in a folder of this
+    // process's own and then renamed into place, so that a service never reads a half-made CA; when
+    // another process got there first, its CA serves and this one is thrown away. Without the name,
+    // each service makes its own in its tree. Empty when no CA could be made.
+    std::string testCaFolder() {
+        const char* shared = std::getenv("QUILLOW_TEST_CA_DIR");
+        if (!shared || !*shared) {
+            const std::string ca = tree.makeFolder("ca");
+            return run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) == 0 ? ca : std::string();
+        }
+        const std::filesystem::path folder = shared;
+        if (std::filesystem::exists(folder / "server.pem"))
+            return folder.string();
+        const std::filesystem::path made = folder.string() + ".making-" + std::to_string(getpid());
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+        std::filesystem::create_directories(made, ignored);
+        if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", made.string()}) != 0) {
+            std::filesystem::remove_all(made, ignored);
+            return std::string();
+        }
+        if (std::rename(made.c_str(), folder.c_str()) != 0)
+            std::filesystem::remove_all(made, ignored);
+        return std::filesystem::exists(folder / "server.pem") ? folder.string() : std::string();
+    }
+
     // The test CA and the folders; the serve command without a database.
     bool prepare(std::vector<std::string>& serve) {
-        const std::string ca = tree.makeFolder("ca");
+        const std::string ca = testCaFolder();
         tree.makeFolder("static");
         tree.makeFolder("hold");
-        if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) != 0) {
+        if (ca.empty()) {
             problem = "the test CA could not be made";
             return false;
         }

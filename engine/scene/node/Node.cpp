@@ -467,12 +467,22 @@ void Node::detachChild(Node* child, bool cleanup) {
         child->cleanup();
     child->setParent(nullptr);
     if (m_children) {
-        // A node is a child once, most often one of the last added: searched from the back.
-        for (uint32_t i = m_children->count(); i > 0; --i)
-            if (m_children->objectAtIndex(i - 1) == child) {
-                m_children->removeObjectAtIndex(i - 1);
+        // A node is a child once, most often one of the last added, or (children sorted by z, as the
+        // world's layers keep them) one of the first: searched from both ends at once.
+        uint32_t front = 0;
+        uint32_t back = m_children->count();
+        while (front < back) {
+            if (m_children->objectAtIndex(back - 1) == child) {
+                m_children->removeObjectAtIndex(back - 1);
                 break;
             }
+            --back;
+            if (front < back && m_children->objectAtIndex(front) == child) {
+                m_children->removeObjectAtIndex(front);
+                break;
+            }
+            ++front;
+        }
     }
     child->release();
 }

@@ -6,8 +6,11 @@
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/core/files/FileUtils.h"
+#include "engine/core/gl/Configuration.h"
 #include "engine/core/math/GeometryText.h"
 #include "engine/scene/sprites/SpriteFrame.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureCache.h"
 
 #include <cmath>
@@ -63,6 +66,29 @@ int sheetFormat(Dictionary* sheet) {
     return 0;
 }
 
+// The texture a sheet names, found beside the sheet (or the sheet's path with ".png" when it names
+// none); empty, and logged, when the name leads out of the data (an absolute path, "..").
+std::string sheetTexturePath(Dictionary* sheet, const std::string& plistPath) {
+    FileUtils* files = FileUtils::instance();
+    std::string texturePath;
+    if (auto* metadata = dynamic_cast<Dictionary*>(sheet->objectForKey("metadata")))
+        texturePath = metadata->textForKey("textureFileName")->str();
+    if (!texturePath.empty()) {
+        if (files->resolveDataName(texturePath, files->fullPathForFilename(plistPath)).empty()) {
+            engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data; the sheet "
+                      "is not loaded.",
+                      plistPath.c_str(), texturePath.c_str());
+            return {};
+        }
+        return files->fullPathFromRelativeFile(texturePath, plistPath);
+    }
+    texturePath = plistPath;
+    const size_t dot = texturePath.find_last_of('.');
+    if (dot != std::string::npos)
+        texturePath.erase(dot);
+    return texturePath + ".png";
+}
+
 } // namespace
 
 SpriteFrameCache::~SpriteFrameCache() {
@@ -114,26 +140,10 @@ void SpriteFrameCache::addFramesFromFile(const std::string& plistPath) {
     if (!sheet)
         return;
 
-    std::string texturePath;
-    if (auto* metadata = dynamic_cast<Dictionary*>(sheet->objectForKey("metadata")))
-        texturePath = metadata->textForKey("textureFileName")->str();
-    if (!texturePath.empty()) {
-        // A name read from the sheet: taken beside the sheet, and refused when it leads out of the
-        // data (an absolute path, "..").
-        if (files->resolveDataName(texturePath, files->fullPathForFilename(plistPath)).empty()) {
-            engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data; the sheet "
-                      "is not loaded.",
-                      plistPath.c_str(), texturePath.c_str());
-            sheet->release();
-            return;
-        }
-        texturePath = files->fullPathFromRelativeFile(texturePath, plistPath);
-    } else {
-        texturePath = plistPath;
-        const size_t dot = texturePath.find_last_of('.');
-        if (dot != std::string::npos)
-            texturePath.erase(dot);
-        texturePath += ".png";
+    const std::string texturePath = sheetTexturePath(sheet, plistPath);
+    if (texturePath.empty()) {
+        sheet->release();
+        return;
     }
 
     if (Texture2D* texture = TextureCache::instance()->loadTexture(texturePath)) {
@@ -173,6 +183,45 @@ void SpriteFrameCache::addFramesFromDictionary(Dictionary* sheet, Texture2D* tex
             }
         }
     }
+}
+
+SpriteFrame* SpriteFrameCache::frameFromSheetTop(const std::string& plistPath, const std::string& name) {
+    FileUtils* files = FileUtils::instance();
+    Dictionary* sheet =
+        Dictionary::createWithContentsOfFileNoAutorelease(files->fullPathForFilename(plistPath));
+    if (!sheet)
+        return nullptr;
+    const int format = sheetFormat(sheet);
+    auto* frames = dynamic_cast<Dictionary*>(sheet->objectForKey("frames"));
+    auto* frameData = frames ? dynamic_cast<Dictionary*>(frames->objectForKey(name)) : nullptr;
+    SpriteFrame* result = nullptr;
+    SpriteFrame* placed = frameData ? newFrame(frameData, format, nullptr) : nullptr;
+    const std::string texturePath = placed ? sheetTexturePath(sheet, plistPath) : std::string();
+    if (placed && !texturePath.empty()) {
+        const Rect& rect = placed->getRectInPixels();
+        // The rows down to the frame's lower edge, and one more: drawn with filtering, the frame's
+        // last row blends with the one below it, as it does on the whole sheet.
+        const float bottom =
+            std::ceil(rect.origin.y + (placed->isRotated() ? rect.size.width : rect.size.height)) + 1.0f;
+        if (bottom >= 1.0f && bottom <= 65536.0f) {
+            if (Configuration::instance()->getMaxTextureSize() > 0)
+                Image::setMaxSide(uint32_t(Configuration::instance()->getMaxTextureSize()));
+            auto* image = new Image();
+            if (image->initWithImageFileTop(files->fullPathForFilename(texturePath), uint32_t(bottom))) {
+                auto* texture = new Texture2D();
+                if (texture->initWithImage(image)) {
+                    result = newFrame(frameData, format, texture);
+                    result->autorelease();
+                }
+                texture->release();
+            }
+            image->release();
+        }
+    }
+    if (placed)
+        placed->release();
+    sheet->release();
+    return result;
 }
 
 void SpriteFrameCache::removeFramesFromFile(const std::string& plistPath) {

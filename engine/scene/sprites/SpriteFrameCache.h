@@ -28,6 +28,11 @@ public:
     void addFramesFromFile(const std::string& plistPath);
     // Adds the sheet's frames under prefix + name; a key already held keeps its frame.
     void addFramesFromDictionary(Dictionary* sheet, Texture2D* texture, const std::string& prefix);
+    // The frame of that name over a texture of its own, made of the sheet's picture down to the
+    // frame's lower edge only (the whole picture when it is no PNG or is interlaced); the frame is not
+    // kept, and the sheet stays unloaded. For a picture that must show before its whole sheet is read.
+    // Null (autoreleased otherwise) when the sheet, the name or the picture cannot be read.
+    SpriteFrame* frameFromSheetTop(const std::string& plistPath, const std::string& name);
     // Removes the sheet's frames and forgets that it was loaded; aliases stay.
     void removeFramesFromFile(const std::string& plistPath);
     void removeFramesFromDictionary(Dictionary* sheet, const std::string& prefix);

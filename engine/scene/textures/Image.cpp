@@ -115,7 +115,9 @@ struct PngDecode {
 };
 
 // Runs the library calls; only trivially destructible locals, since a library error longjmps here.
-bool pngDecodeBody(PngDecode* d, uint32_t maxSide, uint64_t pixelBudget) {
+// Decodes the image, or only its top `rowLimit` rows when it has more and is not interlaced (an
+// interlaced image's top needs every pass, so it is decoded whole).
+bool pngDecodeBody(PngDecode* d, uint32_t maxSide, uint64_t pixelBudget, uint32_t rowLimit) {
     if (setjmp(png_jmpbuf(d->png)))
         return false;
     png_set_read_fn(d->png, &d->source, pngReadFromMemory);
@@ -138,8 +140,10 @@ bool pngDecodeBody(PngDecode* d, uint32_t maxSide, uint64_t pixelBudget) {
         png_set_strip_16(d->png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(d->png);
-    png_set_interlace_handling(d->png);
+    const int passes = png_set_interlace_handling(d->png);
     png_read_update_info(d->png, d->info);
+    if (passes == 1 && rowLimit > 0 && rowLimit < height)
+        height = rowLimit;
 
     unsigned channels = png_get_channels(d->png, d->info);
     size_t rowBytes = png_get_rowbytes(d->png, d->info);
@@ -158,7 +162,13 @@ bool pngDecodeBody(PngDecode* d, uint32_t maxSide, uint64_t pixelBudget) {
     }
     for (uint32_t y = 0; y < height; ++y)
         d->rows[y] = d->pixels.get() + size_t(y) * rowBytes;
-    png_read_image(d->png, d->rows.get());
+    if (passes == 1) {
+        // Row by row, so that a decode of the top stops there.
+        for (uint32_t y = 0; y < height; ++y)
+            png_read_row(d->png, d->rows[y], nullptr);
+    } else {
+        png_read_image(d->png, d->rows.get());
+    }
     d->width = width;
     d->height = height;
     d->channels = channels;
@@ -519,7 +529,7 @@ bool Image::takeRawData(const unsigned char* data, int length, int width, int he
 }
 
 bool Image::decodePng(const unsigned char* data, size_t length, uint64_t pixelBudget,
-                      const std::string& source) {
+                      const std::string& source, uint32_t rowLimit) {
     if (length < 8 || png_sig_cmp(data, 0, 8) != 0) {
         logFailure("PNG", source, "no PNG signature");
         return false;
@@ -530,7 +540,7 @@ bool Image::decodePng(const unsigned char* data, size_t length, uint64_t pixelBu
     if (!d.png)
         return false;
     d.info = png_create_info_struct(d.png);
-    if (!d.info || !pngDecodeBody(&d, g_maxSide, pixelBudget)) {
+    if (!d.info || !pngDecodeBody(&d, g_maxSide, pixelBudget, rowLimit)) {
         logFailure("PNG", source, d.why.empty() ? "the stream is damaged" : d.why.text);
         return false;
     }
@@ -708,6 +718,18 @@ bool Image::initWithImageFile(const std::string& path, ImageType type, uint64_t 
     if (!bytes || bytes->empty() || bytes->size() > INT32_MAX)
         return false;
     return decode(bytes->data(), int(bytes->size()), type, 0, 0, 8, pixelBudget, "\"" + path + "\"");
+}
+
+bool Image::initWithImageFileTop(const std::string& path, uint32_t rows) {
+    FileUtils* files = FileUtils::instance();
+    const std::optional<Data> bytes = files->getFileData(files->fullPathForFilename(path), "rb");
+    if (!bytes || bytes->empty() || bytes->size() > INT32_MAX)
+        return false;
+    const std::string source = "\"" + path + "\"";
+    if (sniffType(bytes->data(), bytes->size()) == ImageType::Png)
+        return decodePng(bytes->data(), bytes->size(), kDefaultPixelBudget, source, rows);
+    return decode(bytes->data(), int(bytes->size()), ImageType::Unknown, 0, 0, 8, kDefaultPixelBudget,
+                  source);
 }
 
 } // namespace engine

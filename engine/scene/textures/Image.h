@@ -41,6 +41,9 @@ public:
     // Reads the whole file (resolved through the file utilities) and decodes it.
     bool initWithImageFile(const std::string& path, ImageType type = ImageType::Unknown,
                            uint64_t pixelBudget = kDefaultPixelBudget);
+    // The top `rows` rows of a PNG file (the whole image when it has no more, or is interlaced), for a
+    // sheet whose first use needs only its top; any other file whole, as initWithImageFile reads it.
+    bool initWithImageFileTop(const std::string& path, uint32_t rows);
     bool initWithImageData(const unsigned char* data, int length, ImageType type, int width = 0,
                            int height = 0, int bitsPerComponent = 8,
                            uint64_t pixelBudget = kDefaultPixelBudget);
@@ -79,7 +82,8 @@ private:
     // source names the bytes in log lines: a quoted file name, or "data".
     bool decode(const unsigned char* data, int length, ImageType type, int width, int height,
                 int bitsPerComponent, uint64_t pixelBudget, const std::string& source);
-    bool decodePng(const unsigned char* data, size_t length, uint64_t pixelBudget, const std::string& source);
+    bool decodePng(const unsigned char* data, size_t length, uint64_t pixelBudget, const std::string& source,
+                   uint32_t rowLimit = 0);
     bool decodeJpeg(const unsigned char* data, size_t length, uint64_t pixelBudget,
                     const std::string& source);
     bool decodeTiff(const unsigned char* data, size_t length, uint64_t pixelBudget,

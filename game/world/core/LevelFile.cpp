@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <span>
 
 using q::GameObject;
 
@@ -259,27 +261,96 @@ int32_t LevelFile::decompress(ByteBuffer& buffer, const HeadRecord& header) {
     return 0;
 }
 
-void LevelFile::compress(ByteBuffer& buffer) {
-    buffer.setCursor(0);
-    Frame frame;
-    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD) {
-        buffer.setCursor(0);
-        return;
+namespace {
+
+// The deflate state and the output area, kept from one compression to the next on each thread: a
+// level of thousands of objects is megabytes, and every undo step backs its level up compressed, so
+// fresh memory of that size for each step would cost more than the work. The stream is reset to
+// zlib's compress() settings (the default level, one zlib stream) before each use, so the bytes are
+// the ones compress() writes.
+struct Packer {
+    z_stream stream{};
+    bool ready = false;
+    std::vector<uint8_t> out;
+    Packer() { ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Packer() {
+        if (ready) {
+            deflateEnd(&stream);
+        }
     }
-    HeadRecord header = readHeader(frame, buffer);
-    const size_t start = static_cast<size_t>(buffer.cursor());
-    const size_t n = buffer.size() - start;
-    const uint32_t checksum = murmurHash2(buffer.data() + start, n);
-    std::vector<uint8_t> packed(n);
-    uLongf packedLength = static_cast<uLongf>(n);
-    const int status = ::compress(packed.data(), &packedLength, buffer.data() + start, static_cast<uLong>(n));
-    if (status == Z_OK && packedLength < n) {
-        header.flags = static_cast<uint8_t>(header.flags | flagCompressed);
-        header.uncompressedSize = static_cast<int32_t>(n);
-        header.checksum = checksum;
-        buffer.clear();
-        writeHeader(buffer, header);
-        buffer.appendBytes(packed.data(), packed.data() + packedLength);
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
+
+    // The deflated form of `n` bytes at `in` in `out`: its length, or 0 when it is not shorter.
+    size_t deflateShorter(const uint8_t* in, size_t n) {
+        if (!ready || n == 0 || n > std::numeric_limits<uInt>::max() || deflateReset(&stream) != Z_OK) {
+            return 0;
+        }
+        const uLong bound = deflateBound(&stream, static_cast<uLong>(n));
+        if (bound > std::numeric_limits<uInt>::max()) {
+            return 0;
+        }
+        if (out.size() < bound) {
+            out.resize(bound);
+        }
+        stream.next_in = const_cast<Bytef*>(in);
+        stream.avail_in = static_cast<uInt>(n);
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(bound);
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END || stream.total_out >= n) {
+            return 0;
+        }
+        return static_cast<size_t>(stream.total_out);
+    }
+};
+
+Packer& packer() {
+    thread_local Packer kept;
+    return kept;
+}
+
+} // namespace
+
+bool LevelFile::compress(std::span<const uint8_t> file, ByteBuffer& out) {
+    // The head chunk is read from a copy of its own bytes, not of the whole file.
+    constexpr size_t frameHeader = 10;
+    if (file.size() < frameHeader) {
+        return false;
+    }
+    ByteBuffer lead(file.data(), frameHeader);
+    lead.readInt();
+    lead.readShort();
+    const int32_t length = lead.readInt();
+    if (length < 0 || static_cast<size_t>(length) > file.size() - frameHeader) {
+        return false;
+    }
+    ByteBuffer head(file.data(), frameHeader + static_cast<size_t>(length));
+    Frame frame;
+    if (readFrame(head, frame) != 1 || frame.tag != HEAD) {
+        return false;
+    }
+    HeadRecord header = readHeader(frame, head);
+    const size_t start = static_cast<size_t>(head.cursor());
+    const size_t n = file.size() - start;
+    Packer& kept = packer();
+    const size_t packedLength = kept.deflateShorter(file.data() + start, n);
+    if (packedLength == 0) {
+        return false;
+    }
+    header.flags = static_cast<uint8_t>(header.flags | flagCompressed);
+    header.uncompressedSize = static_cast<int32_t>(n);
+    header.checksum = murmurHash2(file.data() + start, n);
+    out.clear();
+    writeHeader(out, header);
+    out.appendBytes(kept.out.data(), kept.out.data() + packedLength);
+    out.setCursor(0);
+    return true;
+}
+
+void LevelFile::compress(ByteBuffer& buffer) {
+    ByteBuffer packed;
+    if (compress(std::span<const uint8_t>(buffer.data(), buffer.size()), packed)) {
+        buffer = std::move(packed);
     }
     buffer.setCursor(0);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ public:
     static int32_t decompress(ByteBuffer& buffer, const HeadRecord& header);
     // Compresses the payload of the complete file in the buffer when that makes it shorter.
     static void compress(ByteBuffer& buffer);
+    // The complete file compressed into `out` (its cursor at the start): true when that made it
+    // shorter, false (and `out` untouched) when not or when the file does not start with a head chunk.
+    static bool compress(std::span<const uint8_t> file, ByteBuffer& out);
     static void writeChunkHeader(ByteBuffer& buffer, int32_t tag, int16_t version, int32_t length);
     static void writeHeader(ByteBuffer& buffer, const HeadRecord& header);
 

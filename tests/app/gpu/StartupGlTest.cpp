@@ -99,9 +99,16 @@ public:
         // software renderer); the scenes, their actions and the frame count go on in every frame.
         const bool shotsDue =
             takesShots && firstSplashFrame >= 0.0 && !cardSeen && gameTime >= 1.5 && gameTime <= 2.4;
-        director->setFrameDrawing(shotsDue);
+        // The maker's card is up alone from the first frame to 1.0 s: its picture is taken at 0.6 s,
+        // with frames drawn from 0.3 s on so that the X server shows one of them.
+        const bool makerDue = takesMakerShot && firstSplashFrame >= 0.0 && makerScreen.width == 0 &&
+                              gameTime >= 0.3 && gameTime <= 0.9;
+        director->setFrameDrawing(shotsDue || makerDue);
         if (firstSplashFrame < 0.0)
             return;
+        if (makerDue && gameTime >= 0.6 && golden::readScreen(makerScreen))
+            golden::writePng((shotPath.parent_path() / ("maker-" + shotPath.filename().string())).string(),
+                             makerScreen);
         // The edition's card is fully up from 1.5 s to 2.5 s of game time. What the X server shows
         // can lag the update by a frame or two, so pictures are taken every tenth of a second from
         // 1.7 s on until one shows the whole card; the test checks the last one taken.
@@ -126,7 +133,9 @@ public:
         }
     }
 
-    bool takesShots = false;        // the splash's pictures, for a test that looks at them
+    bool takesShots = false;     // the splash's pictures, for a test that looks at them
+    bool takesMakerShot = false; // the maker's card's picture, for a test that looks at it
+    golden::Image makerScreen;
     double firstSplashFrame = -1.0; // wall time, for the guard against a hang
     double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
@@ -224,6 +233,7 @@ protected:
         EXPECT_EQ(chdir(folder.c_str()), 0);
         watcher = new StartWatcher;
         watcher->takesShots = splashShots;
+        watcher->takesMakerShot = makerShot;
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         watcher->shotPath = buildFolder / ("startup-splash-2s-" + test + ".png");
         // Measuring a data set's start wants the wall clock's frames.
@@ -248,6 +258,7 @@ protected:
     FrameStepClock stepClock;
     StartWatcher* watcher = nullptr; // kept alive by the scheduler until the director goes
     bool splashShots = false;        // whether the run takes the splash's pictures
+    bool makerShot = false;          // whether the run takes the maker's card's picture
 };
 
 // The centre pixel of a picture.
@@ -285,6 +296,45 @@ TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
         EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
         EXPECT_EQ(line.find("not a name inside the data"), std::string::npos) << line;
     }
+}
+
+// The maker's card shows from the first frame, before the rest of its sheet is read, as it shows
+// drawn from the whole sheet: the card and a margin around it match the golden picture taken when the
+// first frame waited for the whole sheet, down to its last row (which the filter blends with the
+// sheet's clear row below it).
+TEST_F(StartupGlTest, SplashShowsTheMakersWholeCardFromTheFirstFrame) {
+    makeResources();
+    writeSave(true);
+    makerShot = true;
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const golden::Image& s = watcher->makerScreen;
+    ASSERT_GT(s.width, 0) << "no picture of the maker's card";
+    auto lit = [&s](int x, int y) {
+        const uint8_t* p = &s.rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+        return p[0] + p[1] + p[2] > 0;
+    };
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < s.height; ++y) {
+        if (lit(s.width / 2, y)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    for (int x = 0; x < s.width; ++x) {
+        if (lit(x, s.height / 2)) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    ASSERT_GE(top, 0) << "nothing drawn in the middle column";
+    ASSERT_GE(left, 0) << "nothing drawn in the middle row";
+    EXPECT_NEAR(top + bottom, s.height - 1, 2) << "the card is not centred: rows " << top << " to " << bottom;
+    constexpr int margin = 4;
+    const golden::Image card = golden::crop(s, left - margin, top - margin, right - left + 1 + 2 * margin,
+                                            bottom - top + 1 + 2 * margin);
+    ASSERT_GT(card.width, 0) << "the card reaches the picture's edge";
+    EXPECT_TRUE(golden::matchesGolden("startup-maker-card", card, 3, 0.0005));
 }
 
 // Timing the start as a whole process: the program ends after its first splash frame, having

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +31,10 @@ protected:
             engine::unbindInputKey(key);
     }
 
+    static ino_t fileInode(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
     std::string configPath() const { return tree.path("xdg/Quillow/data/config.ini"); }
     void writeConfig(const std::string& text) const { tree.write("xdg/Quillow/data/config.ini", text); }
 
@@ -108,6 +113,37 @@ TEST_F(DesktopConfigTest, ReadsTheFileAsAPlayerWroteIt) {
         // The file was rewritten from what was read.
         EXPECT_EQ(TempTree::read(configPath()), loaded.fileText());
     }
+}
+
+// A save replaces the file (a new file renamed over it) only when its text changes: a file that holds
+// the configuration already stays the same file; a changed setting, or a file whose lines are out of
+// date, is written.
+TEST_F(DesktopConfigTest, ASaveOfTheTextTheFileHoldsWritesNothing) {
+    auto inode = [this] { return std::filesystem::exists(configPath()) ? fileInode(configPath()) : 0; };
+    config.width = 1024;
+    ASSERT_TRUE(config.save());
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    EXPECT_TRUE(config.save());
+    EXPECT_EQ(inode(), written) << "saved again unchanged";
+
+    DesktopConfig loaded;
+    loaded.load();
+    EXPECT_EQ(loaded.saveCount(), 1u);
+    EXPECT_EQ(inode(), written) << "read and rewritten unchanged";
+    loaded.width = 1280;
+    EXPECT_TRUE(loaded.save());
+    const auto changed = inode();
+    EXPECT_NE(changed, written) << "a setting changed";
+    EXPECT_EQ(TempTree::read(configPath()), loaded.fileText());
+
+    // Out of date lines (an older file without the keyboard section) are written anew on load.
+    writeConfig("[graphics]\nmode = 1\nwidth = 800\nheight = 600\n");
+    const auto old = inode();
+    DesktopConfig again;
+    again.load();
+    EXPECT_NE(inode(), old);
+    EXPECT_EQ(TempTree::read(configPath()), again.fileText());
 }
 
 TEST_F(DesktopConfigTest, KeypadNamesOfTheFilesCommentAreTheKeypadKeys) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace engine;
 
@@ -155,6 +156,30 @@ private:
     std::string when;
     std::function<void()> act;
 };
+
+// A child taken out from any place among its siblings (odd and even counts: the search meets in the
+// middle) leaves the others in their order.
+TEST_F(NodeTreeTest, ChildTakenOutFromAnyPlaceLeavesTheOthersInOrder) {
+    for (uint32_t count : {1u, 5u, 6u}) {
+        for (uint32_t taken = 0; taken < count; ++taken) {
+            SCOPED_TRACE(std::to_string(taken) + " of " + std::to_string(count));
+            Node* parent = Node::create();
+            std::vector<Node*> children;
+            for (uint32_t i = 0; i < count; ++i) {
+                children.push_back(Node::create());
+                parent->addChild(children.back());
+            }
+            parent->removeChild(children[taken]);
+            EXPECT_EQ(children[taken]->getParent(), nullptr);
+            std::vector<Node*> expected = children;
+            expected.erase(expected.begin() + taken);
+            std::vector<Node*> left;
+            for (uint32_t i = 0; i < parent->getChildCount(); ++i)
+                left.push_back(static_cast<Node*>(parent->getChildren()->objectAtIndex(i)));
+            EXPECT_EQ(left, expected);
+        }
+    }
+}
 
 TEST_F(NodeTreeTest, SiblingTakenOutByAHookGetsNoHookFromTheParent) {
     // What the parent goes through: entering from stopped, or, running, its exit or the removal of

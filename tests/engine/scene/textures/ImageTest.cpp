@@ -502,6 +502,44 @@ TEST_F(ImageSave, PngRoundTripIsExactAndCarriesNoPalette) {
     image->release();
 }
 
+// A sheet's top: a PNG gives its first rows, byte for byte those of the whole decode, and all of them
+// when asked for as many or more; an interlaced PNG (whose top needs every pass) and a JPEG come whole.
+TEST_F(ImageSave, TopRowsOfAFileAreTheWholeDecodesFirstRows) {
+    Image* written = rawImage(5, 3, 200);
+    ASSERT_TRUE(written->saveToFile("sheet.png", false, 1.0f));
+    written->release();
+    struct TopCase {
+        std::string path;
+        uint32_t rows;
+        int height; // expected
+    };
+    const TopCase cases[] = {
+        {"sheet.png", 1, 1},
+        {"sheet.png", 2, 2},
+        {"sheet.png", 3, 3},
+        {"sheet.png", 40, 3},
+        {fixture("grey2-interlaced.png"), 1, 3},
+        {fixture("colour.jpg"), 1, 0},
+    };
+    for (const TopCase& c : cases) {
+        SCOPED_TRACE(c.path + " top " + std::to_string(c.rows));
+        Image* whole = load(c.path);
+        ASSERT_NE(whole, nullptr);
+        auto* top = new Image();
+        ASSERT_TRUE(top->initWithImageFileTop(c.path, c.rows));
+        const int height = c.height > 0 ? c.height : whole->getHeight();
+        EXPECT_EQ(top->getWidth(), whole->getWidth());
+        EXPECT_EQ(top->getHeight(), height);
+        EXPECT_EQ(top->hasAlpha(), whole->hasAlpha());
+        const size_t rowBytes = whole->getDataLength() / whole->getHeight();
+        ASSERT_EQ(top->getDataLength(), rowBytes * size_t(height));
+        EXPECT_EQ(std::vector<unsigned char>(top->getData(), top->getData() + top->getDataLength()),
+                  std::vector<unsigned char>(whole->getData(), whole->getData() + top->getDataLength()));
+        top->release();
+        whole->release();
+    }
+}
+
 TEST_F(ImageSave, PathRulesPickTheWriter) {
     Image* image = rawImage(4, 4, 200);
     struct Case {

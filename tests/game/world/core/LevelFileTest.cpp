@@ -9,7 +9,11 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
+#include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -134,6 +138,52 @@ TEST_F(LevelFileTest, IncompressiblePayloadIsStoredUncompressed) {
     const std::string before = bytesOf(file);
     LevelFile::compress(file);
     EXPECT_EQ(bytesOf(file), before) << "checksum 0, size 0, flags 0";
+}
+
+// The packer is kept from one file to the next: each file, taken in turn (a large one between two
+// small ones), must come out as zlib's compress() writes it, behind the head that names it packed.
+TEST_F(LevelFileTest, CompressWritesZlibsBytesForEachFileInTurn) {
+    std::string large = minimal().substr(0, 27);
+    for (int i = 0; i < 20000; ++i) {
+        large += "OBST crate " + std::to_string(i % 97) + ";";
+    }
+    const std::string files[] = {minimal(), large, minimal(), large.substr(0, 4000)};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.size());
+        const std::string payload = file.substr(27);
+        std::vector<uint8_t> packed(compressBound(static_cast<uLong>(payload.size())));
+        uLongf packedLength = static_cast<uLongf>(packed.size());
+        ASSERT_EQ(::compress(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(payload.data()),
+                             static_cast<uLong>(payload.size())),
+                  Z_OK);
+        std::string expected = file.substr(0, 27);
+        expected[22] = static_cast<char>(expected[22] | 1);
+        put32(expected, 18, static_cast<int32_t>(murmurHash2(payload.data(), payload.size())));
+        put32(expected, 23, static_cast<int32_t>(payload.size()));
+        expected.append(reinterpret_cast<const char*>(packed.data()), packedLength);
+        ByteBuffer buffer = fromBytes(file);
+        LevelFile::compress(buffer);
+        EXPECT_EQ(bytesOf(buffer), expected);
+        ByteBuffer fromSpan;
+        ASSERT_TRUE(LevelFile::compress(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()), fromSpan));
+        EXPECT_EQ(bytesOf(fromSpan), expected);
+    }
+}
+
+// Bytes that are no level file, or whose head runs past their end, are not packed and leave the
+// output alone.
+TEST_F(LevelFileTest, CompressRefusesBytesWithoutAWholeHead) {
+    std::string headRunsOver = minimal().substr(0, 27);
+    put32(headRunsOver, 6, 400);
+    const std::string cases[] = {"", "short", std::string(200, 'x'), headRunsOver};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        ByteBuffer out = fromBytes("kept");
+        EXPECT_FALSE(LevelFile::compress(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), out));
+        EXPECT_EQ(bytesOf(out), "kept");
+    }
 }
 
 TEST_F(LevelFileTest, CheckpointsOfEqualXKeepTheirRecordsThroughARoundTrip) {
