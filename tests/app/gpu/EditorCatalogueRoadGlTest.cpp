@@ -4,8 +4,8 @@
 // adds one object, autosaved in the level's slot as it is dropped; a click selects it, F8 saves it as a
 // user group (its ".dat", ".png" and "group" element appear), and F5 reloads the groups: the user-group
 // block shows the group's icon; unfolded, the group's trash asks first, over the level dimmed in the
-// colour of its time of day. A click on the question mark beside a machine shows what the machine
-// is, and the machines' laser dragged out draws its beam.
+// colour of its time of day, and "no" keeps it. A click on the question mark beside a machine shows what the
+// machine is, and the machines' laser dragged out draws its beam.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -180,6 +180,16 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                              dimOpacity = layer->getOpacity();
                          }
                      }});
+    // "NO" (the popup's first button place) keeps the group.
+    steps.push_back({"click on no", [] { return true; },
+                     [question] {
+                         const engine::Node* root = question()->layoutRoot();
+                         running::click(root ? root->findChildByTag(2) : nullptr);
+                     }});
+    bool keptAfterNo = false;
+    steps.push_back(
+        {"the question closed", [question] { return question() == nullptr; },
+         [&keptAfterNo, this] { keptAfterNo = std::filesystem::exists(dataFile("saved_group_1.dat")); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -200,6 +210,7 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
         << "a level whose dim is not the night's, which a screen without one takes";
     EXPECT_EQ(dim, engine::ui::PopupLayer::dimColorFor(timeOfDay)) << numberOf(timeOfDay);
     EXPECT_GT(dimOpacity, 0) << "the level behind the question is dimmed";
+    EXPECT_TRUE(keptAfterNo) << "no keeps the group";
 }
 
 // The machines' block is open when the catalogue first opens; its first entry, the rectangle filler,
