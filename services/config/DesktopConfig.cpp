@@ -240,7 +240,7 @@ bool DesktopConfig::save() {
     const std::string text = fileText();
     // A file that holds the text already is left as it is: the start saves the configuration more
     // than once, and every write waits for the disk.
-    std::ifstream current(userDataFolder() + "data/" + kFileName, std::ios::binary);
+    std::ifstream current(userFilePath(kFileName, userFileInData), std::ios::binary);
     if (current) {
         const std::string held{std::istreambuf_iterator<char>(current), std::istreambuf_iterator<char>()};
         if (!current.bad() && held == text)

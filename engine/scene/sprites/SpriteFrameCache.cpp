@@ -6,7 +6,6 @@
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/core/files/FileUtils.h"
-#include "engine/core/gl/Configuration.h"
 #include "engine/core/math/GeometryText.h"
 #include "engine/scene/sprites/SpriteFrame.h"
 #include "engine/scene/textures/Image.h"
@@ -204,8 +203,7 @@ SpriteFrame* SpriteFrameCache::frameFromSheetTop(const std::string& plistPath, c
         const float bottom =
             std::ceil(rect.origin.y + (placed->isRotated() ? rect.size.width : rect.size.height)) + 1.0f;
         if (bottom >= 1.0f && bottom <= 65536.0f) {
-            if (Configuration::instance()->getMaxTextureSize() > 0)
-                Image::setMaxSide(uint32_t(Configuration::instance()->getMaxTextureSize()));
+            limitImageSides();
             auto* image = new Image();
             if (image->initWithImageFileTop(files->fullPathForFilename(texturePath), uint32_t(bottom))) {
                 auto* texture = new Texture2D();

@@ -55,14 +55,13 @@ Loader loaderForPath(const std::string& path, ImageType* type) {
     return Loader::Image;
 }
 
-// Decoders refuse images that GL could not take anyway, before they allocate.
+} // namespace
+
 void limitImageSides() {
     int maxSize = Configuration::instance()->getMaxTextureSize();
     if (maxSize > 0)
         Image::setMaxSide(uint32_t(maxSize));
 }
-
-} // namespace
 
 TextureCache::TextureCache() : m_textures(new Dictionary()) {}
 

@@ -7,6 +7,10 @@
 
 namespace engine {
 
+// Decoders refuse images that GL could not take anyway, before they allocate: the largest side GL
+// takes becomes the images' limit.
+void limitImageSides();
+
 class Dictionary;
 class Image;
 class Texture2D;
