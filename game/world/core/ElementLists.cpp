@@ -13,30 +13,6 @@ std::vector<Hooks>& hooks() {
 
 } // namespace
 
-void tick(World& world, TypedObjectLists& lists, const KeepSet& keep, Sleep sleep, bool runsWhileTimeStopped,
-          const std::function<void(q::GameObject*)>& step) {
-    // A step may change the active vector (an element removed by what it set off): the vector is
-    // walked by index and the survivors are kept in place, in their order.
-    ObjectList& active = lists.active;
-    size_t count = 0;
-    for (size_t i = 0; i < active.size(); ++i) {
-        q::GameObject* object = active[i];
-        if (!keep.contains(object)) {
-            if (sleep == Sleep::InLayer) {
-                world.deactivateLayerObject(object, false);
-            } else {
-                world.deactivateObject(object);
-            }
-            continue;
-        }
-        active[count++] = object;
-        if (step && (runsWhileTimeStopped || !world.m_timeStopped)) {
-            step(object);
-        }
-    }
-    active.resize(std::min(count, active.size()));
-}
-
 void reset(World& world, TypedObjectLists& lists, bool checkpointRestart, Sleep sleep) {
     lists.active.clear();
     for (q::GameObject* object : lists.all) {

@@ -2,6 +2,7 @@
 
 #include "game/world/core/World.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,8 +25,32 @@ enum class Sleep { InLayer, InWorld };
 // One tick of the list: each active element, in order, that the keep set no longer holds leaves the
 // active vector and is put to sleep; each other one runs `step`, unless the world's time stands
 // still and the list does not run then.
+// The step is the caller's own callable, called directly: a tick runs it for every element of the
+// list.
+template <typename Step>
 void tick(World& world, TypedObjectLists& lists, const KeepSet& keep, Sleep sleep, bool runsWhileTimeStopped,
-          const std::function<void(q::GameObject*)>& step);
+          Step&& step) {
+    // A step may change the active vector (an element removed by what it set off): the vector is
+    // walked by index and the survivors are kept in place, in their order.
+    ObjectList& active = lists.active;
+    size_t count = 0;
+    for (size_t i = 0; i < active.size(); ++i) {
+        q::GameObject* object = active[i];
+        if (!keep.contains(object)) {
+            if (sleep == Sleep::InLayer) {
+                world.deactivateLayerObject(object, false);
+            } else {
+                world.deactivateObject(object);
+            }
+            continue;
+        }
+        active[count++] = object;
+        if (runsWhileTimeStopped || !world.m_timeStopped) {
+            step(object);
+        }
+    }
+    active.resize(std::min(count, active.size()));
+}
 // The start of an attempt: the active vector is emptied; every element is reset (with the
 // checkpoint-restart flag) and put to sleep (switched off, filed in the dormant tree), to be woken by
 // the camera's activation.
