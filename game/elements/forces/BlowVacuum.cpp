@@ -11,6 +11,7 @@
 #include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace q {
@@ -248,10 +249,16 @@ void BlowVacuum::step() {
         return;
     }
     const b2Vec2 origin(m_placementPosition.x, m_placementPosition.y);
-    b2PolygonShape area;
-    area.SetAsBox(blowWidth / 2.0f, blowHeight / 2.0f, b2Vec2(0.0f, blowHeight / 2.0f), 0.0f);
-    const b2Vec2 u = elementAxis(m_placementAngle);
-    for (GameObject* object : collectPushable(*world, area, origin, m_placementAngle)) {
+    if (!m_areaMade || std::bit_cast<uint32_t>(blowWidth) != std::bit_cast<uint32_t>(m_areaWidth) ||
+        std::bit_cast<uint32_t>(blowHeight) != std::bit_cast<uint32_t>(m_areaHeight)) {
+        m_area.SetAsBox(blowWidth / 2.0f, blowHeight / 2.0f, b2Vec2(0.0f, blowHeight / 2.0f), 0.0f);
+        m_areaWidth = blowWidth;
+        m_areaHeight = blowHeight;
+        m_areaMade = true;
+    }
+    const b2Vec2 u = elementAxis(m_placementAngle, m_axisTurn);
+    for (GameObject* object :
+         collectPushable(*world, m_area, b2Transform(origin, keptRotation(m_placementAngle, m_pushTurn)))) {
         const Position p = object->position();
         const b2Vec2 v(p.x - origin.x, p.y - origin.y);
         const float dist = v.Length();

@@ -91,6 +91,14 @@ private:
     GameObject* m_linked = nullptr;
     Position m_linkOffset;
     RidingTurn m_ridingTurn;
+    // What a push works out from the fan's size and turn, kept while they stay: the stream's box
+    // (for the size it was made for), the turn of its placement and its axis.
+    b2PolygonShape m_area;
+    float m_areaWidth = 0.0f;
+    float m_areaHeight = 0.0f;
+    bool m_areaMade = false;
+    RidingTurn m_pushTurn;
+    engine::KeptCosSin<double> m_axisTurn;
     float m_linkAngle = 0.0f;
     ParticleEffect* m_effect = nullptr;
     uint32_t m_effectCapacity = 0;

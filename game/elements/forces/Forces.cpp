@@ -36,6 +36,19 @@ b2Vec2 elementAxis(float angle) {
     return b2Vec2(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
 }
 
+b2Vec2 elementAxis(float angle, engine::KeptCosSin<double>& kept) {
+    kept.turnTo(angle + 1.5707964f);
+    return b2Vec2(static_cast<float>(kept.cos()), static_cast<float>(kept.sin()));
+}
+
+b2Rot keptRotation(float angle, RidingTurn& turn) {
+    turn.turnTo(angle);
+    b2Rot rotation;
+    rotation.s = turn.sin();
+    rotation.c = turn.cos();
+    return rotation;
+}
+
 void depositForce(GameObject& target, const b2Vec2& force, float torque) {
     bool adds = false;
     switch (target.typeId()) {
@@ -108,8 +121,7 @@ struct PushQuery {
     std::vector<GameObject*> found;
 };
 
-const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
-                                                float angle) {
+const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at) {
     static const std::vector<GameObject*> none;
     b2World* physics = world.m_physicsWorld;
     if (!physics) {
@@ -127,7 +139,6 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
     // object comes once too.
     // In a tick, between the window and the step, the pushers share one read of the pushable
     // proxies; elsewhere each walks the broad phase's tree.
-    const b2Transform at(position, b2Rot(angle));
     const uint64_t stretch = world.stillStretch();
     const bool shared = stretch != 0;
     if (shared) {

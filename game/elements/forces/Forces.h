@@ -39,6 +39,8 @@ protected:
 
 // The axis of a level element turned by `angle`: its local up, (cos(angle + pi/2), sin(angle + pi/2)).
 b2Vec2 elementAxis(float angle);
+// The same from the cosine and sine kept for the element, worked out again only when its angle changed.
+b2Vec2 elementAxis(float angle, engine::KeptCosSin<double>& kept);
 
 // Hands a push to the object as its pending force and torque, by the rule of the pushed: obstacles,
 // portals, gravity changers, time scapes and area and button triggers add the force to what is
@@ -48,6 +50,9 @@ void depositForce(GameObject& target, const b2Vec2& force, float torque);
 
 // The cosine and sine of a rider's turn as last worked out, for the bits of the turn.
 using RidingTurn = engine::KeptCosSin<float>;
+
+// The rotation by `angle` as b2Rot(angle) makes it, from the turn kept for it.
+b2Rot keptRotation(float angle, RidingTurn& turn);
 
 // The offset (x, y) turned by the leader's rotation since its placement (its angle minus its
 // placement angle), added to the leader's position; the leader's z. The turn's cosine and sine are
@@ -63,8 +68,7 @@ bool isPushable(const GameObject& object);
 // pushers share one read of the broad phase, elsewhere each walks its tree): a pusher's push on one
 // object does not depend on the others. The list is the world's own, kept for the next call: it
 // holds until then.
-const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
-                                                float angle);
+const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at);
 
 // Moves the element's entry in its world's layer activity tree (the active one when it has an entry
 // there, else the dormant one) to its position ± its bounding radius; nothing without a world.

@@ -200,7 +200,8 @@ void Magnet::step() {
     circle.m_radius = radius;
     float nearestAvatar = 1e38f;
     float nearestOther = 1e38f;
-    for (GameObject* object : collectPushable(*world, circle, b2Vec2(centre.x, centre.y), angle())) {
+    for (GameObject* object : collectPushable(
+             *world, circle, b2Transform(b2Vec2(centre.x, centre.y), keptRotation(angle(), m_pushTurn)))) {
         const Position p = object->position();
         const float dx = centre.x - p.x;
         const float dy = centre.y - p.y;

@@ -78,6 +78,8 @@ private:
     GameObject* m_linked = nullptr;
     float m_linkOffset[2] = {0.0f, 0.0f};
     RidingTurn m_ridingTurn;
+    // The turn of the pull's circle, kept from tick to tick.
+    RidingTurn m_pushTurn;
     ParticleEffect* m_effect = nullptr;
     platform::EventHandle m_loopSound;
     std::array<float, 3> m_soundParameters{};
