@@ -188,13 +188,36 @@ bool PlacedShape::sideSeparates(const PlacedShape& other, float margin) const {
 
 namespace {
 
+// The distance from a point to a placed polygon without its skin (its corners' hull), and whether the
+// point lies beyond one of its sides. From outside, the nearest point of a convex polygon lies on one
+// of its sides: the least distance to a side's segment. From inside, that least distance is no less
+// than the distance (0), which is all a caller that reads "outside" learns from it.
+float hullDistance(const PlacedShape& polygon, const b2Vec2& point, bool& outside) {
+    const b2PolygonShape& shape = *polygon.polygon;
+    const b2Vec2 local = b2MulT(polygon.at, point);
+    float beyond = -3.0e38f;
+    float least = 3.0e38f;
+    for (int32 i = 0; i < shape.m_count; ++i) {
+        const b2Vec2& a = shape.m_vertices[i];
+        const b2Vec2& b = shape.m_vertices[i + 1 < shape.m_count ? i + 1 : 0];
+        beyond = std::max(beyond, b2Dot(shape.m_normals[i], local - a));
+        const b2Vec2 side = b - a;
+        const float along = std::clamp(b2Dot(local - a, side) / b2Dot(side, side), 0.0f, 1.0f);
+        const b2Vec2 d = local - (a + along * side);
+        least = std::min(least, b2Dot(d, d));
+    }
+    outside = beyond > 0.0f;
+    return std::sqrt(least);
+}
+
 // Whether a query shape placed as `mine` overlaps a fixture of one child (a circle or a polygon) of a
 // body at its transform, where that is plain without Box2D's distance test: 1 when a point of one
-// lies well inside the other, 0 when they lie well apart (a side of a polygon or the fixture's box in
-// the broad phase, which holds its shape, skin included, has the other well beyond it), -1 in
-// between, where the distance test decides. "Well" is the margin, far above both the distance test's
-// tolerance and the rounding of coordinates as far from the origin as the query, so that the answer
-// is the distance test's.
+// lies well inside the other (or a circle's centre well within its reach of a polygon), 0 when they
+// lie well apart (a side of a polygon or the fixture's box in the broad phase, which holds its shape,
+// skin included, has the other well beyond it; a circle's centre well beyond its reach of a
+// polygon), -1 in between, where the distance test decides. "Well" is the margin, far above both the distance
+// test's tolerance and the rounding of coordinates as far from the origin as the query, so that the answer is
+// the distance test's.
 int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture, const b2Transform& xf) {
     const b2Shape& shape = *fixture.GetShape();
     const bool placeable =
@@ -234,14 +257,24 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
     if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
         return 1;
     }
-    if (!mine.polygon) {
-        // A circle clear of a side of the fixture.
-        const b2Vec2 c = mine.points[0];
-        if (!other.polygon) {
-            const b2Vec2 d = other.points[0] - c;
-            const float apart = mine.reach + other.reach + margin;
-            return b2Dot(d, d) > apart * apart ? 0 : -1;
+    if (!mine.polygon && !other.polygon) {
+        const b2Vec2 d = other.points[0] - mine.points[0];
+        const float apart = mine.reach + other.reach + margin;
+        return b2Dot(d, d) > apart * apart ? 0 : -1;
+    }
+    if (!mine.polygon || !other.polygon) {
+        // A circle and a polygon touch when the circle's centre lies nearer the polygon's hull than
+        // the two reaches together: a disc that rests on a fan's stream or a plank that crosses a
+        // magnet's circle, which no corner settles, is told by that distance rather than Box2D's.
+        const PlacedShape& polygon = mine.polygon ? mine : other;
+        const PlacedShape& circle = mine.polygon ? other : mine;
+        bool outside = false;
+        const float distance = hullDistance(polygon, circle.points[0], outside);
+        const float reach = polygon.reach + circle.reach;
+        if (distance < reach - margin) {
+            return 1;
         }
+        return outside && distance > reach + margin ? 0 : -1;
     }
     return mine.sideSeparates(other, margin) || other.sideSeparates(mine, margin) ? 0 : -1;
 }
