@@ -239,6 +239,13 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
         if (dx * dx + dy * dy > clear * clear) {
             return 0;
         }
+        // A box well inside the circle (its furthest corner is), and so the whole fixture.
+        const float fx = std::max(c.x - box.lowerBound.x, box.upperBound.x - c.x);
+        const float fy = std::max(c.y - box.lowerBound.y, box.upperBound.y - c.y);
+        const float inside = mine.reach - margin;
+        if (inside > 0.0f && fx * fx + fy * fy < inside * inside) {
+            return 1;
+        }
     }
     if (shape.GetType() == b2Shape::e_polygon) {
         // A point inside the polygon (the mean of its corners, as it is convex) deep inside this shape
