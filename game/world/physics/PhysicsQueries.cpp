@@ -343,20 +343,24 @@ void ShapeOverlapQuery::test(b2Fixture* fixture, b2Body* body, bool manyProxies)
         return;
     }
     const b2Transform& xf = body->GetTransform();
-    const int plain =
-        m_placed && other->GetChildCount() == 1 ? plainOverlap(m_queryShape, m_margin, *fixture, xf) : -1;
+    // Circles and polygons have one child each: told by their type, without asking the shape.
+    const b2Shape::Type type = other->GetType();
+    const int plain = m_placed && (type == b2Shape::e_circle || type == b2Shape::e_polygon)
+                          ? plainOverlap(m_queryShape, m_margin, *fixture, xf)
+                          : -1;
     if (plain == 0) {
         return;
     }
-    for (int32 i = 0; i < m_shape->GetChildCount(); ++i) {
-        for (int32 j = 0; j < other->GetChildCount(); ++j) {
-            if (plain == 1 || b2TestOverlap(m_shape, i, other, j, m_at, xf)) {
-                bodies.push_back(body);
-                if (manyProxies) {
-                    m_manyProxies.push_back(body);
-                }
-                return;
-            }
+    bool overlaps = plain == 1;
+    for (int32 i = 0; !overlaps && i < m_shape->GetChildCount(); ++i) {
+        for (int32 j = 0; !overlaps && j < other->GetChildCount(); ++j) {
+            overlaps = b2TestOverlap(m_shape, i, other, j, m_at, xf);
+        }
+    }
+    if (overlaps) {
+        bodies.push_back(body);
+        if (manyProxies) {
+            m_manyProxies.push_back(body);
         }
     }
 }
