@@ -6,9 +6,11 @@
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/MessageBox.h"
+#include "engine/core/gl/GL.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "online/store/SocialPlatformStart.h"
+#include "platform/Clock.h"
 #include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
 #include "services/config/ServiceConfig.h"
@@ -60,7 +62,8 @@ int runGame(int argc, char** argv) {
     // QUILLOW_STARTUP_STEPS=1 prints how long each step of the start took; =first-frame also ends
     // the program once its first frame is shown.
     const char* printSteps = std::getenv("QUILLOW_STARTUP_STEPS");
-    setStartupStepPrinting(printSteps && *printSteps && std::string_view(printSteps) != "0");
+    const bool timesStart = printSteps && *printSteps && std::string_view(printSteps) != "0";
+    setStartupStepPrinting(timesStart);
     startupEndsAfterFirstFrame = printSteps && std::string_view(printSteps) == "first-frame";
     startupEntryTime = startupClockMilliseconds();
     RunningStore store(loadServiceConfig());
@@ -103,6 +106,19 @@ int runGame(int argc, char** argv) {
                                    engine::MessageBoxIcon::Warning);
     }
     hooks.displaySettings = config;
+    if (timesStart) {
+        // When the first frame is on the screen: the GL has carried it out, then the monotonic clock
+        // (to set beside the moment the process was started) and the main thread's processor time.
+        hooks.framePresented = [noted = false]() mutable {
+            if (noted)
+                return;
+            noted = true;
+            engine::gl.finish();
+            recordStartupStep("first frame shown: monotonic clock", startupClockMilliseconds());
+            recordStartupStep("first frame shown: main thread's processor time",
+                              platform::threadCpuMilliseconds());
+        };
+    }
     // The director polls the controllers once a frame; the window's event loop hands over their
     // events.
     hooks.controllerPoll = [] { ControllerManager::instance()->update(); };
