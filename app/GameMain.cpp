@@ -11,6 +11,7 @@
 #include "engine/scene/director/Director.h"
 #include "online/store/SocialPlatformStart.h"
 #include "platform/Clock.h"
+#include "platform/WindowSystem.h"
 #include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
 #include "services/config/ServiceConfig.h"
@@ -128,6 +129,39 @@ int runGame(int argc, char** argv) {
     // The display's idle timer would be reset here once; this platform's screen saver is left as the
     // user set it.
 
+    // The window's size is decided before the window is made, and the window is made at it: its GL
+    // drawable then starts at the size of the first frame, with no stand-in size, resize and black
+    // frame before the splash.
+    const int32_t desktopWidth = engine::EGLView::getDesktopWidth();
+    const int32_t desktopHeight = engine::EGLView::getDesktopHeight();
+    int32_t width = 0;
+    int32_t height = 0;
+    switch (config->mode) {
+    case DesktopConfig::Fullscreen:
+        width = desktopWidth;
+        height = desktopHeight;
+        break;
+    case DesktopConfig::Windowed:
+        width = config->width > 0 ? config->width : 1280;
+        height = config->height > 0 ? config->height : 720;
+        clampWindowedSize(width, height);
+        // A window larger than the display cannot be shown (the driver or the X server refuses it):
+        // the size is brought within the display's bounds before the window takes it.
+        fitWindowedSizeToDisplay(width, height, desktopWidth, desktopHeight);
+        break;
+    case DesktopConfig::CustomResolution:
+        // A mode the display does not offer ends the start below, with its message; the window is
+        // made at the mode's size only when the display has it.
+        if (platform::windowSystem().display().hasMode(config->width, config->height)) {
+            width = config->width;
+            height = config->height;
+        }
+        break;
+    default:
+        break;
+    }
+    engine::EGLView::setInitialWindowSize(width, height);
+
     AppDelegate application;
     launchFinished = false;
     engine::EGLView* view = nullptr;
@@ -135,35 +169,28 @@ int runGame(int argc, char** argv) {
         StartupStepTimer timer("entry: window");
         view = engine::EGLView::instance();
     }
+    // The size was for this window alone (one made before, by an embedding test, has kept its own).
+    engine::EGLView::setInitialWindowSize(0, 0);
     if (!view) {
         std::fprintf(stderr, "Quillow: the window could not be opened.\n");
         return 1;
     }
     view->setWindowTitle("Quillow");
-    int32_t desktopWidth = view->getDesktopWidth();
-    int32_t desktopHeight = view->getDesktopHeight();
 
     switch (config->mode) {
     case DesktopConfig::Fullscreen:
-        view->setFrameSizeAndCenter(desktopWidth, desktopHeight);
+        view->setFrameSizeAndCenter(width, height);
         view->enterFullscreen();
-        config->width = desktopWidth;
-        config->height = desktopHeight;
+        config->width = width;
+        config->height = height;
         break;
-    case DesktopConfig::Windowed: {
-        int32_t width = config->width > 0 ? config->width : 1280;
-        int32_t height = config->height > 0 ? config->height : 720;
-        clampWindowedSize(width, height);
-        // A window larger than the display cannot be shown (the driver or the X server refuses it):
-        // the size is brought within the display's bounds before the window takes it.
-        fitWindowedSizeToDisplay(width, height, desktopWidth, desktopHeight);
+    case DesktopConfig::Windowed:
         view->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
         view->setFrameSizeAndCenter(width, height);
         // The size written back is the one the window took, never one the display refuses.
         config->width = width;
         config->height = height;
         break;
-    }
     case DesktopConfig::CustomResolution:
         view->setFrameSizeAndCenter(config->width, config->height);
         if (!view->setCustomResolution(config->width, config->height)) {
