@@ -107,9 +107,10 @@ int runGame(int argc, char** argv) {
                                    engine::MessageBoxIcon::Warning);
     }
     hooks.displaySettings = config;
+    // When the first frame is on the screen: the GL has carried it out, then the monotonic clock (to
+    // set beside the moment the process was started) and the main thread's processor time.
+    hooks.framePresented = nullptr;
     if (timesStart) {
-        // When the first frame is on the screen: the GL has carried it out, then the monotonic clock
-        // (to set beside the moment the process was started) and the main thread's processor time.
         hooks.framePresented = [noted = false]() mutable {
             if (noted)
                 return;
