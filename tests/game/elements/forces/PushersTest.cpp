@@ -180,6 +180,41 @@ TEST_F(PushersTest, AFanPushesAlongItsAxisWeakeningAlongAndAcrossIt) {
     }
 }
 
+// A fan whose size or turn changes in play (by the level's logic, say) blows by the new ones from
+// the next tick on. An avatar of radius 0.5 at 1 m along the fan's axis and 1 m across it: 0.5 m
+// along and aside by its edge, a push of 100 x 7/8 x 3/4.
+TEST_F(PushersTest, AFanBlowsByItsSizeAndTurnOfTheTick) {
+    auto* fan = add(new q::BlowVacuum(world.get()), 10.0f, 3.0f);
+    fan->setEnabled(true);
+    fan->blowWidth = 4.0f;
+    fan->blowHeight = 4.0f;
+    fan->blowStrength = 100.0f;
+    Pushed* object = addPushed(Avatar, true, 11.0f, 4.0f);
+    start();
+    const struct {
+        const char* name;
+        float height;
+        float angle;
+        b2Vec2 pending;
+    } steps[] = {
+        {"as placed, blowing up", 4.0f, 0.0f, {0.0f, 65.625f}},
+        {"a stream too short to reach it", 0.25f, 0.0f, seeded},
+        {"long again", 4.0f, 0.0f, {0.0f, 65.625f}},
+        {"turned a quarter right, blowing right", 4.0f, -kHalfTurn / 2.0f, {65.625f, 0.0f}},
+        {"back up", 4.0f, 0.0f, {0.0f, 65.625f}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        fan->blowHeight = s.height;
+        fan->setPlacementAll(q::Position{10.0f, 3.0f, 0.0f}, s.angle, 1.0f, 1.0f);
+        object->body()->SetTransform(b2Vec2(11.0f, 4.0f), 0.0f);
+        seed(object);
+        tick();
+        EXPECT_NEAR(object->force.x, s.pending.x, 1e-3f);
+        EXPECT_NEAR(object->force.y, s.pending.y, 1e-3f);
+    }
+}
+
 TEST_F(PushersTest, AFanWithoutWidthOrLengthPushesNothing) {
     for (const auto& [width, height] : {std::pair{0.0f, 4.0f}, {4.0f, 0.0f}}) {
         fresh();
