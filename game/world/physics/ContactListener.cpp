@@ -161,6 +161,36 @@ void ContactListener::addGroup(int32_t tag) {
     m_tagGroups.insert(it, {tag, group});
 }
 
+ContactListener::PairSlot& ContactListener::pairSlot(int32_t tag, const b2Body* bodyB) {
+    const size_t mask = m_pairSlots.size() - 1;
+    const uint64_t mixed = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bodyB)) ^
+                            (static_cast<uint64_t>(static_cast<uint32_t>(tag)) << 40)) *
+                           0x9E3779B97F4A7C15ull;
+    for (size_t i = static_cast<size_t>(mixed >> 32) & mask;; i = (i + 1) & mask) {
+        PairSlot& slot = m_pairSlots[i];
+        if (slot.step != m_step || (slot.bodyB == bodyB && slot.tag == tag)) {
+            return slot;
+        }
+    }
+}
+
+void ContactListener::growPairTable(size_t slots) {
+    size_t size = 64;
+    while (size < slots) {
+        size *= 2;
+    }
+    if (size <= m_pairSlots.size()) {
+        return;
+    }
+    m_pairSlots.assign(size, PairSlot{});
+    for (const Group& group : m_groups) {
+        for (int32_t r = group.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+            pairSlot(group.tag, m_records[static_cast<size_t>(r)].bodyB) =
+                PairSlot{m_records[static_cast<size_t>(r)].bodyB, group.tag, r, m_step};
+        }
+    }
+}
+
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
@@ -202,24 +232,26 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         point.fixtureB = fixtureB;
     };
 
+    if (2 * (m_records.size() + 1) > m_pairSlots.size()) {
+        growPairTable(std::max<size_t>(64, 2 * m_pairSlots.size()));
+    }
+    PairSlot& slot = pairSlot(key, bodyB);
+    if (slot.step == m_step) {
+        const int32_t r = slot.record;
+        ContactRecord& record = m_records[static_cast<size_t>(r)];
+        record.deepestPenetration = std::max(record.deepestPenetration, depth);
+        addSample(r);
+        addFixtureOnce(r, 0, fixtureA);
+        addFixtureOnce(r, 1, fixtureB);
+        return;
+    }
     int32_t group = groupOfTag(key);
     if (group < 0) {
         group = static_cast<int32_t>(m_groups.size());
         addGroup(key);
-    } else {
-        for (int32_t r = m_groups[static_cast<size_t>(group)].first; r >= 0;
-             r = m_records[static_cast<size_t>(r)].nextInGroup) {
-            ContactRecord& record = m_records[static_cast<size_t>(r)];
-            if (record.bodyB == bodyB) {
-                record.deepestPenetration = std::max(record.deepestPenetration, depth);
-                addSample(r);
-                addFixtureOnce(r, 0, fixtureA);
-                addFixtureOnce(r, 1, fixtureB);
-                return;
-            }
-        }
     }
     const auto index = static_cast<int32_t>(m_records.size());
+    slot = PairSlot{bodyB, key, index, m_step};
     m_records.emplace_back();
     ContactRecord& record = m_records.back();
     record.bodyA = bodyA;
@@ -310,6 +342,11 @@ void ContactListener::dispatch() {
             m_tagTable[static_cast<size_t>(group.tag)] = 0;
         }
     }
+    // The next step's pairs find none of this one's slots taken.
+    if (++m_step == 0) {
+        std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
+        m_step = 1;
+    }
     // clear() keeps the room for the next step.
     m_records.clear();
     m_points.clear();
@@ -329,6 +366,7 @@ void ContactListener::reserve(size_t records, size_t samples) {
         m_tagTable.resize(tags, 0);
     }
     m_records.reserve(records);
+    growPairTable(2 * records);
     m_groups.reserve(records);
     m_tagGroups.reserve(records);
     m_fixtureLinks.reserve(2 * records);
