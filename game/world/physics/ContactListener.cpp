@@ -9,6 +9,8 @@
 namespace {
 
 constexpr float kContactStepLength = 1.0f / 60.0f;
+// The pair table's smallest size in use.
+constexpr size_t kFewestPairSlots = 64;
 
 q::GameObject* objectOf(b2Fixture* fixture) {
     return q::objectOfBody(fixture->GetBody());
@@ -162,11 +164,10 @@ void ContactListener::addGroup(int32_t tag) {
 }
 
 ContactListener::PairSlot& ContactListener::pairSlot(int32_t tag, const b2Body* bodyB) {
-    const size_t mask = m_pairSlots.size() - 1;
     const uint64_t mixed = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bodyB)) ^
                             (static_cast<uint64_t>(static_cast<uint32_t>(tag)) << 40)) *
                            0x9E3779B97F4A7C15ull;
-    for (size_t i = static_cast<size_t>(mixed >> 32) & mask;; i = (i + 1) & mask) {
+    for (size_t i = static_cast<size_t>(mixed >> 32) & m_pairMask;; i = (i + 1) & m_pairMask) {
         PairSlot& slot = m_pairSlots[i];
         if (slot.step != m_step || (slot.bodyB == bodyB && slot.tag == tag)) {
             return slot;
@@ -174,19 +175,24 @@ ContactListener::PairSlot& ContactListener::pairSlot(int32_t tag, const b2Body* 
     }
 }
 
-void ContactListener::growPairTable(size_t slots) {
-    size_t size = 64;
-    while (size < slots) {
-        size *= 2;
+void ContactListener::freePairSlots() {
+    if (++m_step == 0) {
+        std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
+        m_step = 1;
     }
-    if (size <= m_pairSlots.size()) {
-        return;
+}
+
+void ContactListener::usePairSlots(size_t slots) {
+    if (m_pairSlots.size() < slots) {
+        m_pairSlots.resize(slots);
     }
-    m_pairSlots.assign(size, PairSlot{});
+    m_pairMask = slots - 1;
+    // The records so far go where the new size puts them.
+    freePairSlots();
     for (const Group& group : m_groups) {
         for (int32_t r = group.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
-            pairSlot(group.tag, m_records[static_cast<size_t>(r)].bodyB) =
-                PairSlot{m_records[static_cast<size_t>(r)].bodyB, group.tag, r, m_step};
+            const b2Body* bodyB = m_records[static_cast<size_t>(r)].bodyB;
+            pairSlot(group.tag, bodyB) = PairSlot{bodyB, group.tag, r, m_step};
         }
     }
 }
@@ -232,8 +238,8 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         point.fixtureB = fixtureB;
     };
 
-    if (2 * (m_records.size() + 1) > m_pairSlots.size()) {
-        growPairTable(std::max<size_t>(64, 2 * m_pairSlots.size()));
+    if (2 * (m_records.size() + 1) > m_pairMask + 1) {
+        usePairSlots(m_pairMask == 0 ? kFewestPairSlots : 2 * (m_pairMask + 1));
     }
     PairSlot& slot = pairSlot(key, bodyB);
     if (slot.step == m_step) {
@@ -342,10 +348,11 @@ void ContactListener::dispatch() {
             m_tagTable[static_cast<size_t>(group.tag)] = 0;
         }
     }
-    // The next step's pairs find none of this one's slots taken.
-    if (++m_step == 0) {
-        std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
-        m_step = 1;
+    // The next step's pairs find none of this one's slots taken; a table far larger than this
+    // step needed uses half as many.
+    freePairSlots();
+    if (m_pairMask + 1 > kFewestPairSlots && 8 * m_records.size() < m_pairMask + 1) {
+        m_pairMask /= 2;
     }
     // clear() keeps the room for the next step.
     m_records.clear();
@@ -366,7 +373,13 @@ void ContactListener::reserve(size_t records, size_t samples) {
         m_tagTable.resize(tags, 0);
     }
     m_records.reserve(records);
-    growPairTable(2 * records);
+    size_t slots = kFewestPairSlots;
+    while (slots < 2 * records) {
+        slots *= 2;
+    }
+    if (m_pairSlots.size() < slots) {
+        m_pairSlots.resize(slots);
+    }
     m_groups.reserve(records);
     m_tagGroups.reserve(records);
     m_fixtureLinks.reserve(2 * records);

@@ -121,8 +121,11 @@ private:
     // The slot of the pair: its own when the pair has a record this step, else the free slot
     // where it goes.
     PairSlot& pairSlot(int32_t tag, const b2Body* bodyB);
-    // Makes the pair table at least this large (a power of two), with this step's records in it.
-    void growPairTable(size_t slots);
+    // Makes the first `slots` slots of the pair table (a power of two) the ones in use, with this
+    // step's records in them; the table grows only past its room.
+    void usePairSlots(size_t slots);
+    // Frees every slot of the pair table at once.
+    void freePairSlots();
     // Points every record's lists at their entries, laid out one after the other.
     void layOut();
 
@@ -137,8 +140,11 @@ private:
     // The same for the tags past the table, sorted by tag.
     std::vector<std::pair<int32_t, int32_t>> m_tagGroups;
     // (Tag, body B) to record, kept at most half full; a report then finds its record at once,
-    // however many pairs its object A has.
+    // however many pairs its object A has. Only the front of the table is in use, about as large
+    // as the steps need, so that its slots stay in the cache; the room behind it (sized by
+    // reserve()) takes a step with more pairs without allocating.
     std::vector<PairSlot> m_pairSlots;
+    size_t m_pairMask = 0;
     uint32_t m_step = 1;
     // The laid-out lists the records' spans show.
     std::vector<ContactPoint*> m_pointOrder;
