@@ -6,9 +6,12 @@
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/MessageBox.h"
+#include "engine/core/gl/GL.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "online/store/SocialPlatformStart.h"
+#include "platform/Clock.h"
+#include "platform/WindowSystem.h"
 #include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
 #include "services/config/ServiceConfig.h"
@@ -60,7 +63,8 @@ int runGame(int argc, char** argv) {
     // QUILLOW_STARTUP_STEPS=1 prints how long each step of the start took; =first-frame also ends
     // the program once its first frame is shown.
     const char* printSteps = std::getenv("QUILLOW_STARTUP_STEPS");
-    setStartupStepPrinting(printSteps && *printSteps && std::string_view(printSteps) != "0");
+    const bool timesStart = printSteps && *printSteps && std::string_view(printSteps) != "0";
+    setStartupStepPrinting(timesStart);
     startupEndsAfterFirstFrame = printSteps && std::string_view(printSteps) == "first-frame";
     startupEntryTime = startupClockMilliseconds();
     RunningStore store(loadServiceConfig());
@@ -103,6 +107,20 @@ int runGame(int argc, char** argv) {
                                    engine::MessageBoxIcon::Warning);
     }
     hooks.displaySettings = config;
+    // When the first frame is on the screen: the GL has carried it out, then the monotonic clock (to
+    // set beside the moment the process was started) and the main thread's processor time.
+    hooks.framePresented = nullptr;
+    if (timesStart) {
+        hooks.framePresented = [noted = false]() mutable {
+            if (noted)
+                return;
+            noted = true;
+            engine::gl.finish();
+            recordStartupStep("first frame shown: monotonic clock", startupClockMilliseconds());
+            recordStartupStep("first frame shown: main thread's processor time",
+                              platform::threadCpuMilliseconds());
+        };
+    }
     // The director polls the controllers once a frame; the window's event loop hands over their
     // events.
     hooks.controllerPoll = [] { ControllerManager::instance()->update(); };
@@ -112,6 +130,39 @@ int runGame(int argc, char** argv) {
     // The display's idle timer would be reset here once; this platform's screen saver is left as the
     // user set it.
 
+    // The window's size is decided before the window is made, and the window is made at it: its GL
+    // drawable then starts at the size of the first frame, with no stand-in size, resize and black
+    // frame before the splash.
+    const int32_t desktopWidth = engine::EGLView::getDesktopWidth();
+    const int32_t desktopHeight = engine::EGLView::getDesktopHeight();
+    int32_t width = 0;
+    int32_t height = 0;
+    switch (config->mode) {
+    case DesktopConfig::Fullscreen:
+        width = desktopWidth;
+        height = desktopHeight;
+        break;
+    case DesktopConfig::Windowed:
+        width = config->width > 0 ? config->width : 1280;
+        height = config->height > 0 ? config->height : 720;
+        clampWindowedSize(width, height);
+        // A window larger than the display cannot be shown (the driver or the X server refuses it):
+        // the size is brought within the display's bounds before the window takes it.
+        fitWindowedSizeToDisplay(width, height, desktopWidth, desktopHeight);
+        break;
+    case DesktopConfig::CustomResolution:
+        // A mode the display does not offer ends the start below, with its message; the window is
+        // made at the mode's size only when the display has it.
+        if (platform::windowSystem().display().hasMode(config->width, config->height)) {
+            width = config->width;
+            height = config->height;
+        }
+        break;
+    default:
+        break;
+    }
+    engine::EGLView::setInitialWindowSize(width, height);
+
     AppDelegate application;
     launchFinished = false;
     engine::EGLView* view = nullptr;
@@ -119,35 +170,28 @@ int runGame(int argc, char** argv) {
         StartupStepTimer timer("entry: window");
         view = engine::EGLView::instance();
     }
+    // The size was for this window alone (one made before, by an embedding test, has kept its own).
+    engine::EGLView::setInitialWindowSize(0, 0);
     if (!view) {
         std::fprintf(stderr, "Quillow: the window could not be opened.\n");
         return 1;
     }
     view->setWindowTitle("Quillow");
-    int32_t desktopWidth = view->getDesktopWidth();
-    int32_t desktopHeight = view->getDesktopHeight();
 
     switch (config->mode) {
     case DesktopConfig::Fullscreen:
-        view->setFrameSizeAndCenter(desktopWidth, desktopHeight);
+        view->setFrameSizeAndCenter(width, height);
         view->enterFullscreen();
-        config->width = desktopWidth;
-        config->height = desktopHeight;
+        config->width = width;
+        config->height = height;
         break;
-    case DesktopConfig::Windowed: {
-        int32_t width = config->width > 0 ? config->width : 1280;
-        int32_t height = config->height > 0 ? config->height : 720;
-        clampWindowedSize(width, height);
-        // A window larger than the display cannot be shown (the driver or the X server refuses it):
-        // the size is brought within the display's bounds before the window takes it.
-        fitWindowedSizeToDisplay(width, height, desktopWidth, desktopHeight);
+    case DesktopConfig::Windowed:
         view->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
         view->setFrameSizeAndCenter(width, height);
         // The size written back is the one the window took, never one the display refuses.
         config->width = width;
         config->height = height;
         break;
-    }
     case DesktopConfig::CustomResolution:
         view->setFrameSizeAndCenter(config->width, config->height);
         if (!view->setCustomResolution(config->width, config->height)) {

@@ -1,9 +1,11 @@
 // The floor under the game's start: a bare SDL2 window with the game's GL context, one cleared frame
-// shown, then the end. It prints the main thread's processor time (user and system) up to that
-// frame, as the game prints it for its first splash frame with QUILLOW_STARTUP_STEPS=1; timed as a
-// whole process side by side with the game, the two show what the game's start adds to the window's.
-// Usage: bare_window_start [WIDTH HEIGHT] (1920 by 1080 by default, the game's full screen on the
-// tests' X server).
+// shown, then the end. Once that frame is on the screen it prints the monotonic clock and the main
+// thread's processor time (user and system), as the game prints them for its first frame with
+// QUILLOW_STARTUP_STEPS set; timed as whole processes side by side with the game (first-frame-vs-bare
+// beside this file), the two show what the game's start adds to the window's.
+// Usage: bare_window_start [--fullscreen] [WIDTH HEIGHT] (1920 by 1080 by default, the game's full
+// screen on the tests' X server). --fullscreen makes the window cover the display as the game's full
+// screen does: made hidden, switched to the desktop's full screen, then shown.
 #include "platform/Clock.h"
 
 #include <SDL.h>
@@ -11,10 +13,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 int main(int argc, char** argv) {
-    const int width = argc > 2 ? std::atoi(argv[1]) : 1920;
-    const int height = argc > 2 ? std::atoi(argv[2]) : 1080;
+    const bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
+    const int first = fullscreen ? 2 : 1;
+    const int width = argc > first + 1 ? std::atoi(argv[first]) : 1920;
+    const int height = argc > first + 1 ? std::atoi(argv[first + 1]) : 1080;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bare window: %s\n", SDL_GetError());
         return 1;
@@ -29,18 +35,26 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window =
-        SDL_CreateWindow("bare window", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    const Uint32 shown = fullscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    SDL_Window* window = SDL_CreateWindow("bare window", 0, 0, width, height, SDL_WINDOW_OPENGL | shown);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "bare window: %s\n", SDL_GetError());
         return 1;
     }
+    if (fullscreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowWindow(window);
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
     glFinish();
-    std::fprintf(stderr, "first frame: main thread's processor time: %.1f ms\n",
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "first frame shown: monotonic clock: %.3f ms\n",
+                 static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6);
+    std::fprintf(stderr, "first frame shown: main thread's processor time: %.1f ms\n",
                  platform::threadCpuMilliseconds());
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

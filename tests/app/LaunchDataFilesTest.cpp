@@ -402,6 +402,37 @@ TEST_F(LaunchDataFilesTest, AWindowLargerThanTheDisplayIsBroughtWithinItAndSoWri
     }
 }
 
+// The window is made at the size the configuration gives it, never at a stand-in size that is then
+// changed: its GL drawable starts at the first frame's size, so no black frame goes before the splash.
+TEST_F(LaunchDataFilesTest, TheWindowIsMadeAtTheSizeItTakes) {
+    system.fakeDisplay.setDesktop(1920, 1080);
+    system.fakeDisplay.modes = {{1280, 1024, 60}};
+    struct Row {
+        const char* name;
+        const char* graphics;
+        const char* madeAt;
+    };
+    const Row rows[] = {
+        {"fullscreen", "mode = 0\nwidth = 800\nheight = 600\n", "1920x1080"},
+        {"windowed", "mode = 1\nwidth = 1600\nheight = 900\n", "1600x900"},
+        {"windowed, larger than the display", "mode = 1\nwidth = 3840\nheight = 2160\n", "1920x1080"},
+        {"a custom resolution the display offers", "mode = 2\nwidth = 1280\nheight = 1024\n", "1280x1024"},
+        // The start ends with its message; the window it made for nothing keeps the stand-in size.
+        {"a custom resolution the display lacks", "mode = 2\nwidth = 1234\nheight = 567\n", "1000x1000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome run = launch("config.ini", std::string("[graphics]\n") + row.graphics, [this] {
+            system.prepareWindow = [this](platform::FakeWindow& window) {
+                log.push_back("made at " + std::to_string(window.width) + "x" +
+                              std::to_string(window.height));
+            };
+        });
+        ASSERT_TRUE(run.exited);
+        EXPECT_TRUE(run.logHas(std::string("made at ") + row.madeAt)) << ::testing::PrintToString(run.log);
+    }
+}
+
 // The sample data holds the splash sheet at both resolutions the game uses, the double one drawn
 // at twice the size, so that the cards fill as much of the screen at content scale 2 as at 1.
 TEST(SampleDataResolutionTest, TheSplashSheetIsDrawnAtTwiceTheSizeForDoubleResolution) {

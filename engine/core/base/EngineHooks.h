@@ -38,6 +38,9 @@ struct EngineHooks {
     // The director: one frame; shut down at the next frame; wheel movement (x, y) of a kind.
     std::function<void()> mainLoop;
     std::function<void()> end;
+    // Called after each frame the director draws has been handed to the window (timing the start
+    // notes the first).
+    std::function<void()> framePresented;
     std::function<void(float x, float y, int kind)> addScrollDelta;
     // Design points with y downward to GL coordinates (unchanged without the hook).
     std::function<Point(const Point& point)> convertViewToGL;

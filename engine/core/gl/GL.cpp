@@ -68,7 +68,8 @@ namespace {
     X(texImage2D, glTexImage2D)                                                                              \
     X(compressedTexImage2D, glCompressedTexImage2D)                                                          \
     X(deleteTextures, glDeleteTextures)                                                                      \
-    X(readPixels, glReadPixels)
+    X(readPixels, glReadPixels)                                                                              \
+    X(finish, glFinish)
 
 #define QUILLOW_GL_FRAMEBUFFER_ENTRIES(X)                                                                    \
     X(genFramebuffers, glGenFramebuffers)                                                                    \

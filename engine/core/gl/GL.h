@@ -84,6 +84,8 @@ struct GLFunctions {
     void(GLAPIENTRY* deleteTextures)(GLsizei count, const GLuint* textures);
     void(GLAPIENTRY* readPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                                  void* pixels);
+    // Returns once every command given so far has been carried out.
+    void(GLAPIENTRY* finish)();
 
     // framebuffers (core or ARB names; no-ops when the driver has neither, see glHasFramebuffers)
     void(GLAPIENTRY* genFramebuffers)(GLsizei count, GLuint* framebuffers);

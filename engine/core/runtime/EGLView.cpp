@@ -40,6 +40,9 @@ EGLView* g_instance = nullptr;
 // The view that window events go to: set once its creation succeeded, cleared by end.
 EGLView* g_routedView = nullptr;
 EGLView::GLLoader g_glLoader = nullptr;
+// The size the next window is made at; zero for the stand-in size.
+int32_t g_initialWidth = 0;
+int32_t g_initialHeight = 0;
 
 constexpr uint32_t kLeftButtonAlone = platform::buttonBit(platform::MouseLeft);
 
@@ -93,6 +96,12 @@ void EGLView::setGLLoader(GLLoader loader) {
     g_glLoader = loader;
 }
 
+void EGLView::setInitialWindowSize(int32_t width, int32_t height) {
+    const bool usable = width > 0 && height > 0;
+    g_initialWidth = usable ? width : 0;
+    g_initialHeight = usable ? height : 0;
+}
+
 void EGLView::staticWindowProc(const platform::Event& event) {
     switch (event.type) {
     case platform::EventType::ControllerAdded:
@@ -130,7 +139,11 @@ bool EGLView::create() {
     if (m_window)
         return true;
     std::string error;
-    m_window = platform::windowSystem().createWindow(m_viewName, 1000, 1000, error);
+    const int32_t width = g_initialWidth > 0 ? g_initialWidth : kStandInWindowSide;
+    const int32_t height = g_initialHeight > 0 ? g_initialHeight : kStandInWindowSide;
+    g_initialWidth = 0;
+    g_initialHeight = 0;
+    m_window = platform::windowSystem().createWindow(m_viewName, width, height, error);
     if (!m_window)
         return false;
     m_window->getSize(m_lastWidth, m_lastHeight);
@@ -262,9 +275,9 @@ void EGLView::prepareFrame() {
 
 void EGLView::presentIfDrawableStale() {
     // A driver may go on drawing at the size the window had when the context was made until its first
-    // swap (Mesa's software one does), and the window is made at a stand-in size and sized
-    // afterwards: one black frame is presented first, so that the first frame drawn has the window's
-    // size. Before the window shows, that frame costs next to nothing and is never seen.
+    // swap (Mesa's software one does): when the window was made at a stand-in size and sized
+    // afterwards, one black frame is presented first, so that the first frame drawn has the window's
+    // size. A window made at its size (setInitialWindowSize) needs none.
     if (m_presented || !m_window || !m_window->hasGLContext())
         return;
     int32_t width = 0;
@@ -383,11 +396,11 @@ void EGLView::setFrameSizeAndCenter(int32_t width, int32_t height) {
     centerWindow();
 }
 
-int32_t EGLView::getDesktopWidth() const {
+int32_t EGLView::getDesktopWidth() {
     return desktopMode().width;
 }
 
-int32_t EGLView::getDesktopHeight() const {
+int32_t EGLView::getDesktopHeight() {
     return desktopMode().height;
 }
 

@@ -43,6 +43,11 @@ public:
     static void staticWindowProc(const platform::Event& event);
     // Replaces the GL set-up step (tests with a fake window); null restores the engine's own.
     static void setGLLoader(GLLoader loader);
+    // The client size the next window is made at, once: the size the program is about to give it,
+    // so that its GL context starts at the size of the first frame drawn. Without it a window is
+    // made at a stand-in size (kStandInWindowSide square) and sized afterwards.
+    static void setInitialWindowSize(int32_t width, int32_t height);
+    static constexpr int32_t kStandInWindowSide = 1000;
 
     void end() override;
     bool isOpenGLReady() override;
@@ -69,8 +74,9 @@ public:
     float getAspectRatio();
     // The size narrowed to the aspect ratio, at (0, 0).
     Rect fitToAspect(float width, float height);
-    int32_t getDesktopWidth() const;
-    int32_t getDesktopHeight() const;
+    // The display's size, also before any window is made.
+    static int32_t getDesktopWidth();
+    static int32_t getDesktopHeight();
     platform::Window* getWindowHandle() const { return m_window.get(); }
     void toggleFullscreen(bool toFullscreen);
     bool enterFullscreen();

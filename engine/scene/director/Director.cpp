@@ -340,6 +340,8 @@ void Director::drawScene(float deltaTime) {
     ++m_totalFrames;
     if (m_view)
         m_view->swapBuffers();
+    if (engineHooks().framePresented)
+        engineHooks().framePresented();
     if (m_displayStats) {
         TimeValue now;
         readTimeOfDay(&now);

@@ -133,7 +133,16 @@ Size Texture2D::getContentSize() const {
                                          : m_contentSize;
 }
 
+GLProgram* Texture2D::getShaderProgram() const {
+    if (m_defaultProgramDue) {
+        m_defaultProgramDue = false;
+        assignRetained(m_shaderProgram, ShaderCache::instance()->findProgram(ShaderPositionTexture));
+    }
+    return m_shaderProgram;
+}
+
 void Texture2D::setShaderProgram(GLProgram* program) {
+    m_defaultProgramDue = false;
     assignRetained(m_shaderProgram, program);
 }
 
@@ -187,7 +196,8 @@ bool Texture2D::initWithData(const void* data, TexturePixelFormat format, uint32
     m_maxT = contentSize.height / float(pixelsHigh);
     m_hasPremultipliedAlpha = false;
     m_hasMipmaps = false;
-    setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTexture));
+    setShaderProgram(nullptr);
+    m_defaultProgramDue = true;
     return true;
 }
 

@@ -48,7 +48,10 @@ public:
     virtual void setMaxT(float maxT) { m_maxT = maxT; }
     // In points: pixels divided by the content scale factor, which is 1 in this program.
     virtual Size getContentSize() const;
-    virtual GLProgram* getShaderProgram() const { return m_shaderProgram; }
+    // A texture made from pixels draws with the position-and-texture program unless told otherwise;
+    // that program is looked up (and so, a built-in, built) at this first call, not as the texture is
+    // made: most textures are drawn by their sprites' programs and never ask for it.
+    virtual GLProgram* getShaderProgram() const;
     // Retains the new program before releasing the old one.
     virtual void setShaderProgram(GLProgram* program);
 
@@ -93,7 +96,9 @@ private:
     Size m_contentSize;
     bool m_hasPremultipliedAlpha = false;
     bool m_hasMipmaps = false;
-    GLProgram* m_shaderProgram = nullptr;
+    mutable GLProgram* m_shaderProgram = nullptr;
+    // The default program is still to be looked up at the first getShaderProgram.
+    mutable bool m_defaultProgramDue = false;
 };
 
 } // namespace engine

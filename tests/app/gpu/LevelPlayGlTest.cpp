@@ -285,8 +285,8 @@ int litMiddleColumn(const golden::Image& image) {
     return right < 0 ? -1 : (left + right) / 2;
 }
 
-// The window is made at a stand-in size before its GL context and only then takes the screen's size:
-// the first frame it presents is still laid out on the whole window. The loading layer stands in the
+// Whatever size the window is made at before its GL context and then given, the first frame it
+// presents is laid out on the whole window. The loading layer stands in the
 // middle, and its shredder (turning about its own middle) where the frames after show it.
 TEST_F(LevelPlayGlTest, TheFirstFramePresentedHasTheWindowsSize) {
     golden::Image first;

@@ -414,23 +414,28 @@ TEST_F(DisplayTest, WindowIsCentredInTheUsableAreaAndTitledByTheViewName) {
     EXPECT_EQ(std::string(view->getViewName()), std::string(49, 'x'));
 }
 
-// The window is made at a stand-in size before its GL context; a driver may draw at that size until
-// its first swap. A window sized after its context presents one black frame before it shows, or before
-// the first frame when it was sized after showing; nothing more once a frame has been presented.
+// Without a size of its own the window is made at a stand-in size before its GL context; a driver may
+// draw at that size until its first swap. A window sized after its context presents one black frame
+// before it shows, or before the first frame when it was sized after showing; nothing more once a frame
+// has been presented. A window made at the size it is then given presents none.
 TEST_F(DisplayTest, AWindowSizedAfterItsContextPresentsOneFrameBeforeItsFirst) {
     struct Case {
         const char* name;
         int32_t width, height;
         bool sizedAfterShowing;
+        bool madeAtItsSize;
         unsigned swapsWhenShown;
         unsigned swapsBeforeFirstFrame;
     };
     const Case cases[] = {
-        {"sized, then shown", 1280, 720, false, 1, 1},
-        {"shown, then sized", 1280, 720, true, 0, 1},
-        {"at the size it was made", 1000, 1000, false, 0, 0},
+        {"sized, then shown", 1280, 720, false, false, 1, 1},
+        {"shown, then sized", 1280, 720, true, false, 0, 1},
+        {"at the size it was made", 1000, 1000, false, false, 0, 0},
+        {"made at the size it is given", 1280, 720, false, true, 0, 0},
     };
     for (const Case& c : cases) {
+        if (c.madeAtItsSize)
+            EGLView::setInitialWindowSize(c.width, c.height);
         ASSERT_NE(makeView(c.sizedAfterShowing ? 0 : c.width, c.height), nullptr) << c.name;
         platform::FakeWindow* window = system.window;
         view->showWindow();
