@@ -161,11 +161,16 @@ uint8_t EventRotator::execute() {
     if (!enabled) {
         return 1;
     }
+    // A relative turn by nothing (the angle unchanged since the last run) moves no target: they
+    // are neither set again nor their bodies moved onto themselves, only their places recorded.
+    const bool stands = rotateMode == 0 && angle == lastAngle;
     const Position centre = position();
     for (size_t i = 0; i < targets.size(); ++i) {
         GameObject* target = targets[i];
         const float a = target->angle();
-        if (orbit) {
+        if (stands) {
+            // Nothing to turn.
+        } else if (orbit) {
             const float turnBy = rotateMode == 0 ? angle - lastAngle : rotateMode == 2 ? angle : angle - a;
             const Position p = target->position();
             float rx = p.x - centre.x;

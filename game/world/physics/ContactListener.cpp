@@ -9,6 +9,11 @@
 namespace {
 
 constexpr float kContactStepLength = 1.0f / 60.0f;
+// The pair table's smallest size in use.
+constexpr size_t kFewestPairSlots = 64;
+// The records a group holds before its pairs are looked up through the table rather than along
+// its chain (a short chain is walked faster than a table slot is fetched).
+constexpr int32_t kChainedRecords = 4;
 
 q::GameObject* objectOf(b2Fixture* fixture) {
     return q::objectOfBody(fixture->GetBody());
@@ -161,6 +166,43 @@ void ContactListener::addGroup(int32_t tag) {
     m_tagGroups.insert(it, {tag, group});
 }
 
+ContactListener::PairSlot& ContactListener::pairSlot(int32_t tag, const b2Body* bodyB) {
+    const uint64_t mixed = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bodyB)) ^
+                            (static_cast<uint64_t>(static_cast<uint32_t>(tag)) << 40)) *
+                           0x9E3779B97F4A7C15ull;
+    for (size_t i = static_cast<size_t>(mixed >> 32) & m_pairMask;; i = (i + 1) & m_pairMask) {
+        PairSlot& slot = m_pairSlots[i];
+        if (slot.step != m_step || (slot.bodyB == bodyB && slot.tag == tag)) {
+            return slot;
+        }
+    }
+}
+
+void ContactListener::freePairSlots() {
+    if (++m_step == 0) {
+        std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
+        m_step = 1;
+    }
+}
+
+void ContactListener::usePairSlots(size_t slots) {
+    if (m_pairSlots.size() < slots) {
+        m_pairSlots.resize(slots);
+    }
+    m_pairMask = slots - 1;
+    // The pairs entered so far go where the new size puts them.
+    freePairSlots();
+    for (const Group& group : m_groups) {
+        if (group.count <= kChainedRecords) {
+            continue;
+        }
+        for (int32_t r = group.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+            const b2Body* bodyB = m_records[static_cast<size_t>(r)].bodyB;
+            pairSlot(group.tag, bodyB) = PairSlot{bodyB, group.tag, r, m_step};
+        }
+    }
+}
+
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
@@ -202,22 +244,34 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         point.fixtureB = fixtureB;
     };
 
+    // The pair's record so far: along its group's chain while the group is short, through the
+    // pair table once it is long.
     int32_t group = groupOfTag(key);
+    int32_t found = -1;
+    if (group >= 0) {
+        const Group& entry = m_groups[static_cast<size_t>(group)];
+        if (entry.count <= kChainedRecords) {
+            for (int32_t r = entry.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+                if (m_records[static_cast<size_t>(r)].bodyB == bodyB) {
+                    found = r;
+                    break;
+                }
+            }
+        } else if (const PairSlot& slot = pairSlot(key, bodyB); slot.step == m_step) {
+            found = slot.record;
+        }
+    }
+    if (found >= 0) {
+        ContactRecord& record = m_records[static_cast<size_t>(found)];
+        record.deepestPenetration = std::max(record.deepestPenetration, depth);
+        addSample(found);
+        addFixtureOnce(found, 0, fixtureA);
+        addFixtureOnce(found, 1, fixtureB);
+        return;
+    }
     if (group < 0) {
         group = static_cast<int32_t>(m_groups.size());
         addGroup(key);
-    } else {
-        for (int32_t r = m_groups[static_cast<size_t>(group)].first; r >= 0;
-             r = m_records[static_cast<size_t>(r)].nextInGroup) {
-            ContactRecord& record = m_records[static_cast<size_t>(r)];
-            if (record.bodyB == bodyB) {
-                record.deepestPenetration = std::max(record.deepestPenetration, depth);
-                addSample(r);
-                addFixtureOnce(r, 0, fixtureA);
-                addFixtureOnce(r, 1, fixtureB);
-                return;
-            }
-        }
     }
     const auto index = static_cast<int32_t>(m_records.size());
     m_records.emplace_back();
@@ -237,6 +291,29 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         entry.first = index;
     }
     entry.last = index;
+    if (++entry.count > kChainedRecords) {
+        // A group just grown long enters its records into the table; a long one its new record.
+        const bool grown = entry.count == kChainedRecords + 1;
+        enterPairs(group, grown ? entry.first : index, grown ? static_cast<size_t>(entry.count) : 1);
+    }
+}
+
+void ContactListener::enterPairs(int32_t group, int32_t from, size_t count) {
+    m_pairEntries += count;
+    if (2 * m_pairEntries > m_pairMask + 1) {
+        size_t slots = m_pairMask == 0 ? kFewestPairSlots : m_pairMask + 1;
+        while (2 * m_pairEntries > slots) {
+            slots *= 2;
+        }
+        // Enters every long group's records, these among them.
+        usePairSlots(slots);
+        return;
+    }
+    const int32_t tag = m_groups[static_cast<size_t>(group)].tag;
+    for (int32_t r = from; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+        const b2Body* bodyB = m_records[static_cast<size_t>(r)].bodyB;
+        pairSlot(tag, bodyB) = PairSlot{bodyB, tag, r, m_step};
+    }
 }
 
 void ContactListener::layOut() {
@@ -310,6 +387,13 @@ void ContactListener::dispatch() {
             m_tagTable[static_cast<size_t>(group.tag)] = 0;
         }
     }
+    // The next step's pairs find none of this one's slots taken; a table far larger than this
+    // step needed uses half as many.
+    freePairSlots();
+    if (m_pairMask + 1 > kFewestPairSlots && 8 * m_pairEntries < m_pairMask + 1) {
+        m_pairMask /= 2;
+    }
+    m_pairEntries = 0;
     // clear() keeps the room for the next step.
     m_records.clear();
     m_points.clear();
@@ -329,6 +413,13 @@ void ContactListener::reserve(size_t records, size_t samples) {
         m_tagTable.resize(tags, 0);
     }
     m_records.reserve(records);
+    size_t slots = kFewestPairSlots;
+    while (slots < 2 * records) {
+        slots *= 2;
+    }
+    if (m_pairSlots.size() < slots) {
+        m_pairSlots.resize(slots);
+    }
     m_groups.reserve(records);
     m_tagGroups.reserve(records);
     m_fixtureLinks.reserve(2 * records);

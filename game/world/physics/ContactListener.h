@@ -104,12 +104,31 @@ private:
         int32_t first = -1;
         int32_t last = -1;
         int32_t tag = 0;
+        int32_t count = 0;
+    };
+    // A slot of the table that finds this step's record of a (tag of object A, body B) pair.
+    // A slot whose step is not the current one is free: a new step frees them all at once.
+    struct PairSlot {
+        const b2Body* bodyB = nullptr;
+        int32_t tag = 0;
+        int32_t record = -1;
+        uint32_t step = 0;
     };
     // The group of a tag this step: through the table for the tags it covers, else by the sorted list.
     int32_t groupOfTag(int32_t tag) const;
     void addGroup(int32_t tag);
     int32_t addPoint(int32_t record);
     void addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture);
+    // The slot of the pair: its own when the pair has a record this step, else the free slot
+    // where it goes.
+    PairSlot& pairSlot(int32_t tag, const b2Body* bodyB);
+    // Makes the first `slots` slots of the pair table (a power of two) the ones in use, with this
+    // step's records in them; the table grows only past its room.
+    void usePairSlots(size_t slots);
+    // Frees every slot of the pair table at once.
+    void freePairSlots();
+    // Enters the group's records from this one on (`count` of them) into the pair table.
+    void enterPairs(int32_t group, int32_t from, size_t count);
     // Points every record's lists at their entries, laid out one after the other.
     void layOut();
 
@@ -123,6 +142,14 @@ private:
     std::vector<int32_t> m_tagTable;
     // The same for the tags past the table, sorted by tag.
     std::vector<std::pair<int32_t, int32_t>> m_tagGroups;
+    // (Tag, body B) to record for the groups with many records, kept at most half full; a report
+    // then finds its record at once, however many pairs its object A has. Only the front of the
+    // table is in use, about as large as the steps need, so that its slots stay in the cache; the
+    // room behind it (sized by reserve()) takes a step with more pairs without allocating.
+    std::vector<PairSlot> m_pairSlots;
+    size_t m_pairMask = 0;
+    size_t m_pairEntries = 0;
+    uint32_t m_step = 1;
     // The laid-out lists the records' spans show.
     std::vector<ContactPoint*> m_pointOrder;
     std::vector<b2Fixture*> m_fixtureOrder;

@@ -140,12 +140,12 @@ TEST_F(Transforms, ARotatorInPlaceByMode) {
         const char* name;
         int32_t mode;
         float startAngle;
-        float first, second; // the angle after runs with 0.5, then 0.75
+        float first, second, third; // the angle after runs with 0.5, then 0.75 twice
     };
     const Case cases[] = {
-        {"follows the changes", 0, 1.0f, 1.5f, 1.75f},
-        {"sets the angle", 1, 1.0f, 0.5f, 0.75f},
-        {"adds at every run", 2, 1.0f, 1.5f, 2.25f},
+        {"follows the changes", 0, 1.0f, 1.5f, 1.75f, 1.75f},
+        {"sets the angle", 1, 1.0f, 0.5f, 0.75f, 0.75f},
+        {"adds at every run", 2, 1.0f, 1.5f, 2.25f, 3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +160,30 @@ TEST_F(Transforms, ARotatorInPlaceByMode) {
         rotator->angle = 0.75f;
         rotator->update();
         EXPECT_NEAR(target->angle(), c.second, 1e-5f);
+        rotator->update();
+        EXPECT_NEAR(target->angle(), c.third, 1e-5f);
         expectAt(*target, 3.0f, 4.0f);
+    }
+}
+
+// A relative rotator run on an unchanged angle leaves its targets exactly where they are: carried
+// round its far centre by no turn at all, a target must not creep by the rounding of the way there
+// and back.
+TEST_F(Transforms, ARelativeRotatorOnAnUnchangedAngleLeavesItsTargetsBe) {
+    auto* target = add(new Block(0.0013f, 0.0007f, 0.3f));
+    auto* rotator = add(new EventRotator());
+    rotator->setPlacement(q::Position{30.3f, 70.7f, 0.0f}, 0.0f);
+    rotator->orbit = true;
+    rotator->addTarget(target);
+    network.start();
+    const b2Transform placed = target->body()->GetTransform();
+    for (int run = 0; run < 3; ++run) {
+        rotator->update();
+        const b2Transform now = target->body()->GetTransform();
+        EXPECT_EQ(now.p.x, placed.p.x);
+        EXPECT_EQ(now.p.y, placed.p.y);
+        EXPECT_EQ(now.q.s, placed.q.s);
+        EXPECT_EQ(now.q.c, placed.q.c);
     }
 }
 

@@ -856,6 +856,59 @@ TEST_F(ContactListenerTest, InterleavedReportsKeepEachPairsSamplesAndFixturesInA
     EXPECT_TRUE(listener.records().empty());
 }
 
+// One object touching many: each pair keeps one record for all its reports of a step, and the
+// next step starts every pair afresh (more pairs than the listener had room for, so that its
+// lookup grows while the step records).
+TEST_F(ContactListenerTest, ManyPairsOfOneObjectEachKeepOneRecordPerStep) {
+    ContactProbe hub;
+    b2BodyDef def;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&hub);
+    b2Body* ground = physics.CreateBody(&def);
+    b2PolygonShape floor;
+    floor.SetAsBox(100.0f, 0.5f);
+    ground->CreateFixture(&floor, 0.0f);
+    hub.setTag(ground, tagCounter++);
+    constexpr size_t kBoxes = 80;
+    std::vector<std::unique_ptr<ContactProbe>> boxes;
+    for (size_t i = 0; i < kBoxes; ++i) {
+        boxes.push_back(std::make_unique<ContactProbe>());
+        b2Body* box = body(boxes.back().get(), -90.0f + 2.0f * static_cast<float>(i));
+        box->SetTransform(b2Vec2(box->GetPosition().x, 0.9f), 0.0f);
+    }
+    physics.Step(1.0f / 60.0f, 8, 1);
+    listener.dispatch();
+    hub.calls.clear();
+    std::vector<b2Contact*> contacts;
+    for (b2Contact* contact = physics.GetContactList(); contact; contact = contact->GetNext()) {
+        if (contact->IsTouching()) {
+            contacts.push_back(contact);
+        }
+    }
+    ASSERT_EQ(contacts.size(), kBoxes);
+    // A listener of its own, fresh: the step above made the fixture's one large enough.
+    ContactListener fresh(nullptr);
+    b2ContactImpulse impulse{};
+    impulse.count = 1;
+    impulse.normalImpulses[0] = 1.0f;
+    for (size_t reports : {2u, 1u}) {
+        for (size_t i = 0; i < reports; ++i) {
+            for (b2Contact* contact : contacts) {
+                fresh.recordContact(contact, &impulse);
+            }
+        }
+        const std::vector<const ContactRecord*> records = fresh.records();
+        ASSERT_EQ(records.size(), kBoxes) << reports << " reports a pair";
+        std::set<const b2Body*> others;
+        for (const ContactRecord* record : records) {
+            EXPECT_EQ(record->points.size(), reports);
+            others.insert(record->bodyA == ground ? record->bodyB : record->bodyA);
+        }
+        EXPECT_EQ(others.size(), kBoxes) << "every box has its own record";
+        fresh.dispatch();
+    }
+    EXPECT_EQ(hub.calls.size(), 2 * kBoxes) << "told once a pair a step";
+}
+
 TEST_F(ContactListenerTest, BodyWithoutObjectIsSkipped) {
     ContactProbe a;
     body(&a, 0.0f);
