@@ -2,6 +2,7 @@
 
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/BoxOverlap.h"
 #include "game/world/core/LinkRegistry.h"
 
 #include <box2d/b2_contact_manager.h>
@@ -106,9 +107,13 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
         b2Fixture* fixture = static_cast<const b2FixtureProxy*>(nodes[node].userData)->fixture;
         b2Body* body = fixture->GetBody();
         if (!takes || takes(*body)) {
+            const b2Shape& shape = *fixture->GetShape();
             const bool manyProxies =
-                body->GetFixtureList()->GetNext() != nullptr || fixture->GetShape()->GetChildCount() > 1;
-            m_proxies.push_back(Proxy{nodes[node].aabb, fixture, body, manyProxies});
+                body->GetFixtureList()->GetNext() != nullptr || shape.GetChildCount() > 1;
+            const bool plain = shape.GetType() == b2Shape::e_circle ||
+                               (shape.GetType() == b2Shape::e_polygon &&
+                                static_cast<const b2PolygonShape&>(shape).m_count >= 3);
+            m_proxies.push_back(Proxy{nodes[node].aabb, fixture, body, manyProxies, plain});
         }
     }
 }
@@ -317,11 +322,37 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, 
     // The tree reports a leaf when its box overlaps the query's (the boxes of the nodes above it
     // hold it, so they overlap too): the same test picks the same proxies out of the list.
     // The list holds only proxies the filter took.
-    const b2AABB box = begin(shape, at);
+    const BoxOverlap inBox(begin(shape, at));
+    // A circle settles a body of one proxy whose box in the tree lies well inside it, or well clear
+    // of it, without a look at the fixture: the tree's box holds the fixture's own box, so that box
+    // lies well inside the circle too (or well clear of it), and the plain test would take the body
+    // (or leave it) on that alone. Each figure of the fixture's box lies on the same side of the
+    // tree box's (float subtraction and rounding keep the order), so the answers agree to the bit.
+    const bool circle = m_placed && !m_queryShape.polygon;
+    const b2Vec2 c = m_queryShape.points[0];
+    const float inside = m_queryShape.reach - m_margin;
+    const float clear = m_queryShape.reach + m_margin;
+    const float insideSquared = circle && inside > 0.0f ? inside * inside : 0.0f;
+    const float clearSquared = clear * clear;
     for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
-        if (b2TestOverlap(proxy.box, box)) {
-            test(proxy.fixture, proxy.body, proxy.manyProxies);
+        if (!inBox.test(proxy.box)) {
+            continue;
         }
+        if (circle && proxy.plain && !proxy.manyProxies) {
+            const b2AABB& box = proxy.box;
+            const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
+            const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
+            if (dx * dx + dy * dy > clearSquared) {
+                continue;
+            }
+            const float fx = std::max(c.x - box.lowerBound.x, box.upperBound.x - c.x);
+            const float fy = std::max(c.y - box.lowerBound.y, box.upperBound.y - c.y);
+            if (fx * fx + fy * fy < insideSquared) {
+                bodies.push_back(proxy.body);
+                continue;
+            }
+        }
+        test(proxy.fixture, proxy.body, proxy.manyProxies);
     }
     m_shape = nullptr;
     return bodies;

@@ -145,7 +145,8 @@ std::vector<b2Body*> sorted(std::vector<b2Body*> bodies) {
 // A shape query over a read list of the taken proxies finds the very bodies a walk of the tree finds:
 // a body of several fixtures once, sensors as well, a body just clear of the shape (inside its box,
 // outside its circle) not, a static or a switched-off one never, and a body of a chain reached by one of
-// its many proxies.
+// its many proxies. A circle across a body's edge, or over an empty corner of its box, is told by the
+// body's shape, not by its box.
 TEST_F(PhysicsQueriesTest, AListOfTakenProxiesFindsWhatTheTreeFinds) {
     Typed object(q::ObjectType::Obstacle);
     std::vector<b2Body*> bodies;
@@ -158,6 +159,8 @@ TEST_F(PhysicsQueriesTest, AListOfTakenProxiesFindsWhatTheTreeFinds) {
     dynamic(body(&object, 1.2f, 1, true));
     dynamic(body(&object, 2.6f));
     dynamic(body(&object, -4.0f));
+    // Turned on its corner: its box holds four empty corners.
+    dynamic(body(&object, -8.0f))->SetTransform(b2Vec2(-8.0f, 0.0f), 0.7853982f);
     body(&object, 0.6f); // static
     dynamic(body(&object, 1.0f))->SetEnabled(false);
     b2Body* chainBody = dynamic(body(&object, 6.0f, 0));
@@ -180,7 +183,10 @@ TEST_F(PhysicsQueriesTest, AListOfTakenProxiesFindsWhatTheTreeFinds) {
     } cases[] = {
         {"a circle over several fixtures and a sensor", &circle, 1.2f, b2Vec2(0.8f, 0.0f), 0.0f, 2},
         {"a circle whose box holds a corner it misses", &circle, 1.0f, b2Vec2(3.9f, 1.3f), 0.0f, 0},
-        {"a circle over everything", &circle, 20.0f, b2Vec2(0.0f, 0.0f), 0.0f, 5},
+        {"a circle over everything", &circle, 20.0f, b2Vec2(0.0f, 0.0f), 0.0f, 6},
+        {"a circle across the edge of a body", &circle, 1.0f, b2Vec2(-4.0f, 1.2f), 0.0f, 1},
+        {"a circle over the empty corner of a turned body's box", &circle, 0.5f, b2Vec2(-7.0f, 1.0f), 0.0f,
+         0},
         {"a turned box", &box, 0.0f, b2Vec2(0.0f, 0.0f), 1.5707964f, 2},
         {"a box reaching one piece of the chain", &box, 0.0f, b2Vec2(8.0f, 4.0f), 0.0f, 1},
         {"a circle over nothing", &circle, 0.5f, b2Vec2(0.0f, -9.0f), 0.0f, 0},
