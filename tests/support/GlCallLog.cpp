@@ -45,6 +45,10 @@ GlCallLog::GlCallLog() : m_saved(engine::gl) {
         record("useProgram", {p});
         g_real.useProgram(p);
     };
+    gl.createProgram = []() -> GLuint {
+        record("createProgram", {});
+        return g_real.createProgram();
+    };
     gl.deleteProgram = [](GLuint p) {
         record("deleteProgram", {p});
         g_real.deleteProgram(p);

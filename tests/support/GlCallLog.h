@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// While it exists, the state-changing, uploading and drawing entries of engine::gl are wrapped so
-// that every call is written to `calls` as "name(arg,arg,...)" (integers only; data pointers are
-// left out) before it goes on to the table it wrapped (the driver's, or the no-op table without a
-// context). One at a time.
+// While it exists, the state-changing, program-making, uploading and drawing entries of engine::gl
+// are wrapped so that every call is written to `calls` as "name(arg,arg,...)" (integers only; data
+// pointers are left out) before it goes on to the table it wrapped (the driver's, or the no-op table
+// without a context). One at a time.
 class GlCallLog {
 public:
     GlCallLog();

@@ -65,27 +65,20 @@ TEST_F(ShaderCacheTest, AllBuiltinProgramsLinkWithTheirAttributesAndSampler) {
 // The cache compiles nothing until a program is asked for, then that program alone, once: a start
 // pays only for the programs its first frames draw with.
 TEST_F(ShaderCacheTest, BuiltinProgramsAreBuiltAtTheirFirstUseOnce) {
-    static GLuint(GLAPIENTRY * realCreate)() = nullptr;
-    static int created = 0;
-    realCreate = gl.createProgram;
-    created = 0;
-    gl.createProgram = []() -> GLuint {
-        ++created;
-        return realCreate();
-    };
+    GlCallLog log;
+    const auto created = [&log] { return log.count("createProgram"); };
     ShaderCache* cache = ShaderCache::instance();
-    EXPECT_EQ(created, 0);
+    EXPECT_EQ(created(), 0);
     GLProgram* sprite = cache->findProgram(ShaderPositionTextureColor);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(created(), 1);
     EXPECT_EQ(cache->findProgram(ShaderPositionTextureColor), sprite);
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(created(), 1);
     EXPECT_EQ(cache->findProgram("no such program"), nullptr);
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(created(), 1);
     EXPECT_TRUE(cache->loadDefaultShaders()); // the other eight
-    EXPECT_EQ(created, 9);
+    EXPECT_EQ(created(), 9);
     EXPECT_EQ(cache->findProgram(ShaderPositionTextureColor), sprite);
-    gl.createProgram = realCreate;
 }
 
 // Each built-in program draws a full-target quad of one vertex colour and one texel; the pixel read

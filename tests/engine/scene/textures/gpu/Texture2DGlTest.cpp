@@ -1,3 +1,4 @@
+#include "tests/support/GlCallLog.h"
 #include "tests/support/TextureGlTest.h"
 
 #include "engine/core/gl/Configuration.h"
@@ -69,31 +70,24 @@ TEST_F(TextureFromImage, DefaultFormatConvertsPixelsWithAlpha) {
 // A texture's own program (position and texture) is built when it is first asked for, not as the
 // texture is made: the splash's first card, drawn by its sprite's program, compiles no other.
 TEST_F(TextureFromImage, TheTexturesOwnProgramIsBuiltOnlyWhenAskedFor) {
-    static GLuint(GLAPIENTRY * realCreate)() = nullptr;
-    static int created = 0;
-    realCreate = gl.createProgram;
-    created = 0;
-    gl.createProgram = []() -> GLuint {
-        ++created;
-        return realCreate();
-    };
+    GlCallLog log;
+    const auto created = [&log] { return log.count("createProgram"); };
     const std::vector<unsigned char> pixels = {255, 128, 0, 127, 16, 32, 200, 255};
     Image* image = rawImage(pixels, 2, 1, true);
     auto* asked = new Texture2D();
     auto* given = new Texture2D();
     ASSERT_TRUE(asked->initWithImage(image));
     ASSERT_TRUE(given->initWithImage(image));
-    EXPECT_EQ(created, 0);
+    EXPECT_EQ(created(), 0);
     GLProgram* own = asked->getShaderProgram();
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(created(), 1);
     EXPECT_EQ(own, ShaderCache::instance()->findProgram(ShaderPositionTexture));
     EXPECT_EQ(asked->getShaderProgram(), own);
     // One given before the first ask stays, and the default is never looked up for it.
     GLProgram* colour = ShaderCache::instance()->findProgram(ShaderPositionColor);
     given->setShaderProgram(colour);
     EXPECT_EQ(given->getShaderProgram(), colour);
-    EXPECT_EQ(created, 2);
-    gl.createProgram = realCreate;
+    EXPECT_EQ(created(), 2);
     asked->release();
     given->release();
     image->release();
