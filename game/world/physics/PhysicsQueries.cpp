@@ -107,13 +107,9 @@ void TakenProxies::refresh(const b2World& physics, uint64_t stretch, bool (*take
         b2Fixture* fixture = static_cast<const b2FixtureProxy*>(nodes[node].userData)->fixture;
         b2Body* body = fixture->GetBody();
         if (!takes || takes(*body)) {
-            const b2Shape& shape = *fixture->GetShape();
             const bool manyProxies =
-                body->GetFixtureList()->GetNext() != nullptr || shape.GetChildCount() > 1;
-            const bool plain = shape.GetType() == b2Shape::e_circle ||
-                               (shape.GetType() == b2Shape::e_polygon &&
-                                static_cast<const b2PolygonShape&>(shape).m_count >= 3);
-            m_proxies.push_back(Proxy{nodes[node].aabb, fixture, body, manyProxies, plain});
+                body->GetFixtureList()->GetNext() != nullptr || fixture->GetShape()->GetChildCount() > 1;
+            m_proxies.push_back(Proxy{nodes[node].aabb, fixture, body, manyProxies});
         }
     }
 }
@@ -193,6 +189,12 @@ bool PlacedShape::sideSeparates(const PlacedShape& other, float margin) const {
 
 namespace {
 
+// Whether a shape is one the plain tests know: a circle, or a polygon with area.
+bool isPlain(const b2Shape& shape) {
+    return shape.GetType() == b2Shape::e_circle ||
+           (shape.GetType() == b2Shape::e_polygon && static_cast<const b2PolygonShape&>(shape).m_count >= 3);
+}
+
 // The distance from a point to a placed polygon without its skin (its corners' hull), and whether the
 // point lies beyond one of its sides. From outside, the nearest point of a convex polygon lies on one
 // of its sides: the least distance to a side's segment. From inside, that least distance is no less
@@ -225,10 +227,7 @@ float hullDistance(const PlacedShape& polygon, const b2Vec2& point, bool& outsid
 // the distance test's.
 int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture, const b2Transform& xf) {
     const b2Shape& shape = *fixture.GetShape();
-    const bool placeable =
-        shape.GetType() == b2Shape::e_circle ||
-        (shape.GetType() == b2Shape::e_polygon && static_cast<const b2PolygonShape&>(shape).m_count >= 3);
-    if (!placeable) {
+    if (!isPlain(shape)) {
         return -1;
     }
     if (!mine.polygon) {
@@ -338,7 +337,7 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, 
         if (!inBox.test(proxy.box)) {
             continue;
         }
-        if (circle && proxy.plain && !proxy.manyProxies) {
+        if (circle && !proxy.manyProxies && isPlain(*proxy.fixture->GetShape())) {
             const b2AABB& box = proxy.box;
             const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
             const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});

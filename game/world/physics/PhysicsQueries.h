@@ -68,8 +68,6 @@ public:
         // Whether the body has more than one proxy in the tree (more fixtures, or a shape of more
         // children), so that a query may meet it twice.
         bool manyProxies;
-        // Whether the fixture is a circle or a polygon with area, which the plain overlap tests know.
-        bool plain;
     };
     // Reads the leaves again unless the list was read in the same stretch (not 0) with the same
     // changes and filter.
