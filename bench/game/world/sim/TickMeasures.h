@@ -15,6 +15,7 @@
 // share of the time the thread was not running ("off_cpu") tells a run that a loaded machine kept
 // waiting, whose spans then hold those waits.
 #include "bench/support/CpuTime.h"
+#include "bench/support/TickShares.h"
 #include "platform/Clock.h"
 #include "tools/common/AllocationCounter.h"
 
@@ -116,11 +117,8 @@ inline double clockReadNanoseconds(int reads = 2000) {
 // the step's time per tick; given the timed contact listener too, the contact callbacks' time is taken out of
 // the step and left in the tick ("contacts_us", and "calls/tick" of them).
 //
-// The readings of the clock are taken out of all: a tick's span holds the two readings of the
-// step clock whole and half of each of its own two, a step's span half of each of its two and, with
-// the timed listener, its two readings per callback whole, of which a callback's span holds half
-// of each. What a reading costs drifts with the machine's load, so it is measured again every 256
-// ticks, between ticks, and the average taken.
+// The readings of the clock are taken out of all (see TickShares.h). What a reading costs drifts with
+// the machine's load, so it is measured again every 256 ticks, between ticks, and the average taken.
 template <typename Tick>
 void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr,
               const TimedContactListener* contacts = nullptr) {
@@ -167,17 +165,25 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     state.counters["new/tick"] = newCalls / count;
     state.counters["malloc/tick"] = mallocCalls / count;
     state.counters["allocs/tick"] = std::max(newCalls, mallocCalls) / count;
-    double ticked = static_cast<double>(ticking) - readCost * count;
+    TickSpans spans;
+    spans.ticking = static_cast<double>(ticking);
+    spans.ticks = count;
     if (stepClock) {
-        ticked -= 2.0 * readCost * count;
-        double stepped = static_cast<double>(stepClock->stepped() - steppedBefore) - readCost * count;
+        spans.stepTimed = true;
+        spans.stepped = static_cast<double>(stepClock->stepped() - steppedBefore);
+    }
+    if (stepClock && contacts) {
+        spans.callbacksTimed = true;
+        spans.callbacksSpent = static_cast<double>(contacts->spent() - spentBefore);
+        spans.calls = static_cast<double>(contacts->calls() - callsBefore);
+    }
+    const TickShares shares = tickShares(spans, readCost);
+    const double ticked = shares.tick;
+    if (stepClock) {
+        const double stepped = shares.step;
         if (contacts) {
-            const auto calls = static_cast<double>(contacts->calls() - callsBefore);
-            const double callbacks = static_cast<double>(contacts->spent() - spentBefore) - readCost * calls;
-            stepped -= callbacks + readCost * calls;
-            ticked -= 2.0 * readCost * calls;
-            state.counters["contacts_us"] = callbacks / 1.0e3 / count;
-            state.counters["calls/tick"] = calls / count;
+            state.counters["contacts_us"] = shares.callbacks / 1.0e3 / count;
+            state.counters["calls/tick"] = spans.calls / count;
         }
         state.counters["step_us"] = stepped / 1.0e3 / count;
         state.counters["tick/step"] = stepped > 0.0 ? ticked / stepped : 0.0;
