@@ -195,6 +195,21 @@ bool isPlain(const b2Shape& shape) {
            (shape.GetType() == b2Shape::e_polygon && static_cast<const b2PolygonShape&>(shape).m_count >= 3);
 }
 
+// Where a box stands to a circle of centre `c` and radius `reach`: 0 when it lies well clear of the
+// circle, 1 when it lies well inside it (its furthest corner does), -1 in between.
+int circleAgainstBox(const b2Vec2& c, float reach, float margin, const b2AABB& box) {
+    const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
+    const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
+    const float clear = reach + margin;
+    if (dx * dx + dy * dy > clear * clear) {
+        return 0;
+    }
+    const float fx = std::max(c.x - box.lowerBound.x, box.upperBound.x - c.x);
+    const float fy = std::max(c.y - box.lowerBound.y, box.upperBound.y - c.y);
+    const float inside = reach - margin;
+    return inside > 0.0f && fx * fx + fy * fy < inside * inside ? 1 : -1;
+}
+
 // The distance from a point to a placed polygon without its skin (its corners' hull), and whether the
 // point lies beyond one of its sides. From outside, the nearest point of a convex polygon lies on one
 // of its sides: the least distance to a side's segment. From inside, that least distance is no less
@@ -234,21 +249,10 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
         // A circle clear of the fixture's box: the box holds every point of the fixture, so none of
         // them lies inside the circle and the circle's centre lies outside the fixture. Told before
         // the fixture's points are placed, which most of the bodies a circle's box takes in never
-        // need.
-        const b2AABB& box = fixture.GetAABB(0);
-        const b2Vec2 c = mine.points[0];
-        const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
-        const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
-        const float clear = mine.reach + margin;
-        if (dx * dx + dy * dy > clear * clear) {
-            return 0;
-        }
-        // A box well inside the circle (its furthest corner is), and so the whole fixture.
-        const float fx = std::max(c.x - box.lowerBound.x, box.upperBound.x - c.x);
-        const float fy = std::max(c.y - box.lowerBound.y, box.upperBound.y - c.y);
-        const float inside = mine.reach - margin;
-        if (inside > 0.0f && fx * fx + fy * fy < inside * inside) {
-            return 1;
+        // need. A box well inside the circle holds the whole fixture inside it too.
+        const int byBox = circleAgainstBox(mine.points[0], mine.reach, margin, fixture.GetAABB(0));
+        if (byBox >= 0) {
+            return byBox;
         }
     }
     if (shape.GetType() == b2Shape::e_polygon) {
@@ -328,25 +332,17 @@ const std::vector<b2Body*>& ShapeOverlapQuery::run(const TakenProxies& proxies, 
     // (or leave it) on that alone. Each figure of the fixture's box lies on the same side of the
     // tree box's (float subtraction and rounding keep the order), so the answers agree to the bit.
     const bool circle = m_placed && !m_queryShape.polygon;
-    const b2Vec2 c = m_queryShape.points[0];
-    const float inside = m_queryShape.reach - m_margin;
-    const float clear = m_queryShape.reach + m_margin;
-    const float insideSquared = circle && inside > 0.0f ? inside * inside : 0.0f;
-    const float clearSquared = clear * clear;
     for (const TakenProxies::Proxy& proxy : proxies.proxies()) {
         if (!inBox.test(proxy.box)) {
             continue;
         }
         if (circle && !proxy.manyProxies && isPlain(*proxy.fixture->GetShape())) {
-            const b2AABB& box = proxy.box;
-            const float dx = std::max({box.lowerBound.x - c.x, c.x - box.upperBound.x, 0.0f});
-            const float dy = std::max({box.lowerBound.y - c.y, c.y - box.upperBound.y, 0.0f});
-            if (dx * dx + dy * dy > clearSquared) {
+            const int byBox =
+                circleAgainstBox(m_queryShape.points[0], m_queryShape.reach, m_margin, proxy.box);
+            if (byBox == 0) {
                 continue;
             }
-            const float fx = std::max(c.x - box.lowerBound.x, box.upperBound.x - c.x);
-            const float fy = std::max(c.y - box.lowerBound.y, box.upperBound.y - c.y);
-            if (fx * fx + fy * fy < insideSquared) {
+            if (byBox == 1) {
                 bodies.push_back(proxy.body);
                 continue;
             }
