@@ -521,28 +521,38 @@ void Item::step() {
     // Looked up at the first avatar: the shape is a few pointer hops away, and a world without
     // avatars (a menu's level, a headless run) never needs it.
     float radius = -1.0f;
-    for (Player& player : world->m_players) {
-        for (GameObject* avatar : player.avatars) {
-            if (radius < 0.0f) {
-                radius = boundingRadius();
+    auto pullTowards = [&](float x, float y, float avatarRadius) {
+        if (radius < 0.0f) {
+            radius = boundingRadius();
+        }
+        const b2Vec2 d(x - here.x, y - here.y);
+        const float reach = radius + avatarRadius + 1.5f;
+        const float d2 = d.LengthSquared();
+        if (!(reach * reach > d2)) {
+            return;
+        }
+        const float force = attractionForce(reach, d2, m_body->GetMass());
+        const float length = std::sqrt(d2);
+        const b2Vec2 unit = length < kFloatEpsilon ? d : (1.0f / length) * d;
+        pull += force * unit;
+        if (m_body->GetType() != b2_dynamicBody) {
+            m_body->SetType(b2_dynamicBody);
+            m_attracted = true;
+            if (trail) {
+                trail->runsInTimeStop = true;
             }
-            const Position p = avatar->position();
-            const b2Vec2 d(p.x - here.x, p.y - here.y);
-            const float reach = radius + avatar->boundingRadius() + 1.5f;
-            const float d2 = d.LengthSquared();
-            if (!(reach * reach > d2)) {
-                continue;
-            }
-            const float force = attractionForce(reach, d2, m_body->GetMass());
-            const float length = std::sqrt(d2);
-            const b2Vec2 unit = length < kFloatEpsilon ? d : (1.0f / length) * d;
-            pull += force * unit;
-            if (m_body->GetType() != b2_dynamicBody) {
-                m_body->SetType(b2_dynamicBody);
-                m_attracted = true;
-                if (trail) {
-                    trail->runsInTimeStop = true;
-                }
+        }
+    };
+    // The world's item step reads the avatars once for all its items.
+    if (world->m_itemPullsHold) {
+        for (const World::ItemPull& avatar : world->m_itemPulls) {
+            pullTowards(avatar.x, avatar.y, avatar.radius);
+        }
+    } else {
+        for (Player& player : world->m_players) {
+            for (GameObject* avatar : player.avatars) {
+                const Position p = avatar->position();
+                pullTowards(p.x, p.y, avatar->boundingRadius());
             }
         }
     }
@@ -604,6 +614,9 @@ void Item::applyPickup(GameObject* avatar) {
     if (!world) {
         return;
     }
+    // A pickup may change the avatars (their number, size or place): the items after this one
+    // read them anew.
+    world->m_itemPullsHold = false;
     Player* player = avatar ? playerOfAvatar(*world, avatar) : nullptr;
     const int32_t k = kind();
     if (player && world->m_itemEffects) {

@@ -678,6 +678,16 @@ public:
     ObjectList m_activeObstacles;
     ObjectList m_items;
     ObjectList m_activeItems;
+    // The avatars that pull the power-up items, read once for all the items of a tick's item step
+    // (stepWorldItems) rather than by every item: each one's place and reach. They hold only while
+    // that step runs and no pickup has changed the avatars since.
+    struct ItemPull {
+        float x;
+        float y;
+        float radius;
+    };
+    std::vector<ItemPull> m_itemPulls;
+    bool m_itemPullsHold = false;
     b2Vec2 m_gravity{0.0f, -9.81f};
     ObjectList m_edges;
     ObjectList m_backgrounds;

@@ -9,6 +9,14 @@
 
 void stepWorldItems(World& world) {
     ObjectList& active = world.m_activeItems;
+    world.m_itemPulls.clear();
+    for (const Player& player : world.m_players) {
+        for (const q::GameObject* avatar : player.avatars) {
+            const q::Position p = avatar->position();
+            world.m_itemPulls.push_back(World::ItemPull{p.x, p.y, avatar->boundingRadius()});
+        }
+    }
+    world.m_itemPullsHold = true;
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         q::GameObject* object = active[i];
@@ -31,6 +39,7 @@ void stepWorldItems(World& world) {
         }
     }
     active.resize(kept);
+    world.m_itemPullsHold = false;
 }
 
 void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {

@@ -176,6 +176,43 @@ TEST_F(ItemTest, AStaticItemHangsUntilAnAvatarComesNearAndThenStaysDynamic) {
     EXPECT_EQ(item->body()->GetType(), b2_staticBody);
 }
 
+// The world's item step reads the avatars once for all its items. An item stepped after a pickup
+// that moved an avatar, or on its own after that step, feels the avatar where it is now.
+TEST_F(ItemTest, AnItemFeelsTheAvatarsWhereTheyAreWhenItsStepComes) {
+    for (const bool byPickup : {true, false}) {
+        SCOPED_TRACE(byPickup ? "moved by an earlier item's pickup" : "moved after the item step");
+        makeWorld();
+        q::GameObject* avatar = addAvatar(0, 30.0f, 5.0f);
+        q::Item* clone = addItem(10, 30.5f, 5.0f);
+        q::Item* hanging = addItem(0, 10.0f, 5.0f);
+        hanging->setFlags(hanging->flags() & ~q::ObjectFlag::Dynamic);
+        hanging->reset();
+        ASSERT_EQ(hanging->body()->GetType(), b2_staticBody);
+        startEffects();
+        // The clone's award brings the avatar next to the hanging item.
+        static q::GameObject* moved;
+        moved = avatar;
+        q::ItemEffectServices::distributeCloneSpawns = [](World*, Player&, q::GameObject*, int32_t) {
+            moved->body()->SetTransform(b2Vec2(10.5f, 5.0f), 0.0f);
+        };
+        world->m_activeItems = {clone, hanging};
+        if (byPickup) {
+            world->m_tick = 40;
+            clone->collect(avatar);
+            world->m_tick = 43;
+        }
+        stepWorldItems(*world);
+        if (!byPickup) {
+            EXPECT_EQ(hanging->body()->GetType(), b2_staticBody) << "far from the avatar";
+            avatar->body()->SetTransform(b2Vec2(10.5f, 5.0f), 0.0f);
+            ++world->m_tick;
+            hanging->step();
+        }
+        EXPECT_EQ(hanging->body()->GetType(), b2_dynamicBody);
+        q::ItemEffectServices::distributeCloneSpawns = nullptr;
+    }
+}
+
 TEST_F(ItemTest, AWeldHoldsTwoTicksWhateverTheLoadAndAWeldedItemLeavesNoTrail) {
     makeWorld();
     auto* ledge = new tools::BoxBlock(false, 2.0f);
