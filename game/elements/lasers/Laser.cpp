@@ -18,6 +18,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace q {
@@ -325,12 +326,46 @@ void Laser::setRange(float metres) {
     editorRetrace();
 }
 
+bool Laser::keepsStraightBeam(const World& world) const {
+    const StraightBeam& kept = m_straightBeam;
+    const auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    return kept.holds && enabled && same(m_placementAngle, kept.angle) && same(range, kept.range) &&
+           same(m_placementPosition.x, kept.from.x) && same(m_placementPosition.y, kept.from.y) &&
+           std::min(maxReflections + 1, kMaxCasts) > 0 && world.m_physicsWorld && beamPoints.size() == 2 &&
+           beamPoints[0] == kept.from && beamPoints[1] == kept.to && hitMarkFlags.size() == 2 &&
+           hitMarkFlags[0] && hitMarkFlags[1] && segmentDrawnFlags.size() == 2 && segmentDrawnFlags[0] &&
+           segmentDrawnFlags[1];
+}
+
 void Laser::traceBeam(bool applyHits) {
+    World* world = this->world();
+    // A beam that went straight out into nothing, from the same place at the same angle and as
+    // far, comes out the same while no proxy has moved into the box of its ray: its points are kept
+    // rather than traced again. The world is asked about the box as a trace asks it.
+    bool somethingThere = false;
+    if (applyHits && world && keepsStraightBeam(*world)) {
+        const b2AABB box = firstRayBox(m_straightBeam.from, m_straightBeam.to);
+        const bool nothingThere = world->boxUntouched(m_firstRayQuestion, box);
+        m_firstRayQuestion = world->askAboutBox(box);
+        if (nothingThere) {
+            m_castCount = 1;
+            beamChanged = m_straightBeam.squaredLength < 0.9f * lastSquaredLengthSum ||
+                          std::fabs(b2Dot(m_straightBeam.direction, lastDirection)) < 0.9f;
+            lastDirection = m_straightBeam.direction;
+            lastSquaredLengthSum = m_straightBeam.squaredLength;
+            finishPlayedTrace(world);
+            return;
+        }
+        somethingThere = true;
+    }
+    m_straightBeam.holds = false;
+    bool straightOut = false;
     beamPoints.clear();
     hitMarkFlags.clear();
     segmentDrawnFlags.clear();
     m_castCount = 0;
-    World* world = this->world();
     const bool play = lasers::inPlay(world);
     auto append = [&](const b2Vec2& p, bool mark, bool drawn) {
         beamPoints.push_back(p);
@@ -355,7 +390,7 @@ void Laser::traceBeam(bool applyHits) {
                 // A traced tick asks the world about the box of its first ray for the next one; a
                 // ray in a box that no proxy touches has nothing to hit, and is not cast.
                 bool nothingThere = false;
-                if (counter == 0 && applyHits && world) {
+                if (counter == 0 && applyHits && world && !somethingThere) {
                     const b2AABB box = firstRayBox(p, end);
                     nothingThere = world->boxUntouched(m_firstRayQuestion, box);
                     m_firstRayQuestion = world->askAboutBox(box);
@@ -370,6 +405,7 @@ void Laser::traceBeam(bool applyHits) {
             append(p, true, true);
             squaredSum += (p - from).LengthSquared();
             if (!callback.fixture) {
+                straightOut = counter == 0 && physics && (end - from).LengthSquared() > 0.0f;
                 break;
             }
             GameObject* owner = objectOfBody(callback.fixture->GetBody());
@@ -437,11 +473,17 @@ void Laser::traceBeam(bool applyHits) {
                 squaredSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(u, lastDirection)) < 0.9f;
             lastDirection = u;
             lastSquaredLengthSum = squaredSum;
+            if (straightOut && beamPoints.size() == 2) {
+                m_straightBeam = StraightBeam{true, beamPoints[0], beamPoints[1], a, range, u, squaredSum};
+            }
         }
     }
-    if (!applyHits) {
-        return;
+    if (applyHits) {
+        finishPlayedTrace(world);
     }
+}
+
+void Laser::finishPlayedTrace(World* world) {
     if (!loopSound) {
         createLoopSound();
     }

@@ -130,7 +130,26 @@ private:
     void dropLoopSound();
     void removeHitSprites(size_t from);
 
+    // A trace's end that only a traced tick runs: the loop sound, the hit sounds' ends and the
+    // flicker.
+    void finishPlayedTrace(World* world);
+    // Whether the last trace went straight out into nothing from where the laser is now, at its
+    // angle and range, and the beam still holds its points.
+    bool keepsStraightBeam(const World& world) const;
+
     int32_t m_castCount = 0;
+    // The last trace that went straight out into nothing (its first ray hit no fixture): where it
+    // started and ended, the angle and range it was traced at, and its direction and squared length.
+    struct StraightBeam {
+        bool holds = false;
+        b2Vec2 from{0.0f, 0.0f};
+        b2Vec2 to{0.0f, 0.0f};
+        float angle = 0.0f;
+        float range = 0.0f;
+        b2Vec2 direction{0.0f, 0.0f};
+        float squaredLength = 0.0f;
+    };
+    StraightBeam m_straightBeam;
     // The number of the question the world was asked about the box of the first ray, for the next
     // traced tick (World::askAboutBox).
     int32_t m_firstRayQuestion = -1;

@@ -170,6 +170,60 @@ TEST_F(LaserTest, ANegativeReflectionCountReadFromARecordCastsNoRayAndIsWrittenB
     EXPECT_EQ(beam->beamPoints.size(), 2u);
 }
 
+// A traced tick keeps the points of a beam that went straight out into nothing while no proxy has
+// come into the box of its ray; after any change of the laser itself the beam is what a trace from
+// scratch finds.
+TEST_F(LaserTest, AKeptStraightBeamIsTracedAnewAfterTheLaserChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(q::Laser&)> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](q::Laser&) {}},
+        {"turned",
+         [](q::Laser& l) {
+             l.setPlacementAll(q::Position{0.0f, 0.0f, 0.0f}, 0.3f, 1.0f, 1.0f);
+         }},
+        {"moved",
+         [](q::Laser& l) {
+             l.setPlacementAll(q::Position{1.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+         }},
+        {"shorter", [](q::Laser& l) { l.range = 3.0f; }},
+        {"switched off", [](q::Laser& l) { l.enabled = false; }},
+        {"left without rays", [](q::Laser& l) { l.maxReflections = -1; }},
+        {"its beam cleared", [](q::Laser& l) { l.clearBeam(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        q::Laser* beam = laser(b2Vec2(0.0f, 0.0f), 0.0f, 0, 5.0f);
+        // The tick's answers to the boxes the last tick asked about, with no proxy anywhere near.
+        auto tracedTick = [&] {
+            world->openBoxAnswers();
+            beam->traceBeam(true);
+            world->closeBoxAnswers();
+        };
+        tracedTick();
+        tracedTick();
+        c.change(*beam);
+        tracedTick();
+        const std::vector<b2Vec2> points = beam->beamPoints;
+        const std::vector<int> marks = asInts(beam->hitMarkFlags);
+        const std::vector<int> drawn = asInts(beam->segmentDrawnFlags);
+        const int32_t casts = beam->lastCastCount();
+        beam->traceBeam(false);
+        ASSERT_EQ(points.size(), beam->beamPoints.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].x, beam->beamPoints[i].x) << i;
+            EXPECT_EQ(points[i].y, beam->beamPoints[i].y) << i;
+        }
+        EXPECT_EQ(marks, asInts(beam->hitMarkFlags));
+        EXPECT_EQ(drawn, asInts(beam->segmentDrawnFlags));
+        EXPECT_EQ(casts, beam->lastCastCount());
+    }
+}
+
 TEST_F(LaserTest, InPlayTheBeamStopsAtAnAvatarAndKillsItOnTheFourthTracedTick) {
     Block* avatar = block(q::ObjectType::Avatar, b2_dynamicBody, b2Vec2(0.0f, 4.0f), 0.5f, 0.0f);
     mirrorAt(0.0f, 8.0f);
