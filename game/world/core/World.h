@@ -636,7 +636,9 @@ public:
     // machinery does first thing when the world clears its objects (all: the level goes); and an
     // avatar's eye mood (0 normal, 4 angry) and fly effort (0 to 1), without which the start
     // screens' ready gesture shows nothing.
-    static void setObstacleStep(std::function<void(q::GameObject*)> step) { obstacleStep = std::move(step); }
+    // A plain function: it runs for every running obstacle on every tick.
+    using ObstacleStep = void (*)(q::GameObject*);
+    static void setObstacleStep(ObstacleStep step) { obstacleStep = step; }
     static void setMachineryClearing(std::function<void(World&, bool all)> clearing) {
         machineryClearing = std::move(clearing);
     }
@@ -957,7 +959,7 @@ private:
     // it to 100, so that the hint is not offered again.
     static inline int32_t restartHintCount = 0;
     // The installed hooks (setObstacleStep, setMachineryClearing, setAvatarMoodSetter).
-    static inline std::function<void(q::GameObject*)> obstacleStep;
+    static inline ObstacleStep obstacleStep = nullptr;
     static inline std::function<void(World&, bool all)> machineryClearing;
     static inline AvatarMoodSetter setAvatarMood;
     // Owned. The deleter is given with the recorder by inputRecorder(), so that the world's

@@ -795,13 +795,20 @@ void World::tick() {
                 });
         }
     }
-    // In place, keeping the order of the list.
+    // In place, keeping the order of the list. On most ticks every object is still inside: the
+    // list is only read up to its first object outside, and written from there on.
     // The set is copied: its mark and kind stay in registers, where the stores into the list
     // would otherwise make every test load them again.
     auto deactivateOutside = [&](ObjectList& active, const KeepSet& keepSet, bool layerObjects) {
         const KeepSet keep = keepSet;
-        size_t count = 0;
-        for (GameObject* object : active) {
+        const auto outside = std::find_if_not(
+            active.begin(), active.end(), [&](const GameObject* object) { return keep.contains(object); });
+        if (outside == active.end()) {
+            return;
+        }
+        auto count = static_cast<size_t>(outside - active.begin());
+        for (size_t i = count; i < active.size(); ++i) {
+            GameObject* object = active[i];
             if (keep.contains(object)) {
                 active[count++] = object;
             } else if (layerObjects) {
@@ -856,13 +863,14 @@ void World::tick() {
     // tick; the reset puts it back to sleep with the others.
     size_t running = 0;
     const size_t stepped = m_activeObstacles.size();
+    const ObstacleStep step = obstacleStep;
     for (size_t i = 0; i < stepped && i < m_activeObstacles.size(); ++i) {
         GameObject* object = m_activeObstacles[i];
-        if (obstacleStep) {
+        if (step) {
             if (!object->frozen() && !m_timeStopped) {
                 const bool wasOn = object->body() && object->body()->IsEnabled();
-                obstacleStep(object);
-                if (wasOn && !object->isActive()) {
+                step(object);
+                if (wasOn && !(object->body() && object->body()->IsEnabled())) {
                     if (object->activeProxy() >= 0) {
                         m_activeTree->DestroyProxy(object->activeProxy());
                         object->setActiveProxy(-1);
