@@ -584,8 +584,7 @@ void Item::step() {
 
     if (trail) {
         const b2Vec2 p = m_body->GetPosition();
-        trail->setPosition(Position{p.x, p.y, 0.0f});
-        trail->setAngle(m_body->GetAngle());
+        trail->placeAt(Position{p.x, p.y, 0.0f}, m_body->GetAngle());
     }
     const float strength = pull.Length();
     if (strength != 0.0f) {

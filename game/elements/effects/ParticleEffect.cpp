@@ -349,6 +349,14 @@ void ParticleEffect::setAngle(float angle) {
     placeSystem(m_current, m_currentAngle);
 }
 
+void ParticleEffect::placeAt(const Position& position, float angle) {
+    GameObject::setPosition(position);
+    GameObject::setAngle(angle);
+    m_current = position;
+    m_currentAngle = angle;
+    placeSystem(m_current, m_currentAngle);
+}
+
 void ParticleEffect::setScale(float scale) {
     m_currentScale = Scale{scale, scale};
     createParticleSystem();

@@ -48,6 +48,8 @@ public:
     void createBody(const Position& position, float angle) override;
     void setPosition(const Position& position) override;
     void setAngle(float angle) override;
+    // setPosition and then setAngle, with the particle system placed once.
+    void placeAt(const Position& position, float angle);
     void setScale(float scale) override;
     void setPlacementAll(const Position& position, float angle, float scaleX, float scaleY) override;
     void storePlacementFromBody() override;
