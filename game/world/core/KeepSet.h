@@ -30,7 +30,7 @@ public:
 
     // Starts the set anew, empty.
     void clear() { m_mark = ++s_lastMark; }
-    void add(q::GameObject* object) { object->setKeepMark(m_kind, m_mark); }
+    void add(q::GameObject* object) const { object->setKeepMark(m_kind, m_mark); }
     bool contains(const q::GameObject* object) const {
         return m_mark != 0 && object && object->keepMark(m_kind) == m_mark;
     }

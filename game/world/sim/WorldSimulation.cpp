@@ -721,9 +721,9 @@ void World::tick() {
         // (a node begins with its box); free nodes have height -1 and leaves 0, and the proxy
         // count tells when the last leaf has been read, before the array's end.
         // Each hit is then two pointer hops from its object (proxy, then fixture, which keeps its
-        // body's object after the first read); taking one hop for every hit before the next lets
-        // the loads of a hop overlap instead of waiting on each other. A body's fixtures tend to
-        // come one after the other: its object is marked once for them.
+        // body's object after the first read). The hits do not depend on each other, so the hops of
+        // several overlap in one loop; an object with many fixtures is marked once for each, which
+        // costs less than telling the repeats apart.
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
         const b2AABB window =
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
@@ -766,20 +766,13 @@ void World::tick() {
             return found;
         };
         m_windowHits.resize(answering ? readLeaves(std::true_type{}) : readLeaves(std::false_type{}));
-        for (const void*& hit : m_windowHits) {
-            hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
-        }
-        for (const void*& hit : m_windowHits) {
-            hit = q::objectOfFixture(static_cast<b2Fixture*>(const_cast<void*>(hit)));
-        }
-        const void* last = nullptr;
-        for (const void* hit : m_windowHits) {
-            if (hit == last) {
-                continue;
-            }
-            last = hit;
-            if (hit) {
-                m_physicsKeep.add(static_cast<GameObject*>(const_cast<void*>(hit)));
+        {
+            const KeepSet keep = m_physicsKeep;
+            for (const void* hit : m_windowHits) {
+                if (GameObject* object =
+                        q::objectOfFixture(static_cast<const b2FixtureProxy*>(hit)->fixture)) {
+                    keep.add(object);
+                }
             }
         }
         // The layer windows read their trees' leaves in node order as well.
