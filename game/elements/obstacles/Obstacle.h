@@ -137,7 +137,7 @@ inline constexpr int32_t kTurretRechargeProperty = 212;
 // The data-defined physics object of a level (type 2): a body from the shape cache named by its
 // definition in "obstacles.xml", and the behaviours the definition gives it: explosive, emitter,
 // sticky, a turning motor, deadly to destroyable obstacles, a looping sound and a pulse.
-class Obstacle : public GameObject, public SignalSystem::SignalDispatcher, public ComponentOwner {
+class Obstacle final : public GameObject, public SignalSystem::SignalDispatcher, public ComponentOwner {
 public:
     // Output 0 sends when the obstacle explodes.
     static constexpr int32_t kRecordVersion = 34;
