@@ -216,7 +216,7 @@ void SignalNetwork::removeObject(GameObject* object) {
         hit->removeSideTarget(1, object);
     }
     for (Trigger* trigger : triggers) {
-        if (auto* area = dynamic_cast<TriggerArea*>(trigger)) {
+        if (auto* area = objectAs<TriggerArea>(trigger)) {
             area->removeTarget(object);
         }
     }
@@ -224,7 +224,7 @@ void SignalNetwork::removeObject(GameObject* object) {
         event->forgetObject(object);
     }
     for (LogicObject* valueSource : valueSources) {
-        if (auto* source = dynamic_cast<ValueSource*>(valueSource)) {
+        if (auto* source = objectAs<ValueSource>(valueSource)) {
             source->forgetObject(object);
         }
     }

@@ -92,7 +92,10 @@ void releaseItemsCollectedBy(World& world, const q::GameObject* avatar) {
 
 void forgetItemReferencesTo(World& world, const q::GameObject* removed) {
     for (q::GameObject* object : world.m_items) {
-        if (auto* item = dynamic_cast<q::Item*>(object); item && item != removed) {
+        if (object == removed) {
+            continue;
+        }
+        if (auto* item = q::objectAs<q::Item>(object)) {
             item->forgetObject(removed);
         }
     }
