@@ -248,6 +248,20 @@ float hullDistance(const PlacedShape& polygon, const b2Vec2& point, float& beyon
     return beyond;
 }
 
+// Whether a placed circle and a placed polygon overlap, as plainOverlap tells it. They touch when the
+// circle's centre lies nearer the polygon's hull than the two reaches together: a disc that rests on
+// a fan's stream or a plank that crosses a magnet's circle, which no corner settles, is told by that
+// distance rather than Box2D's.
+int circleAgainstPolygon(const PlacedShape& circle, const PlacedShape& polygon, float margin) {
+    float beyond = 0.0f;
+    const float distance = hullDistance(polygon, circle.points[0], beyond);
+    const float reach = polygon.reach + circle.reach;
+    if (beyond < -margin || distance < reach - margin) {
+        return 1;
+    }
+    return beyond > 0.0f && distance > reach + margin ? 0 : -1;
+}
+
 // Whether a query shape placed as `mine` overlaps a fixture of one child (a circle or a polygon) of a
 // body at its transform, where that is plain without Box2D's distance test: 1 when a point of one
 // lies well inside the other (or a circle's centre well within its reach of a polygon), 0 when they
@@ -285,27 +299,28 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
     }
     PlacedShape other;
     other.place(shape, xf);
-    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
+    if (!other.polygon) {
+        // A circle's fixture is told by its centre alone, which the look at its points would read.
+        if (!mine.polygon) {
+            const b2Vec2 d = other.points[0] - mine.points[0];
+            const float inside = mine.reach + other.reach - margin;
+            if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
+                return 1;
+            }
+            const float apart = mine.reach + other.reach + margin;
+            return b2Dot(d, d) > apart * apart ? 0 : -1;
+        }
+        return circleAgainstPolygon(other, mine, margin);
+    }
+    if (mine.holdsAPointOf(other, margin)) {
         return 1;
     }
-    if (!mine.polygon && !other.polygon) {
-        const b2Vec2 d = other.points[0] - mine.points[0];
-        const float apart = mine.reach + other.reach + margin;
-        return b2Dot(d, d) > apart * apart ? 0 : -1;
+    if (!mine.polygon) {
+        // The polygon holds the circle's centre as far as the distance reads it.
+        return circleAgainstPolygon(mine, other, margin);
     }
-    if (!mine.polygon || !other.polygon) {
-        // A circle and a polygon touch when the circle's centre lies nearer the polygon's hull than
-        // the two reaches together: a disc that rests on a fan's stream or a plank that crosses a
-        // magnet's circle, which no corner settles, is told by that distance rather than Box2D's.
-        const PlacedShape& polygon = mine.polygon ? mine : other;
-        const PlacedShape& circle = mine.polygon ? other : mine;
-        float beyond = 0.0f;
-        const float distance = hullDistance(polygon, circle.points[0], beyond);
-        const float reach = polygon.reach + circle.reach;
-        if (beyond < -margin || distance < reach - margin) {
-            return 1;
-        }
-        return beyond > 0.0f && distance > reach + margin ? 0 : -1;
+    if (other.holdsAPointOf(mine, margin)) {
+        return 1;
     }
     return mine.sideSeparates(other, margin) || other.sideSeparates(mine, margin) ? 0 : -1;
 }
