@@ -670,9 +670,10 @@ TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     q::ComponentServices::addShake(nullptr, 2.0f);
 }
 
-// Records what each object is told, in order.
+// Records what each object is told, in order; its type can be set.
 class ContactProbe : public BoxObject {
 public:
+    int32_t typeId() const override { return type; }
     void handleContact(q::GameObject* other, void* record) override {
         auto* r = static_cast<ContactRecord*>(record);
         calls.push_back({other, r->points.size(), r->totalImpulsePerSecond(), r->fixturesA.size()});
@@ -684,6 +685,7 @@ public:
         size_t fixturesA;
     };
     std::vector<Call> calls;
+    int32_t type = q::ObjectType::Obstacle;
 };
 
 class ContactListenerTest : public ::testing::Test {
@@ -717,6 +719,7 @@ protected:
 TEST_F(ContactListenerTest, OnePairPerStepReachesBothObjectsAfterTheStep) {
     ContactProbe a;
     ContactProbe b;
+    a.type = q::ObjectType::Avatar;
     b2Body* bodyA = body(&a, 0.0f, 2);
     body(&b, 0.9f);
     bodyA->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
@@ -771,6 +774,43 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
         EXPECT_NEAR(record->totalImpulsePerSecond(), total, 1e-3f);
         const float peak = c.samples ? std::max(c.first, c.second) / (1.0f / 60.0f) : 0.0f;
         EXPECT_NEAR(record->peakImpulsePerSecond(), peak, 1e-3f);
+        listener.dispatch();
+    }
+}
+
+// Only the avatar reads a pair's depth: a pair with an avatar on either side keeps it over every
+// report, with a sample or without; the other pairs leave it at 0.
+TEST_F(ContactListenerTest, APairWithAnAvatarKeepsItsDepthOverEveryReport) {
+    ContactProbe a;
+    ContactProbe b;
+    body(&a, 0.0f);
+    body(&b, 0.8f);
+    physics.Step(1.0f / 60.0f, 8, 1);
+    listener.dispatch();
+    b2Contact* contact = physics.GetContactList();
+    ASSERT_NE(contact, nullptr);
+    ASSERT_GT(contact->GetManifold()->pointCount, 0);
+    const float depth = contactPenetration(contact);
+    ASSERT_GT(depth, 0.0f);
+    auto* first = static_cast<ContactProbe*>(q::objectOfBody(contact->GetFixtureA()->GetBody()));
+    auto* second = static_cast<ContactProbe*>(q::objectOfBody(contact->GetFixtureB()->GetBody()));
+    const struct {
+        int32_t first;
+        int32_t second;
+        float depth;
+    } cases[] = {
+        {q::ObjectType::Avatar, q::ObjectType::Obstacle, depth},
+        {q::ObjectType::Obstacle, q::ObjectType::Avatar, depth},
+        {q::ObjectType::Obstacle, q::ObjectType::Obstacle, 0.0f},
+    };
+    for (const auto& c : cases) {
+        first->type = c.first;
+        second->type = c.second;
+        listener.recordContact(contact, nullptr); // a begin report: no sample
+        const std::vector<const ContactRecord*> records = listener.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records.front()->points.empty());
+        EXPECT_EQ(records.front()->deepestPenetration, c.depth) << c.first << " against " << c.second;
         listener.dispatch();
     }
 }
