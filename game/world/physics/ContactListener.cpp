@@ -74,6 +74,64 @@ bool ContactRecord::hasUpwardNormal() const {
                        [](const ContactPoint* point) { return point->worldManifold.normal.y > 0.0f; });
 }
 
+void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
+    const b2Manifold* manifold = contact->GetManifold();
+    const int32 pointCount = manifold->pointCount;
+    if (pointCount == 0) {
+        return;
+    }
+    const b2Fixture* fixtureA = contact->GetFixtureA();
+    const b2Fixture* fixtureB = contact->GetFixtureB();
+    const b2Transform& xfA = fixtureA->GetBody()->GetTransform();
+    const b2Transform& xfB = fixtureB->GetBody()->GetTransform();
+    const float radiusA = fixtureA->GetShape()->m_radius;
+    const float radiusB = fixtureB->GetShape()->m_radius;
+    switch (manifold->type) {
+    case b2Manifold::e_circles: {
+        b2Vec2 normal(1.0f, 0.0f);
+        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
+        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
+        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
+            normal = pointB - pointA;
+            normal.Normalize();
+        }
+        const b2Vec2 cA = pointA + radiusA * normal;
+        const b2Vec2 cB = pointB - radiusB * normal;
+        out->normal = normal;
+        out->points[0] = 0.5f * (cA + cB);
+        out->separations[0] = b2Dot(cB - cA, normal);
+        break;
+    }
+    case b2Manifold::e_faceA: {
+        const b2Vec2 normal = b2Mul(xfA.q, manifold->localNormal);
+        const b2Vec2 planePoint = b2Mul(xfA, manifold->localPoint);
+        for (int32 i = 0; i < pointCount; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
+            const b2Vec2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
+            const b2Vec2 cB = clipPoint - radiusB * normal;
+            out->points[i] = 0.5f * (cA + cB);
+            out->separations[i] = b2Dot(cB - cA, normal);
+        }
+        out->normal = normal;
+        break;
+    }
+    case b2Manifold::e_faceB: {
+        const b2Vec2 normal = b2Mul(xfB.q, manifold->localNormal);
+        const b2Vec2 planePoint = b2Mul(xfB, manifold->localPoint);
+        for (int32 i = 0; i < pointCount; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
+            const b2Vec2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
+            const b2Vec2 cA = clipPoint - radiusA * normal;
+            out->points[i] = 0.5f * (cA + cB);
+            out->separations[i] = b2Dot(cA - cB, normal);
+        }
+        // From A to B.
+        out->normal = -normal;
+        break;
+    }
+    }
+}
+
 float contactPenetration(b2Contact* contact) {
     const b2Manifold* manifold = contact->GetManifold();
     if (manifold->pointCount <= 0) {
@@ -305,7 +363,7 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         point.fixtureB = fixtureB;
         worldManifold = &point.worldManifold;
     }
-    contact->GetWorldManifold(worldManifold);
+    contactWorldManifold(contact, worldManifold);
     if (keepsDepth) {
         float smallest = worldManifold->separations[0];
         for (int32 i = 1; i < pointCount; ++i) {

@@ -176,6 +176,11 @@ private:
     World* m_world = nullptr;
 };
 
+// The contact's world manifold, worked out here rather than by a call into the physics library:
+// the very steps and float operations of b2Contact::GetWorldManifold (so the very same numbers),
+// which the contact callbacks ask for at every sample.
+void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out);
+
 // The penetration depth of a contact: minus the smallest separation of its world manifold's points;
 // 0 without points.
 float contactPenetration(b2Contact* contact);
