@@ -178,12 +178,15 @@ void ContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold
     }
 }
 
-int32_t ContactListener::addPoint(int32_t record) {
-    const auto index = static_cast<int32_t>(m_points.size());
-    m_points.emplace_back();
-    m_points.back().record = record;
+ContactPoint& ContactListener::addPoint(int32_t record) {
+    if (m_pointCount == m_points.size()) {
+        m_points.emplace_back();
+    }
+    ContactPoint& point = m_points[m_pointCount++];
+    point.cachedPeak = -1.0f;
+    point.record = record;
     ++m_records[static_cast<size_t>(record)].pointCount;
-    return index;
+    return point;
 }
 
 void ContactListener::addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture) {
@@ -267,16 +270,26 @@ int32_t ContactListener::addRecord(int32_t group, int32_t tag, b2Fixture* fixtur
         group = static_cast<int32_t>(m_groups.size());
         addGroup(tag);
     }
-    const auto index = static_cast<int32_t>(m_records.size());
-    ContactRecord& record = m_records.emplace_back();
+    // A record left from an earlier step is set anew whole, but for the lists, which layOut sets.
+    const auto index = static_cast<int32_t>(m_recordCount);
+    if (m_recordCount == m_records.size()) {
+        m_records.emplace_back();
+    }
+    ContactRecord& record = m_records[m_recordCount++];
     record.bodyA = fixtureA->GetBody();
     record.bodyB = fixtureB->GetBody();
+    record.cachedPeak = -1.0f;
+    record.cachedTotal = -1.0f;
     record.deepestPenetration = 0.0f;
-    record.keepsDepth = keepsDepth;
-    record.firstFixtures[0] = fixtureA;
-    record.firstFixtures[1] = fixtureB;
+    record.pointCount = 0;
     record.fixtureCount[0] = 1;
     record.fixtureCount[1] = 1;
+    record.firstFixtures[0] = fixtureA;
+    record.firstFixtures[1] = fixtureB;
+    record.moreFixtures[0] = -1;
+    record.moreFixtures[1] = -1;
+    record.nextInGroup = -1;
+    record.keepsDepth = keepsDepth;
     Group& entry = m_groups[static_cast<size_t>(group)];
     if (entry.last >= 0) {
         m_records[static_cast<size_t>(entry.last)].nextInGroup = index;
@@ -355,10 +368,11 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     b2WorldManifold scratch;
     b2WorldManifold* worldManifold = &scratch;
     if (sample) {
-        ContactPoint& point = m_points[static_cast<size_t>(addPoint(found))];
+        ContactPoint& point = addPoint(found);
         point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
-        std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount,
-                  point.normalImpulses);
+        for (int32_t i = 0; i < b2_maxManifoldPoints; ++i) {
+            point.normalImpulses[i] = i < point.impulseCount ? impulse->normalImpulses[i] : 0.0f;
+        }
         point.fixtureA = fixtureA;
         point.fixtureB = fixtureB;
         worldManifold = &point.worldManifold;
@@ -406,11 +420,16 @@ void ContactListener::layOut() {
     // with one fixture shows the record's own first fixture and takes no stretch.
     // Sized first, so that the spans taken below stay valid: a side with more than one fixture
     // has at least one further, so they take at most twice as many places as there are further.
-    m_pointOrder.resize(m_points.size());
-    m_fixtureOrder.resize(2 * m_fixtureLinks.size());
+    // The arrays only grow: the places past this step's lists are left as they are.
+    if (m_pointOrder.size() < m_pointCount) {
+        m_pointOrder.resize(m_pointCount);
+    }
+    if (m_fixtureOrder.size() < 2 * m_fixtureLinks.size()) {
+        m_fixtureOrder.resize(2 * m_fixtureLinks.size());
+    }
     size_t points = 0;
     size_t fixtures = 0;
-    for (ContactRecord& record : m_records) {
+    for (ContactRecord& record : std::span(m_records.data(), m_recordCount)) {
         const auto pointCount = static_cast<size_t>(record.pointCount);
         record.points = std::span<ContactPoint* const>(m_pointOrder.data() + points, pointCount);
         record.nextPointPlace = points;
@@ -427,7 +446,7 @@ void ContactListener::layOut() {
             (side == 0 ? record.fixturesA : record.fixturesB) = list;
         }
     }
-    for (ContactPoint& point : m_points) {
+    for (ContactPoint& point : std::span(m_points.data(), m_pointCount)) {
         m_pointOrder[m_records[static_cast<size_t>(point.record)].nextPointPlace++] = &point;
     }
     for (const FixtureLink& link : m_fixtureLinks) {
@@ -442,7 +461,7 @@ void ContactListener::dispatch() {
     // over the heap. Their first lines are asked for up front, all at once, so that the loads
     // overlap instead of each handler waiting on its own. No body has gone yet: only the handlers
     // below may destroy any.
-    for (const ContactRecord& record : m_records) {
+    for (const ContactRecord& record : std::span(m_records.data(), m_recordCount)) {
         __builtin_prefetch(q::objectOfBody(record.bodyA));
         __builtin_prefetch(q::objectOfBody(record.bodyB));
     }
@@ -479,13 +498,11 @@ void ContactListener::dispatch() {
     }
     m_pairEntries = 0;
     // clear() keeps the room for the next step.
-    m_records.clear();
-    m_points.clear();
+    m_recordCount = 0;
+    m_pointCount = 0;
     m_fixtureLinks.clear();
     m_groups.clear();
     m_tagGroups.clear();
-    m_pointOrder.clear();
-    m_fixtureOrder.clear();
     m_laidOut = true;
 }
 

@@ -122,7 +122,7 @@ private:
     // The group of a tag this step: through the table for the tags it covers, else by the sorted list.
     int32_t groupOfTag(int32_t tag) const;
     void addGroup(int32_t tag);
-    int32_t addPoint(int32_t record);
+    ContactPoint& addPoint(int32_t record);
     // Adds a fixture other than the side's first to its list, unless it is there already.
     void addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture);
     // A new record of the pair, last of its group (made when the tag has none).
@@ -140,8 +140,12 @@ private:
     // Points every record's lists at their entries, laid out one after the other.
     void layOut();
 
+    // This step's records and samples are the first m_recordCount and m_pointCount; the stores
+    // only grow, and an entry past them is taken again as it is and set anew.
     std::vector<ContactRecord> m_records;
     std::vector<ContactPoint> m_points;
+    size_t m_recordCount = 0;
+    size_t m_pointCount = 0;
     std::vector<FixtureLink> m_fixtureLinks;
     // Groups of records with the same object A, in order of first report.
     std::vector<Group> m_groups;

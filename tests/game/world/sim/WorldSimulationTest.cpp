@@ -757,8 +757,10 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
     } cases[] = {
         {0.005f, 0.02f, 1}, // the second point counts on a two-point manifold
         {0.005f, 0.005f, 0},
-        {0.02f, 0.0f, 1},
+        {0.03f, 0.0f, 1},
     };
+    // Each case is a step of its own: what an earlier step worked out and kept of its record and
+    // samples (whose room the next step takes again) counts for nothing.
     for (const Case& c : cases) {
         b2ContactImpulse impulse{};
         impulse.count = 2;
@@ -774,6 +776,9 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
         EXPECT_NEAR(record->totalImpulsePerSecond(), total, 1e-3f);
         const float peak = c.samples ? std::max(c.first, c.second) / (1.0f / 60.0f) : 0.0f;
         EXPECT_NEAR(record->peakImpulsePerSecond(), peak, 1e-3f);
+        for (ContactPoint* point : record->points) {
+            EXPECT_NEAR(point->peakImpulsePerSecond(), peak, 1e-3f);
+        }
         listener.dispatch();
     }
 }
@@ -866,34 +871,38 @@ TEST_F(ContactListenerTest, InterleavedReportsKeepEachPairsSamplesAndFixturesInA
         return contact->GetFixtureA()->GetBody() == bodyA ? contact->GetFixtureA() : contact->GetFixtureB();
     };
 
-    const struct {
-        b2Contact* contact;
-        float impulse;
-    } reports[] = {{ab[0], 1.0f}, {cd[0], 2.0f}, {ab[1], 3.0f}, {cd[0], 4.0f}, {ab[0], 5.0f}};
-    for (size_t i = 0; i < 3; ++i) {
-        report(reports[i].contact, reports[i].impulse);
-    }
-    EXPECT_EQ(listener.records().size(), 2u);
-    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f}));
-    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f}));
-    for (size_t i = 3; i < 5; ++i) {
-        report(reports[i].contact, reports[i].impulse);
-    }
-    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f, 5.0f}));
-    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f, 4.0f}));
+    // Two steps of the same reports: the second takes the room of the first one's records, samples
+    // and fixtures again.
+    for (int step = 0; step < 2; ++step) {
+        const struct {
+            b2Contact* contact;
+            float impulse;
+        } reports[] = {{ab[0], 1.0f}, {cd[0], 2.0f}, {ab[1], 3.0f}, {cd[0], 4.0f}, {ab[0], 5.0f}};
+        for (size_t i = 0; i < 3; ++i) {
+            report(reports[i].contact, reports[i].impulse);
+        }
+        EXPECT_EQ(listener.records().size(), 2u);
+        EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f}));
+        EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f}));
+        for (size_t i = 3; i < 5; ++i) {
+            report(reports[i].contact, reports[i].impulse);
+        }
+        EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f, 5.0f}));
+        EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f, 4.0f}));
 
-    const ContactRecord* pair = recordOf(bodyA);
-    ASSERT_NE(pair, nullptr);
-    const std::span<b2Fixture* const> ofA = pair->bodyA == bodyA ? pair->fixturesA : pair->fixturesB;
-    const std::span<b2Fixture* const> ofB = pair->bodyA == bodyA ? pair->fixturesB : pair->fixturesA;
-    EXPECT_EQ(std::vector<b2Fixture*>(ofA.begin(), ofA.end()),
-              (std::vector<b2Fixture*>{fixtureOfA(ab[0]), fixtureOfA(ab[1])}));
-    EXPECT_EQ(ofB.size(), 1u) << "b's one fixture, once";
-    const ContactRecord* other = recordOf(bodyC);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->fixturesA.size() + other->fixturesB.size(), 2u);
-    listener.dispatch();
-    EXPECT_TRUE(listener.records().empty());
+        const ContactRecord* pair = recordOf(bodyA);
+        ASSERT_NE(pair, nullptr);
+        const std::span<b2Fixture* const> ofA = pair->bodyA == bodyA ? pair->fixturesA : pair->fixturesB;
+        const std::span<b2Fixture* const> ofB = pair->bodyA == bodyA ? pair->fixturesB : pair->fixturesA;
+        EXPECT_EQ(std::vector<b2Fixture*>(ofA.begin(), ofA.end()),
+                  (std::vector<b2Fixture*>{fixtureOfA(ab[0]), fixtureOfA(ab[1])}));
+        EXPECT_EQ(ofB.size(), 1u) << "b's one fixture, once";
+        const ContactRecord* other = recordOf(bodyC);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->fixturesA.size() + other->fixturesB.size(), 2u);
+        listener.dispatch();
+        EXPECT_TRUE(listener.records().empty());
+    }
 }
 
 // One object touching many: each pair keeps one record for all its reports of a step, and the
