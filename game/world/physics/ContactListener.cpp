@@ -132,6 +132,32 @@ void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
     }
 }
 
+b2Vec2 contactWorldNormal(const b2Contact* contact) {
+    const b2Manifold* manifold = contact->GetManifold();
+    if (manifold->pointCount == 0) {
+        return b2Vec2(1.0f, 0.0f);
+    }
+    const b2Transform& xfA = contact->GetFixtureA()->GetBody()->GetTransform();
+    const b2Transform& xfB = contact->GetFixtureB()->GetBody()->GetTransform();
+    switch (manifold->type) {
+    case b2Manifold::e_circles: {
+        b2Vec2 normal(1.0f, 0.0f);
+        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
+        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
+        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
+            normal = pointB - pointA;
+            normal.Normalize();
+        }
+        return normal;
+    }
+    case b2Manifold::e_faceA:
+        return b2Mul(xfA.q, manifold->localNormal);
+    case b2Manifold::e_faceB:
+        return -b2Mul(xfB.q, manifold->localNormal);
+    }
+    return b2Vec2(1.0f, 0.0f);
+}
+
 float contactPenetration(b2Contact* contact) {
     const b2Manifold* manifold = contact->GetManifold();
     if (manifold->pointCount <= 0) {

@@ -184,6 +184,9 @@ private:
 // the very steps and float operations of b2Contact::GetWorldManifold (so the very same numbers),
 // which the contact callbacks ask for at every sample.
 void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out);
+// The normal of that world manifold alone (from A to B), for a caller that needs no more of it;
+// (1, 0) for a manifold without points.
+b2Vec2 contactWorldNormal(const b2Contact* contact);
 
 // The penetration depth of a contact: minus the smallest separation of its world manifold's points;
 // 0 without points.

@@ -9,9 +9,9 @@
 
 namespace {
 
-// The world manifold the listener works out itself is the physics library's to the bit, for every
-// kind of manifold, one point or two, at any transform and radii; points the manifold does not
-// have are left as they were.
+// The world manifold the listener works out itself, and its normal alone, are the physics
+// library's to the bit, for every kind of manifold, one point or two, at any transform and radii;
+// points the manifold does not have are left as they were.
 TEST(ContactWorldManifoldTest, IsTheLibrarysToTheBit) {
     b2World physics(b2Vec2(0.0f, 0.0f));
     b2BodyDef def;
@@ -47,8 +47,8 @@ TEST(ContactWorldManifoldTest, IsTheLibrarysToTheBit) {
         b2Manifold& manifold = *contact->GetManifold();
         manifold.type = type;
         manifold.pointCount = points;
-        const b2Vec2 normal(near(random), near(random));
-        manifold.localNormal = normal.Length() > 0.0f ? (1.0f / normal.Length()) * normal : b2Vec2(0.0f, 1.0f);
+        const b2Vec2 local(near(random), near(random));
+        manifold.localNormal = local.Length() > 0.0f ? (1.0f / local.Length()) * local : b2Vec2(0.0f, 1.0f);
         manifold.localPoint = together ? b2Vec2_zero : b2Vec2(near(random), near(random));
         for (b2ManifoldPoint& point : manifold.points) {
             point.localPoint = together ? b2Vec2_zero : b2Vec2(near(random), near(random));
@@ -64,8 +64,12 @@ TEST(ContactWorldManifoldTest, IsTheLibrarysToTheBit) {
         contactWorldManifold(contact, &ours);
         EXPECT_TRUE(same(ours.normal.x, library.normal.x) && same(ours.normal.y, library.normal.y))
             << "round " << round;
+        const b2Vec2 normal = contactWorldNormal(contact);
+        EXPECT_TRUE(same(normal.x, library.normal.x) && same(normal.y, library.normal.y))
+            << "round " << round;
         for (int32 i = 0; i < b2_maxManifoldPoints; ++i) {
-            EXPECT_TRUE(same(ours.points[i].x, library.points[i].x) && same(ours.points[i].y, library.points[i].y) &&
+            EXPECT_TRUE(same(ours.points[i].x, library.points[i].x) &&
+                        same(ours.points[i].y, library.points[i].y) &&
                         same(ours.separations[i], library.separations[i]))
                 << "round " << round << ", point " << i;
         }
