@@ -526,14 +526,13 @@ void Portal::preSolve(GameObject* other, b2Contact* contact, const b2Manifold*) 
     if ((mine->GetFilterData().categoryBits & kRimBit) == 0 || transitTick(other) != -2) {
         return;
     }
-    b2WorldManifold manifold;
-    contact->GetWorldManifold(&manifold);
+    const b2Vec2 normal = contactWorldNormal(contact);
     const float theta = m_body->GetAngle();
     b2Vec2 facing(std::cos(theta + b2_pi / 2.0f), std::sin(theta + b2_pi / 2.0f));
     if (second) {
         facing = -facing;
     }
-    if (b2Dot(manifold.normal, facing) > 0.0f) {
+    if (b2Dot(normal, facing) > 0.0f) {
         contact->SetEnabled(false);
     }
 }

@@ -74,6 +74,90 @@ bool ContactRecord::hasUpwardNormal() const {
                        [](const ContactPoint* point) { return point->worldManifold.normal.y > 0.0f; });
 }
 
+void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
+    const b2Manifold* manifold = contact->GetManifold();
+    const int32 pointCount = manifold->pointCount;
+    if (pointCount == 0) {
+        return;
+    }
+    const b2Fixture* fixtureA = contact->GetFixtureA();
+    const b2Fixture* fixtureB = contact->GetFixtureB();
+    const b2Transform& xfA = fixtureA->GetBody()->GetTransform();
+    const b2Transform& xfB = fixtureB->GetBody()->GetTransform();
+    const float radiusA = fixtureA->GetShape()->m_radius;
+    const float radiusB = fixtureB->GetShape()->m_radius;
+    switch (manifold->type) {
+    case b2Manifold::e_circles: {
+        b2Vec2 normal(1.0f, 0.0f);
+        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
+        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
+        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
+            normal = pointB - pointA;
+            normal.Normalize();
+        }
+        const b2Vec2 cA = pointA + radiusA * normal;
+        const b2Vec2 cB = pointB - radiusB * normal;
+        out->normal = normal;
+        out->points[0] = 0.5f * (cA + cB);
+        out->separations[0] = b2Dot(cB - cA, normal);
+        break;
+    }
+    case b2Manifold::e_faceA: {
+        const b2Vec2 normal = b2Mul(xfA.q, manifold->localNormal);
+        const b2Vec2 planePoint = b2Mul(xfA, manifold->localPoint);
+        for (int32 i = 0; i < pointCount; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
+            const b2Vec2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
+            const b2Vec2 cB = clipPoint - radiusB * normal;
+            out->points[i] = 0.5f * (cA + cB);
+            out->separations[i] = b2Dot(cB - cA, normal);
+        }
+        out->normal = normal;
+        break;
+    }
+    case b2Manifold::e_faceB: {
+        const b2Vec2 normal = b2Mul(xfB.q, manifold->localNormal);
+        const b2Vec2 planePoint = b2Mul(xfB, manifold->localPoint);
+        for (int32 i = 0; i < pointCount; ++i) {
+            const b2Vec2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
+            const b2Vec2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
+            const b2Vec2 cA = clipPoint - radiusA * normal;
+            out->points[i] = 0.5f * (cA + cB);
+            out->separations[i] = b2Dot(cA - cB, normal);
+        }
+        // From A to B.
+        out->normal = -normal;
+        break;
+    }
+    }
+}
+
+b2Vec2 contactWorldNormal(const b2Contact* contact) {
+    const b2Manifold* manifold = contact->GetManifold();
+    if (manifold->pointCount == 0) {
+        return b2Vec2(1.0f, 0.0f);
+    }
+    const b2Transform& xfA = contact->GetFixtureA()->GetBody()->GetTransform();
+    const b2Transform& xfB = contact->GetFixtureB()->GetBody()->GetTransform();
+    switch (manifold->type) {
+    case b2Manifold::e_circles: {
+        b2Vec2 normal(1.0f, 0.0f);
+        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
+        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
+        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
+            normal = pointB - pointA;
+            normal.Normalize();
+        }
+        return normal;
+    }
+    case b2Manifold::e_faceA:
+        return b2Mul(xfA.q, manifold->localNormal);
+    case b2Manifold::e_faceB:
+        return -b2Mul(xfB.q, manifold->localNormal);
+    }
+    return b2Vec2(1.0f, 0.0f);
+}
+
 float contactPenetration(b2Contact* contact) {
     const b2Manifold* manifold = contact->GetManifold();
     if (manifold->pointCount <= 0) {
@@ -120,17 +204,20 @@ void ContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold
     }
 }
 
-int32_t ContactListener::addPoint(int32_t record) {
-    const auto index = static_cast<int32_t>(m_points.size());
-    m_points.emplace_back();
-    m_points.back().record = record;
+ContactPoint& ContactListener::addPoint(int32_t record) {
+    if (m_pointCount == m_points.size()) {
+        m_points.emplace_back();
+    }
+    ContactPoint& point = m_points[m_pointCount++];
+    point.cachedPeak = -1.0f;
+    point.record = record;
     ++m_records[static_cast<size_t>(record)].pointCount;
-    return index;
+    return point;
 }
 
 void ContactListener::addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture) {
     ContactRecord& owner = m_records[static_cast<size_t>(record)];
-    int32_t* link = &owner.firstFixture[side];
+    int32_t* link = &owner.moreFixtures[side];
     while (*link >= 0) {
         FixtureLink& entry = m_fixtureLinks[static_cast<size_t>(*link)];
         if (entry.fixture == fixture) {
@@ -203,51 +290,66 @@ void ContactListener::usePairSlots(size_t slots) {
     }
 }
 
+int32_t ContactListener::addRecord(int32_t group, int32_t tag, b2Fixture* fixtureA, b2Fixture* fixtureB,
+                                   bool keepsDepth) {
+    if (group < 0) {
+        group = static_cast<int32_t>(m_groups.size());
+        addGroup(tag);
+    }
+    // A record left from an earlier step is set anew whole, but for the lists, which layOut sets.
+    const auto index = static_cast<int32_t>(m_recordCount);
+    if (m_recordCount == m_records.size()) {
+        m_records.emplace_back();
+    }
+    ContactRecord& record = m_records[m_recordCount++];
+    record.bodyA = fixtureA->GetBody();
+    record.bodyB = fixtureB->GetBody();
+    record.cachedPeak = -1.0f;
+    record.cachedTotal = -1.0f;
+    record.deepestPenetration = 0.0f;
+    record.pointCount = 0;
+    record.fixtureCount[0] = 1;
+    record.fixtureCount[1] = 1;
+    record.firstFixtures[0] = fixtureA;
+    record.firstFixtures[1] = fixtureB;
+    record.moreFixtures[0] = -1;
+    record.moreFixtures[1] = -1;
+    record.nextInGroup = -1;
+    record.keepsDepth = keepsDepth;
+    Group& entry = m_groups[static_cast<size_t>(group)];
+    if (entry.last >= 0) {
+        m_records[static_cast<size_t>(entry.last)].nextInGroup = index;
+    } else {
+        entry.first = index;
+    }
+    entry.last = index;
+    if (++entry.count > kChainedRecords) {
+        // A group just grown long enters its records into the table; a long one its new record.
+        const bool grown = entry.count == kChainedRecords + 1;
+        enterPairs(group, grown ? entry.first : index, grown ? static_cast<size_t>(entry.count) : 1);
+    }
+    return index;
+}
+
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
     b2Body* bodyA = fixtureA->GetBody();
     b2Body* bodyB = fixtureB->GetBody();
     q::GameObject* objectA = q::objectOfBody(bodyA);
+    q::GameObject* objectB = q::objectOfBody(bodyB);
     // A temporary body without a level object (a query's) has nobody to tell.
-    if (!objectA || !q::objectOfBody(bodyB)) {
+    if (!objectA || !objectB) {
         return;
     }
     m_laidOut = false;
     const int32_t key = objectA->tag(bodyA);
-    const b2Manifold* manifold = contact->GetManifold();
-    // The world manifold, worked out once for the depth and the sample.
-    b2WorldManifold worldManifold;
-    float depth = 0.0f;
-    if (manifold->pointCount > 0) {
-        contact->GetWorldManifold(&worldManifold);
-        float smallest = worldManifold.separations[0];
-        for (int32 i = 1; i < manifold->pointCount; ++i) {
-            smallest = std::min(smallest, worldManifold.separations[i]);
-        }
-        depth = -smallest;
-    }
-    const bool sample = impulse && manifold->pointCount > 0 &&
-                        (impulse->normalImpulses[0] > 0.01f ||
-                         (manifold->pointCount == 2 && impulse->normalImpulses[1] > 0.01f));
-    // By index: adding a sample may move the records' storage.
-    auto addSample = [&](int32_t recordIndex) {
-        if (!sample) {
-            return;
-        }
-        ContactPoint& point = m_points[static_cast<size_t>(addPoint(recordIndex))];
-        point.worldManifold = worldManifold;
-        point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
-        std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount,
-                  point.normalImpulses);
-        point.fixtureA = fixtureA;
-        point.fixtureB = fixtureB;
-    };
 
     // The pair's record so far: along its group's chain while the group is short, through the
     // pair table once it is long.
-    int32_t group = groupOfTag(key);
+    const int32_t group = groupOfTag(key);
     int32_t found = -1;
+    bool made = false;
     if (group >= 0) {
         const Group& entry = m_groups[static_cast<size_t>(group)];
         if (entry.count <= kChainedRecords) {
@@ -262,39 +364,55 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         }
     }
     if (found >= 0) {
-        ContactRecord& record = m_records[static_cast<size_t>(found)];
-        record.deepestPenetration = std::max(record.deepestPenetration, depth);
-        addSample(found);
-        addFixtureOnce(found, 0, fixtureA);
-        addFixtureOnce(found, 1, fixtureB);
+        const ContactRecord& record = m_records[static_cast<size_t>(found)];
+        if (record.firstFixtures[0] != fixtureA) {
+            addFixtureOnce(found, 0, fixtureA);
+        }
+        if (record.firstFixtures[1] != fixtureB) {
+            addFixtureOnce(found, 1, fixtureB);
+        }
+    } else {
+        const bool keepsDepth =
+            objectA->typeId() == q::ObjectType::Avatar || objectB->typeId() == q::ObjectType::Avatar;
+        found = addRecord(group, key, fixtureA, fixtureB, keepsDepth);
+        made = true;
+    }
+
+    const b2Manifold* manifold = contact->GetManifold();
+    const int32 pointCount = manifold->pointCount;
+    if (pointCount <= 0) {
         return;
     }
-    if (group < 0) {
-        group = static_cast<int32_t>(m_groups.size());
-        addGroup(key);
+    const bool sample = impulse && (impulse->normalImpulses[0] > 0.01f ||
+                                    (pointCount == 2 && impulse->normalImpulses[1] > 0.01f));
+    const bool keepsDepth = m_records[static_cast<size_t>(found)].keepsDepth;
+    if (!sample && !keepsDepth) {
+        return;
     }
-    const auto index = static_cast<int32_t>(m_records.size());
-    m_records.emplace_back();
-    ContactRecord& record = m_records.back();
-    record.bodyA = bodyA;
-    record.bodyB = bodyB;
-    record.deepestPenetration = depth;
-    record.transformA = bodyA->GetTransform();
-    record.transformB = bodyB->GetTransform();
-    addSample(index);
-    addFixtureOnce(index, 0, fixtureA);
-    addFixtureOnce(index, 1, fixtureB);
-    Group& entry = m_groups[static_cast<size_t>(group)];
-    if (entry.last >= 0) {
-        m_records[static_cast<size_t>(entry.last)].nextInGroup = index;
-    } else {
-        entry.first = index;
+    // The world manifold, worked out once for the depth and the sample: into the sample itself
+    // when there is one.
+    b2WorldManifold scratch;
+    b2WorldManifold* worldManifold = &scratch;
+    if (sample) {
+        ContactPoint& point = addPoint(found);
+        point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
+        for (int32_t i = 0; i < b2_maxManifoldPoints; ++i) {
+            point.normalImpulses[i] = i < point.impulseCount ? impulse->normalImpulses[i] : 0.0f;
+        }
+        point.fixtureA = fixtureA;
+        point.fixtureB = fixtureB;
+        worldManifold = &point.worldManifold;
     }
-    entry.last = index;
-    if (++entry.count > kChainedRecords) {
-        // A group just grown long enters its records into the table; a long one its new record.
-        const bool grown = entry.count == kChainedRecords + 1;
-        enterPairs(group, grown ? entry.first : index, grown ? static_cast<size_t>(entry.count) : 1);
+    contactWorldManifold(contact, worldManifold);
+    if (keepsDepth) {
+        float smallest = worldManifold->separations[0];
+        for (int32 i = 1; i < pointCount; ++i) {
+            smallest = std::min(smallest, worldManifold->separations[i]);
+        }
+        // A pair's first report sets the depth, a later one deepens it (a report without points
+        // counts as 0).
+        float& deepest = m_records[static_cast<size_t>(found)].deepestPenetration;
+        deepest = made ? -smallest : std::max(deepest, -smallest);
     }
 }
 
@@ -322,28 +440,39 @@ void ContactListener::layOut() {
     }
     m_laidOut = true;
     // Each record's lists take the next stretch of the laid-out arrays, as long as its counts say;
-    // then one pass over the samples and one over the fixtures deal them out in the order they
-    // arrived, which is each list's own order. Reading the stores front to back, rather than
-    // following each record's chain, lets the loads go ahead without waiting on each other.
-    // Sized first, so that the spans taken below stay valid.
-    m_pointOrder.resize(m_points.size());
-    m_fixtureOrder.resize(m_fixtureLinks.size());
+    // then one pass over the samples and one over the further fixtures deal them out in the order
+    // they arrived, which is each list's own order. Reading the stores front to back, rather than
+    // following each record's chain, lets the loads go ahead without waiting on each other. A side
+    // with one fixture shows the record's own first fixture and takes no stretch.
+    // Sized first, so that the spans taken below stay valid: a side with more than one fixture
+    // has at least one further, so they take at most twice as many places as there are further.
+    // The arrays only grow: the places past this step's lists are left as they are.
+    if (m_pointOrder.size() < m_pointCount) {
+        m_pointOrder.resize(m_pointCount);
+    }
+    if (m_fixtureOrder.size() < 2 * m_fixtureLinks.size()) {
+        m_fixtureOrder.resize(2 * m_fixtureLinks.size());
+    }
     size_t points = 0;
     size_t fixtures = 0;
-    for (ContactRecord& record : m_records) {
+    for (ContactRecord& record : std::span(m_records.data(), m_recordCount)) {
         const auto pointCount = static_cast<size_t>(record.pointCount);
         record.points = std::span<ContactPoint* const>(m_pointOrder.data() + points, pointCount);
         record.nextPointPlace = points;
         points += pointCount;
         for (int32_t side = 0; side < 2; ++side) {
             const auto fixtureCount = static_cast<size_t>(record.fixtureCount[side]);
-            const std::span<b2Fixture* const> list(m_fixtureOrder.data() + fixtures, fixtureCount);
+            std::span<b2Fixture* const> list(&record.firstFixtures[side], 1);
+            if (fixtureCount > 1) {
+                list = std::span<b2Fixture* const>(m_fixtureOrder.data() + fixtures, fixtureCount);
+                m_fixtureOrder[fixtures] = record.firstFixtures[side];
+                record.nextFixturePlace[side] = fixtures + 1;
+                fixtures += fixtureCount;
+            }
             (side == 0 ? record.fixturesA : record.fixturesB) = list;
-            record.nextFixturePlace[side] = fixtures;
-            fixtures += fixtureCount;
         }
     }
-    for (ContactPoint& point : m_points) {
+    for (ContactPoint& point : std::span(m_points.data(), m_pointCount)) {
         m_pointOrder[m_records[static_cast<size_t>(point.record)].nextPointPlace++] = &point;
     }
     for (const FixtureLink& link : m_fixtureLinks) {
@@ -358,7 +487,7 @@ void ContactListener::dispatch() {
     // over the heap. Their first lines are asked for up front, all at once, so that the loads
     // overlap instead of each handler waiting on its own. No body has gone yet: only the handlers
     // below may destroy any.
-    for (const ContactRecord& record : m_records) {
+    for (const ContactRecord& record : std::span(m_records.data(), m_recordCount)) {
         __builtin_prefetch(q::objectOfBody(record.bodyA));
         __builtin_prefetch(q::objectOfBody(record.bodyB));
     }
@@ -395,13 +524,11 @@ void ContactListener::dispatch() {
     }
     m_pairEntries = 0;
     // clear() keeps the room for the next step.
-    m_records.clear();
-    m_points.clear();
+    m_recordCount = 0;
+    m_pointCount = 0;
     m_fixtureLinks.clear();
     m_groups.clear();
     m_tagGroups.clear();
-    m_pointOrder.clear();
-    m_fixtureOrder.clear();
     m_laidOut = true;
 }
 
@@ -423,7 +550,7 @@ void ContactListener::reserve(size_t records, size_t samples) {
     m_groups.reserve(records);
     m_tagGroups.reserve(records);
     m_fixtureLinks.reserve(2 * records);
-    m_fixtureOrder.reserve(2 * records);
+    m_fixtureOrder.reserve(4 * records);
     m_points.reserve(samples);
     m_pointOrder.reserve(samples);
 }

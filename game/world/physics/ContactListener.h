@@ -37,10 +37,11 @@ struct ContactRecord {
     std::span<b2Fixture* const> fixturesA;
     b2Body* bodyB = nullptr;
     std::span<b2Fixture* const> fixturesB;
-    b2Transform transformA;
-    b2Transform transformB;
     float cachedPeak = -1.0f;
     float cachedTotal = -1.0f;
+    // The deepest penetration over the pair's reports (0 for a report without points). Only the
+    // avatar reads it, so the listener keeps it for the pairs with an avatar alone (and leaves it
+    // at 0 in the others): working it out costs a world manifold for every report.
     float deepestPenetration = -1000.0f;
     // The samples, in arrival order.
     std::span<ContactPoint* const> points;
@@ -53,13 +54,17 @@ struct ContactRecord {
 
 private:
     friend class ContactListener;
-    // While the step records: how many samples and fixtures the record has, its fixtures as chains
-    // through the listener's storage (-1 ends a chain), and the next record of its group. While
-    // the lists are laid out: where the next of its samples and fixtures goes.
+    // While the step records: how many samples and fixtures the record has, the first fixture of
+    // each side (most pairs touch with one fixture a side, and a one-fixture list is shown from
+    // here), each side's further fixtures as a chain through the listener's storage (-1 ends it),
+    // the next record of its group and whether it keeps the depth. While the lists are laid out:
+    // where the next of its samples and fixtures goes.
     int32_t pointCount = 0;
-    int32_t firstFixture[2] = {-1, -1};
     int32_t fixtureCount[2] = {0, 0};
+    b2Fixture* firstFixtures[2] = {nullptr, nullptr};
+    int32_t moreFixtures[2] = {-1, -1};
     int32_t nextInGroup = -1;
+    bool keepsDepth = false;
     size_t nextPointPlace = 0;
     size_t nextFixturePlace[2] = {0, 0};
 };
@@ -117,8 +122,11 @@ private:
     // The group of a tag this step: through the table for the tags it covers, else by the sorted list.
     int32_t groupOfTag(int32_t tag) const;
     void addGroup(int32_t tag);
-    int32_t addPoint(int32_t record);
+    ContactPoint& addPoint(int32_t record);
+    // Adds a fixture other than the side's first to its list, unless it is there already.
     void addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture);
+    // A new record of the pair, last of its group (made when the tag has none).
+    int32_t addRecord(int32_t group, int32_t tag, b2Fixture* fixtureA, b2Fixture* fixtureB, bool keepsDepth);
     // The slot of the pair: its own when the pair has a record this step, else the free slot
     // where it goes.
     PairSlot& pairSlot(int32_t tag, const b2Body* bodyB);
@@ -132,8 +140,12 @@ private:
     // Points every record's lists at their entries, laid out one after the other.
     void layOut();
 
+    // This step's records and samples are the first m_recordCount and m_pointCount; the stores
+    // only grow, and an entry past them is taken again as it is and set anew.
     std::vector<ContactRecord> m_records;
     std::vector<ContactPoint> m_points;
+    size_t m_recordCount = 0;
+    size_t m_pointCount = 0;
     std::vector<FixtureLink> m_fixtureLinks;
     // Groups of records with the same object A, in order of first report.
     std::vector<Group> m_groups;
@@ -167,6 +179,14 @@ public:
 private:
     World* m_world = nullptr;
 };
+
+// The contact's world manifold, worked out here rather than by a call into the physics library:
+// the very steps and float operations of b2Contact::GetWorldManifold (so the very same numbers),
+// which the contact callbacks ask for at every sample.
+void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out);
+// The normal of that world manifold alone (from A to B), for a caller that needs no more of it;
+// (1, 0) for a manifold without points.
+b2Vec2 contactWorldNormal(const b2Contact* contact);
 
 // The penetration depth of a contact: minus the smallest separation of its world manifold's points;
 // 0 without points.

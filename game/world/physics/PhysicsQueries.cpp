@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void ObjectCollectorQuery::clear() {
     found = false;
@@ -210,26 +211,55 @@ int circleAgainstBox(const b2Vec2& c, float reach, float margin, const b2AABB& b
     return inside > 0.0f && fx * fx + fy * fy < inside * inside ? 1 : -1;
 }
 
-// The distance from a point to a placed polygon without its skin (its corners' hull), and whether the
-// point lies beyond one of its sides. From outside, the nearest point of a convex polygon lies on one
-// of its sides: the least distance to a side's segment. From inside, that least distance is no less
-// than the distance (0), which is all a caller that reads "outside" learns from it.
-float hullDistance(const PlacedShape& polygon, const b2Vec2& point, bool& outside) {
+// The distance from a point to a placed polygon without its skin (its corners' hull), and how far the
+// point lies beyond the side it lies furthest beyond (negative inside, when the distance is 0). From
+// outside, the nearest point of a convex polygon lies on that side, at the point's foot on it or at
+// one of the side's ends, whichever the foot falls nearest: the point lies as far beyond every other
+// side's line as beyond this one's at most, so any other point of the hull nearer to it would have to
+// lie beyond this side's line too.
+float hullDistance(const PlacedShape& polygon, const b2Vec2& point, float& beyond) {
     const b2PolygonShape& shape = *polygon.polygon;
     const b2Vec2 local = b2MulT(polygon.at, point);
-    float beyond = -3.0e38f;
-    float least = 3.0e38f;
+    int32 side = -1;
+    beyond = -3.0e38f;
     for (int32 i = 0; i < shape.m_count; ++i) {
-        const b2Vec2& a = shape.m_vertices[i];
-        const b2Vec2& b = shape.m_vertices[i + 1 < shape.m_count ? i + 1 : 0];
-        beyond = std::max(beyond, b2Dot(shape.m_normals[i], local - a));
-        const b2Vec2 side = b - a;
-        const float along = std::clamp(b2Dot(local - a, side) / b2Dot(side, side), 0.0f, 1.0f);
-        const b2Vec2 d = local - (a + along * side);
-        least = std::min(least, b2Dot(d, d));
+        const float s = b2Dot(shape.m_normals[i], local - shape.m_vertices[i]);
+        if (s > beyond) {
+            beyond = s;
+            side = i;
+        }
     }
-    outside = beyond > 0.0f;
-    return std::sqrt(least);
+    if (side < 0) {
+        // A point that is not a number: every answer read from it is false.
+        beyond = std::numeric_limits<float>::quiet_NaN();
+        return beyond;
+    }
+    if (!(beyond > 0.0f)) {
+        return 0.0f;
+    }
+    const b2Vec2& a = shape.m_vertices[side];
+    const b2Vec2& b = shape.m_vertices[side + 1 < shape.m_count ? side + 1 : 0];
+    if (b2Dot(local - a, b - a) <= 0.0f) {
+        return b2Distance(local, a);
+    }
+    if (b2Dot(local - b, a - b) <= 0.0f) {
+        return b2Distance(local, b);
+    }
+    return beyond;
+}
+
+// Whether a placed circle and a placed polygon overlap, as plainOverlap tells it. They touch when the
+// circle's centre lies nearer the polygon's hull than the two reaches together: a disc that rests on
+// a fan's stream or a plank that crosses a magnet's circle, which no corner settles, is told by that
+// distance rather than Box2D's.
+int circleAgainstPolygon(const PlacedShape& circle, const PlacedShape& polygon, float margin) {
+    float beyond = 0.0f;
+    const float distance = hullDistance(polygon, circle.points[0], beyond);
+    const float reach = polygon.reach + circle.reach;
+    if (beyond < -margin || distance < reach - margin) {
+        return 1;
+    }
+    return beyond > 0.0f && distance > reach + margin ? 0 : -1;
 }
 
 // Whether a query shape placed as `mine` overlaps a fixture of one child (a circle or a polygon) of a
@@ -269,27 +299,28 @@ int plainOverlap(const PlacedShape& mine, float margin, const b2Fixture& fixture
     }
     PlacedShape other;
     other.place(shape, xf);
-    if (mine.holdsAPointOf(other, margin) || other.holdsAPointOf(mine, margin)) {
+    if (!other.polygon) {
+        // A circle's fixture is told by its centre alone, which the look at its points would read.
+        if (!mine.polygon) {
+            const b2Vec2 d = other.points[0] - mine.points[0];
+            const float inside = mine.reach + other.reach - margin;
+            if (inside > 0.0f && b2Dot(d, d) < inside * inside) {
+                return 1;
+            }
+            const float apart = mine.reach + other.reach + margin;
+            return b2Dot(d, d) > apart * apart ? 0 : -1;
+        }
+        return circleAgainstPolygon(other, mine, margin);
+    }
+    if (mine.holdsAPointOf(other, margin)) {
         return 1;
     }
-    if (!mine.polygon && !other.polygon) {
-        const b2Vec2 d = other.points[0] - mine.points[0];
-        const float apart = mine.reach + other.reach + margin;
-        return b2Dot(d, d) > apart * apart ? 0 : -1;
+    if (!mine.polygon) {
+        // The polygon holds the circle's centre as far as the distance reads it.
+        return circleAgainstPolygon(mine, other, margin);
     }
-    if (!mine.polygon || !other.polygon) {
-        // A circle and a polygon touch when the circle's centre lies nearer the polygon's hull than
-        // the two reaches together: a disc that rests on a fan's stream or a plank that crosses a
-        // magnet's circle, which no corner settles, is told by that distance rather than Box2D's.
-        const PlacedShape& polygon = mine.polygon ? mine : other;
-        const PlacedShape& circle = mine.polygon ? other : mine;
-        bool outside = false;
-        const float distance = hullDistance(polygon, circle.points[0], outside);
-        const float reach = polygon.reach + circle.reach;
-        if (distance < reach - margin) {
-            return 1;
-        }
-        return outside && distance > reach + margin ? 0 : -1;
+    if (other.holdsAPointOf(mine, margin)) {
+        return 1;
     }
     return mine.sideSeparates(other, margin) || other.sideSeparates(mine, margin) ? 0 : -1;
 }

@@ -670,9 +670,10 @@ TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     q::ComponentServices::addShake(nullptr, 2.0f);
 }
 
-// Records what each object is told, in order.
+// Records what each object is told, in order; its type can be set.
 class ContactProbe : public BoxObject {
 public:
+    int32_t typeId() const override { return type; }
     void handleContact(q::GameObject* other, void* record) override {
         auto* r = static_cast<ContactRecord*>(record);
         calls.push_back({other, r->points.size(), r->totalImpulsePerSecond(), r->fixturesA.size()});
@@ -684,6 +685,7 @@ public:
         size_t fixturesA;
     };
     std::vector<Call> calls;
+    int32_t type = q::ObjectType::Obstacle;
 };
 
 class ContactListenerTest : public ::testing::Test {
@@ -717,6 +719,7 @@ protected:
 TEST_F(ContactListenerTest, OnePairPerStepReachesBothObjectsAfterTheStep) {
     ContactProbe a;
     ContactProbe b;
+    a.type = q::ObjectType::Avatar;
     b2Body* bodyA = body(&a, 0.0f, 2);
     body(&b, 0.9f);
     bodyA->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
@@ -754,8 +757,10 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
     } cases[] = {
         {0.005f, 0.02f, 1}, // the second point counts on a two-point manifold
         {0.005f, 0.005f, 0},
-        {0.02f, 0.0f, 1},
+        {0.03f, 0.0f, 1},
     };
+    // Each case is a step of its own: what an earlier step worked out and kept of its record and
+    // samples (whose room the next step takes again) counts for nothing.
     for (const Case& c : cases) {
         b2ContactImpulse impulse{};
         impulse.count = 2;
@@ -771,6 +776,46 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
         EXPECT_NEAR(record->totalImpulsePerSecond(), total, 1e-3f);
         const float peak = c.samples ? std::max(c.first, c.second) / (1.0f / 60.0f) : 0.0f;
         EXPECT_NEAR(record->peakImpulsePerSecond(), peak, 1e-3f);
+        for (ContactPoint* point : record->points) {
+            EXPECT_NEAR(point->peakImpulsePerSecond(), peak, 1e-3f);
+        }
+        listener.dispatch();
+    }
+}
+
+// Only the avatar reads a pair's depth: a pair with an avatar on either side keeps it over every
+// report, with a sample or without; the other pairs leave it at 0.
+TEST_F(ContactListenerTest, APairWithAnAvatarKeepsItsDepthOverEveryReport) {
+    ContactProbe a;
+    ContactProbe b;
+    body(&a, 0.0f);
+    body(&b, 0.8f);
+    physics.Step(1.0f / 60.0f, 8, 1);
+    listener.dispatch();
+    b2Contact* contact = physics.GetContactList();
+    ASSERT_NE(contact, nullptr);
+    ASSERT_GT(contact->GetManifold()->pointCount, 0);
+    const float depth = contactPenetration(contact);
+    ASSERT_GT(depth, 0.0f);
+    auto* first = static_cast<ContactProbe*>(q::objectOfBody(contact->GetFixtureA()->GetBody()));
+    auto* second = static_cast<ContactProbe*>(q::objectOfBody(contact->GetFixtureB()->GetBody()));
+    const struct {
+        int32_t first;
+        int32_t second;
+        float depth;
+    } cases[] = {
+        {q::ObjectType::Avatar, q::ObjectType::Obstacle, depth},
+        {q::ObjectType::Obstacle, q::ObjectType::Avatar, depth},
+        {q::ObjectType::Obstacle, q::ObjectType::Obstacle, 0.0f},
+    };
+    for (const auto& c : cases) {
+        first->type = c.first;
+        second->type = c.second;
+        listener.recordContact(contact, nullptr); // a begin report: no sample
+        const std::vector<const ContactRecord*> records = listener.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records.front()->points.empty());
+        EXPECT_EQ(records.front()->deepestPenetration, c.depth) << c.first << " against " << c.second;
         listener.dispatch();
     }
 }
@@ -826,34 +871,38 @@ TEST_F(ContactListenerTest, InterleavedReportsKeepEachPairsSamplesAndFixturesInA
         return contact->GetFixtureA()->GetBody() == bodyA ? contact->GetFixtureA() : contact->GetFixtureB();
     };
 
-    const struct {
-        b2Contact* contact;
-        float impulse;
-    } reports[] = {{ab[0], 1.0f}, {cd[0], 2.0f}, {ab[1], 3.0f}, {cd[0], 4.0f}, {ab[0], 5.0f}};
-    for (size_t i = 0; i < 3; ++i) {
-        report(reports[i].contact, reports[i].impulse);
-    }
-    EXPECT_EQ(listener.records().size(), 2u);
-    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f}));
-    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f}));
-    for (size_t i = 3; i < 5; ++i) {
-        report(reports[i].contact, reports[i].impulse);
-    }
-    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f, 5.0f}));
-    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f, 4.0f}));
+    // Two steps of the same reports: the second takes the room of the first one's records, samples
+    // and fixtures again.
+    for (int step = 0; step < 2; ++step) {
+        const struct {
+            b2Contact* contact;
+            float impulse;
+        } reports[] = {{ab[0], 1.0f}, {cd[0], 2.0f}, {ab[1], 3.0f}, {cd[0], 4.0f}, {ab[0], 5.0f}};
+        for (size_t i = 0; i < 3; ++i) {
+            report(reports[i].contact, reports[i].impulse);
+        }
+        EXPECT_EQ(listener.records().size(), 2u);
+        EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f}));
+        EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f}));
+        for (size_t i = 3; i < 5; ++i) {
+            report(reports[i].contact, reports[i].impulse);
+        }
+        EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f, 5.0f}));
+        EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f, 4.0f}));
 
-    const ContactRecord* pair = recordOf(bodyA);
-    ASSERT_NE(pair, nullptr);
-    const std::span<b2Fixture* const> ofA = pair->bodyA == bodyA ? pair->fixturesA : pair->fixturesB;
-    const std::span<b2Fixture* const> ofB = pair->bodyA == bodyA ? pair->fixturesB : pair->fixturesA;
-    EXPECT_EQ(std::vector<b2Fixture*>(ofA.begin(), ofA.end()),
-              (std::vector<b2Fixture*>{fixtureOfA(ab[0]), fixtureOfA(ab[1])}));
-    EXPECT_EQ(ofB.size(), 1u) << "b's one fixture, once";
-    const ContactRecord* other = recordOf(bodyC);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->fixturesA.size() + other->fixturesB.size(), 2u);
-    listener.dispatch();
-    EXPECT_TRUE(listener.records().empty());
+        const ContactRecord* pair = recordOf(bodyA);
+        ASSERT_NE(pair, nullptr);
+        const std::span<b2Fixture* const> ofA = pair->bodyA == bodyA ? pair->fixturesA : pair->fixturesB;
+        const std::span<b2Fixture* const> ofB = pair->bodyA == bodyA ? pair->fixturesB : pair->fixturesA;
+        EXPECT_EQ(std::vector<b2Fixture*>(ofA.begin(), ofA.end()),
+                  (std::vector<b2Fixture*>{fixtureOfA(ab[0]), fixtureOfA(ab[1])}));
+        EXPECT_EQ(ofB.size(), 1u) << "b's one fixture, once";
+        const ContactRecord* other = recordOf(bodyC);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->fixturesA.size() + other->fixturesB.size(), 2u);
+        listener.dispatch();
+        EXPECT_TRUE(listener.records().empty());
+    }
 }
 
 // One object touching many: each pair keeps one record for all its reports of a step, and the
