@@ -74,6 +74,26 @@ bool ContactRecord::hasUpwardNormal() const {
                        [](const ContactPoint* point) { return point->worldManifold.normal.y > 0.0f; });
 }
 
+namespace {
+// The points and separations of a face manifold: the face lies on the body at `faceXf`, the clip
+// points on the other. Each point is midway between its place on the face's side (its skin
+// included) and on the other's, and the separation runs from the face's side to the other's, so
+// that either body's face gives the same figures. Returns the face's normal in the world.
+b2Vec2 faceContactPoints(const b2Manifold& manifold, const b2Transform& faceXf, float faceRadius,
+                         const b2Transform& clipXf, float clipRadius, b2WorldManifold* out) {
+    const b2Vec2 normal = b2Mul(faceXf.q, manifold.localNormal);
+    const b2Vec2 planePoint = b2Mul(faceXf, manifold.localPoint);
+    for (int32 i = 0; i < manifold.pointCount; ++i) {
+        const b2Vec2 clipPoint = b2Mul(clipXf, manifold.points[i].localPoint);
+        const b2Vec2 onFace = clipPoint + (faceRadius - b2Dot(clipPoint - planePoint, normal)) * normal;
+        const b2Vec2 onClip = clipPoint - clipRadius * normal;
+        out->points[i] = 0.5f * (onFace + onClip);
+        out->separations[i] = b2Dot(onClip - onFace, normal);
+    }
+    return normal;
+}
+} // namespace
+
 void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
     const b2Manifold* manifold = contact->GetManifold();
     const int32 pointCount = manifold->pointCount;
@@ -102,33 +122,13 @@ void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
         out->separations[0] = b2Dot(cB - cA, normal);
         break;
     }
-    case b2Manifold::e_faceA: {
-        const b2Vec2 normal = b2Mul(xfA.q, manifold->localNormal);
-        const b2Vec2 planePoint = b2Mul(xfA, manifold->localPoint);
-        for (int32 i = 0; i < pointCount; ++i) {
-            const b2Vec2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
-            const b2Vec2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
-            const b2Vec2 cB = clipPoint - radiusB * normal;
-            out->points[i] = 0.5f * (cA + cB);
-            out->separations[i] = b2Dot(cB - cA, normal);
-        }
-        out->normal = normal;
+    case b2Manifold::e_faceA:
+        out->normal = faceContactPoints(*manifold, xfA, radiusA, xfB, radiusB, out);
         break;
-    }
-    case b2Manifold::e_faceB: {
-        const b2Vec2 normal = b2Mul(xfB.q, manifold->localNormal);
-        const b2Vec2 planePoint = b2Mul(xfB, manifold->localPoint);
-        for (int32 i = 0; i < pointCount; ++i) {
-            const b2Vec2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
-            const b2Vec2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
-            const b2Vec2 cA = clipPoint - radiusA * normal;
-            out->points[i] = 0.5f * (cA + cB);
-            out->separations[i] = b2Dot(cA - cB, normal);
-        }
+    case b2Manifold::e_faceB:
         // From A to B.
-        out->normal = -normal;
+        out->normal = -faceContactPoints(*manifold, xfB, radiusB, xfA, radiusA, out);
         break;
-    }
     }
 }
 
