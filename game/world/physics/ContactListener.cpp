@@ -15,8 +15,10 @@ constexpr size_t kFewestPairSlots = 64;
 // its chain (a short chain is walked faster than a table slot is fetched).
 constexpr int32_t kChainedRecords = 4;
 
+// The object is read from the fixture, which the step has just read, rather than from its body's
+// user data, which lies on a line of the body the step may not have read.
 q::GameObject* objectOf(b2Fixture* fixture) {
-    return q::objectOfBody(fixture->GetBody());
+    return q::objectOfFixture(fixture);
 }
 
 } // namespace
@@ -336,8 +338,8 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     b2Fixture* fixtureB = contact->GetFixtureB();
     b2Body* bodyA = fixtureA->GetBody();
     b2Body* bodyB = fixtureB->GetBody();
-    q::GameObject* objectA = q::objectOfBody(bodyA);
-    q::GameObject* objectB = q::objectOfBody(bodyB);
+    q::GameObject* objectA = objectOf(fixtureA);
+    q::GameObject* objectB = objectOf(fixtureB);
     // A temporary body without a level object (a query's) has nobody to tell.
     if (!objectA || !objectB) {
         return;
