@@ -241,6 +241,7 @@ void SignalNetwork::activate(GameObject* object) {
             activeTriggers.push_back(trigger);
             if (trigger->kind() == 2) {
                 activeHitTriggers.push_back(static_cast<TriggerHit*>(trigger));
+                m_hitContactsWanted = true;
             }
         }
         break;
@@ -448,6 +449,8 @@ void SignalNetwork::processHitContact(GameObject* a, GameObject* b) {
         return;
     }
     if (activeHitTriggers.empty()) {
+        // The contact dispatch stops asking until a hit trigger is active again.
+        m_hitContactsWanted = false;
         return;
     }
     // A firing may change the list (its signal can reach an enabler); walk a copy.

@@ -33,8 +33,12 @@ public:
     virtual void updateActive() = 0;
     // Once per tick after the world's activation pass.
     virtual void step(const KeepSet& physicsKeep, const KeepSet& layerKeep) = 0;
-    // For every pair of objects that touched in the physics step.
+    // For every pair of objects that touched in the physics step, while hitContactsWanted().
     virtual void processHitContact(q::GameObject* a, q::GameObject* b) = 0;
+    // False when processHitContact would do nothing, so that the contact dispatch skips the call:
+    // the logic says true whenever a taker of hit contacts may have come, and may say false once it
+    // has none.
+    bool hitContactsWanted() const { return m_hitContactsWanted; }
     // Before the last tick of a frame: the logic objects with bodies in play keep their transform.
     virtual void snapshotTriggers() = 0;
     // After the frame's ticks: their displays between the kept and the current transform.
@@ -52,6 +56,9 @@ public:
                               const q::ObjectSet& created) = 0;
 
     static inline std::function<std::unique_ptr<WorldLogic>(World& world)> maker;
+
+protected:
+    bool m_hitContactsWanted = false;
 };
 
 // Whether a World::reset with these flags resumes play at a checkpoint other than the first

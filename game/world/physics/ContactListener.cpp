@@ -507,7 +507,7 @@ void ContactListener::dispatch() {
                 b->handleContact(a, record);
             }
             if (a && b) {
-                if (World* world = m_world; world && world->m_logic) {
+                if (World* world = m_world; world && world->m_logic && world->m_logic->hitContactsWanted()) {
                     world->m_logic->processHitContact(a, b);
                 }
             }

@@ -239,6 +239,19 @@ TEST_F(TriggerTest, HitFiresOnceFromARealContactAndNotWhileTimeStands) {
     EXPECT_TRUE(hit->fired);
     hit->resetAtRestart(false);
     EXPECT_TRUE(hit->enabled) << "re-armed";
+    // Out of play, the contacts find no taker (and the dispatch stops offering them); back in play,
+    // the next contact fires it again.
+    network.activeHitTriggers.clear();
+    auto touch = [&] {
+        avatar1->body()->SetTransform(b2Vec2(0.9f, 0.0f), 0.0f);
+        world.m_physicsWorld->Step(1.0f / 60.0f, 8, 1);
+        listener.dispatch();
+    };
+    touch();
+    EXPECT_EQ(event->runs, 1);
+    network.activate(hit);
+    touch();
+    EXPECT_EQ(event->runs, 2) << "an active hit trigger again hears the contacts";
     world.m_physicsWorld->SetContactListener(nullptr);
 }
 
