@@ -257,22 +257,21 @@ void BlowVacuum::step() {
         m_areaMade = true;
     }
     const b2Vec2 u = elementAxis(m_placementAngle, m_axisTurn);
-    for (GameObject* object :
+    for (const FoundPushable& found :
          collectPushable(*world, m_area, b2Transform(origin, keptRotation(m_placementAngle, m_pushTurn)))) {
-        const Position p = object->position();
-        const b2Vec2 v(p.x - origin.x, p.y - origin.y);
+        const b2Vec2 v(found.at.x - origin.x, found.at.y - origin.y);
         const float dist = v.Length();
         const b2Vec2 n = dist > 0.0f ? b2Vec2(v.x / dist, v.y / dist) : v;
         const float along = b2Dot(u, n);
         if (along < 0.0f) {
             continue; // behind the fan
         }
-        const float r = object->boundingRadius();
+        const float r = found.object->boundingRadius();
         const float axial = std::max(along * dist - r, 0.0f);
         const float lateral = std::max((v - b2Dot(u, v) * u).Length() - r, 0.0f);
         const float fa = std::min(axial / blowHeight, 1.0f);
         const float fl = std::min(lateral / (blowWidth / 2.0f), 1.0f);
-        depositForce(*object, ((1.0f - fa) * blowStrength * (1.0f - fl)) * u, 0.0f);
+        depositForce(found, ((1.0f - fa) * blowStrength * (1.0f - fl)) * u, 0.0f);
     }
 }
 

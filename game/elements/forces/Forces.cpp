@@ -73,6 +73,15 @@ void depositForce(GameObject& target, const b2Vec2& force, float torque) {
     }
 }
 
+void depositForce(const FoundPushable& found, const b2Vec2& force, float torque) {
+    GameObject& target = *found.object;
+    if (found.type == ObjectType::Obstacle) {
+        target.setPendingForce(target.pendingForce() + force, target.pendingTorque() + torque);
+    } else {
+        target.setPendingForce(force, target.pendingTorque() + torque);
+    }
+}
+
 Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, RidingTurn& turn) {
     const float d = leader.angle() - leader.placementAngle();
     turn.turnTo(d);
@@ -118,11 +127,11 @@ struct PushQuery {
     ShapeOverlapQuery overlap;
     // The pushable bodies' proxies, read once for all the pushers of a tick.
     TakenProxies pushable;
-    std::vector<GameObject*> found;
+    std::vector<FoundPushable> found;
 };
 
-const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at) {
-    static const std::vector<GameObject*> none;
+const std::vector<FoundPushable>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at) {
+    static const std::vector<FoundPushable> none;
     b2World* physics = world.m_physicsWorld;
     if (!physics) {
         return none;
@@ -146,7 +155,9 @@ const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& sha
     }
     for (b2Body* body :
          shared ? query.overlap.run(query.pushable, shape, at) : query.overlap.run(*physics, shape, at)) {
-        query.found.push_back(objectOfBody(body));
+        // A pushable object's body is its own: the body's position is the object's.
+        GameObject* object = objectOfBody(body);
+        query.found.push_back(FoundPushable{object, body->GetPosition(), object->typeId()});
     }
     return query.found;
 }

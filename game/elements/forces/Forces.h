@@ -63,12 +63,23 @@ Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, 
 // an item or obstacle whose body is dynamic.
 bool isPushable(const GameObject& object);
 
+// A pushable object a pusher found: the object, where its body is (its position) and its type.
+struct FoundPushable {
+    GameObject* object;
+    b2Vec2 at;
+    int32_t type;
+};
+
+// depositForce on a found object, by the type found with it: an avatar or an item has its force
+// replaced, an obstacle adds to its own; the torque always adds.
+void depositForce(const FoundPushable& found, const b2Vec2& force, float torque);
+
 // The pushable objects (isPushable) whose bodies overlap the shape placed at the transform, each
 // once, sensors included; none without a physics world. Their order is not fixed (in a tick the
 // pushers share one read of the broad phase, elsewhere each walks its tree): a pusher's push on one
 // object does not depend on the others. The list is the world's own, kept for the next call: it
 // holds until then.
-const std::vector<GameObject*>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at);
+const std::vector<FoundPushable>& collectPushable(World& world, const b2Shape& shape, const b2Transform& at);
 
 // Moves the element's entry in its world's layer activity tree (the active one when it has an entry
 // there, else the dormant one) to its position ± its bounding radius; nothing without a world.

@@ -200,14 +200,13 @@ void Magnet::step() {
     circle.m_radius = radius;
     float nearestAvatar = 1e38f;
     float nearestOther = 1e38f;
-    for (GameObject* object : collectPushable(
+    for (const FoundPushable& found : collectPushable(
              *world, circle, b2Transform(b2Vec2(centre.x, centre.y), keptRotation(angle(), m_pushTurn)))) {
-        const Position p = object->position();
-        const float dx = centre.x - p.x;
-        const float dy = centre.y - p.y;
+        const float dx = centre.x - found.at.x;
+        const float dy = centre.y - found.at.y;
         const float length = std::sqrt(dx * dx + dy * dy);
-        const float w = std::max(length - object->boundingRadius(), 0.0f);
-        if (object->typeId() == ObjectType::Avatar) {
+        const float w = std::max(length - found.object->boundingRadius(), 0.0f);
+        if (found.type == ObjectType::Avatar) {
             nearestAvatar = std::min(nearestAvatar, w);
         } else {
             nearestOther = std::min(nearestOther, w);
@@ -218,7 +217,7 @@ void Magnet::step() {
             continue;
         }
         const float pull = (1.0f - k) * strength / length;
-        depositForce(*object, b2Vec2(pull * dx, pull * dy), 0.0f);
+        depositForce(found, b2Vec2(pull * dx, pull * dy), 0.0f);
     }
     auto nearness = [this](float distance) {
         return std::clamp(1.0f - (distance - 0.15f) / radius, 0.0f, 1.0f);
