@@ -77,6 +77,20 @@ bool ContactRecord::hasUpwardNormal() const {
 }
 
 namespace {
+// The normal of a circles manifold, from A's centre to B's (along x where they coincide), and the two
+// centres in the world.
+b2Vec2 circlesNormal(const b2Manifold& manifold, const b2Transform& xfA, const b2Transform& xfB,
+                     b2Vec2& pointA, b2Vec2& pointB) {
+    b2Vec2 normal(1.0f, 0.0f);
+    pointA = b2Mul(xfA, manifold.localPoint);
+    pointB = b2Mul(xfB, manifold.points[0].localPoint);
+    if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
+        normal = pointB - pointA;
+        normal.Normalize();
+    }
+    return normal;
+}
+
 // The points and separations of a face manifold: the face lies on the body at `faceXf`, the clip
 // points on the other. Each point is midway between its place on the face's side (its skin
 // included) and on the other's, and the separation runs from the face's side to the other's, so
@@ -110,13 +124,9 @@ void contactWorldManifold(const b2Contact* contact, b2WorldManifold* out) {
     const float radiusB = fixtureB->GetShape()->m_radius;
     switch (manifold->type) {
     case b2Manifold::e_circles: {
-        b2Vec2 normal(1.0f, 0.0f);
-        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
-        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
-        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
-            normal = pointB - pointA;
-            normal.Normalize();
-        }
+        b2Vec2 pointA;
+        b2Vec2 pointB;
+        const b2Vec2 normal = circlesNormal(*manifold, xfA, xfB, pointA, pointB);
         const b2Vec2 cA = pointA + radiusA * normal;
         const b2Vec2 cB = pointB - radiusB * normal;
         out->normal = normal;
@@ -143,14 +153,9 @@ b2Vec2 contactWorldNormal(const b2Contact* contact) {
     const b2Transform& xfB = contact->GetFixtureB()->GetBody()->GetTransform();
     switch (manifold->type) {
     case b2Manifold::e_circles: {
-        b2Vec2 normal(1.0f, 0.0f);
-        const b2Vec2 pointA = b2Mul(xfA, manifold->localPoint);
-        const b2Vec2 pointB = b2Mul(xfB, manifold->points[0].localPoint);
-        if (b2DistanceSquared(pointA, pointB) > b2_epsilon * b2_epsilon) {
-            normal = pointB - pointA;
-            normal.Normalize();
-        }
-        return normal;
+        b2Vec2 pointA;
+        b2Vec2 pointB;
+        return circlesNormal(*manifold, xfA, xfB, pointA, pointB);
     }
     case b2Manifold::e_faceA:
         return b2Mul(xfA.q, manifold->localNormal);
