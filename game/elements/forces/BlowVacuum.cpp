@@ -1,6 +1,7 @@
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/objects/core/BoxHandle.h"
 
+#include "engine/core/math/FloatBits.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/objects/core/CheckedRead.h"
@@ -11,7 +12,6 @@
 #include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace q {
@@ -249,8 +249,8 @@ void BlowVacuum::step() {
         return;
     }
     const b2Vec2 origin(m_placementPosition.x, m_placementPosition.y);
-    if (!m_areaMade || std::bit_cast<uint32_t>(blowWidth) != std::bit_cast<uint32_t>(m_areaWidth) ||
-        std::bit_cast<uint32_t>(blowHeight) != std::bit_cast<uint32_t>(m_areaHeight)) {
+    if (!m_areaMade || !engine::sameBits(blowWidth, m_areaWidth) ||
+        !engine::sameBits(blowHeight, m_areaHeight)) {
         m_area.SetAsBox(blowWidth / 2.0f, blowHeight / 2.0f, b2Vec2(0.0f, blowHeight / 2.0f), 0.0f);
         m_areaWidth = blowWidth;
         m_areaHeight = blowHeight;

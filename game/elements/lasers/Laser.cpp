@@ -1,5 +1,6 @@
 #include "game/elements/lasers/Laser.h"
 
+#include "engine/core/math/FloatBits.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/lasers/LaserBeamNode.h"
 #include "game/elements/lasers/LaserHooks.h"
@@ -18,7 +19,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace q {
@@ -328,11 +328,9 @@ void Laser::setRange(float metres) {
 
 bool Laser::keepsStraightBeam(const World& world) const {
     const StraightBeam& kept = m_straightBeam;
-    const auto same = [](float a, float b) {
-        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-    };
-    return kept.holds && enabled && same(m_placementAngle, kept.angle) && same(range, kept.range) &&
-           same(m_placementPosition.x, kept.from.x) && same(m_placementPosition.y, kept.from.y) &&
+    using engine::sameBits;
+    return kept.holds && enabled && sameBits(m_placementAngle, kept.angle) && sameBits(range, kept.range) &&
+           sameBits(m_placementPosition.x, kept.from.x) && sameBits(m_placementPosition.y, kept.from.y) &&
            std::min(maxReflections + 1, kMaxCasts) > 0 && world.m_physicsWorld && beamPoints.size() == 2 &&
            beamPoints[0] == kept.from && beamPoints[1] == kept.to && hitMarkFlags.size() == 2 &&
            hitMarkFlags[0] && hitMarkFlags[1] && segmentDrawnFlags.size() == 2 && segmentDrawnFlags[0] &&

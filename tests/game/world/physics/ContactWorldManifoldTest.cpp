@@ -1,9 +1,10 @@
 #include "game/world/physics/ContactListener.h"
 
+#include "engine/core/math/FloatBits.h"
+
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <random>
 
@@ -32,7 +33,7 @@ TEST(ContactWorldManifoldTest, IsTheLibrarysToTheBit) {
     std::uniform_real_distribution<float> near(-1.0f, 1.0f);
     std::uniform_real_distribution<float> turn(-10.0f, 10.0f);
     std::uniform_real_distribution<float> radius(0.0f, 2.0f);
-    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    using engine::sameBits;
     const b2Manifold::Type types[] = {b2Manifold::e_circles, b2Manifold::e_faceA, b2Manifold::e_faceB};
     for (int round = 0; round < 3000; ++round) {
         const b2Manifold::Type type = types[round % 3];
@@ -62,15 +63,15 @@ TEST(ContactWorldManifoldTest, IsTheLibrarysToTheBit) {
         }
         contact->GetWorldManifold(&library);
         contactWorldManifold(contact, &ours);
-        EXPECT_TRUE(same(ours.normal.x, library.normal.x) && same(ours.normal.y, library.normal.y))
+        EXPECT_TRUE(sameBits(ours.normal.x, library.normal.x) && sameBits(ours.normal.y, library.normal.y))
             << "round " << round;
         const b2Vec2 normal = contactWorldNormal(contact);
-        EXPECT_TRUE(same(normal.x, library.normal.x) && same(normal.y, library.normal.y))
+        EXPECT_TRUE(sameBits(normal.x, library.normal.x) && sameBits(normal.y, library.normal.y))
             << "round " << round;
         for (int32 i = 0; i < b2_maxManifoldPoints; ++i) {
-            EXPECT_TRUE(same(ours.points[i].x, library.points[i].x) &&
-                        same(ours.points[i].y, library.points[i].y) &&
-                        same(ours.separations[i], library.separations[i]))
+            EXPECT_TRUE(sameBits(ours.points[i].x, library.points[i].x) &&
+                        sameBits(ours.points[i].y, library.points[i].y) &&
+                        sameBits(ours.separations[i], library.separations[i]))
                 << "round " << round << ", point " << i;
         }
     }
