@@ -165,6 +165,17 @@ b2Vec2 contactWorldNormal(const b2Contact* contact) {
     return b2Vec2(1.0f, 0.0f);
 }
 
+namespace {
+// Minus the smallest separation of a world manifold's first `pointCount` points (at least one).
+float penetrationOf(const b2WorldManifold& world, int32 pointCount) {
+    float smallest = world.separations[0];
+    for (int32 i = 1; i < pointCount; ++i) {
+        smallest = std::min(smallest, world.separations[i]);
+    }
+    return -smallest;
+}
+} // namespace
+
 float contactPenetration(b2Contact* contact) {
     const b2Manifold* manifold = contact->GetManifold();
     if (manifold->pointCount <= 0) {
@@ -172,11 +183,7 @@ float contactPenetration(b2Contact* contact) {
     }
     b2WorldManifold world;
     contact->GetWorldManifold(&world);
-    float smallest = world.separations[0];
-    for (int32 i = 1; i < manifold->pointCount; ++i) {
-        smallest = std::min(smallest, world.separations[i]);
-    }
-    return -smallest;
+    return penetrationOf(world, manifold->pointCount);
 }
 
 ContactListener::~ContactListener() = default;
@@ -412,14 +419,11 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     }
     contactWorldManifold(contact, worldManifold);
     if (keepsDepth) {
-        float smallest = worldManifold->separations[0];
-        for (int32 i = 1; i < pointCount; ++i) {
-            smallest = std::min(smallest, worldManifold->separations[i]);
-        }
         // A pair's first report sets the depth, a later one deepens it (a report without points
         // counts as 0).
+        const float depth = penetrationOf(*worldManifold, pointCount);
         float& deepest = m_records[static_cast<size_t>(found)].deepestPenetration;
-        deepest = made ? -smallest : std::max(deepest, -smallest);
+        deepest = made ? depth : std::max(deepest, depth);
     }
 }
 
