@@ -400,11 +400,7 @@ void ShapeOverlapQuery::test(b2Fixture* fixture, b2Body* body, bool manyProxies)
         return;
     }
     const b2Transform& xf = body->GetTransform();
-    // Circles and polygons have one child each: told by their type, without asking the shape.
-    const b2Shape::Type type = other->GetType();
-    const int plain = m_placed && (type == b2Shape::e_circle || type == b2Shape::e_polygon)
-                          ? plainOverlap(m_queryShape, m_margin, *fixture, xf)
-                          : -1;
+    const int plain = m_placed ? plainOverlap(m_queryShape, m_margin, *fixture, xf) : -1;
     if (plain == 0) {
         return;
     }
