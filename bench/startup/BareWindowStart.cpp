@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 int main(int argc, char** argv) {
     const bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
@@ -50,10 +49,8 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
     glFinish();
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
     std::fprintf(stderr, "first frame shown: monotonic clock: %.3f ms\n",
-                 static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6);
+                 static_cast<double>(platform::systemNanoseconds()) / 1.0e6);
     std::fprintf(stderr, "first frame shown: main thread's processor time: %.1f ms\n",
                  platform::threadCpuMilliseconds());
     SDL_GL_DeleteContext(context);
