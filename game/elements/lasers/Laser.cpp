@@ -326,6 +326,13 @@ void Laser::setRange(float metres) {
     editorRetrace();
 }
 
+void Laser::noteBeamShape(const b2Vec2& direction, float squaredLengthSum) {
+    beamChanged =
+        squaredLengthSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(direction, lastDirection)) < 0.9f;
+    lastDirection = direction;
+    lastSquaredLengthSum = squaredLengthSum;
+}
+
 bool Laser::keepsStraightBeam(const World& world) const {
     const StraightBeam& kept = m_straightBeam;
     using engine::sameBits;
@@ -349,10 +356,7 @@ void Laser::traceBeam(bool applyHits) {
         m_firstRayQuestion = world->askAboutBox(box);
         if (nothingThere) {
             m_castCount = 1;
-            beamChanged = m_straightBeam.squaredLength < 0.9f * lastSquaredLengthSum ||
-                          std::fabs(b2Dot(m_straightBeam.direction, lastDirection)) < 0.9f;
-            lastDirection = m_straightBeam.direction;
-            lastSquaredLengthSum = m_straightBeam.squaredLength;
+            noteBeamShape(m_straightBeam.direction, m_straightBeam.squaredLength);
             finishPlayedTrace(world);
             return;
         }
@@ -467,10 +471,7 @@ void Laser::traceBeam(bool applyHits) {
             if (length >= kTinyLength) {
                 u *= 1.0f / length;
             }
-            beamChanged =
-                squaredSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(u, lastDirection)) < 0.9f;
-            lastDirection = u;
-            lastSquaredLengthSum = squaredSum;
+            noteBeamShape(u, squaredSum);
             if (straightOut && beamPoints.size() == 2) {
                 m_straightBeam = StraightBeam{true, beamPoints[0], beamPoints[1], a, range, u, squaredSum};
             }

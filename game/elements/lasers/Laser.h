@@ -130,6 +130,9 @@ private:
     void dropLoopSound();
     void removeHitSprites(size_t from);
 
+    // Tells whether the beam changed much since the last trace (much shorter, or turned), from its
+    // last segment's direction and its segments' squared lengths, and keeps both for the next.
+    void noteBeamShape(const b2Vec2& direction, float squaredLengthSum);
     // A trace's end that only a traced tick runs: the loop sound, the hit sounds' ends and the
     // flicker.
     void finishPlayedTrace(World* world);
